@@ -1,0 +1,23 @@
+# sonvia_add_test(NAME name SOURCES ... LIBS ...)
+# One GoogleTest executable, registered with CTest test by test.
+function(sonvia_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# sonvia_add_engine_module(name SOURCES ...): an engine module library, built
+# into bin/Modules/ as lib<name>.so, linking the engine by SONAME.
+function(sonvia_add_engine_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${M_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "lib" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${SONVIA_MODULES_DIR}
+    BUILD_RPATH "$ORIGIN/..")
+  target_link_libraries(${name} PRIVATE ${M_LIBS})
+endfunction()
