@@ -1,0 +1,32 @@
+#pragma once
+
+#include "IAppender.h"
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+
+// Writes "    (0:0:0) |  WARN | text" lines, as UTF-8, to "<name>.log" in
+// the engine's Log folder. The file is emptied when the sink is made and
+// ends with a "Closing log file" line when it is closed.
+class CFileAppender : public IAppender {
+public:
+    CFileAppender(LogLevel level, const std::wstring& name);
+    ~CFileAppender() override;
+
+    void DoAppender(LogLevel level, const std::wstring& text) override;
+    int SetLogLevel(LogLevel level) override;
+    LogLevel GetLogLevel() override;
+
+    bool OpenFile();
+    void CloseFile();
+
+    // The file name for a sink name: never leaves the Log folder.
+    static std::wstring SafeFileName(const std::wstring& name);
+
+private:
+    std::atomic<LogLevel> mLevel;
+    std::wstring mName;
+    std::ofstream mFile;
+    std::mutex mMutex;
+};

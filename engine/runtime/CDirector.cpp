@@ -1,0 +1,109 @@
+#include "CDirector.h"
+
+#include "CConfigManager.h"
+#include "CConsoleAppender.h"
+#include "CErrorManager.h"
+#include "CFileAppender.h"
+#include "CLogManager.h"
+#include "KovaErrors.h"
+#include "KovaLog.h"
+
+CDirector* CDirector::mpInstance = nullptr;
+
+CDirector::CDirector() = default;
+
+CDirector::~CDirector() = default;
+
+CDirector* CDirector::GetInstance()
+{
+    if (mpInstance == nullptr)
+        mpInstance = new CDirector();
+    return mpInstance;
+}
+
+int CDirector::Destroy()
+{
+    int result = 0;
+    if (mpInstance != nullptr) {
+        result = mpInstance->Close();
+        delete mpInstance;
+    }
+    mpInstance = nullptr;
+    return result;
+}
+
+int CDirector::Initialize(const EnginePaths& paths)
+{
+    try {
+        mConfigManager.reset();
+        mConfigManager = std::make_unique<CConfigManager>(paths);
+        mConfigManager->SetFileName(L"KOVA Files\\Untitled");
+        mConfigManager->SetPaths(paths);
+
+        CLogger* engineLogger = CLogManager::Instance()->CreateLogger(0, L"Engine");
+        engineLogger->AddAppender(new CConsoleAppender(4));
+        engineLogger->AddAppender(new CFileAppender(4, L"Engine"));
+        return 0;
+    } catch (kova::error::IKovaException& e) {
+        kova::log::Error(e.GetMessage());
+        return 1;
+    } catch (...) {
+        kova::log::Error(L"An unknown error ocurred while initializing the Engine Director");
+        return 31;
+    }
+}
+
+int CDirector::Close()
+{
+    try {
+        mConfigManager.reset();
+        CErrorManager::DestroyInstance();
+        kova::log::Trace(L"Engine has been shutdown");
+        CLogManager::Instance()->CloseLogger(0);
+        CLogManager::Instance()->Destroy();
+        return 0;
+    } catch (...) {
+        kova::log::Trace(L"An unknown error occurred while shutting down the engine");
+        return 31;
+    }
+}
+
+IRenderGraphBuilder* CDirector::GetGraphBuilder()
+{
+    return nullptr;
+}
+
+IParameterEditor* CDirector::GetParameterEditor()
+{
+    return nullptr;
+}
+
+ITransportControls* CDirector::GetTransportControls()
+{
+    return nullptr;
+}
+
+IAudioStream* CDirector::GetAudioStream()
+{
+    return nullptr;
+}
+
+ISerializer* CDirector::GetSerializer()
+{
+    return mConfigManager.get();
+}
+
+IConfiguration* CDirector::GetConfiguration()
+{
+    return mConfigManager.get();
+}
+
+ILogManager* CDirector::GetLogManager()
+{
+    return CLogManager::Instance();
+}
+
+const wchar_t* CDirector::GetLastError()
+{
+    return CErrorManager::Instance()->GetLastErrorCopy();
+}

@@ -1,0 +1,70 @@
+#include "EngineEntryPoints.h"
+
+#include "CDirector.h"
+#include "KovaLog.h"
+
+namespace {
+CDirector* pDirector = nullptr;
+bool gConnected = false;  // pDirector came from a successful connect
+}  // namespace
+
+extern "C" int ConnectToAudioEngine(IAudioEngine** engine, const EnginePaths* paths)
+{
+    if (engine == nullptr || paths == nullptr)
+        return 31;
+    *engine = nullptr;
+    if (pDirector != nullptr) {
+        // A failed engine stays in place, so its last error stays readable,
+        // until the caller disconnects.
+        *engine = pDirector;
+        return gConnected ? 0 : 1;
+    }
+    try {
+        pDirector = CDirector::GetInstance();
+        const int result = pDirector->Initialize(*paths);
+        *engine = pDirector;
+        gConnected = result == 0;
+        return result == 0 ? 0 : 1;
+    } catch (...) {
+        kova::log::Error(L"An unknown error occurred while connecting to the engine.");
+        *engine = pDirector;
+        return 31;
+    }
+}
+
+extern "C" int DisconnectFromAudioEngine()
+{
+    if (pDirector == nullptr)
+        return 0;
+    try {
+        const int result = CDirector::Destroy();
+        pDirector = nullptr;
+        gConnected = false;
+        return result == 0 ? 0 : 31;
+    } catch (...) {
+        kova::log::Error(L"An unknown error occurred while disconnecting from the engine.");
+        return 31;
+    }
+}
+
+extern "C" int LoadConfiguration()
+{
+    if (pDirector == nullptr)
+        return 0;
+    return 0;
+}
+
+extern "C" void WriteToLog(int level, const wchar_t* text)
+{
+    if (text == nullptr)
+        return;
+    switch (level) {
+    case 1: kova::log::Trace(text); break;
+    case 2: kova::log::Debug(text); break;
+    case 3: kova::log::Info(text); break;
+    case 4: kova::log::Warning(text); break;
+    case 5: kova::log::Error(text); break;
+    case 6: kova::log::Fatal(text); break;
+    default: break;
+    }
+}

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test; then builds again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs the engine tests.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+[ "${SONVIA_SKIP_INSTALL:-0}" = 1 ] || bash "$top/scripts/install-deps.sh"
+
+bash "$top/scripts/build.sh" "$top/build"
+(cd "$top/build" && ctest --output-on-failure -j"$(nproc)")
+
+bash "$top/scripts/build.sh" "$top/build-asan" -DSONVIA_SANITIZE=address,undefined
+(cd "$top/build-asan" && \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest -L engine --output-on-failure -j"$(nproc)")
