@@ -24,5 +24,7 @@ function(sonvia_add_engine_module name)
     PREFIX "lib" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${SONVIA_MODULES_DIR}
     BUILD_RPATH "$ORIGIN/..")
-  target_link_libraries(${name} PRIVATE ${M_LIBS})
+  target_link_libraries(${name} PRIVATE Drovik ${M_LIBS})
+  # Unique symbols would keep the library loaded after its last module is gone.
+  target_compile_options(${name} PRIVATE -fno-gnu-unique)
 endfunction()

@@ -1,5 +1,8 @@
 #include "CConfigManager.h"
 
+#include "CDirector.h"
+#include "CModuleManager.h"
+#include "CParameterManager.h"
 #include "TextConversions.h"
 
 #include <cstdio>
@@ -86,9 +89,9 @@ bool CConfigManager::IsSaved()
     return bIsSaved;
 }
 
-int CConfigManager::LoadModule(int, const std::wstring&)
+int CConfigManager::LoadModule(int mid, const std::wstring& libraryFileName)
 {
-    return 0;
+    return CDirector::GetInstance()->GetModuleManager()->LoadModule(mid, libraryFileName);
 }
 
 int CConfigManager::LoadPort(int, int, const std::wstring&)
@@ -96,9 +99,10 @@ int CConfigManager::LoadPort(int, int, const std::wstring&)
     return 0;
 }
 
-int CConfigManager::LoadParameter(int, int, const std::wstring&, const std::wstring&, const std::vector<std::wstring>&)
+int CConfigManager::LoadParameter(int mid, int id, const std::wstring& name, const std::wstring& description,
+                                  const std::vector<std::wstring>& items)
 {
-    return 0;
+    return CDirector::GetInstance()->GetParameterManager()->LoadParameter(mid, id, name, description, items);
 }
 
 void CConfigManager::PrintPaths()

@@ -5,6 +5,10 @@
 #include "CErrorManager.h"
 #include "CFileAppender.h"
 #include "CLogManager.h"
+#include "CModuleManager.h"
+#include "CParameterManager.h"
+#include "CRenderManager.h"
+#include "CSystemParameters.h"
 #include "KovaErrors.h"
 #include "KovaLog.h"
 
@@ -12,7 +16,14 @@ CDirector* CDirector::mpInstance = nullptr;
 
 CDirector::CDirector() = default;
 
-CDirector::~CDirector() = default;
+CDirector::~CDirector()
+{
+    mConfigManager.reset();
+    mSystemParameters.reset();
+    mRenderManager.reset();
+    mParameterManager.reset();
+    mModuleManager.reset();
+}
 
 CDirector* CDirector::GetInstance()
 {
@@ -43,6 +54,17 @@ int CDirector::Initialize(const EnginePaths& paths)
         CLogger* engineLogger = CLogManager::Instance()->CreateLogger(0, L"Engine");
         engineLogger->AddAppender(new CConsoleAppender(4));
         engineLogger->AddAppender(new CFileAppender(4, L"Engine"));
+
+        mParameterManager.reset();
+        mParameterManager = std::make_unique<CParameterManager>();
+        mModuleManager.reset();
+        mModuleManager = std::make_unique<CModuleManager>();
+        mRenderManager.reset();
+        mRenderManager = std::make_unique<CRenderManager>();
+        mParameterManager->Init(mModuleManager.get());
+        mSystemParameters.reset();
+        mSystemParameters = std::make_unique<CSystemParameters>(mParameterManager.get());
+        mModuleManager->Refresh();
         return 0;
     } catch (kova::error::IKovaException& e) {
         kova::log::Error(e.GetMessage());
@@ -56,6 +78,14 @@ int CDirector::Initialize(const EnginePaths& paths)
 int CDirector::Close()
 {
     try {
+        // Threads first: nothing may deliver to a module or a manager that is
+        // being torn down.
+        if (mParameterManager)
+            mParameterManager->StopUpdateThread();
+        mModuleManager.reset();
+        mRenderManager.reset();
+        mSystemParameters.reset();
+        mParameterManager.reset();
         mConfigManager.reset();
         CErrorManager::DestroyInstance();
         kova::log::Trace(L"Engine has been shutdown");
@@ -75,7 +105,7 @@ IRenderGraphBuilder* CDirector::GetGraphBuilder()
 
 IParameterEditor* CDirector::GetParameterEditor()
 {
-    return nullptr;
+    return mParameterManager.get();
 }
 
 ITransportControls* CDirector::GetTransportControls()

@@ -6,6 +6,10 @@
 #include <memory>
 
 class CConfigManager;
+class CModuleManager;
+class CParameterManager;
+class CRenderManager;
+class CSystemParameters;
 
 // The engine object: creates, owns and tears down the engine's parts and is
 // the hub through which every part finds the others.
@@ -29,10 +33,19 @@ public:
     ILogManager* GetLogManager() override;
     const wchar_t* GetLastError() override;
 
+    CParameterManager* GetParameterManager() { return mParameterManager.get(); }
+    CModuleManager* GetModuleManager() { return mModuleManager.get(); }
+    CRenderManager* GetRenderManager() { return mRenderManager.get(); }
+
     static CDirector* mpInstance;
 
 private:
     CDirector();
 
+    // Declaration order is creation order; Close tears down in its own order.
+    std::unique_ptr<CModuleManager> mModuleManager;
+    std::unique_ptr<CParameterManager> mParameterManager;
+    std::unique_ptr<CRenderManager> mRenderManager;
+    std::unique_ptr<CSystemParameters> mSystemParameters;
     std::unique_ptr<CConfigManager> mConfigManager;
 };
