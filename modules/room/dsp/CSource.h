@@ -1,0 +1,47 @@
+#pragma once
+
+#include <vector>
+
+#include "RoomLog.h"
+#include "SOutputChannel.h"
+#include "SPosition.h"
+
+namespace sonvia::room {
+
+// One origin of sound in the room, a direct source or one of its image
+// sources, rendered once per ear through its own delay line.
+class CSource {
+public:
+    static constexpr int kEarCount = 2;
+    static constexpr int kMaxDelayChangePerBlock = 15;
+
+    CSource(int id, const SPosition& position, const RoomLog* log = nullptr);
+    explicit CSource(int id, const RoomLog* log = nullptr);
+
+    void CreateOutputs(int n);
+    void CreateOutput();
+
+    void SetPosition(float x, float y, float z);
+
+    // Primes every delay line at its channel's target delay.
+    void Initialize(int blockSize);
+    // Silences every delay line and sets it to zero delay.
+    void Uninitialize();
+
+    // Adds one block of this path for one ear into out: the dry and low-passed
+    // inputs mixed with the channel's gains, delayed, while the delay moves
+    // toward its target by repeating or skipping single samples.
+    void GenerateOutput(const float* in, const float* filtered, int channel, float* out);
+
+    int id;
+    SPosition position;
+    std::vector<SOutputChannel> outputs;  // 0 the left ear, 1 the right ear
+    int blockSize = 0;
+    bool limitMaxResample = true;
+    float sourceGain = 1.0f;
+
+private:
+    const RoomLog* log;
+};
+
+}  // namespace sonvia::room

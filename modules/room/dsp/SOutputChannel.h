@@ -1,0 +1,21 @@
+#pragma once
+
+#include "CDelayLine.h"
+
+namespace sonvia::room {
+
+// One ear's view of a path: what the model derived for this block and the
+// previous one, and the ring that delays it.
+struct SOutputChannel {
+    int angle = 0;            // observation angle at this ear, 0..180 degrees
+    float scale = 0.0f;       // gain of the dry input
+    float scale_1 = 0.0f;     // gain of the low-passed input
+    float prevScale = 0.0f;
+    float prevScale_1 = 0.0f;
+    int delay = 0;            // target delay, samples
+    int prevDelay = 0;
+    int pendingDelay = 0;     // part of a delay change held back for later blocks
+    CDelayLine delayLine;
+};
+
+}  // namespace sonvia::room
