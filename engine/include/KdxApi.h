@@ -5,24 +5,14 @@
 #include "EnginePaths.h"
 #include "IParameter.h"
 #include "IThread.h"
+#include "ITransportControls.h"
+#include "KdxPorts.h"
 #include "KovaExport.h"
 #include "TextConversions.h"
 
-class ITransportControls;
-class IAudioStream;
-
-// Result codes of the module API.
+// Result codes of the module API besides the port functions' own.
 enum KdxResult {
     KDX_OK = 0,
-    KDX_GLOBAL_PORT_WITHOUT_BUFFER = 1,
-    KDX_PORT_NOT_CREATED = 14,
-    KDX_PORT_NOT_DESTROYED = 15,
-    KDX_CHANNEL_SIZE_NOT_READ = 16,
-    KDX_PORT_NOT_INITIALIZED = 17,
-    KDX_READ_FAILED = 19,
-    KDX_WRITE_FAILED = 20,
-    KDX_READ_DONE_FAILED = 21,
-    KDX_WRITE_DONE_FAILED = 22,
     KDX_PARAMETER_NOT_CREATED = 24,
     KDX_PARAMETER_NOT_FOUND = 27,
     KDX_UNKNOWN_ERROR = 31

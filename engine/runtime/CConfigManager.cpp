@@ -3,6 +3,7 @@
 #include "CDirector.h"
 #include "CModuleManager.h"
 #include "CParameterManager.h"
+#include "CPortManager.h"
 #include "TextConversions.h"
 
 #include <cstdio>
@@ -94,9 +95,9 @@ int CConfigManager::LoadModule(int mid, const std::wstring& libraryFileName)
     return CDirector::GetInstance()->GetModuleManager()->LoadModule(mid, libraryFileName);
 }
 
-int CConfigManager::LoadPort(int, int, const std::wstring&)
+int CConfigManager::LoadPort(int mid, int pid, const std::wstring& portName)
 {
-    return 0;
+    return CDirector::GetInstance()->GetPortManager()->LoadPort(mid, pid, portName);
 }
 
 int CConfigManager::LoadParameter(int mid, int id, const std::wstring& name, const std::wstring& description,

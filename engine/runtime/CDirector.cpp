@@ -4,7 +4,11 @@
 #include "CConsoleAppender.h"
 #include "CErrorManager.h"
 #include "CFileAppender.h"
+#include "CGraphBuilder.h"
 #include "CLogManager.h"
+#include "CMediaManager.h"
+#include "CPortManager.h"
+#include "PortApiHost.h"
 #include "CModuleManager.h"
 #include "CParameterManager.h"
 #include "CRenderManager.h"
@@ -18,11 +22,20 @@ CDirector::CDirector() = default;
 
 CDirector::~CDirector()
 {
-    mConfigManager.reset();
-    mSystemParameters.reset();
-    mRenderManager.reset();
-    mParameterManager.reset();
+    // Whatever a failed Close left behind, threads first.
+    if (mMediaManager)
+        mMediaManager->StopThread();
+    if (mParameterManager)
+        mParameterManager->StopUpdateThread();
     mModuleManager.reset();
+    ClearPortApiHost();
+    mPortManager.reset();
+    mGraphBuilder.reset();
+    mRenderManager.reset();
+    mSystemParameters.reset();
+    mParameterManager.reset();
+    mMediaManager.reset();
+    mConfigManager.reset();
 }
 
 CDirector* CDirector::GetInstance()
@@ -57,13 +70,28 @@ int CDirector::Initialize(const EnginePaths& paths)
 
         mParameterManager.reset();
         mParameterManager = std::make_unique<CParameterManager>();
+        mMediaManager.reset();
+        mMediaManager = std::make_unique<CMediaManager>();
         mModuleManager.reset();
         mModuleManager = std::make_unique<CModuleManager>();
+        mPortManager.reset();
+        mPortManager = std::make_unique<CPortManager>();
+        PortApiHost host;
+        host.portManager = mPortManager.get();
+        host.isPlaying = [this] { return mMediaManager && mMediaManager->GetState() == CMediaManager::PLAYING; };
+        host.requestStop = [this] {
+            if (mMediaManager)
+                mMediaManager->Stop(true);
+        };
+        SetPortApiHost(std::move(host));
         mRenderManager.reset();
         mRenderManager = std::make_unique<CRenderManager>();
+        mGraphBuilder.reset();
+        mGraphBuilder = std::make_unique<CGraphBuilder>();
         mParameterManager->Init(mModuleManager.get());
         mSystemParameters.reset();
         mSystemParameters = std::make_unique<CSystemParameters>(mParameterManager.get());
+        mPortManager->Refresh();
         mModuleManager->Refresh();
         return 0;
     } catch (kova::error::IKovaException& e) {
@@ -80,12 +108,20 @@ int CDirector::Close()
     try {
         // Threads first: nothing may deliver to a module or a manager that is
         // being torn down.
+        if (mMediaManager) {
+            mMediaManager->Stop(false);
+            mMediaManager->StopThread();
+        }
         if (mParameterManager)
             mParameterManager->StopUpdateThread();
         mModuleManager.reset();
+        ClearPortApiHost();
+        mPortManager.reset();
+        mGraphBuilder.reset();
         mRenderManager.reset();
         mSystemParameters.reset();
         mParameterManager.reset();
+        mMediaManager.reset();
         mConfigManager.reset();
         CErrorManager::DestroyInstance();
         kova::log::Trace(L"Engine has been shutdown");
@@ -100,7 +136,7 @@ int CDirector::Close()
 
 IRenderGraphBuilder* CDirector::GetGraphBuilder()
 {
-    return nullptr;
+    return mGraphBuilder.get();
 }
 
 IParameterEditor* CDirector::GetParameterEditor()
@@ -110,12 +146,12 @@ IParameterEditor* CDirector::GetParameterEditor()
 
 ITransportControls* CDirector::GetTransportControls()
 {
-    return nullptr;
+    return mMediaManager.get();
 }
 
 IAudioStream* CDirector::GetAudioStream()
 {
-    return nullptr;
+    return mMediaManager ? mMediaManager->GetAudioStream() : nullptr;
 }
 
 ISerializer* CDirector::GetSerializer()

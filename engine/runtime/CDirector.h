@@ -6,7 +6,10 @@
 #include <memory>
 
 class CConfigManager;
+class CGraphBuilder;
+class CMediaManager;
 class CModuleManager;
+class CPortManager;
 class CParameterManager;
 class CRenderManager;
 class CSystemParameters;
@@ -36,14 +39,18 @@ public:
     CParameterManager* GetParameterManager() { return mParameterManager.get(); }
     CModuleManager* GetModuleManager() { return mModuleManager.get(); }
     CRenderManager* GetRenderManager() { return mRenderManager.get(); }
+    CPortManager* GetPortManager() { return mPortManager.get(); }
+    CMediaManager* GetMediaManager() { return mMediaManager.get(); }
 
     static CDirector* mpInstance;
 
 private:
     CDirector();
 
-    // Declaration order is creation order; Close tears down in its own order.
+    std::unique_ptr<CGraphBuilder> mGraphBuilder;
+    std::unique_ptr<CMediaManager> mMediaManager;
     std::unique_ptr<CModuleManager> mModuleManager;
+    std::unique_ptr<CPortManager> mPortManager;
     std::unique_ptr<CParameterManager> mParameterManager;
     std::unique_ptr<CRenderManager> mRenderManager;
     std::unique_ptr<CSystemParameters> mSystemParameters;

@@ -1,18 +1,10 @@
 #pragma once
 
 #include "CLibraryProxy.h"
+#include "IModuleInfo.h"
 
 #include <memory>
 #include <string>
-
-class IModuleFactoryInfo {
-public:
-    virtual ~IModuleFactoryInfo() = default;
-    virtual int GetFactoryID() = 0;
-    virtual const std::wstring& GetLibraryName() = 0;
-    virtual const std::wstring& GetModuleName() = 0;
-    virtual const std::wstring& GetDescription() = 0;
-};
 
 // One registered module library.
 class CModuleFactory : public IModuleFactoryInfo {

@@ -149,6 +149,12 @@ IInfoIterator<CModuleFactory*>* CModuleManager::GetModuleFactoryIterator(int fil
     return &mFactoryIterator;
 }
 
+IInfoIterator<IModuleFactoryInfo*>* CModuleManager::GetModuleFactoryInfoIterator(int filter)
+{
+    GetModuleFactoryIterator(filter);
+    return &mFactoryAdapter;
+}
+
 // ---- modules ----------------------------------------------------------------
 
 int CModuleManager::LoadModule(int mid, const std::wstring& libraryFileName)

@@ -27,6 +27,7 @@ public:
     bool VerifyModuleLibrary(CLibraryProxy* library, SModuleFactoryInfo& info);
     int GenerateFactoryID();
     IInfoIterator<CModuleFactory*>* GetModuleFactoryIterator(int filter);
+    IInfoIterator<IModuleFactoryInfo*>* GetModuleFactoryInfoIterator(int filter);
 
     // Module side.
     void CreateModule(int factoryId, int& mid, std::wstring name);
@@ -64,6 +65,19 @@ private:
     private:
         CModuleIterator<CModuleProxy*, CModuleProxy*>* mInner;
     } mInfoAdapter{&mInfoIterator};
+
+    class FactoryInfoIterator : public IInfoIterator<IModuleFactoryInfo*> {
+    public:
+        explicit FactoryInfoIterator(CModuleIterator<CModuleFactory*, CModuleFactory*>* inner) : mInner(inner) {}
+        void First() override { mInner->First(); }
+        void Next() override { mInner->Next(); }
+        IModuleFactoryInfo* GetCurrent() override { return mInner->GetCurrent(); }
+        bool IsDone() override { return mInner->IsDone(); }
+        int GetCount() override { return mInner->GetCount(); }
+
+    private:
+        CModuleIterator<CModuleFactory*, CModuleFactory*>* mInner;
+    } mFactoryAdapter{&mFactoryIterator};
 };
 
 // Entry names of a folder, without "." and "..", in byte order.

@@ -1,21 +1,11 @@
 #pragma once
 
 #include "IModuleBase.h"
+#include "IModuleInfo.h"
 #include "ModuleGate.h"
 
 #include <memory>
 #include <string>
-
-class IModuleInfo {
-public:
-    virtual ~IModuleInfo() = default;
-    virtual int GetMID() = 0;
-    virtual int GetFactoryID() = 0;
-    virtual const std::wstring& GetName() = 0;
-    virtual void SetName(const std::wstring& name) = 0;
-    virtual int GetState() = 0;
-    virtual void SetState(int state) = 0;
-};
 
 class CModuleInfo : public IModuleInfo {
 public:

@@ -1,6 +1,7 @@
 #include "EngineEntryPoints.h"
 
 #include "CDirector.h"
+#include "DefaultGraph.h"
 #include "KovaLog.h"
 
 namespace {
@@ -51,7 +52,10 @@ extern "C" int LoadConfiguration()
 {
     if (pDirector == nullptr)
         return 0;
-    return 0;
+    // An engine that failed to initialise has no graph builder to build with.
+    if (!gConnected)
+        return 1;
+    return BuildDefaultGraph(pDirector);
 }
 
 extern "C" void WriteToLog(int level, const wchar_t* text)

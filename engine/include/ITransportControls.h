@@ -1,0 +1,45 @@
+#pragma once
+
+// The engine's transport. The bool argument of Play, Pause and Stop picks the
+// posted form (true: the media controls thread carries it out later) or the
+// direct form (false: on the caller's thread). A direct operation that finds
+// another one in progress is dropped.
+class ITransportControls {
+public:
+    virtual ~ITransportControls() = default;
+    virtual void Play(bool posted) = 0;
+    virtual void Pause(bool posted) = 0;  // a toggle
+    virtual void Stop(bool posted) = 0;
+    virtual void Mute() = 0;
+    virtual void Loop(int, int) = 0;
+    virtual void Seek(long milliseconds) = 0;
+    // 0 stopped, 1 playing, 2 paused, 3 play refused for missing connections.
+    virtual int GetState() = 0;
+    virtual bool IsPlaying() = 0;
+    virtual bool IsPaused() = 0;
+    virtual bool IsStopped() = 0;
+    virtual void SetVolume(float decibels) = 0;  // never above 0.0
+    virtual float GetVolume() = 0;
+};
+
+// Stream facts shared by the modules while they run. Play times are in
+// milliseconds; a total of -1 means the length is not known (a live stream).
+class IAudioStream {
+public:
+    virtual ~IAudioStream() = default;
+    virtual int GetAudioBufferSize() = 0;
+    virtual void SetAudioBufferSize(int size) = 0;
+    virtual int GetSampleRate() = 0;
+    virtual void SetSampleRate(int rate) = 0;
+    virtual int GetTotalPlayTime() = 0;
+    virtual void SetCurrentPlayTime(int milliseconds) = 0;
+    virtual int GetCurrentPlayTime() = 0;
+    virtual void SetTotalPlayTime(int milliseconds) = 0;
+    virtual int IncrementPlayTime(int milliseconds) = 0;
+    virtual int GetActiveListeners() = 0;
+    virtual void SetActiveListeners(int count) = 0;
+    virtual int GetMaxListeners() = 0;
+    virtual void SetMaxListeners(int count) = 0;
+    virtual void SetContinuousPlay(bool continuous) = 0;
+    virtual bool IsPlayContinuous() = 0;
+};

@@ -1,0 +1,238 @@
+#include "CRenderGroup.h"
+
+#include "CDirector.h"
+#include "CModuleManager.h"
+#include "CPortManager.h"
+#include "CRenderManager.h"
+#include "KovaErrors.h"
+#include "KovaLog.h"
+#include "KovaThread.h"
+#include "PortEventArgs.h"
+
+#include <algorithm>
+
+namespace {
+CPortManager* ports()
+{
+    return CDirector::GetInstance()->GetPortManager();
+}
+}  // namespace
+
+CRenderGroup::CRenderGroup(CRenderManager* manager, int id, int priority)
+    : mId(id), mRenderManager(manager), mPriority(priority)
+{
+    mInitMutex.reset(kova::thread::CreateMutex());
+    mRenderMutex.reset(kova::thread::CreateMutex());
+    mInitCondition.reset(kova::thread::CreateCondition(mInitMutex.get()));
+    mRenderCondition.reset(kova::thread::CreateCondition(mRenderMutex.get()));
+}
+
+CRenderGroup::~CRenderGroup()
+{
+    // Conditions go before the mutexes they are bound to.
+    mInitCondition.reset();
+    mRenderCondition.reset();
+}
+
+void CRenderGroup::RecomputePorts()
+{
+    if (CPortManager* manager = ports()) {
+        manager->GetExclusivePorts(mModuleIds, mInputPorts, mOutputPorts);
+        manager->GetModuleOrder(mModuleIds);
+    }
+}
+
+void CRenderGroup::AddModule(int mid)
+{
+    if (HasModule(mid))
+        return;
+    mModuleIds.push_back(mid);
+    RecomputePorts();
+}
+
+void CRenderGroup::RemoveModule(int mid)
+{
+    auto found = std::find(mModuleIds.begin(), mModuleIds.end(), mid);
+    if (found == mModuleIds.end())
+        return;
+    mModuleIds.erase(found);
+    RecomputePorts();
+}
+
+bool CRenderGroup::HasModule(int mid) const
+{
+    return std::find(mModuleIds.begin(), mModuleIds.end(), mid) != mModuleIds.end();
+}
+
+bool CRenderGroup::Start()
+{
+    CModuleManager* modules = CDirector::GetInstance()->GetModuleManager();
+    mModules.clear();
+    for (int mid : mModuleIds) {
+        CModuleProxy* proxy = modules != nullptr ? modules->GetModule(mid) : nullptr;
+        if (proxy == nullptr) {
+            kova::log::Error(L"Render group " + std::to_wstring(mId) + L" names a module that does not exist, MID=" +
+                             std::to_wstring(mid));
+            mModules.clear();
+            return false;
+        }
+        mModules.push_back(proxy);
+    }
+    CPortManager* manager = ports();
+    mStateHandler.owner = this;
+    mInitHandler.owner = this;
+    for (int pid : mInputPorts) {
+        mInputStates[pid] = PORT_NOT_READY;
+        if (CPortProxy* port = manager->GetPort(pid)) {
+            port->mPortStateUpdate.AddHandler(&mStateHandler);
+            port->mPortInitialized.AddHandler(&mInitHandler);
+        }
+        mRenderFlag = 0;
+        mInitializeFlag = 0;
+        mInitCount = 0;
+    }
+    for (int pid : mOutputPorts) {
+        mOutputStates[pid] = PORT_READY;
+        ++mReadyOutputs;
+        if (CPortProxy* port = manager->GetPort(pid))
+            port->mPortStateUpdate.AddHandler(&mStateHandler);
+    }
+    return true;
+}
+
+void CRenderGroup::Stop()
+{
+    mModules.clear();
+    if (CPortManager* manager = ports()) {
+        for (int pid : mInputPorts) {
+            if (CPortProxy* port = manager->GetPort(pid)) {
+                port->mPortStateUpdate.RemoveHandler(&mStateHandler);
+                port->mPortInitialized.RemoveHandler(&mInitHandler);
+            }
+        }
+        for (int pid : mOutputPorts) {
+            if (CPortProxy* port = manager->GetPort(pid))
+                port->mPortStateUpdate.RemoveHandler(&mStateHandler);
+        }
+    }
+    mInitMutex->Lock();
+    mInitCount = 0;
+    mInitializeFlag = 1;
+    mInitMutex->Unlock();
+    mRenderMutex->Lock();
+    mReadyInputs = 0;
+    mReadyOutputs = 0;
+    mRenderFlag = 1;
+    mRenderMutex->Unlock();
+}
+
+template <typename Call>
+int CRenderGroup::Pass(Call call, const wchar_t* message)
+{
+    for (CModuleProxy* module : mModules) {
+        if (call(module) != 0)
+            throw kova::error::general(message + std::to_wstring(module->GetMID()));
+    }
+    return 0;
+}
+
+int CRenderGroup::Initialize()
+{
+    return Pass([](CModuleProxy* m) { return m->InitializeRun(); }, L"Module returned an error while initializing, MID=");
+}
+
+int CRenderGroup::Run()
+{
+    return Pass([](CModuleProxy* m) { return m->Run(); }, L"Module returned an error while running, MID=");
+}
+
+int CRenderGroup::Exit()
+{
+    return Pass([](CModuleProxy* m) { return m->ExitRun(); }, L"Module returned an error while exiting, MID=");
+}
+
+void CRenderGroup::SetInitializeState(bool state)
+{
+    mInitMutex->Lock();
+    mInitializeFlag = state ? 1 : 0;
+    if (state)
+        mInitCondition->Broadcast();
+    mInitMutex->Unlock();
+}
+
+void CRenderGroup::SetRenderState(bool state)
+{
+    mRenderMutex->Lock();
+    mRenderFlag = state ? 1 : 0;
+    if (state)
+        mRenderCondition->Broadcast();
+    mRenderMutex->Unlock();
+}
+
+bool CRenderGroup::WaitToInitialize()
+{
+    mInitMutex->Lock();
+    if (mInitializeFlag != 1) {
+        kova::log::Trace(L"group " + std::to_wstring(mId) + L" WAITING to INITIALIZE\n");
+        while (mInitializeFlag != 1)
+            mInitCondition->Wait();
+    }
+    mInitMutex->Unlock();
+    return CRenderManager::GetRenderState() != RENDER_STATE_STOPPED;
+}
+
+bool CRenderGroup::WaitToRender()
+{
+    mRenderMutex->Lock();
+    while (mRenderFlag != 1)
+        mRenderCondition->Wait();
+    mRenderMutex->Unlock();
+    return CRenderManager::GetRenderState() != RENDER_STATE_STOPPED;
+}
+
+void CRenderGroup::OnPortInitialized(IEventArgs* args)
+{
+    auto* portArgs = static_cast<PortEventArgs*>(args);
+    if (std::find(mInputPorts.begin(), mInputPorts.end(), portArgs->mPID) == mInputPorts.end())
+        return;
+    const int total = static_cast<int>(mInputPorts.size());
+    mInitMutex->Lock();
+    ++mInitCount;
+    const int count = mInitCount;
+    const bool release = count == total && mInitializeFlag == 0;
+    if (release) {
+        mInitializeFlag = 1;
+        mInitCondition->Signal();
+    }
+    mInitMutex->Unlock();
+    if (kova::log::Passes(0, 1)) {
+        kova::log::Trace(L"port " + std::to_wstring(portArgs->mPID) + L" has initialized, render group " +
+                         std::to_wstring(mId) + L" init count = " + std::to_wstring(count) + L"/" +
+                         std::to_wstring(total));
+        if (release)
+            kova::log::Trace(L"initialize condition signaled for render group " + std::to_wstring(mId));
+    }
+}
+
+void CRenderGroup::OnPortStateUpdate(IEventArgs* args)
+{
+    auto* portArgs = static_cast<PortEventArgs*>(args);
+    CPortManager* manager = ports();
+    const bool input = manager != nullptr && manager->GetInputPortProxy(portArgs->mPID) != nullptr;
+    mRenderMutex->Lock();
+    auto& states = input ? mInputStates : mOutputStates;
+    int& ready = input ? mReadyInputs : mReadyOutputs;
+    auto found = states.find(portArgs->mPID);
+    if (found != states.end() && found->second != portArgs->mState) {
+        found->second = portArgs->mState;
+        ready += portArgs->mState == PORT_READY ? 1 : -1;
+        const int needed = static_cast<int>(mInputPorts.size() + mOutputPorts.size());
+        if (mReadyInputs + mReadyOutputs == needed) {
+            mRenderFlag = 1;
+            mRenderCondition->Signal();
+        } else {
+            mRenderFlag = 0;
+        }
+    }
+    mRenderMutex->Unlock();
+}
