@@ -60,11 +60,11 @@ void* CMediaManager::NonBlockingThreadFunc(void* self)
             break;
         try {
             if (event == PLAY)
-                manager->Play(false);
+                manager->DoPlay(true);
             else if (event == PAUSE)
-                manager->Pause(false);
+                manager->DoPause(true);
             else if (event == STOP)
-                manager->Stop(false);
+                manager->DoStop(true);
         } catch (...) {
             kova::log::Error(L"An unknown error occurred in the media controls thread");
         }
@@ -83,12 +83,18 @@ void CMediaManager::WritePlayState(float state)
 
 void CMediaManager::Play(bool posted)
 {
-    if (posted) {
+    if (posted)
         SetThreadEvent(PLAY);
-        return;
-    }
-    std::unique_lock<std::mutex> lock(mStateMutex, std::try_to_lock);
-    if (!lock.owns_lock())
+    else
+        DoPlay(false);
+}
+
+void CMediaManager::DoPlay(bool wait)
+{
+    std::unique_lock<std::mutex> lock(mStateMutex, std::defer_lock);
+    if (wait)
+        lock.lock();
+    else if (!lock.try_lock())
         return;
     const int state = mState;
     if (state == PLAYING) {
@@ -97,7 +103,7 @@ void CMediaManager::Play(bool posted)
     }
     if (state == PAUSED) {
         lock.unlock();
-        Pause(false);
+        DoPause(wait);
         return;
     }
     mState = PLAYING;
@@ -117,12 +123,18 @@ void CMediaManager::Play(bool posted)
 
 void CMediaManager::Pause(bool posted)
 {
-    if (posted) {
+    if (posted)
         SetThreadEvent(PAUSE);
-        return;
-    }
-    std::unique_lock<std::mutex> lock(mStateMutex, std::try_to_lock);
-    if (!lock.owns_lock())
+    else
+        DoPause(false);
+}
+
+void CMediaManager::DoPause(bool wait)
+{
+    std::unique_lock<std::mutex> lock(mStateMutex, std::defer_lock);
+    if (wait)
+        lock.lock();
+    else if (!lock.try_lock())
         return;
     const int state = mState;
     if (state != PLAYING && state != PAUSED)
@@ -135,22 +147,30 @@ void CMediaManager::Pause(bool posted)
 
 void CMediaManager::Stop(bool posted)
 {
-    if (posted) {
+    if (posted)
         SetThreadEvent(STOP);
-        return;
-    }
-    std::unique_lock<std::mutex> lock(mStateMutex, std::try_to_lock);
-    if (!lock.owns_lock())
+    else
+        DoStop(false);
+}
+
+void CMediaManager::DoStop(bool wait)
+{
+    std::unique_lock<std::mutex> lock(mStateMutex, std::defer_lock);
+    if (wait)
+        lock.lock();
+    else if (!lock.try_lock())
         return;
     const int state = mState;
     if (state != PLAYING && state != PAUSED)
         return;
-    mState = STOPPED;
     CDirector* director = CDirector::GetInstance();
     director->GetRenderManager()->Stop();
     if (CPortManager* ports = director->GetPortManager())
         ports->DeallocatePorts();
     mAudioStream.Reset();
+    // Stopped only once everything is torn down, so a caller that sees it can
+    // play again at once.
+    mState = STOPPED;
     WritePlayState(0.0f);
 }
 

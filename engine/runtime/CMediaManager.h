@@ -39,6 +39,12 @@ public:
 private:
     enum Event { NONE = 0, EXIT = 1, PLAY = 2, PAUSE = 3, STOP = 4 };
 
+    // The direct forms; `wait` takes the state lock blocking (the media
+    // controls thread, so a posted request is never lost to a busy lock).
+    void DoPlay(bool wait);
+    void DoPause(bool wait);
+    void DoStop(bool wait);
+
     static void* NonBlockingThreadFunc(void* self);
     void SetThreadEvent(int event);
     void WritePlayState(float state);

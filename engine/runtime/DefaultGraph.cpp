@@ -155,6 +155,9 @@ int BuildDefaultGraph(IAudioEngine* engine)
             engine->GetSerializer()->LoadParameter(module.mid, parameter.id, parameter.name, L"", parameter.items);
         const int factoryId = engine->GetSerializer()->LoadModule(module.mid, module.library);
         CLogManager::Instance()->LoadLogger(module.mid, module.loggerName, module.loggerLevel);
+        // A missing library stops here, so the last error keeps naming it.
+        if (factoryId == 0)
+            return 5;
         const int status = engine->GetGraphBuilder()->AddModule(factoryId, module.name);
         if (status != 0)
             return status;
