@@ -1,0 +1,145 @@
+#include "CPortManager.h"
+#include "PortEventArgs.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace {
+
+// Stands in for a render group: keeps the last state its port reported and
+// lets the group's thread wait for PORT_READY.
+class PortGate : public IEventHandler {
+public:
+    explicit PortGate(PORT_STATE initial) : mState(initial) {}
+
+    int OnEvent(IEventArgs* args) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mState = static_cast<PortEventArgs*>(args)->mState;
+        }
+        mReady.notify_all();
+        return 0;
+    }
+
+    // False when the port stays not ready: the two threads wait for each
+    // other and would never go on.
+    bool WaitReady(const std::atomic<bool>& abort)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mReady.wait_for(lock, std::chrono::seconds(20), [&] { return mState == PORT_READY || abort; }) &&
+               !abort;
+    }
+
+    void Wake() { mReady.notify_all(); }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mReady;
+    PORT_STATE mState;
+};
+
+constexpr int CHANNELS = 2;
+constexpr int CHANNEL_SIZE = 16;
+constexpr int BLOCKS = 1000000;
+
+// Exact in a float: identifies the block (within any ring distance), the
+// channel and the sample.
+float sampleValue(int block, int channel, int index)
+{
+    return static_cast<float>((((block % 4096) * CHANNEL_SIZE + index) * CHANNELS) + channel);
+}
+
+TEST(RingBufferStress, MillionBlocksBetweenTwoThreadsWithPartialReads)
+{
+    CPortManager ports;
+    ports.Refresh();
+    const int out = ports.CreateOutputPort(1, 20, L"Out");
+    const int in = ports.CreateInputPort(2, 20, L"In");
+    ASSERT_EQ(0, ports.Connect(out, in));
+    PortGate writerGate(PORT_READY);
+    PortGate readerGate(PORT_NOT_READY);
+    ports.GetPort(out)->mPortStateUpdate.AddHandler(&writerGate);
+    ports.GetPort(in)->mPortStateUpdate.AddHandler(&readerGate);
+    ASSERT_EQ(0, ports.InitializeOutputPort(out, CHANNELS, CHANNEL_SIZE));
+
+    std::atomic<bool> abort{false};
+    std::atomic<int> stalledAt{-1};
+    std::atomic<int> tornAt{-1};
+    const auto fail = [&](std::atomic<int>& where, int block) {
+        int expected = -1;
+        where.compare_exchange_strong(expected, block);
+        abort = true;
+        writerGate.Wake();
+        readerGate.Wake();
+    };
+
+    std::thread writer([&] {
+        std::mt19937 random(7);
+        for (int block = 0; block < BLOCKS && !abort; ++block) {
+            if (!writerGate.WaitReady(abort)) {
+                fail(stalledAt, block);
+                return;
+            }
+            // The first block in one piece (it is faded in); then random parts.
+            int done = 0;
+            while (done < CHANNEL_SIZE) {
+                const int count = block == 0 ? CHANNEL_SIZE : 1 + static_cast<int>(random() % (CHANNEL_SIZE - done));
+                for (int channel = 0; channel < CHANNELS; ++channel) {
+                    float* samples = nullptr;
+                    ports.PortWriteAddress(out, channel, samples);
+                    for (int i = 0; i < count; ++i)
+                        samples[i] = sampleValue(block, channel, done + i);
+                }
+                ports.PortWriteDone(out, count);
+                done += count;
+            }
+        }
+    });
+
+    std::thread reader([&] {
+        std::mt19937 random(11);
+        const float last = static_cast<float>(CHANNEL_SIZE - 1);
+        for (int block = 0; block < BLOCKS && !abort; ++block) {
+            if (!readerGate.WaitReady(abort)) {
+                fail(stalledAt, block);
+                return;
+            }
+            int done = 0;
+            while (done < CHANNEL_SIZE) {
+                const int count = 1 + static_cast<int>(random() % (CHANNEL_SIZE - done));
+                for (int channel = 0; channel < CHANNELS; ++channel) {
+                    float* samples = nullptr;
+                    ports.PortReadAddress(in, channel, samples);
+                    for (int i = 0; i < count; ++i) {
+                        const int index = done + i;
+                        float expected = sampleValue(block, channel, index);
+                        if (block == 0)
+                            expected *= static_cast<float>(index) / last;
+                        if (samples[i] != expected) {
+                            fail(tornAt, block);
+                            return;
+                        }
+                    }
+                }
+                ports.PortReadDone(in, count);
+                done += count;
+            }
+        }
+    });
+
+    writer.join();
+    reader.join();
+    EXPECT_EQ(-1, stalledAt.load()) << "the threads stopped waiting for each other at this block";
+    EXPECT_EQ(-1, tornAt.load()) << "the reader saw samples of another block";
+    ports.GetPort(out)->mPortStateUpdate.RemoveHandler(&writerGate);
+    ports.GetPort(in)->mPortStateUpdate.RemoveHandler(&readerGate);
+}
+
+}  // namespace
