@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test; then builds again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs the engine tests.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and with ThreadSanitizer,
+# and runs the engine and module tests in each.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 [ "${SONVIA_SKIP_INSTALL:-0}" = 1 ] || bash "$top/scripts/install-deps.sh"
@@ -11,4 +12,9 @@ bash "$top/scripts/build.sh" "$top/build"
 bash "$top/scripts/build.sh" "$top/build-asan" -DSONVIA_SANITIZE=address,undefined
 (cd "$top/build-asan" && \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest -L engine --output-on-failure -j"$(nproc)")
+
+bash "$top/scripts/build.sh" "$top/build-tsan" -DSONVIA_SANITIZE=thread
+(cd "$top/build-tsan" && \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest -L engine --output-on-failure -j"$(nproc)")

@@ -121,6 +121,10 @@ TEST(DirectorWithoutEngine, CallsBeforeConnectDoNothing)
 TEST_F(Director, ConnectDisconnectCyclesLeaveNoThreadBehind)
 {
     const EnginePaths paths = folders.Paths();
+    // One cycle first: a sanitizer runtime may start a thread of its own.
+    IAudioEngine* warmUp = nullptr;
+    ASSERT_EQ(0, ConnectToAudioEngine(&warmUp, &paths));
+    ASSERT_EQ(0, DisconnectFromAudioEngine());
     const int before = threadCount();
     for (int i = 0; i < 100; ++i) {
         IAudioEngine* engine = nullptr;

@@ -12,7 +12,8 @@
 std::string TestModulePath(const std::string& name);
 // Whether the library at this path is loaded in the process now.
 bool IsLoaded(const std::string& path);
-// Polls until the condition holds or five seconds pass.
+// Polls until the condition holds or twenty seconds pass (sanitizer builds
+// under load are slow).
 bool WaitFor(const std::function<bool()>& condition);
 // A symbol of a loaded test module library.
 void* ProbeSymbol(const std::string& libraryPath, const char* symbol);
