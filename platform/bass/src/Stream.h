@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AddonLibrary.h"
+#include "ByteSource.h"
+#include "Decoder.h"
+#include "bass.h"
+
+namespace sonvia::bass {
+
+// One decoding stream. It keeps a little decoded audio ahead of what it has
+// delivered, so that it knows it has ended the moment its last sample leaves,
+// not one failed read later. Every operation takes the stream's own lock.
+class Stream {
+public:
+    struct Origin {
+        std::shared_ptr<AddonLibrary> addon; // null for built-in formats
+        HPLUGIN plugin = 0;
+        std::string filename;
+        bool hasFilename = false;
+        DWORD flags = 0;
+    };
+
+    Stream(std::unique_ptr<ByteSource> source, std::unique_ptr<Decoder> decoder, Origin origin);
+
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // False when the first read fails: the data only looked like the format.
+    bool prime();
+
+    void info(BASS_CHANNELINFO* info) const;
+    // Bytes delivered (whole frames), or -1 with *error set.
+    int64_t getData(void* buffer, uint32_t bytes, int* error);
+    DWORD activity();
+    int64_t lengthBytes() const; // -1 when unknown
+    uint64_t positionBytes() const;
+    // BASS_OK or an error code; also revives a stream that has ended or stopped.
+    int setPosition(uint64_t bytes);
+    void stop();
+    // -1 with *error set for a mode that has no answer.
+    int64_t filePosition(DWORD mode, int* error) const;
+
+    uint32_t frameBytes() const { return mFrameBytes; }
+    uint32_t sampleRate() const { return mFormat.sampleRate; }
+
+private:
+    static constexpr int64_t kLookaheadFrames = 1024;
+
+    int64_t pendingFrames() const { return mPendingFrames - mPendingOffset; }
+    void fillLookahead();
+    void noteDecoderEnd(bool clean);
+
+    mutable std::mutex mMutex;
+    Origin mOrigin;
+    std::unique_ptr<ByteSource> mSource;
+    std::unique_ptr<Decoder> mDecoder; // declared after what it reads from, so it goes first
+    const SonviaBassFormat mFormat;
+    const uint32_t mFrameBytes;
+    int64_t mLengthFrames;
+
+    int64_t mPosition = 0;       // next frame to deliver
+    int64_t mDecodePosition = 0; // next frame the decoder produces
+    bool mDecoderEnded = false;
+    bool mDecodeFailed = false; // the decoder ended on an error, not at the end of the data
+    bool mStopped = false;
+    std::vector<float> mPending; // decoded, not yet delivered
+    int64_t mPendingFrames = 0;
+    int64_t mPendingOffset = 0;
+};
+
+} // namespace sonvia::bass

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+#include "ByteSource.h"
+#include "PluginRegistry.h"
+#include "Stream.h"
+
+namespace sonvia::bass {
+
+// Finds the decoder for some bytes: the built-in formats first (WAV, AIFF,
+// Ogg Vorbis, then MPEG audio), then every loaded add-on.
+class StreamFactory {
+public:
+    // Null with *error set: the first specific failure a decoder reported, else
+    // BASS_ERROR_FILEFORM.
+    static std::shared_ptr<Stream> open(std::unique_ptr<ByteSource> source, const PluginRegistry& plugins,
+                                        Stream::Origin origin, int* error);
+};
+
+} // namespace sonvia::bass
