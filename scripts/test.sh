@@ -18,3 +18,15 @@ bash "$top/scripts/build.sh" "$top/build-tsan" -DSONVIA_SANITIZE=thread
 (cd "$top/build-tsan" && \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest -L engine --output-on-failure -j"$(nproc)")
+
+# Short libFuzzer runs of the decoders' input parsers (clang only).
+if command -v clang++ >/dev/null 2>&1; then
+  CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVIA_FUZZ=ON >/dev/null
+  fuzzers=$(cmake --build "$top/build-fuzz" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_]*_fuzzer\).*/\1/p')
+  for fuzzer in $fuzzers; do
+    cmake --build "$top/build-fuzz" -j"$(nproc)" --target "$fuzzer"
+    corpus="$(mktemp -d)"
+    "$top/build-fuzz/bin/$fuzzer" -max_total_time=20 -rss_limit_mb=4096 -print_final_stats=1 "$corpus"
+    rm -rf "$corpus"
+  done
+fi
