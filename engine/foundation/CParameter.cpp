@@ -411,14 +411,11 @@ void CParameter::SetParameterValueVector(const std::vector<float>* values, int i
 {
     if (!CheckIndex(index) || mType != PARAMETER_TYPE_VALUE || values == nullptr)
         return;
+    SetParameterValueVectorFromQueue(*values, index);
     ChangedParameter change;
     change.id = mId;
     change.index = index;
     change.values = *values;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mItems[static_cast<size_t>(index)].values = *values;
-    }
     mManager->QueueChangedParameter(change);
 }
 
@@ -426,14 +423,11 @@ void CParameter::SetParameterStringVector(const std::vector<std::wstring>* texts
 {
     if (!CheckIndex(index) || mType != PARAMETER_TYPE_STRING || texts == nullptr)
         return;
+    SetParameterStringVectorFromQueue(*texts, index);
     ChangedParameter change;
     change.id = mId;
     change.index = index;
     change.strings = *texts;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mItems[static_cast<size_t>(index)].texts = *texts;
-    }
     mManager->QueueChangedParameter(change);
 }
 

@@ -81,6 +81,16 @@ void CMediaManager::WritePlayState(float state)
     }
 }
 
+std::unique_lock<std::mutex> CMediaManager::TakeStateLock(bool wait)
+{
+    std::unique_lock<std::mutex> lock(mStateMutex, std::defer_lock);
+    if (wait)
+        lock.lock();
+    else
+        lock.try_lock();
+    return lock;
+}
+
 void CMediaManager::Play(bool posted)
 {
     if (posted)
@@ -91,10 +101,8 @@ void CMediaManager::Play(bool posted)
 
 void CMediaManager::DoPlay(bool wait)
 {
-    std::unique_lock<std::mutex> lock(mStateMutex, std::defer_lock);
-    if (wait)
-        lock.lock();
-    else if (!lock.try_lock())
+    std::unique_lock<std::mutex> lock = TakeStateLock(wait);
+    if (!lock.owns_lock())
         return;
     const int state = mState;
     if (state == PLAYING) {
@@ -131,10 +139,8 @@ void CMediaManager::Pause(bool posted)
 
 void CMediaManager::DoPause(bool wait)
 {
-    std::unique_lock<std::mutex> lock(mStateMutex, std::defer_lock);
-    if (wait)
-        lock.lock();
-    else if (!lock.try_lock())
+    std::unique_lock<std::mutex> lock = TakeStateLock(wait);
+    if (!lock.owns_lock())
         return;
     const int state = mState;
     if (state != PLAYING && state != PAUSED)
@@ -155,10 +161,8 @@ void CMediaManager::Stop(bool posted)
 
 void CMediaManager::DoStop(bool wait)
 {
-    std::unique_lock<std::mutex> lock(mStateMutex, std::defer_lock);
-    if (wait)
-        lock.lock();
-    else if (!lock.try_lock())
+    std::unique_lock<std::mutex> lock = TakeStateLock(wait);
+    if (!lock.owns_lock())
         return;
     const int state = mState;
     if (state != PLAYING && state != PAUSED)

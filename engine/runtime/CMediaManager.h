@@ -44,6 +44,8 @@ private:
     void DoPlay(bool wait);
     void DoPause(bool wait);
     void DoStop(bool wait);
+    // Held when returned, unless another operation has it and !wait.
+    std::unique_lock<std::mutex> TakeStateLock(bool wait);
 
     static void* NonBlockingThreadFunc(void* self);
     void SetThreadEvent(int event);
