@@ -1,0 +1,317 @@
+#include "COutputModule.h"
+
+#include "CNullDevice.h"
+#include "CPortAudioSession.h"
+#include "InterleaveStereo.h"
+#include "KdxApi.h"
+#include "MasterGain.h"
+#include "OutputFilePath.h"
+#include "PortTypes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Engine parameters the module follows or writes.
+constexpr int kAudioMuteControl = 6;
+constexpr int kAudioPlayTime = 7;
+constexpr int kLoadFile = 9;
+
+// Until the input module reports the stream's rate.
+constexpr int kDefaultSampleRate = 44100;
+
+constexpr int kSaveModes = 3;
+
+// Parameters carry numbers as floats; only whole numbers from 0 to count - 1 pass.
+bool wholeNumberBelow(float value, int count, int& number)
+{
+    if (!(value >= 0.0f) || value >= static_cast<float>(count) || value != std::floor(value))
+        return false;
+    number = static_cast<int>(value);
+    return true;
+}
+
+bool isParameter(IParameter* parameter, int id)
+{
+    return parameter != nullptr && parameter->GetParameterID() == id;
+}
+
+std::wstring joined(const std::vector<std::wstring>& names)
+{
+    std::wstring text;
+    for (const auto& name : names)
+        text += (text.empty() ? L"" : L", ") + name;
+    return text;
+}
+
+}  // namespace
+
+COutputModule::COutputModule(int mid) : mMid(mid) {}
+
+COutputModule::~COutputModule()
+{
+    CloseSinks();
+}
+
+int COutputModule::Create()
+{
+    mInputL = KDX_CreateInputPort(mMid, PORT_TYPE_SINGLE_BUFFER, L"InputL");
+    mInputR = KDX_CreateInputPort(mMid, PORT_TYPE_SINGLE_BUFFER, L"InputR");
+    if (mInputL <= 0 || mInputR <= 0) {
+        KDX_Error(mMid, L"The output module could not create its input ports.");
+        return 1;
+    }
+    KDX_GetTransportControls(mTransport);
+    KDX_GetAudioStreamInfo(mStream);
+    if (mTransport == nullptr || mStream == nullptr) {
+        KDX_Error(mMid, L"The output module found no transport or audio stream.");
+        return 1;
+    }
+    mClock.SetStream(mStream);
+
+    mPortAudio = std::make_unique<CPortAudioSession>();
+    if (!mPortAudio->IsAvailable()) {
+        KDX_Log(mMid, 4, L"PortAudio could not start (%s); only the Null device is available.",
+                mPortAudio->ErrorText().c_str());
+    }
+    mDevices = std::make_unique<COutputDeviceList>(*mPortAudio);
+    if (CreateParameters() != 0 || AttachEngineParameters() != 0)
+        return 1;
+    if (KDX_LogPasses(mMid, 3))
+        KDX_Log(mMid, 3, L"Output devices: %s", joined(mDevices->Names()).c_str());
+    return 0;
+}
+
+int COutputModule::CreateParameters()
+{
+    if (KDX_CreateParameter(mMid, L"Save Output Mode", 0.0f, this, mSaveModeParameter, true) != 0 ||
+        KDX_CreateParameter(mMid, L"Output FileName", std::wstring(L"output"), this, mFileNameParameter, true) != 0 ||
+        KDX_CreateParameter(mMid, L"DeviceNames", std::wstring(), this, mDeviceNamesParameter, true) != 0 ||
+        KDX_CreateParameter(mMid, L"OutputDevice", 0.0f, this, mOutputDeviceParameter, true) != 0) {
+        KDX_Error(mMid, L"The output module could not create its parameters.");
+        return 1;
+    }
+    // Item 0 holds the whole list; the flat API joins it with "^".
+    mDeviceNamesParameter->SetParameterStringVector(&mDevices->Names(), 0);
+    return 0;
+}
+
+int COutputModule::AttachEngineParameters()
+{
+    if (KDX_GetParameter(mMid, kAudioMuteControl, this, mMuteParameter) != 0 ||
+        KDX_GetParameter(mMid, kAudioPlayTime, this, mPlayTimeParameter) != 0 ||
+        KDX_GetParameter(mMid, kLoadFile, this, mLoadFileParameter) != 0) {
+        KDX_Error(mMid, L"The output module could not attach to the engine's parameters.");
+        return 1;
+    }
+    mMuted = mMuteParameter->GetParameterValue(0) != 0.0f;
+    return 0;
+}
+
+int COutputModule::Destroy()
+{
+    CloseSinks();
+    if (mInputL > 0)
+        KDX_DestroyInputPort(mInputL);
+    if (mInputR > 0)
+        KDX_DestroyInputPort(mInputR);
+    mInputL = mInputR = 0;
+    return 0;
+}
+
+int COutputModule::InitializeRun()
+{
+    // A previous play whose start failed got no ExitRun.
+    CloseSinks();
+    const int channelsL = KDX_GetInputPortChannels(mInputL);
+    const int channelsR = KDX_GetInputPortChannels(mInputR);
+    const int framesL = KDX_GetInputPortChannelSize(mInputL);
+    const int framesR = KDX_GetInputPortChannelSize(mInputR);
+    if (channelsL < 1 || channelsR < 1 || framesL < 1 || framesL != framesR) {
+        KDX_Error(mMid, L"InputL and InputR must carry blocks of the same size, not %d x %d and %d x %d samples.",
+                  channelsL, framesL, channelsR, framesR);
+        return 1;
+    }
+    mBlockFrames = framesL;
+    mInterleaved.assign(2 * static_cast<size_t>(mBlockFrames), 0.0f);
+    mSampleRate = mStream->GetSampleRate() > 0 ? mStream->GetSampleRate() : kDefaultSampleRate;
+    mMuted = mMuteParameter->GetParameterValue(0) != 0.0f;
+    mRunMode = mSaveMode;
+    if (mRunMode != kDeviceOnly && OpenFile() != 0)
+        return 1;
+    if (mRunMode != kFileOnly && OpenDevice() != 0) {
+        CloseSinks();
+        return 1;
+    }
+    mClock.Start(mSampleRate);
+    mRunning = true;
+    if (KDX_LogPasses(mMid, 3)) {
+        KDX_Log(mMid, 3, L"Playing %d Hz in blocks of %d frames, save output mode %d, device %s", mSampleRate,
+                mBlockFrames, mRunMode,
+                mRunMode == kFileOnly ? L"none" : mDevices->Names()[static_cast<size_t>(mDeviceIndex)].c_str());
+    }
+    return 0;
+}
+
+int COutputModule::OpenFile()
+{
+    EnginePaths paths;
+    KDX_GetKovaPaths(paths);
+    const wchar_t* requested = mFileNameParameter->GetParameterString(0);
+    const std::wstring path = OutputFilePath(paths.TempPath, requested != nullptr ? requested : L"");
+    if (path.empty()) {
+        KDX_Error(mMid, L"There is no temporary folder to save the output file in.");
+        return 1;
+    }
+    std::wstring error;
+    if (!mFile.Open(Utf16ToUtf8(path.c_str(), -1), mSampleRate, error)) {
+        KDX_Error(mMid, L"Could not create the output file %s: %s", path.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int COutputModule::OpenDevice()
+{
+    mDevice = mDevices->MakeDevice(mDeviceIndex);
+    std::wstring error;
+    if (mDevice == nullptr || !mDevice->Open(mSampleRate, mBlockFrames, error)) {
+        KDX_Error(mMid, L"Could not open the output device %s: %s",
+                  mDevices->Names()[static_cast<size_t>(mDeviceIndex)].c_str(), error.c_str());
+        mDevice.reset();
+        return 1;
+    }
+    return 0;
+}
+
+int COutputModule::Run()
+{
+    float* left = nullptr;
+    float* right = nullptr;
+    // A failed port call has been reported and has asked the engine to stop.
+    if (KDX_PortReadAddress(mInputL, 0, left) != 0 || KDX_PortReadAddress(mInputR, 0, right) != 0)
+        return 1;
+    if (left == nullptr || right == nullptr) {
+        KDX_Error(mMid, L"The output module's inputs hold no block.");
+        return 1;
+    }
+    InterleaveStereo(left, right, mBlockFrames, MasterGain(mTransport->GetVolume(), mMuted), mInterleaved.data());
+    // Released before the device wait, so the graph renders the next block meanwhile.
+    if (KDX_PortReadDone(mInputL) != 0 || KDX_PortReadDone(mInputR) != 0)
+        return 1;
+
+    if (mFile.IsOpen() && !mFile.Write(mInterleaved.data(), mBlockFrames)) {
+        KDX_Error(mMid, L"Could not write the output file: %s", mFile.LastError().c_str());
+        mFile.Close();
+        return 1;
+    }
+    if (mDevice != nullptr && !mDevice->Write(mInterleaved.data(), mBlockFrames)) {
+        KDX_Error(mMid, L"Could not play on the output device: %s", mDevice->LastError().c_str());
+        return 1;
+    }
+
+    const CPlayClock::Tick tick = mClock.Advance(mBlockFrames);
+    mPlayTimeParameter->SetParameterValue(static_cast<float>(tick.playTime), 0, false, true);
+    if (tick.songEnded)
+        mLoadFileParameter->SetParameterValue(1.0f, 0, false, true);
+    return 0;
+}
+
+int COutputModule::ExitRun()
+{
+    mRunning = false;
+    if (mDevice != nullptr) {
+        mDevice->Close();
+        mDevice.reset();
+    }
+    if (mFile.IsOpen() && !mFile.Close()) {
+        KDX_Error(mMid, L"Could not complete the output file: %s", mFile.LastError().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+void COutputModule::CloseSinks()
+{
+    mRunning = false;
+    if (mDevice != nullptr) {
+        mDevice->Close();
+        mDevice.reset();
+    }
+    mFile.Close();
+}
+
+int COutputModule::UpdateParameter(int id)
+{
+    if (isParameter(mSaveModeParameter, id))
+        return ChangeSaveMode();
+    if (isParameter(mOutputDeviceParameter, id))
+        return ChangeOutputDevice();
+    if (isParameter(mMuteParameter, id))
+        mMuted = mMuteParameter->GetParameterValue(0) != 0.0f;
+    return 0;
+}
+
+void COutputModule::Restore(IParameter* parameter, int value)
+{
+    parameter->SetParameterValue(static_cast<float>(value), 0, false, true);
+}
+
+int COutputModule::ChangeSaveMode()
+{
+    // Takes effect at the next play.
+    const float value = mSaveModeParameter->GetParameterValue(0);
+    int mode = 0;
+    if (!wholeNumberBelow(value, kSaveModes, mode)) {
+        KDX_Error(mMid, L"Save Output Mode %f is not 0 (device), 1 (device and file) or 2 (file only).", static_cast<double>(value));
+        Restore(mSaveModeParameter, mSaveMode);
+        return 1;
+    }
+    mSaveMode = mode;
+    return 0;
+}
+
+int COutputModule::ChangeOutputDevice()
+{
+    const float value = mOutputDeviceParameter->GetParameterValue(0);
+    int index = 0;
+    if (!wholeNumberBelow(value, mDevices->Count(), index)) {
+        KDX_Error(mMid, L"There is no output device %f; the devices are numbered 0 to %d.", static_cast<double>(value),
+                  mDevices->Count() - 1);
+        Restore(mOutputDeviceParameter, mDeviceIndex);
+        return 1;
+    }
+    const bool switchLive = mRunning && mDevice != nullptr;
+    if (switchLive && index == mDeviceIndex)
+        return 0;
+    // Stopped, the device is only tried, so a bad choice is refused now
+    // rather than at the next play.
+    const int sampleRate = switchLive ? mSampleRate
+                           : mStream->GetSampleRate() > 0 ? mStream->GetSampleRate()
+                                                           : kDefaultSampleRate;
+    const int blockFrames = switchLive ? mBlockFrames : std::max(mStream->GetAudioBufferSize(), 1);
+    // The old device may hold the hardware the new one needs.
+    if (switchLive)
+        mDevice->Close();
+    std::unique_ptr<IOutputDevice> device = mDevices->MakeDevice(index);
+    std::wstring error;
+    if (!device->Open(sampleRate, blockFrames, error)) {
+        KDX_Error(mMid, L"Could not open the output device %s: %s",
+                  mDevices->Names()[static_cast<size_t>(index)].c_str(), error.c_str());
+        Restore(mOutputDeviceParameter, mDeviceIndex);
+        std::wstring ignored;
+        if (switchLive && !mDevice->Open(sampleRate, blockFrames, ignored)) {
+            // Keeps the engine at the real-time pace until the next choice.
+            mDevice = std::make_unique<CNullDevice>();
+            mDevice->Open(sampleRate, blockFrames, ignored);
+        }
+        return 1;
+    }
+    if (switchLive)
+        mDevice = std::move(device);
+    else
+        device->Close();
+    mDeviceIndex = index;
+    return 0;
+}

@@ -1,0 +1,88 @@
+#include "CPortAudioDevice.h"
+
+#include "CPortAudioSession.h"
+#include "TextConversions.h"
+
+#include <portaudio.h>
+
+namespace {
+
+std::wstring errorText(PaError error)
+{
+    std::wstring text = Utf8ToUtf16(Pa_GetErrorText(error), -1);
+    // The host API's own words say more than "Unanticipated host error".
+    if (error == paUnanticipatedHostError) {
+        if (const PaHostErrorInfo* host = Pa_GetLastHostErrorInfo(); host != nullptr && host->errorText != nullptr)
+            text += L": " + Utf8ToUtf16(host->errorText, -1);
+    }
+    return text;
+}
+
+}  // namespace
+
+CPortAudioDevice::~CPortAudioDevice()
+{
+    Close();
+}
+
+bool CPortAudioDevice::Open(int sampleRate, int framesPerBlock, std::wstring& error)
+{
+    Close();
+    auto lock = CPortAudioSession::Lock();
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(mDeviceIndex);
+    if (info == nullptr) {
+        error = errorText(paInvalidDevice);
+        return false;
+    }
+    PaStreamParameters output{};
+    output.device = mDeviceIndex;
+    output.channelCount = 2;
+    output.sampleFormat = paFloat32;
+    // The engine hands over whole blocks; high latency leaves room for them.
+    output.suggestedLatency = info->defaultHighOutputLatency;
+    PaStream* stream = nullptr;
+    PaError result = Pa_OpenStream(&stream, nullptr, &output, sampleRate, static_cast<unsigned long>(framesPerBlock),
+                                   paNoFlag, nullptr, nullptr);
+    if (result == paNoError) {
+        result = Pa_StartStream(stream);
+        if (result != paNoError)
+            Pa_CloseStream(stream);
+    }
+    if (result != paNoError) {
+        error = errorText(result);
+        return false;
+    }
+    mStream = stream;
+    mLastError = paNoError;
+    return true;
+}
+
+bool CPortAudioDevice::Write(const float* interleaved, int frames)
+{
+    if (mStream == nullptr) {
+        mLastError = paBadStreamPtr;
+        return false;
+    }
+    const PaError result = Pa_WriteStream(mStream, interleaved, static_cast<unsigned long>(frames));
+    // An underflow only means the device ran dry before this block (after a pause).
+    if (result == paNoError || result == paOutputUnderflowed)
+        return true;
+    mLastError = result;
+    return false;
+}
+
+std::wstring CPortAudioDevice::LastError() const
+{
+    return errorText(mLastError);
+}
+
+void CPortAudioDevice::Close()
+{
+    if (mStream == nullptr)
+        return;
+    auto lock = CPortAudioSession::Lock();
+    // Abort, not stop: a stopped transport should go quiet at once.
+    Pa_AbortStream(mStream);
+    Pa_CloseStream(mStream);
+    mStream = nullptr;
+}

@@ -1,0 +1,44 @@
+#include "CPortAudioSession.h"
+
+#include "CQuietAudioLibraries.h"
+#include "TextConversions.h"
+
+#include <memory>
+#include <portaudio.h>
+
+namespace {
+
+std::mutex gPortAudioMutex;
+int gSessions = 0;
+std::unique_ptr<CQuietAudioLibraries> gQuiet;
+
+}  // namespace
+
+std::unique_lock<std::mutex> CPortAudioSession::Lock()
+{
+    return std::unique_lock<std::mutex>(gPortAudioMutex);
+}
+
+CPortAudioSession::CPortAudioSession()
+{
+    auto lock = Lock();
+    // Quiet for the whole session: ALSA also talks when a stream opens or underruns.
+    if (gSessions++ == 0)
+        gQuiet = std::make_unique<CQuietAudioLibraries>();
+    mError = Pa_Initialize();
+}
+
+CPortAudioSession::~CPortAudioSession()
+{
+    auto lock = Lock();
+    // A failed Pa_Initialize is not counted by PortAudio, so it is not undone.
+    if (mError == paNoError)
+        Pa_Terminate();
+    if (--gSessions == 0)
+        gQuiet.reset();
+}
+
+std::wstring CPortAudioSession::ErrorText() const
+{
+    return toWideString(Pa_GetErrorText(mError), -1);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+// One owner's use of PortAudio. PortAudio counts its own initialisations, but
+// it is not thread-safe: every call that touches its global state (start,
+// end, device queries, opening and closing streams) is made under Lock().
+class CPortAudioSession {
+public:
+    CPortAudioSession();
+    ~CPortAudioSession();
+    CPortAudioSession(const CPortAudioSession&) = delete;
+    CPortAudioSession& operator=(const CPortAudioSession&) = delete;
+
+    // False when PortAudio could not start; only the Null device is left then.
+    bool IsAvailable() const { return mError == 0; }
+    std::wstring ErrorText() const;
+
+    static std::unique_lock<std::mutex> Lock();
+
+private:
+    int mError;
+};

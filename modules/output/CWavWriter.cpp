@@ -1,0 +1,64 @@
+#include "CWavWriter.h"
+
+#include "TextConversions.h"
+
+#include <sndfile.h>
+
+namespace {
+
+std::wstring wide(const char* text)
+{
+    return Utf8ToUtf16(text != nullptr ? text : "unknown error", -1);
+}
+
+}  // namespace
+
+CWavWriter::~CWavWriter()
+{
+    Close();
+}
+
+bool CWavWriter::Open(const std::string& utf8Path, int sampleRate, std::wstring& error)
+{
+    Close();
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    mFile = sf_open(utf8Path.c_str(), SFM_WRITE, &info);
+    mWriteFailed = false;
+    mLastError = mFile == nullptr ? wide(sf_strerror(nullptr)) : std::wstring();
+    error = mLastError;
+    return mFile != nullptr;
+}
+
+bool CWavWriter::Write(const float* interleaved, int frames)
+{
+    if (mFile == nullptr)
+        return false;
+    if (sf_writef_float(mFile, interleaved, frames) == frames)
+        return true;
+    // The text is made by LastError, off the audio path.
+    mWriteFailed = true;
+    return false;
+}
+
+std::wstring CWavWriter::LastError() const
+{
+    if (mWriteFailed && mFile != nullptr)
+        return wide(sf_strerror(mFile));
+    return mLastError;
+}
+
+bool CWavWriter::Close()
+{
+    if (mFile == nullptr)
+        return true;
+    if (mWriteFailed)
+        mLastError = wide(sf_strerror(mFile));
+    const int result = sf_close(mFile);
+    mFile = nullptr;
+    if (result != 0 && !mWriteFailed)
+        mLastError = wide(sf_error_number(result));
+    return !mWriteFailed && result == 0;
+}

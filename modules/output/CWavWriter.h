@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+typedef struct sf_private_tag SNDFILE;
+
+// A stereo WAV file of 32-bit float samples, so what the engine rendered can
+// be compared sample for sample. Closed (header completed) by Close or by
+// the destructor.
+class CWavWriter {
+public:
+    CWavWriter() = default;
+    ~CWavWriter();
+    CWavWriter(const CWavWriter&) = delete;
+    CWavWriter& operator=(const CWavWriter&) = delete;
+
+    // Creates or replaces the file; false with the reason in `error`.
+    bool Open(const std::string& utf8Path, int sampleRate, std::wstring& error);
+    bool IsOpen() const { return mFile != nullptr; }
+    // Never allocates; false when not every frame was written (see LastError).
+    bool Write(const float* interleaved, int frames);
+    // False when completing the file failed (see LastError).
+    bool Close();
+    std::wstring LastError() const;
+
+private:
+    SNDFILE* mFile = nullptr;
+    bool mWriteFailed = false;
+    std::wstring mLastError;
+};

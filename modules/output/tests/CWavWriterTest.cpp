@@ -1,0 +1,91 @@
+#include "CWavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sndfile.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WavWriter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "sonvia-wav-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // The file's frames, interleaved, with its format.
+    std::vector<float> read(const fs::path& path, SF_INFO& info)
+    {
+        info = SF_INFO{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        EXPECT_NE(nullptr, file) << sf_strerror(nullptr);
+        if (file == nullptr)
+            return {};
+        std::vector<float> samples(static_cast<size_t>(info.frames * info.channels));
+        sf_readf_float(file, samples.data(), info.frames);
+        sf_close(file);
+        return samples;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(WavWriter, KeepsEveryFloatSampleOfEveryBlock)
+{
+    // Values no 16-bit or 24-bit file could hold exactly, and beyond full scale.
+    std::vector<float> first{0.123456789f, -0.5f, 1e-7f, -1e-7f, 1.5f, -2.25f};
+    std::vector<float> second{0.25f, 0.75f};
+    CWavWriter writer;
+    std::wstring error;
+    ASSERT_TRUE(writer.Open((folder / "take.wav").string(), 48000, error)) << std::string(error.begin(), error.end());
+    ASSERT_TRUE(writer.Write(first.data(), 3));
+    ASSERT_TRUE(writer.Write(second.data(), 1));
+    ASSERT_TRUE(writer.Close());
+
+    SF_INFO info;
+    const std::vector<float> samples = read(folder / "take.wav", info);
+    EXPECT_EQ(SF_FORMAT_WAV | SF_FORMAT_FLOAT, info.format);
+    EXPECT_EQ(2, info.channels);
+    EXPECT_EQ(48000, info.samplerate);
+    std::vector<float> expected = first;
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(expected, samples);
+}
+
+TEST_F(WavWriter, ReplacesAnEarlierFileOfTheSameName)
+{
+    std::vector<float> block(2 * 1000, 0.5f);
+    std::wstring error;
+    {
+        CWavWriter writer;
+        ASSERT_TRUE(writer.Open((folder / "take.wav").string(), 44100, error));
+        writer.Write(block.data(), 1000);
+    }  // the destructor completes the file
+    CWavWriter writer;
+    ASSERT_TRUE(writer.Open((folder / "take.wav").string(), 44100, error));
+    writer.Write(block.data(), 10);
+    ASSERT_TRUE(writer.Close());
+    SF_INFO info;
+    EXPECT_EQ(20u, read(folder / "take.wav", info).size());
+}
+
+TEST_F(WavWriter, AFileThatCannotBeCreatedSaysWhy)
+{
+    CWavWriter writer;
+    std::wstring error;
+    EXPECT_FALSE(writer.Open((folder / "missing" / "take.wav").string(), 44100, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(writer.IsOpen());
+    const float frame[2] = {0.0f, 0.0f};
+    EXPECT_FALSE(writer.Write(frame, 1));
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// The output module in a running engine: a test source feeds libHesper.so
+// directly, with the module id, port ids and parameter ids that the
+// compiled-in graph pins for "sn_output".
+#include "EngineEntryPoints.h"
+#include "EngineFolders.h"
+#include "IConfiguration.h"
+#include "IParameterEditor.h"
+#include "IPortInfo.h"
+#include "IRenderGraphBuilder.h"
+#include "ITransportControls.h"
+#include "OutputTestSupport.h"
+#include "TestSignal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSourceMid = 1;
+constexpr int kOutputMid = 6;
+constexpr int kInputL = 19;
+constexpr int kInputR = 20;
+constexpr int kSaveOutputMode = 600;
+constexpr int kOutputFileName = 601;
+constexpr int kDeviceNames = 602;
+constexpr int kOutputDevice = 603;
+constexpr int kBlock = 2048;
+
+// What the module receives: the test signal, with the fade-in that a port
+// buffer gives its first block.
+float received(long n, bool left)
+{
+    const float sample = left ? TestSignalLeft(n) : TestSignalRight(n);
+    return n < kBlock ? sample * (static_cast<float>(n) / static_cast<float>(kBlock - 1)) : sample;
+}
+
+class OutputModule : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folders.CopyModule(EngineFolders::ExecutableFolder() + "/Modules/libHesper.so");
+        folders.CopyModule(EngineFolders::ExecutableFolder() + "/outputtest/libOutputTestSource.so");
+        const EnginePaths paths = folders.Paths();
+        ASSERT_EQ(0, ConnectToAudioEngine(&engine, &paths));
+        editor = engine->GetParameterEditor();
+        transport = engine->GetTransportControls();
+        stream = engine->GetAudioStream();
+
+        ISerializer* pins = engine->GetSerializer();
+        pins->LoadPort(kOutputMid, kInputL, L"InputL");
+        pins->LoadPort(kOutputMid, kInputR, L"InputR");
+        pins->LoadParameter(kOutputMid, kSaveOutputMode, L"Save Output Mode", L"", {L"0.0"});
+        pins->LoadParameter(kOutputMid, kOutputFileName, L"Output FileName", L"", {L"output"});
+        pins->LoadParameter(kOutputMid, kDeviceNames, L"DeviceNames", L"", {L""});
+        pins->LoadParameter(kOutputMid, kOutputDevice, L"OutputDevice", L"", {L"0.0"});
+        const int sourceFactory = pins->LoadModule(kSourceMid, L"libOutputTestSource.so");
+        const int outputFactory = pins->LoadModule(kOutputMid, L"libHesper.so");
+
+        graph = engine->GetGraphBuilder();
+        ASSERT_EQ(0, graph->AddModule(sourceFactory, L"source"));
+        ASSERT_EQ(0, graph->AddModule(outputFactory, L"sn_output"));
+        graph->Connect(sourcePort(L"Left"), kInputL);
+        graph->Connect(sourcePort(L"Right"), kInputR);
+        ASSERT_EQ(0, graph->AddToRenderGroup(graph->CreateRenderGroup(30), kSourceMid));
+        ASSERT_EQ(0, graph->AddToRenderGroup(graph->CreateRenderGroup(31), kOutputMid));
+        player = std::make_unique<EnginePlayer>(engine);
+    }
+
+    void TearDown() override
+    {
+        if (engine != nullptr)
+            transport->Stop(false);
+        DisconnectFromAudioEngine();
+    }
+
+    int sourcePort(const wchar_t* name)
+    {
+        IInfoIterator<IPortInfo*>* ports = graph->GetOutputPorts(kSourceMid);
+        for (ports->First(); !ports->IsDone(); ports->Next()) {
+            if (ports->GetCurrent()->GetName() == std::wstring(name))
+                return ports->GetCurrent()->GetPID();
+        }
+        ADD_FAILURE() << "the test source has no port " << Narrow(name);
+        return 0;
+    }
+
+    // The file of the last play: every block it holds told its play time.
+    Wav playedFile(const std::string& name = "output.wav")
+    {
+        Wav wav = ReadWav(fs::path(folders.Temp()) / name);
+        EXPECT_EQ(0, wav.frames() % kBlock);
+        EXPECT_EQ(static_cast<size_t>(wav.frames() / kBlock), player->BlocksPlayed());
+        return wav;
+    }
+
+    int set(int id, float value) { return editor->SetParameterValueAndWait(id, value, 0, false); }
+    float value(int id)
+    {
+        float result = -100.0f;
+        editor->GetParameterValue(id, result, 0);
+        return result;
+    }
+
+    std::vector<std::wstring> deviceNames()
+    {
+        const std::vector<std::wstring>* names = nullptr;
+        editor->GetParameterStringVector(kDeviceNames, names, 0);
+        return names != nullptr ? *names : std::vector<std::wstring>();
+    }
+
+    float nullDevice()
+    {
+        const auto names = deviceNames();
+        return static_cast<float>(std::find(names.begin(), names.end(), L"Null") - names.begin());
+    }
+
+    EngineFolders folders;
+    IAudioEngine* engine = nullptr;
+    IParameterEditor* editor = nullptr;
+    ITransportControls* transport = nullptr;
+    IAudioStream* stream = nullptr;
+    IRenderGraphBuilder* graph = nullptr;
+    std::unique_ptr<EnginePlayer> player;
+};
+
+TEST_F(OutputModule, IsCreatedWithThePinnedPortsAndParametersWithoutSoundHardware)
+{
+    IInfoIterator<IPortInfo*>* ports = graph->GetInputPorts(kOutputMid);
+    std::vector<std::pair<int, std::wstring>> found;
+    for (ports->First(); !ports->IsDone(); ports->Next())
+        found.emplace_back(ports->GetCurrent()->GetPID(), ports->GetCurrent()->GetName());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ((std::vector<std::pair<int, std::wstring>>{{kInputL, L"InputL"}, {kInputR, L"InputR"}}), found);
+
+    EXPECT_EQ(0.0f, value(kSaveOutputMode));
+    const wchar_t* fileName = nullptr;
+    editor->GetParameterString(kOutputFileName, fileName, 0);
+    EXPECT_EQ(L"output", std::wstring(fileName));
+    EXPECT_EQ(0.0f, value(kOutputDevice));
+    const auto names = deviceNames();
+    EXPECT_EQ(1, std::count(names.begin(), names.end(), L"Null"));
+    EXPECT_LT(nullDevice(), static_cast<float>(names.size()));
+}
+
+TEST_F(OutputModule, RefusesBadDevicesAndModesAndKeepsTheOldChoice)
+{
+    const float null = nullDevice();
+    const float count = static_cast<float>(deviceNames().size());
+    const struct {
+        int id;
+        float value;
+        bool accepted;
+    } cases[] = {
+        {kOutputDevice, null, true},  {kOutputDevice, count, false}, {kOutputDevice, -1.0f, false},
+        {kOutputDevice, 0.5f, false}, {kOutputDevice, 1e9f, false},  {kSaveOutputMode, 2.0f, true},
+        {kSaveOutputMode, 3.0f, false}, {kSaveOutputMode, -1.0f, false}, {kSaveOutputMode, 1.5f, false},
+        {kSaveOutputMode, 1.0f, true},
+    };
+    float inEffect[] = {0.0f, 0.0f};  // mode, device
+    for (const auto& c : cases) {
+        float& kept = inEffect[c.id == kOutputDevice];
+        const int result = set(c.id, c.value);
+        if (c.accepted) {
+            EXPECT_EQ(0, result) << c.id << " = " << c.value;
+            kept = c.value;
+        } else {
+            EXPECT_NE(0, result) << c.id << " = " << c.value;
+            const std::wstring reason = c.id == kOutputDevice ? L"no output device" : L"Save Output Mode";
+            EXPECT_NE(std::wstring::npos, std::wstring(engine->GetLastError()).find(reason));
+        }
+        EXPECT_EQ(kept, value(c.id)) << c.id << " = " << c.value;
+    }
+}
+
+TEST_F(OutputModule, FileOnlyModeSavesTheSignalSampleForSampleAndKeepsTheClock)
+{
+    ASSERT_EQ(0, set(kSaveOutputMode, 2.0f));
+    stream->SetSampleRate(48000);
+    stream->SetTotalPlayTime(-1);
+    ASSERT_TRUE(player->Play(20));
+
+    const Wav wav = playedFile();
+    EXPECT_EQ(48000, wav.info.samplerate);
+    EXPECT_EQ(2, wav.info.channels);
+    EXPECT_EQ(SF_FORMAT_WAV | SF_FORMAT_FLOAT, wav.info.format);
+    ASSERT_GE(wav.frames(), 20 * kBlock);
+    long mismatches = 0;
+    for (long n = 0; n < wav.frames(); ++n) {
+        mismatches += wav.samples[static_cast<size_t>(2 * n)] != received(n, true);
+        mismatches += wav.samples[static_cast<size_t>(2 * n + 1)] != received(n, false);
+    }
+    EXPECT_EQ(0, mismatches);
+
+    // One play-time change per block, ending at the time of every frame played.
+    const std::vector<float> times = player->Recorded(kPlayTimeParameter);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_EQ(static_cast<float>(wav.frames() * 1000 / 48000), times.back());
+    EXPECT_TRUE(player->Recorded(kLoadFileParameter).empty());
+}
+
+TEST_F(OutputModule, MasterVolumeAndMuteScaleWhatIsSaved)
+{
+    ASSERT_EQ(0, set(kSaveOutputMode, 2.0f));
+    transport->SetVolume(-6.0f);
+    ASSERT_TRUE(player->Play(4));
+    Wav wav = playedFile();
+    ASSERT_GE(wav.frames(), 4 * kBlock);
+    for (long n = kBlock; n < 4 * kBlock; ++n) {
+        if (received(n, true) != 0.0f) {
+            ASSERT_NEAR(0.501, wav.samples[static_cast<size_t>(2 * n)] / received(n, true), 0.0005) << n;
+        }
+    }
+
+    ASSERT_EQ(0, set(kMuteParameter, 1.0f));
+    ASSERT_TRUE(player->Play(4));
+    wav = playedFile();
+    ASSERT_GE(wav.frames(), 4 * kBlock);
+    EXPECT_TRUE(std::all_of(wav.samples.begin(), wav.samples.end(), [](float s) { return s == 0.0f; }));
+}
+
+TEST_F(OutputModule, AsksForTheNextFileOnceWhenTheSongEnds)
+{
+    ASSERT_EQ(0, set(kSaveOutputMode, 2.0f));
+    ASSERT_TRUE(player->Play(40, [&] { stream->SetTotalPlayTime(300); }));  // 7 blocks from here
+    playedFile();
+
+    EXPECT_EQ(std::vector<float>{1.0f}, player->Recorded(kLoadFileParameter));
+    EXPECT_EQ(300.0f, player->Recorded(kPlayTimeParameter).back());
+}
+
+TEST_F(OutputModule, DeviceModesPlayOnTheNullDevice)
+{
+    ASSERT_EQ(0, set(kOutputDevice, nullDevice()));
+    for (float mode : {0.0f, 1.0f}) {
+        std::error_code ignored;
+        fs::remove(fs::path(folders.Temp()) / "output.wav", ignored);
+        ASSERT_EQ(0, set(kSaveOutputMode, mode));
+        ASSERT_TRUE(player->Play(3));
+        if (mode == 0.0f) {
+            EXPECT_FALSE(fs::exists(fs::path(folders.Temp()) / "output.wav"));
+            continue;
+        }
+        const Wav wav = playedFile();
+        ASSERT_GE(wav.frames(), 3 * kBlock);
+        for (long n = 0; n < 3 * kBlock; ++n)
+            ASSERT_EQ(received(n, false), wav.samples[static_cast<size_t>(2 * n + 1)]) << n;
+    }
+}
+
+TEST_F(OutputModule, TheFileNeverLandsOutsideTheTempFolder)
+{
+    ASSERT_EQ(0, set(kSaveOutputMode, 2.0f));
+    ASSERT_EQ(0, editor->SetParameterStringAndWait(kOutputFileName, L"../escape/take", 0, false));
+    ASSERT_TRUE(player->Play(2));
+    EXPECT_GE(playedFile("take.wav").frames(), 2 * kBlock);
+    std::vector<std::string> top;
+    for (const auto& entry : fs::directory_iterator(folders.Root()))
+        top.push_back(entry.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ((std::vector<std::string>{"App", "Log", "Temp"}), top);
+}
+
+}  // namespace
