@@ -17,10 +17,16 @@ struct PortSpec {
     int copyFrom;  // index of the input port an output copies; -1: the ramp
 };
 
+struct ParameterSpec {
+    const wchar_t* name;
+    bool text = false;
+    int items = 1;
+};
+
 struct Role {
     const wchar_t* factoryName;
     std::vector<PortSpec> ports;
-    std::vector<const wchar_t*> parameters;
+    std::vector<ParameterSpec> parameters;
 };
 
 constexpr int kRingBlock = 32768;
@@ -31,34 +37,36 @@ const Role& role()
 #if defined(STANDIN_INPUT)
         {L"SourceFileIn",
          {{true, PORT_TYPE_RING_BUFFER, L"Source Out", -1}, {true, PORT_TYPE_SOURCE_GAIN_GLOBAL, L"Source Gain Global", -1}},
-         {L"Num Sources", L"Source FullName", L"Source Loop", L"Source Delay", L"Source Gain", L"Source Mute",
-          L"Audio File Channels Out", L"Audio File Length Out", L"Audio File Info", L"Playlist Info", L"Input Reload",
-          L"File Types", L"LXN Status"}};
+         {{L"Num Sources"}, {L"Source FullName", true, 3}, {L"Source Loop", false, 4}, {L"Source Delay", false, 4},
+          {L"Source Gain", false, 4}, {L"Source Mute", false, 4}, {L"Audio File Channels Out", false, 4},
+          {L"Audio File Length Out", false, 4}, {L"Audio File Info", true}, {L"Playlist Info", true},
+          {L"Input Reload"}, {L"File Types", true}, {L"LXN Status", true, 2}}};
 #elif defined(STANDIN_ROOM)
         {L"SphericalHead",
          {{false, PORT_TYPE_RING_BUFFER, L"AudioIn", -1}, {false, PORT_TYPE_ISENSE_HT, L"HeadIn", -1},
           {false, PORT_TYPE_DYN_ROOM_GAIN_ADJ_GLOBAL, L"Gain Adjust Reverb", -1},
           {false, PORT_TYPE_SOURCE_GAIN_GLOBAL, L"Gain Adjust Source", -1},
           {true, PORT_TYPE_SINGLE_BUFFER, L"OutL", 0}, {true, PORT_TYPE_SINGLE_BUFFER, L"OutR", 0}},
-         {L"Spherical Head Enable", L"PosX", L"PosY", L"PosZ", L"SourceUpdate", L"SourceUpdateSingle", L"NumSources",
-          L"EarPos", L"ReflecCoeff", L"MotionRecord", L"MotionPlay", L"MotionClear", L"MotionReset",
-          L"MotionSerialize", L"MotionLoop", L"EnableMaxResample"}};
+         {{L"Spherical Head Enable"}, {L"PosX", false, 6}, {L"PosY", false, 6}, {L"PosZ", false, 6},
+          {L"SourceUpdate", false, 6}, {L"SourceUpdateSingle"}, {L"NumSources"}, {L"EarPos"},
+          {L"ReflecCoeff", false, 7}, {L"MotionRecord"}, {L"MotionPlay"}, {L"MotionClear"}, {L"MotionReset"},
+          {L"MotionSerialize", false, 4}, {L"MotionLoop"}, {L"EnableMaxResample"}}};
 #elif defined(STANDIN_ROTATION)
         {L"MouseTracker",
          {{true, PORT_TYPE_ISENSE_HT, L"out", -1}, {false, PORT_TYPE_HEAD_TRACK_GLOBAL, L"GlobalIn", -1}},
-         {L"Azimuth", L"Enable", L"MotionPlay", L"MotionRecord", L"MotionLoop", L"MotionClear", L"MotionData",
-          L"InputGlobalPort"}};
+         {{L"Azimuth"}, {L"Enable"}, {L"MotionPlay"}, {L"MotionRecord"}, {L"MotionLoop"}, {L"MotionClear"},
+          {L"MotionData"}, {L"InputGlobalPort"}}};
 #elif defined(STANDIN_REVERB)
         {L"ReverbModule",
          {{false, PORT_TYPE_SINGLE_BUFFER, L"InputL", -1}, {false, PORT_TYPE_SINGLE_BUFFER, L"InputR", -1},
           {true, PORT_TYPE_DYN_ROOM_GAIN_ADJ_GLOBAL, L"Gain Adjust", -1},
           {true, PORT_TYPE_SINGLE_BUFFER, L"OutputL", 0}, {true, PORT_TYPE_SINGLE_BUFFER, L"OutputR", 1}},
-         {L"ReverbEnable", L"ReverbDelay", L"ReverbGain", L"ReverbCombT60", L"ReverbIntensity"}};
+         {{L"ReverbEnable"}, {L"ReverbDelay"}, {L"ReverbGain"}, {L"ReverbCombT60"}, {L"ReverbIntensity"}}};
 #elif defined(STANDIN_EQ)
         {L"ToneModule",
          {{false, PORT_TYPE_SINGLE_BUFFER, L"Input", -1}, {false, PORT_TYPE_SINGLE_BUFFER, L"InputR", -1},
           {true, PORT_TYPE_SINGLE_BUFFER, L"Output", 0}, {true, PORT_TYPE_SINGLE_BUFFER, L"OutputR", 1}},
-         {L"ToneEnable", L"BassLevel", L"TrebleLevel", L"BalanceLevel"}};
+         {{L"ToneEnable"}, {L"BassLevel"}, {L"TrebleLevel"}, {L"BalanceLevel"}}};
 #else
 #error "choose a stand-in role"
 #endif
@@ -83,10 +91,18 @@ public:
                 return 1;
             mPids.push_back(pid);
         }
-        for (const wchar_t* name : role().parameters) {
+        for (const auto& spec : role().parameters) {
             IParameter* parameter = nullptr;
-            if (KDX_CreateParameter(mMid, name, 0.0f, this, parameter, true) != 0)
+            const int result = spec.text ? KDX_CreateParameter(mMid, spec.name, std::wstring(), this, parameter, true)
+                                         : KDX_CreateParameter(mMid, spec.name, 0.0f, this, parameter, true);
+            if (result != 0)
                 return 1;
+            for (int item = 1; item < spec.items; ++item) {
+                if (spec.text)
+                    parameter->AddParameterItem(L"");
+                else
+                    parameter->AddParameterItem(0.0f);
+            }
         }
         KDX_GetAudioStreamInfo(mStream);
         return 0;
