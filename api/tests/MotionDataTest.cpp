@@ -1,0 +1,165 @@
+// Motion recordings in and out of the real head tracker and room module, and
+// played back through the rotation and translation callbacks.
+#include "CallbackLog.h"
+#include "PlayableGraph.h"
+
+#include <thread>
+
+namespace {
+
+constexpr int kAzimuth = 300;
+constexpr int kPosX = 201;
+
+class MotionData : public PlayableGraph {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_REAL_GRAPH();
+        PlayableGraph::SetUp();
+    }
+
+    static std::vector<float> RotationBlock()
+    {
+        const float* data = nullptr;
+        int count = 0;
+        if (SNV_GetListenerRotationData2(&data, &count) != 0 || data == nullptr)
+            return {};
+        return std::vector<float>(data, data + count);
+    }
+};
+
+TEST_F(MotionData, BeforeAnyRecordingTheBlockIsTheCurrentAzimuth)
+{
+    SNV_RotateListener(30.0f, true);
+    ASSERT_TRUE(WaitFor([&] { return api->Value(kAzimuth) == 30.0f; }));
+    int count = -1;
+    ASSERT_EQ(0, SNV_GetListenerRotationDataSize(&count));
+    EXPECT_LE(count, 1);
+    EXPECT_EQ(std::vector<float>{30.0f}, RotationBlock());
+}
+
+TEST_F(MotionData, LoadedRotationComesBackWhole)
+{
+    std::vector<float> block(100);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = 100.0f + static_cast<float>(i);
+    ASSERT_EQ(0, SNV_LoadListenerRotationData(block.data(), 100));
+    int count = 0;
+    EXPECT_TRUE(WaitFor([&] { return SNV_GetListenerRotationDataSize(&count) == 0 && count == 100; }));
+    EXPECT_EQ(block, RotationBlock());
+    EXPECT_EQ(0, SNV_GetListenerRotationData(nullptr)) << "the older form reads and passes nothing out";
+}
+
+TEST_F(MotionData, RecordedRotationIsSavedResetAndPlayedBack)
+{
+    SNV_RotateListener(45.0f, true);
+    ASSERT_TRUE(WaitFor([&] { return api->Value(kAzimuth) == 45.0f; }));
+    ASSERT_EQ(0, SNV_SetRecordMotion(0, true));
+    api->RenderToFile();
+    ASSERT_EQ(0, SNV_Play());
+    int now = 0;
+    // 100 blocks of 2048 samples at 44100 Hz.
+    ASSERT_TRUE(WaitFor([&] { return SNV_GetCurrentPlayTime(&now) == 0 && now >= 4644; }));
+    ASSERT_EQ(0, SNV_SetRecordMotion(0, false));
+    ASSERT_TRUE(WaitFor([&] { return api->Value(303) == 0.0f; }));
+    ASSERT_EQ(0, SNV_Stop());
+
+    int count = 0;
+    ASSERT_EQ(0, SNV_GetListenerRotationDataSize(&count));
+    EXPECT_GE(count, 100);
+    const std::vector<float> recorded = RotationBlock();
+    EXPECT_EQ(static_cast<size_t>(count), recorded.size());
+    EXPECT_EQ(std::vector<float>(recorded.size(), 45.0f), recorded);
+
+    ASSERT_EQ(0, SNV_ResetMotionData(0, 1));
+    ASSERT_EQ(0, SNV_GetListenerRotationDataSize(&count));
+    EXPECT_LE(count, 1) << "cleared";
+
+    // Back in, with values that change every block so each one is heard.
+    std::vector<float> block(recorded.size());
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = 100.0f + static_cast<float>(i);
+    ASSERT_EQ(0, SNV_LoadListenerRotationData(block.data(), static_cast<int>(block.size())));
+    ASSERT_TRUE(WaitFor([&] { return SNV_GetListenerRotationDataSize(&count) == 0 && count == static_cast<int>(block.size()); }));
+    CallbackLog rotations;
+    ASSERT_EQ(0, SNV_SetListenerRotationCallback(CallbackLog::Record, &rotations));
+    ASSERT_EQ(0, SNV_SetPlayMotion(0, true));
+    api->Editor().SetParameterValueAndWait(600, 0.0f, 0, false);  // paced by the Null device again
+    ASSERT_EQ(0, SNV_Play());
+    ASSERT_TRUE(rotations.WaitForCalls(30));
+    SNV_Stop();
+    SNV_RemoveListenerRotationCallback(CallbackLog::Record);
+
+    const std::vector<CallbackCall> calls = rotations.Calls();
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(kAzimuth, calls[i].id);
+        EXPECT_NE(std::this_thread::get_id(), calls[i].thread);
+        EXPECT_GE(calls[i].value, 100.0f);
+        if (i > 0) {
+            EXPECT_EQ(calls[i - 1].value + 1.0f, calls[i].value) << "one recorded value per block, in order";
+        }
+    }
+}
+
+TEST_F(MotionData, TranslationBlocksGoInAndComeBack)
+{
+    const std::vector<float> xs = {0.2f, 0.3f, 0.4f};
+    const std::vector<float> ys = {0.8f, 0.7f, 0.6f};
+    CallbackLog moves;
+    ASSERT_EQ(0, SNV_SetTranslationCallback(CallbackLog::Record, &moves));
+    ASSERT_EQ(0, SNV_LoadListenerTranslationData(xs.data(), ys.data(), 3));
+    int count = 0;
+    ASSERT_TRUE(WaitFor([&] { return SNV_GetListenerTranslationDataSize(&count) == 0 && count == 3; }));
+    const float* x = nullptr;
+    const float* y = nullptr;
+    ASSERT_EQ(0, SNV_GetListenerTranslationData2(&x, &y, &count));
+    ASSERT_EQ(3, count);
+    EXPECT_EQ(xs, std::vector<float>(x, x + 3));
+    EXPECT_EQ(ys, std::vector<float>(y, y + 3));
+    EXPECT_TRUE(moves.WaitForCalls(1)) << "a load while stopped publishes the position";
+    EXPECT_EQ(205, moves.Calls().front().id);
+    EXPECT_EQ(0, moves.Calls().front().index) << "the listener's recorder";
+    float px = 0.0f;
+    float py = 0.0f;
+    ASSERT_EQ(0, SNV_GetListenerTranslation(&px, &py));
+    EXPECT_EQ(0.2f, px);
+    EXPECT_EQ(0.8f, py);
+    SNV_RemoveTranslationCallback(CallbackLog::Record);
+
+    // The primary's second channel is room channel 2.
+    const std::vector<float> sx = {0.1f, 0.15f, 0.2f, 0.25f, 0.3f};
+    const std::vector<float> sy = {0.9f, 0.85f, 0.8f, 0.75f, 0.7f};
+    ASSERT_EQ(0, SNV_LoadSourceTranslationData(&song, 1, sx.data(), sy.data(), 5));
+    ASSERT_TRUE(WaitFor([&] { return SNV_GetSourceTranslationDataSize(&song, 1, &count) == 0 && count == 5; }));
+    ASSERT_EQ(0, SNV_GetSourceTranslationData2(&song, 1, &x, &y, &count));
+    ASSERT_EQ(5, count);
+    EXPECT_EQ(sx, std::vector<float>(x, x + 5));
+    EXPECT_EQ(sy, std::vector<float>(y, y + 5));
+    ASSERT_EQ(0, SNV_GetSourceTranslationDataSize(&song, 0, &count));
+    EXPECT_LE(count, 1) << "room channel 1 holds nothing";
+    EXPECT_EQ(0, SNV_GetListenerTranslationData(nullptr, nullptr));
+    EXPECT_EQ(1, SNV_GetSourceTranslationData(&song, 1, nullptr, nullptr));
+}
+
+TEST_F(MotionData, PlayedTranslationMovesTheListenerBlockByBlock)
+{
+    std::vector<float> xs(60);
+    std::vector<float> ys(60, 0.5f);
+    for (size_t i = 0; i < xs.size(); ++i)
+        xs[i] = 0.2f + 0.01f * static_cast<float>(i);
+    ASSERT_EQ(0, SNV_LoadListenerTranslationData(xs.data(), ys.data(), static_cast<int>(xs.size())));
+    int count = 0;
+    ASSERT_TRUE(WaitFor([&] { return SNV_GetListenerTranslationDataSize(&count) == 0 && count == 60; }));
+    CallbackLog moves;
+    ASSERT_EQ(0, SNV_SetTranslationCallback(CallbackLog::Record, &moves));
+    ASSERT_EQ(0, SNV_SetPlayMotion(1, true)) << "room item 1 is the listener's recorder";
+    ASSERT_EQ(0, SNV_Play());
+    ASSERT_TRUE(moves.WaitForCalls(10));
+    EXPECT_TRUE(WaitFor([&] { return api->Value(kPosX, 1) > 0.3f; }));
+    SNV_Stop();
+    SNV_RemoveTranslationCallback(CallbackLog::Record);
+    for (const CallbackCall& call : moves.Calls())
+        EXPECT_EQ(205, call.id);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// sonvia_play: plays audio files through the Sonvia engine's compiled-in graph
+// on an output device, or renders them to a WAV file, showing the play time.
+#include "EngineConnection.h"
+#include "OutputDeviceChoice.h"
+#include "PlayProgress.h"
+#include "PlayerFolders.h"
+#include "PlayerOptions.h"
+#include "QuietEngineConsole.h"
+
+#include "SonviaAPI.h"
+
+#include "IParameterEditor.h"
+#include "KovaErrors.h"
+#include "TextConversions.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+// The output module's parameter: 2 renders to <Temp>/output.wav as fast as
+// the graph allows.
+constexpr int kSaveOutputMode = 600;
+constexpr float kRenderToFile = 2.0f;
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void OnInterrupt(int)
+{
+    gInterrupted = 1;
+}
+
+void CatchInterrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "sonvia_play: %s\n", message.c_str());
+    return kExitFailure;
+}
+
+// Empty when the file can be read, else why not.
+std::string CannotRead(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "is a folder, not an audio file";
+    if (access(path.c_str(), R_OK) != 0)
+        return std::strerror(errno);
+    return "";
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return Utf8ToUtf16(text.data(), static_cast<int>(text.size()));
+}
+
+int ListDevices(std::FILE* display)
+{
+    const std::vector<std::string> names = OutputDeviceNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        std::fprintf(display, "%zu: %s\n", i, names[i].c_str());
+    return 0;
+}
+
+int LoadFiles(const std::vector<std::string>& files)
+{
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::wstring path = Wide(files[i]);
+        if (path.empty())
+            return Fail(files[i] + ": the file name is not valid UTF-8");
+        SNV_AudioFileChannels channels{};
+        const int status = i == 0 ? SNV_LoadPrimaryAudioFile(path.c_str(), &channels)
+                                  : SNV_LoadSecondaryAudioFile(path.c_str(), &channels);
+        if (status != 0)
+            return Fail(files[i] + ": not a playable audio file (" + LastEngineError() + ")");
+    }
+    return 0;
+}
+
+int Play(const PlayerOptions& options)
+{
+    for (const std::string& file : options.files) {
+        const std::string reason = CannotRead(file);
+        if (!reason.empty())
+            return Fail(file + ": " + reason);
+    }
+
+    QuietEngineConsole console;
+    // Declared before the engine so it outlives the engine's callback thread.
+    PlayProgress progress(console.Display());
+    PlayerFolders folders;
+    EngineConnection engine(folders.Paths());
+    if (!engine.Failure().empty())
+        return Fail(engine.Failure());
+
+    if (options.listDevices)
+        return ListDevices(console.Display());
+
+    if (!options.device.empty()) {
+        const int device = FindOutputDevice(OutputDeviceNames(), options.device);
+        if (device < 0)
+            return Fail("no output device \"" + options.device + "\" (see --list-devices)");
+        if (SNV_SetOutputDevice(device) != 0)
+            return Fail("the output device \"" + options.device + "\" cannot be used: " + LastEngineError());
+    }
+    if (!options.wavOutput.empty())
+        SNV_GetEngineInstance()->GetParameterEditor()->SetParameterValueAndWait(kSaveOutputMode, kRenderToFile, 0, false);
+
+    if (const int failed = LoadFiles(options.files); failed != 0)
+        return failed;
+
+    CatchInterrupts();
+    progress.Open();
+    SNV_Play();
+    if (SNV_IsPlaying() == 0) {
+        progress.Close();
+        return Fail("playback did not start: " + LastEngineError());
+    }
+    const PlayProgress::Outcome outcome = progress.Wait([] { return gInterrupted != 0; });
+    SNV_Stop();
+    progress.Close();
+    engine.Disconnect();
+
+    switch (outcome) {
+    case PlayProgress::Outcome::Interrupted:
+        return kExitInterrupted;
+    case PlayProgress::Outcome::Failed:
+        return Fail("playback stopped: " + LastEngineError());
+    case PlayProgress::Outcome::Ended:
+        break;
+    }
+    if (!options.wavOutput.empty()) {
+        std::error_code error;
+        fs::copy_file(folders.Temp() + "/output.wav", options.wavOutput, fs::copy_options::overwrite_existing, error);
+        if (error)
+            return Fail(options.wavOutput + ": cannot write the rendered file: " + error.message());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Nothing the player makes is writable by others.
+    umask(022);
+    PlayerOptions options;
+    std::string error;
+    if (!ParsePlayerOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        std::fprintf(stderr, "sonvia_play: %s\n%s", error.c_str(), PlayerUsage());
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(PlayerUsage(), stdout);
+        return 0;
+    }
+    try {
+        return Play(options);
+    } catch (kova::error::IKovaException& failure) {
+        const std::wstring& message = failure.GetMessage();
+        return Fail("engine error: " + Utf16ToUtf8(message.data(), static_cast<int>(message.size())));
+    } catch (const std::exception& failure) {
+        return Fail(failure.what());
+    }
+}

@@ -1,0 +1,218 @@
+// sonvia_play run as a program: playing to the Null device, rendering to a
+// WAV file, refusing files it cannot play, and stopping cleanly on Ctrl-C.
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sndfile.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string BinFolder()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+bool RealGraphBuilt()
+{
+    for (const char* library : {"libPennat.so", "libOrvane.so", "libTrundel.so", "libReverb.so", "libEQ.so",
+                                "libHesper.so"}) {
+        if (!fs::exists(BinFolder() + "/Modules/" + library))
+            return false;
+    }
+    return true;
+}
+
+#define REQUIRE_REAL_GRAPH()                                         \
+    do {                                                             \
+        if (!RealGraphBuilt())                                       \
+            GTEST_SKIP() << "needs every real module library built"; \
+    } while (false)
+
+size_t LineCount(const std::string& text)
+{
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class Player : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "sonvia-play-test-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+        mRoot = pattern;
+        fs::create_directories(mRoot + "/runtime");
+        fs::permissions(mRoot + "/runtime", fs::perms::owner_all);
+    }
+    void TearDown() override { fs::remove_all(mRoot); }
+
+    // Runs the player to its end (at most the seconds given).
+    int Run(const std::vector<std::string>& arguments, int seconds = 60)
+    {
+        ChildProcess player(BinFolder() + "/sonvia_play", arguments, Environment());
+        const int status = player.Wait(seconds);
+        output = player.output;
+        errors = player.errors;
+        return status;
+    }
+
+    std::vector<std::string> Environment() const
+    {
+        return {"XDG_STATE_HOME=" + mRoot + "/state", "XDG_RUNTIME_DIR=" + mRoot + "/runtime",
+                "XDG_DATA_HOME=" + mRoot + "/data"};
+    }
+
+    // A stereo tone at 44100 Hz in the format that libsndfile's format code names.
+    std::string Tone(const std::string& name, int format, double seconds)
+    {
+        const std::string path = mRoot + "/" + name;
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = format;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(nullptr, file) << sf_strerror(nullptr);
+        if (file == nullptr)
+            return path;
+        const long frames = static_cast<long>(seconds * 44100);
+        std::vector<float> samples(static_cast<size_t>(frames * 2));
+        for (long n = 0; n < frames; ++n)
+            samples[static_cast<size_t>(2 * n)] = samples[static_cast<size_t>(2 * n + 1)] =
+                static_cast<float>(0.25 * std::sin(n * 2.0 * M_PI * 440.0 / 44100.0));
+        sf_writef_float(file, samples.data(), frames);
+        sf_close(file);
+        return path;
+    }
+
+    std::string mRoot;
+    std::string output;
+    std::string errors;
+};
+
+TEST_F(Player, AMissingFileIsOneLineNamingItAndStatusOne)
+{
+    const std::string missing = mRoot + "/no such song.mp3";
+    EXPECT_EQ(1, Run({missing}));
+    EXPECT_EQ(1u, LineCount(errors)) << errors;
+    EXPECT_NE(std::string::npos, errors.find(missing)) << errors;
+    EXPECT_EQ("", output);
+    EXPECT_EQ(1, Run({mRoot})) << "a folder is no audio file";
+    EXPECT_EQ(1u, LineCount(errors)) << errors;
+}
+
+TEST_F(Player, ABadCommandLineShowsTheUsage)
+{
+    EXPECT_EQ(2, Run({}));
+    EXPECT_NE(std::string::npos, errors.find("usage: sonvia_play")) << errors;
+    EXPECT_EQ(0, Run({"--help"}));
+    EXPECT_NE(std::string::npos, output.find("--list-devices")) << output;
+}
+
+TEST_F(Player, AFileThatIsNotAudioIsOneLineNamingItAndStatusOne)
+{
+    REQUIRE_REAL_GRAPH();
+    for (const std::string name : {"notes.txt", "fake.wav"}) {
+        SCOPED_TRACE(name);
+        const std::string path = mRoot + "/" + name;
+        std::ofstream(path) << "not a song\n";
+        EXPECT_EQ(1, Run({path}));
+        EXPECT_EQ(1u, LineCount(errors)) << errors;
+        EXPECT_EQ(0u, errors.find("sonvia_play: " + path + ": ")) << errors;
+        EXPECT_EQ("", output) << "the engine's own echo stays in its log";
+    }
+}
+
+TEST_F(Player, ListsTheOutputDevices)
+{
+    REQUIRE_REAL_GRAPH();
+    EXPECT_EQ(0, Run({"--list-devices"}));
+    EXPECT_NE(std::string::npos, output.find(": Null\n")) << output;
+    EXPECT_EQ(1, Run({"--device", "No Such Card", Tone("a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.5)}));
+    EXPECT_NE(std::string::npos, errors.find("No Such Card")) << errors;
+}
+
+struct Format {
+    const char* name;
+    int code;
+};
+
+const Format kFormats[] = {
+    {"tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    {"tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+    {"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+};
+
+TEST_F(Player, PlaysEachFormatToTheNullDeviceShowingThePlayTime)
+{
+    REQUIRE_REAL_GRAPH();
+    for (const Format& format : kFormats) {
+        SCOPED_TRACE(format.name);
+        const std::string song = Tone(format.name, format.code, 1.0);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(0, Run({"--device", "Null", song})) << errors;
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << "real-time pace";
+        EXPECT_EQ("", errors);
+        EXPECT_NE(std::string::npos, output.find("\r0:00.")) << output;
+        EXPECT_NE(std::string::npos, output.find(" / 0:01.0 ")) << output;
+        EXPECT_EQ('\n', output.empty() ? 0 : output.back());
+    }
+}
+
+TEST_F(Player, RendersEachFormatToAWavFile)
+{
+    REQUIRE_REAL_GRAPH();
+    for (const Format& format : kFormats) {
+        SCOPED_TRACE(format.name);
+        const std::string song = Tone(format.name, format.code, 2.0);
+        const std::string rendered = mRoot + "/rendered.wav";
+        fs::remove(rendered);
+        EXPECT_EQ(0, Run({"--wav", rendered, song})) << errors;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(rendered.c_str(), SFM_READ, &info);
+        ASSERT_NE(nullptr, file) << errors;
+        sf_close(file);
+        EXPECT_EQ(2, info.channels);
+        EXPECT_EQ(44100, info.samplerate);
+        EXPECT_GE(info.frames, 2 * 44100 - 2048);
+        EXPECT_LE(info.frames, 2 * 44100 + 4 * 2048);
+    }
+}
+
+TEST_F(Player, PlaysAPrimaryAndASecondaryFile)
+{
+    REQUIRE_REAL_GRAPH();
+    const std::string primary = Tone("a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0);
+    const std::string secondary = Tone("b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2.0);
+    EXPECT_EQ(0, Run({"--wav", mRoot + "/both.wav", primary, secondary})) << errors;
+    EXPECT_NE(std::string::npos, output.find(" / 0:02.0 ")) << "the longer file sets the length: " << output;
+}
+
+TEST_F(Player, CtrlCStopsDisconnectsAndLeavesNoTemporaryFolder)
+{
+    REQUIRE_REAL_GRAPH();
+    const std::string song = Tone("long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 30.0);
+    ChildProcess player(BinFolder() + "/sonvia_play", {"--device", "Null", song}, Environment());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (player.output.find("\r0:00.5") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        player.Poll();
+    }
+    ASSERT_NE(std::string::npos, player.output.find("\r0:00.5")) << player.output << player.errors;
+    player.Signal(SIGINT);
+    EXPECT_EQ(130, player.Wait(10)) << player.errors;
+    EXPECT_EQ("", player.errors);
+    EXPECT_EQ('\n', player.output.back());
+    EXPECT_TRUE(fs::is_empty(mRoot + "/runtime")) << "the private temporary folder is gone";
+    EXPECT_TRUE(fs::exists(mRoot + "/state/SONVIA/Logs/Engine.log"));
+}
+
+}  // namespace
