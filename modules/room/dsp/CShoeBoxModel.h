@@ -88,6 +88,10 @@ public:
     const CSource* FindSource(int id) const;
     const CSource* FindImageSource(int id, int index) const;
 
+    // Lowest level written to the log hook; the owner follows its engine log.
+    void SetLogThreshold(int level) { log.SetThreshold(level); }
+    int GetLogThreshold() const { return log.GetThreshold(); }
+
     // Written directly by the room module.
     bool enabled = true;
     int leftEarAngle = 270;
