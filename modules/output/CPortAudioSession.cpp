@@ -3,6 +3,7 @@
 #include "CQuietAudioLibraries.h"
 #include "TextConversions.h"
 
+#include <dlfcn.h>
 #include <memory>
 #include <portaudio.h>
 
@@ -19,9 +20,27 @@ std::unique_lock<std::mutex> CPortAudioSession::Lock()
     return std::unique_lock<std::mutex>(gPortAudioMutex);
 }
 
+namespace {
+
+// The audio back-ends PortAudio pulls in keep process-wide state that does not
+// survive being unloaded, so once used they stay for the life of the process,
+// even after the engine has closed this library.
+void keepAudioLibrariesLoaded()
+{
+    static const bool kept = [] {
+        for (const char* library : {"libportaudio.so.2", "libjack.so.0", "libasound.so.2"})
+            dlopen(library, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return true;
+    }();
+    (void)kept;
+}
+
+}  // namespace
+
 CPortAudioSession::CPortAudioSession()
 {
     auto lock = Lock();
+    keepAudioLibrariesLoaded();
     // Quiet for the whole session: ALSA also talks when a stream opens or underruns.
     if (gSessions++ == 0)
         gQuiet = std::make_unique<CQuietAudioLibraries>();
