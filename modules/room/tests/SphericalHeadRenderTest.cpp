@@ -106,20 +106,22 @@ void KeepLoaded(const std::string& library)
     (void)handle;
 }
 
-TEST(SphericalHeadRender, TheOutputModulesFileHearsTheClickFirstOnTheRight)
+TEST(SphericalHeadRender, TheOutputFileOfTheRealChainHearsTheClickFirstOnTheRight)
 {
-    const std::string outputLibrary = EngineFolders::ExecutableFolder() + "/Modules/libHesper.so";
-    if (!std::filesystem::exists(outputLibrary))
-        GTEST_SKIP() << "the output module library is not built";
-    KeepLoaded(outputLibrary);
+    for (const char* library : {"libReverb.so", "libEQ.so", "libHesper.so"}) {
+        if (!std::filesystem::exists(EngineFolders::ExecutableFolder() + "/Modules/" + library))
+            GTEST_SKIP() << library << " is not built";
+    }
+    KeepLoaded(EngineFolders::ExecutableFolder() + "/Modules/libHesper.so");
     struct Case {
         bool configured;  // ears and azimuth as configured, else 90 and 0
         long lead;
     };
     for (const Case& c : {Case{false, 29}, Case{true, 25}}) {
         SCOPED_TRACE(c.lead);
-        ConfiguredGraph g(ConfiguredGraph::OutputLibrary::RealModule);
+        ConfiguredGraph g(ConfiguredGraph::Downstream::RealModules);
         ASSERT_EQ(0, g.loadResult);
+        ASSERT_EQ(0, g.SetAndWait(400, 0.0f)) << "reverb off";
         PlaceSourceToTheRight(g);
         if (!c.configured) {
             ASSERT_EQ(0, g.SetAndWait(room::kEarPos, 90.0f));

@@ -25,13 +25,18 @@ std::string BuiltModule(const std::string& name)
 
 }  // namespace
 
-ConfiguredGraph::ConfiguredGraph(OutputLibrary output)
+ConfiguredGraph::ConfiguredGraph(Downstream downstream)
 {
-    CopyStandIns(folders, {"libPennat.so", "libOrvane.so", "libTrundel.so"});
+    folders.CopyModule(TestLibrary("libPennat.so"));
     folders.CopyModule(BuiltModule("libOrvane.so"));
     folders.CopyModule(BuiltModule("libTrundel.so"));
-    folders.CopyModule(TestLibrary("libPennat.so"));
-    folders.CopyModule(output == OutputLibrary::Capture ? TestLibrary("libHesper.so") : BuiltModule("libHesper.so"));
+    if (downstream == Downstream::StandIns) {
+        CopyStandIns(folders, {"libPennat.so", "libOrvane.so", "libTrundel.so"});
+        folders.CopyModule(TestLibrary("libHesper.so"));
+    } else {
+        for (const char* library : {"libReverb.so", "libEQ.so", "libHesper.so"})
+            folders.CopyModule(BuiltModule(library));
+    }
     const EnginePaths paths = folders.Paths();
     connectResult = ConnectToAudioEngine(&engine, &paths);
     if (connectResult != 0)

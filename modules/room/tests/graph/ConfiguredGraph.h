@@ -12,15 +12,15 @@ class IParameterEditor;
 class ITransportControls;
 
 // The engine's compiled-in graph over a fresh folder tree, with the real room
-// and head tracker libraries, the pass-through reverb and tone stand-ins, a
-// step source as the input library and, as the output library, a capturing
-// sink (rendering goes one permitted block at a time) or the real output
-// module (rendering runs freely).
+// and head tracker libraries, a step source as the input library and either
+// pass-through reverb and tone stand-ins with a capturing sink as the output
+// library (rendering goes one permitted block at a time) or the real reverb,
+// tone and output libraries (rendering runs freely).
 class ConfiguredGraph {
 public:
-    enum class OutputLibrary { Capture, RealModule };
+    enum class Downstream { StandIns, RealModules };
 
-    explicit ConfiguredGraph(OutputLibrary output = OutputLibrary::Capture);
+    explicit ConfiguredGraph(Downstream downstream = Downstream::StandIns);
     ~ConfiguredGraph();
     ConfiguredGraph(const ConfiguredGraph&) = delete;
     ConfiguredGraph& operator=(const ConfiguredGraph&) = delete;
