@@ -22,17 +22,14 @@ std::unique_lock<std::mutex> CPortAudioSession::Lock()
 
 namespace {
 
-// The audio back-ends PortAudio pulls in keep process-wide state that does not
-// survive being unloaded, so once used they stay for the life of the process,
-// even after the engine has closed this library.
-void keepAudioLibrariesLoaded()
+// The audio back-ends PortAudio pulls in set up process-wide state when they
+// are loaded that does not survive being unloaded, so they stay for the life
+// of the process, even after the engine closes this library again (it loads
+// and closes every module library once just to register it).
+__attribute__((constructor)) void keepAudioLibrariesLoaded()
 {
-    static const bool kept = [] {
-        for (const char* library : {"libportaudio.so.2", "libjack.so.0", "libasound.so.2"})
-            dlopen(library, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return true;
-    }();
-    (void)kept;
+    for (const char* library : {"libportaudio.so.2", "libjack.so.0", "libasound.so.2"})
+        dlopen(library, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace
@@ -40,7 +37,6 @@ void keepAudioLibrariesLoaded()
 CPortAudioSession::CPortAudioSession()
 {
     auto lock = Lock();
-    keepAudioLibrariesLoaded();
     // Quiet for the whole session: ALSA also talks when a stream opens or underruns.
     if (gSessions++ == 0)
         gQuiet = std::make_unique<CQuietAudioLibraries>();
