@@ -1,5 +1,5 @@
 // A click one metre to the listener's right reaches the right ear first: the
-// whole graph driven through the flat API, rendered to a WAV file.
+// whole real graph driven through the flat API, rendered to a WAV file.
 #include "AudioFixtures.h"
 #include "CallbackLog.h"
 #include "PlayableGraph.h"
@@ -8,20 +8,29 @@
 
 namespace {
 
-// First sample whose magnitude reaches a tenth of the channel's peak.
+constexpr int kPosZ = 203;
+constexpr int kSourceUpdate = 204;
+constexpr int kEarPos = 207;
+
+// First sample of a channel that is not silent.
 long Onset(const std::vector<float>& samples)
 {
-    float peak = 0.0f;
-    for (float s : samples)
-        peak = std::max(peak, std::fabs(s));
     for (size_t n = 0; n < samples.size(); ++n) {
-        if (peak > 0.0f && std::fabs(samples[n]) >= 0.1f * peak)
+        if (samples[n] != 0.0f)
             return static_cast<long>(n);
     }
     return -1;
 }
 
-TEST(EarGeometry, AClickOneMetreToTheRightReachesTheRightEar29SamplesEarlier)
+struct EarCase {
+    const char* name;
+    bool earsAcross;  // ears at 90 degrees and the click at their height
+    long lead;        // samples by which the right ear hears it first
+};
+
+class EarGeometry : public ::testing::TestWithParam<EarCase> {};
+
+TEST_P(EarGeometry, AClickOneMetreToTheRightReachesTheRightEarFirst)
 {
     REQUIRE_REAL_GRAPH();
     ApiEngine api;
@@ -41,6 +50,12 @@ TEST(EarGeometry, AClickOneMetreToTheRightReachesTheRightEar29SamplesEarlier)
     SNV_TranslateListener(0.5f, 0.5f, true);
     const float right = 0.5f + 1.0f / 5.64f;
     ASSERT_EQ(0, SNV_TranslateSource(&record, 0, right, 0.5f, true));
+    if (GetParam().earsAcross) {
+        // Nothing in the flat API sets the ears or the heights.
+        api.Editor().SetParameterValueAndWait(kEarPos, 90.0f, 0, false);
+        api.Editor().SetParameterValueAndWait(kPosZ, api.Value(kPosZ, 2), 1, false);
+        api.Editor().SetParameterValueAndWait(kSourceUpdate, 1.0f, 1, true);
+    }
     float x = 0.0f;
     float y = 0.0f;
     ASSERT_TRUE(WaitFor([&] { return SNV_GetSourceTranslation(&record, 0, &x, &y) == 0 && x == right; }));
@@ -54,11 +69,20 @@ TEST(EarGeometry, AClickOneMetreToTheRightReachesTheRightEar29SamplesEarlier)
 
     const StereoSamples output = ReadStereo(api.OutputFile());
     ASSERT_EQ(44100, output.rate);
-    const long left = Onset(output.left);
+    const long leftEar = Onset(output.left);
     const long rightEar = Onset(output.right);
-    ASSERT_GE(left, 0);
+    ASSERT_GE(leftEar, 0);
     ASSERT_GE(rightEar, 0);
-    EXPECT_EQ(29, left - rightEar) << "left " << left << ", right " << rightEar;
+    EXPECT_EQ(GetParam().lead, leftEar - rightEar) << "left " << leftEar << ", right " << rightEar;
 }
+
+// The graph's own ears sit at 72 degrees either side and 0.4 m above the
+// sources: the click comes from 28 degrees off the right ear's axis and 152
+// off the left's, 1 and 23 samples round the head. Ears straight across at the
+// click's height hear it from 0 and 180 degrees: the full 29 samples.
+INSTANTIATE_TEST_SUITE_P(Ears, EarGeometry,
+                         ::testing::Values(EarCase{"ConfiguredEarsThroughTheFlatApiOnly", false, 22},
+                                           EarCase{"EarsStraightAcrossAtTheClicksHeight", true, 29}),
+                         [](const ::testing::TestParamInfo<EarCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -10,6 +10,30 @@ namespace {
 constexpr int kAzimuth = 300;
 constexpr int kPosX = 201;
 
+std::vector<float> RotationBlock()
+{
+    const float* data = nullptr;
+    int count = 0;
+    if (SNV_GetListenerRotationData2(&data, &count) != 0 || data == nullptr)
+        return {};
+    return std::vector<float>(data, data + count);
+}
+
+// Blocks in and out of the real tracker and room, without playing.
+class MotionBlocks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_MODULES("libOrvane.so", "libTrundel.so");
+        api = std::make_unique<ApiEngine>();
+        ASSERT_EQ(0, api->connectResult);
+    }
+    void TearDown() override { api.reset(); }
+
+    std::unique_ptr<ApiEngine> api;
+};
+
+// Recording and playing back on the whole real graph.
 class MotionData : public PlayableGraph {
 protected:
     void SetUp() override
@@ -17,18 +41,9 @@ protected:
         REQUIRE_REAL_GRAPH();
         PlayableGraph::SetUp();
     }
-
-    static std::vector<float> RotationBlock()
-    {
-        const float* data = nullptr;
-        int count = 0;
-        if (SNV_GetListenerRotationData2(&data, &count) != 0 || data == nullptr)
-            return {};
-        return std::vector<float>(data, data + count);
-    }
 };
 
-TEST_F(MotionData, BeforeAnyRecordingTheBlockIsTheCurrentAzimuth)
+TEST_F(MotionBlocks, BeforeAnyRecordingTheBlockIsTheCurrentAzimuth)
 {
     SNV_RotateListener(30.0f, true);
     ASSERT_TRUE(WaitFor([&] { return api->Value(kAzimuth) == 30.0f; }));
@@ -38,7 +53,7 @@ TEST_F(MotionData, BeforeAnyRecordingTheBlockIsTheCurrentAzimuth)
     EXPECT_EQ(std::vector<float>{30.0f}, RotationBlock());
 }
 
-TEST_F(MotionData, LoadedRotationComesBackWhole)
+TEST_F(MotionBlocks, LoadedRotationComesBackWhole)
 {
     std::vector<float> block(100);
     for (size_t i = 0; i < block.size(); ++i)
@@ -85,6 +100,8 @@ TEST_F(MotionData, RecordedRotationIsSavedResetAndPlayedBack)
     ASSERT_EQ(0, SNV_SetListenerRotationCallback(CallbackLog::Record, &rotations));
     ASSERT_EQ(0, SNV_SetPlayMotion(0, true));
     api->Editor().SetParameterValueAndWait(600, 0.0f, 0, false);  // paced by the Null device again
+    // A stopped decoder has closed its file.
+    ASSERT_EQ(0, SNV_LoadPrimaryAudioFile(Wide(songPath).c_str(), &song));
     ASSERT_EQ(0, SNV_Play());
     ASSERT_TRUE(rotations.WaitForCalls(30));
     SNV_Stop();
@@ -101,7 +118,7 @@ TEST_F(MotionData, RecordedRotationIsSavedResetAndPlayedBack)
     }
 }
 
-TEST_F(MotionData, TranslationBlocksGoInAndComeBack)
+TEST_F(MotionBlocks, TranslationBlocksGoInAndComeBack)
 {
     const std::vector<float> xs = {0.2f, 0.3f, 0.4f};
     const std::vector<float> ys = {0.8f, 0.7f, 0.6f};
@@ -126,7 +143,11 @@ TEST_F(MotionData, TranslationBlocksGoInAndComeBack)
     EXPECT_EQ(0.8f, py);
     SNV_RemoveTranslationCallback(CallbackLog::Record);
 
-    // The primary's second channel is room channel 2.
+    // A stereo primary's second channel is room channel 2.
+    SNV_AudioFileChannels song{};
+    song.count = 2;
+    song.channels[0] = 1;
+    song.channels[1] = 2;
     const std::vector<float> sx = {0.1f, 0.15f, 0.2f, 0.25f, 0.3f};
     const std::vector<float> sy = {0.9f, 0.85f, 0.8f, 0.75f, 0.7f};
     ASSERT_EQ(0, SNV_LoadSourceTranslationData(&song, 1, sx.data(), sy.data(), 5));

@@ -110,7 +110,7 @@ TEST_F(MotionSwitches, ClearingARoomChannelIsAppliedAtOnce)
 
 TEST_F(MotionSwitches, ClearingEverythingTellsTheTrackerAndTheRoom)
 {
-    REQUIRE_REAL_GRAPH();
+    REQUIRE_MODULES("libTrundel.so");
     // A restoring clear (item 1) of the stopped tracker puts the head back at 0.
     SNV_RotateListener(30.0f, true);
     ASSERT_TRUE(WaitFor([&] { return api.Value(kAzimuth) == 30.0f; }));

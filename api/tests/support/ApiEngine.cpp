@@ -45,14 +45,15 @@ bool ApiEngine::IsRealGraphBuilt()
 
 ApiEngine::ApiEngine(ApiEngineOptions options)
 {
-    // Real and stand-in modules do not mix (the stand-ins leave the global
-    // ports alone, which real modules wait for): all real, or all stand-ins
-    // with the real output module.
-    const bool real = IsRealGraphBuilt();
+    // Real and stand-in modules do not play together (the stand-ins leave
+    // the global ports alone, which real modules wait for): a graph that must
+    // play is all real, or all stand-ins with the real output module.
+    const bool allReal = IsRealGraphBuilt();
     for (const std::string library : kGraphLibraries) {
+        const bool useReal = options.playable ? allReal || library == "libHesper.so" : true;
         if (options.recordingRoom && library == "libOrvane.so") {
             mRecordingRoomPath = folders.CopyModule(BinFolder() + "/apitest/" + library);
-        } else if (real || (library == "libHesper.so" && IsBuilt(library))) {
+        } else if (useReal && IsBuilt(library)) {
             folders.CopyModule(BinFolder() + "/Modules/" + library);
         } else if (fs::exists(BinFolder() + "/standins/" + library)) {
             folders.CopyModule(BinFolder() + "/standins/" + library);

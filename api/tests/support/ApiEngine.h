@@ -1,9 +1,10 @@
 #pragma once
 
 // An engine connected through the flat API, with a folder tree of its own and
-// the graph's module libraries taken from the build: the real ones when all
-// are built, else the pass-through stand-ins with the real output module.
-// Disconnects when it goes.
+// the graph's module libraries taken from the build: each real one that is
+// built, else its pass-through stand-in; for a graph that plays, all real
+// ones or all stand-ins (with the real output module). Disconnects when it
+// goes.
 #include "SonviaAPI.h"
 
 #include "EngineFolders.h"
@@ -18,12 +19,20 @@
 struct ApiEngineOptions {
     bool initialize = true;      // SNV_Initialize after connecting
     bool recordingRoom = false;  // the recording double in place of the room module
+    bool playable = false;       // real modules only when all of them are built
 };
 
 inline ApiEngineOptions WithoutGraph()
 {
     ApiEngineOptions options;
     options.initialize = false;
+    return options;
+}
+
+inline ApiEngineOptions Playable()
+{
+    ApiEngineOptions options;
+    options.playable = true;
     return options;
 }
 

@@ -7,7 +7,7 @@
 void PlayableGraph::SetUp()
 {
     REQUIRE_MODULES("libHesper.so");
-    api = std::make_unique<ApiEngine>();
+    api = std::make_unique<ApiEngine>(Playable());
     ASSERT_EQ(0, api->connectResult);
     ASSERT_EQ(0, api->initializeResult) << Narrow(SNV_GetLastError());
     ASSERT_TRUE(ApiEngine::SelectOutputDevice(L"Null"));
