@@ -21,6 +21,10 @@ constexpr int kCommentary = 2;
 constexpr int kLoadFailed = 1;
 constexpr int kFormatDiffers = 2;
 
+// Transport states.
+constexpr int kPlaying = 1;
+constexpr int kPaused = 2;
+
 constexpr int kChannelNumbers = static_cast<int>(std::size(SNV_AudioFileChannels{}.channels));
 
 // Channel count and length that the decoder reported for a source.
@@ -57,12 +61,12 @@ int LoadPrimary(const wchar_t* path, SNV_AudioFileChannels& record)
         // dropped the file: stop, load it into a fresh stream and carry on as
         // before (a paused engine stays stopped, ready to play the new file).
         const int state = Transport().GetState();
-        if (state == 1 || state == 2) {
+        if (state == kPlaying || state == kPaused) {
             Transport().Stop(false);
             status = ApplyText(ids::kSourceFullName, path, kPrimary);
             if (status != 0)
                 return status;
-            if (state == 1)
+            if (state == kPlaying)
                 Transport().Play(false);
         }
     }

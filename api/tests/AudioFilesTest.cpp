@@ -105,7 +105,7 @@ TEST_F(AudioFiles, AFileThatCannotBeLoadedLeavesTheRecordAlone)
 
 TEST_F(AudioFiles, AnotherFormatWhilePlayingStopsReloadsAndPlaysAgain)
 {
-    CallbackLog states;
+    CallbackLog& states = heard;
     ASSERT_EQ(0, SNV_SetAudioStateCallback(CallbackLog::Record, &states));
     ASSERT_EQ(0, SNV_Play());
     ASSERT_TRUE(states.WaitForCalls(1));
@@ -226,7 +226,7 @@ TEST_F(AudioFiles, TheEndOfTheSongAsksForTheNextFile)
     SNV_AudioFileChannels record{};
     ASSERT_EQ(0, SNV_LoadPrimaryAudioFile(Wide(Write("short.wav", 2, 1.0)).c_str(), &record));
     api->RenderToFile();
-    CallbackLog next;
+    CallbackLog& next = heard;
     ASSERT_EQ(0, SNV_RegisterLoadFileCallback(CallbackLog::Record, &next));
     ASSERT_EQ(0, SNV_Play());
     ASSERT_TRUE(next.WaitForCalls(1));

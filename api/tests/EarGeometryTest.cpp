@@ -33,6 +33,7 @@ class EarGeometry : public ::testing::TestWithParam<EarCase> {};
 TEST_P(EarGeometry, AClickOneMetreToTheRightReachesTheRightEarFirst)
 {
     REQUIRE_REAL_GRAPH();
+    CallbackLog end;  // outlives the engine and any late callback
     ApiEngine api;
     ASSERT_EQ(0, api.initializeResult) << Narrow(SNV_GetLastError());
     ASSERT_TRUE(ApiEngine::SelectOutputDevice(L"Null"));
@@ -60,7 +61,6 @@ TEST_P(EarGeometry, AClickOneMetreToTheRightReachesTheRightEarFirst)
     float y = 0.0f;
     ASSERT_TRUE(WaitFor([&] { return SNV_GetSourceTranslation(&record, 0, &x, &y) == 0 && x == right; }));
 
-    CallbackLog end;
     ASSERT_EQ(0, SNV_RegisterLoadFileCallback(CallbackLog::Record, &end));
     ASSERT_EQ(0, SNV_Play());
     ASSERT_TRUE(end.WaitForCalls(1));

@@ -30,6 +30,7 @@ protected:
     }
     void TearDown() override { api.reset(); }
 
+    CallbackLog heard;  // outlives the engine, like the fixture's own
     std::unique_ptr<ApiEngine> api;
 };
 
@@ -96,7 +97,7 @@ TEST_F(MotionData, RecordedRotationIsSavedResetAndPlayedBack)
         block[i] = 100.0f + static_cast<float>(i);
     ASSERT_EQ(0, SNV_LoadListenerRotationData(block.data(), static_cast<int>(block.size())));
     ASSERT_TRUE(WaitFor([&] { return SNV_GetListenerRotationDataSize(&count) == 0 && count == static_cast<int>(block.size()); }));
-    CallbackLog rotations;
+    CallbackLog& rotations = heard;
     ASSERT_EQ(0, SNV_SetListenerRotationCallback(CallbackLog::Record, &rotations));
     ASSERT_EQ(0, SNV_SetPlayMotion(0, true));
     api->Editor().SetParameterValueAndWait(600, 0.0f, 0, false);  // paced by the Null device again
@@ -122,7 +123,7 @@ TEST_F(MotionBlocks, TranslationBlocksGoInAndComeBack)
 {
     const std::vector<float> xs = {0.2f, 0.3f, 0.4f};
     const std::vector<float> ys = {0.8f, 0.7f, 0.6f};
-    CallbackLog moves;
+    CallbackLog& moves = heard;
     ASSERT_EQ(0, SNV_SetTranslationCallback(CallbackLog::Record, &moves));
     ASSERT_EQ(0, SNV_LoadListenerTranslationData(xs.data(), ys.data(), 3));
     int count = 0;
@@ -171,7 +172,7 @@ TEST_F(MotionData, PlayedTranslationMovesTheListenerBlockByBlock)
     ASSERT_EQ(0, SNV_LoadListenerTranslationData(xs.data(), ys.data(), static_cast<int>(xs.size())));
     int count = 0;
     ASSERT_TRUE(WaitFor([&] { return SNV_GetListenerTranslationDataSize(&count) == 0 && count == 60; }));
-    CallbackLog moves;
+    CallbackLog& moves = heard;
     ASSERT_EQ(0, SNV_SetTranslationCallback(CallbackLog::Record, &moves));
     ASSERT_EQ(0, SNV_SetPlayMotion(1, true)) << "room item 1 is the listener's recorder";
     ASSERT_EQ(0, SNV_Play());

@@ -10,8 +10,8 @@ using Transport = PlayableGraph;
 
 TEST_F(Transport, PlayPauseStopReachTheStateCallbackOnTheUpdateThread)
 {
-    CallbackLog states;
-    CallbackLog second;
+    CallbackLog& states = heard;
+    CallbackLog& second = alsoHeard;
     ASSERT_EQ(0, SNV_SetAudioStateCallback(CallbackLog::Record, &states));
     ASSERT_EQ(0, SNV_SetAudioStateCallback(CallbackLog::Record, &second)) << "already listed";
 
@@ -56,7 +56,7 @@ TEST_F(Transport, PauseTogglesAndPlayResumes)
 
 TEST_F(Transport, PlayTimeAdvancesWhilePlayingAndStopResetsIt)
 {
-    CallbackLog times;
+    CallbackLog& times = heard;
     ASSERT_EQ(0, SNV_SetAudioTimeCallback(CallbackLog::Record, &times));
     int now = -1;
     ASSERT_EQ(0, SNV_GetCurrentPlayTime(&now));

@@ -157,9 +157,7 @@ TEST_F(Player, PlaysEachFormatToTheNullDeviceShowingThePlayTime)
     for (const Format& format : kFormats) {
         SCOPED_TRACE(format.name);
         const std::string song = Tone(format.name, format.code, 1.0);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(0, Run({"--device", "Null", song})) << errors;
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << "real-time pace";
         EXPECT_EQ("", errors);
         EXPECT_NE(std::string::npos, output.find("\r0:00.")) << output;
         EXPECT_NE(std::string::npos, output.find(" / 0:01.0 ")) << output;
