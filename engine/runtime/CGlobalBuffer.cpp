@@ -1,9 +1,5 @@
 #include "CGlobalBuffer.h"
 
-#include "PortStorage.h"
-
-#include <algorithm>
-#include <cstring>
 
 CGlobalBuffer::CGlobalBuffer() = default;
 
@@ -11,55 +7,12 @@ CGlobalBuffer::~CGlobalBuffer() = default;
 
 int CGlobalBuffer::Allocate(int channels, int channelSize)
 {
-    mData = AllocateBlocks(1, channels, channelSize);
-    if (!mData) {
-        Deallocate();
-        return 1;
-    }
-    mChannels = channels;
-    mChannelSize = channelSize;
-    mBlockSize = channels * channelSize;
-    mEnd = mData.get() + mBlockSize;
-    return 0;
+    return AllocateStorage(channels, channelSize) ? 0 : 1;
 }
 
 int CGlobalBuffer::Deallocate()
 {
-    mData.reset();
-    mEnd = nullptr;
-    mChannels = mChannelSize = mBlockSize = 0;
+    ReleaseStorage();
     return 0;
 }
 
-float* CGlobalBuffer::ChannelStart(int channel) const
-{
-    if (!mData || channel < 0 || channel >= mChannels)
-        return nullptr;
-    return mData.get() + static_cast<long>(channel) * mChannelSize;
-}
-
-int CGlobalBuffer::ReadChannel(int channel, float* destination, int count)
-{
-    if (const float* from = ChannelStart(channel); from != nullptr && destination != nullptr)
-        std::memcpy(destination, from, sizeof(float) * static_cast<size_t>(std::clamp(count, 0, mChannelSize)));
-    return 0;
-}
-
-int CGlobalBuffer::WriteChannel(int channel, float* source, int count)
-{
-    if (float* to = ChannelStart(channel); to != nullptr && source != nullptr)
-        std::memcpy(to, source, sizeof(float) * static_cast<size_t>(std::clamp(count, 0, mChannelSize)));
-    return 0;
-}
-
-int CGlobalBuffer::GetReadAddress(int channel, float*& address)
-{
-    address = ChannelStart(channel);
-    return 0;
-}
-
-int CGlobalBuffer::GetWriteAddress(int channel, float*& address)
-{
-    address = ChannelStart(channel);
-    return 0;
-}
