@@ -10,6 +10,45 @@ namespace {
 // Source lines are logged under the room module's id, whatever model owns them.
 constexpr int kRoomModuleId = 2;
 
+void MixInto(float* __restrict ring, const float* __restrict in, const float* __restrict filtered, float a, float b,
+             int frames)
+{
+    for (int n = 0; n < frames; ++n)
+        ring[n] = b * filtered[n] + a * in[n];
+}
+
+void AddInto(float* __restrict out, const float* __restrict ring, int frames)
+{
+    for (int n = 0; n < frames; ++n)
+        out[n] += ring[n];
+}
+
+// The fixed-delay block, sample for sample as writing one slot and then
+// reading one would give, in runs where neither position wraps so that both
+// loops vectorize. A read position behind the write position may meet slots
+// written earlier in the run, so those are written first; one ahead of it only
+// meets slots written later in the run, so it reads first.
+void RenderFixedDelay(float* ring, unsigned& w, unsigned& r, float a, float b, const float* in,
+                      const float* filtered, float* out, int frames)
+{
+    constexpr unsigned length = CDelayLine::kLength;
+    int done = 0;
+    while (done < frames) {
+        const int run = static_cast<int>(
+            std::min({static_cast<unsigned>(frames - done), length - w, length - r}));
+        if (r <= w) {
+            MixInto(ring + w, in + done, filtered + done, a, b, run);
+            AddInto(out + done, ring + r, run);
+        } else {
+            AddInto(out + done, ring + r, run);
+            MixInto(ring + w, in + done, filtered + done, a, b, run);
+        }
+        w = (w + static_cast<unsigned>(run)) & CDelayLine::kMask;
+        r = (r + static_cast<unsigned>(run)) & CDelayLine::kMask;
+        done += run;
+    }
+}
+
 }  // namespace
 
 CSource::CSource(int id, const SPosition& position, const RoomLog* log) : id(id), position(position), log(log)
@@ -84,14 +123,7 @@ void CSource::GenerateOutput(const float* in, const float* filtered, int channel
     unsigned r = ch.delayLine.readIndex;
 
     if (d == 0) {
-        const float a = ch.scale;
-        const float b = ch.scale_1;
-        for (int n = 0; n < frames; ++n) {
-            ring[w] = b * filtered[n] + a * in[n];
-            out[n] += ring[r];
-            w = (w + 1) & mask;
-            r = (r + 1) & mask;
-        }
+        RenderFixedDelay(ring, w, r, ch.scale, ch.scale_1, in, filtered, out, frames);
     } else {
         const bool gainsChanged = ch.scale != ch.prevScale || ch.scale_1 != ch.prevScale_1;
         const int step = frames / std::abs(d);
