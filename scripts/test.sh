@@ -8,11 +8,16 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 
 bash "$top/scripts/build.sh" "$top/build"
 (cd "$top/build" && ctest --output-on-failure -j"$(nproc)")
+# A short benchmark run: checks that every benchmark group still runs.
+"$top/build/bin/sonvia_bench" --short
 
 bash "$top/scripts/build.sh" "$top/build-asan" -DSONVIA_SANITIZE=address,undefined
 (cd "$top/build-asan" && \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest -L engine --output-on-failure -j"$(nproc)")
+# A short soak of the flat API (connect, play, seek, stop, disconnect) under the sanitizers.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  "$top/build-asan/bin/sonvia_bench" --soak 20
 
 bash "$top/scripts/build.sh" "$top/build-tsan" -DSONVIA_SANITIZE=thread
 (cd "$top/build-tsan" && \
