@@ -9,7 +9,7 @@ namespace {
 
 // Below this a decaying history is flushed, so an idle filter rests at zero
 // instead of running on denormals.
-constexpr float kFlushLevel = 1e-10f;
+constexpr double kFlushLevel = 1e-10;
 
 }  // namespace
 
@@ -28,8 +28,8 @@ void CHeadShadow::Initialize(int numSources, int blockSize)
     outputHistory.resize(sources);
     for (std::size_t s = 0; s < sources; ++s) {
         output[s].resize(frames, 0.0f);
-        inputHistory[s].resize(historyLength, 0.0f);
-        outputHistory[s].resize(historyLength, 0.0f);
+        inputHistory[s].resize(historyLength, 0.0);
+        outputHistory[s].resize(historyLength, 0.0);
     }
     if (log)
         log->Write(moduleId, kLogTrace, "Initializing HeadShadow filter for %d sources and an output size of %d",
@@ -70,18 +70,20 @@ void CHeadShadow::Filter(int source, const float* in)
     const double b0 = feedforward[0];
     const double b1 = feedforward[1];
     const double a1 = feedback[1];
-    float previousIn = inputHistory[s][0];
-    float previousOut = outputHistory[s][0];
+    double previousIn = inputHistory[s][0];
+    double previousOut = outputHistory[s][0];
     for (std::size_t n = 0; n < y.size(); ++n) {
-        const float p = static_cast<float>(previousIn * b1 - previousOut * a1);
-        const float q = static_cast<float>(in[n] * b0);
-        const float current = p + q;
-        y[n] = current;
-        previousIn = in[n];
+        const double x = in[n];
+        // Only the feedback product waits on the previous output, and nothing
+        // on that path is rounded to float: one multiply and one subtract per
+        // sample instead of a chain of conversions.
+        const double current = (previousIn * b1 + x * b0) - previousOut * a1;
+        y[n] = static_cast<float>(current);
+        previousIn = x;
         previousOut = current;
     }
     inputHistory[s][0] = previousIn;
-    outputHistory[s][0] = std::fabs(previousOut) < kFlushLevel ? 0.0f : previousOut;
+    outputHistory[s][0] = std::fabs(previousOut) < kFlushLevel ? 0.0 : previousOut;
 }
 
 const float* CHeadShadow::Output(int source) const

@@ -40,8 +40,8 @@ private:
     std::vector<double> feedback;     // a0, a1
     std::vector<double> feedforward;  // b0, b1
     std::vector<std::vector<float>> output;
-    std::vector<std::vector<float>> inputHistory;
-    std::vector<std::vector<float>> outputHistory;
+    std::vector<std::vector<double>> inputHistory;
+    std::vector<std::vector<double>> outputHistory;
 };
 
 }  // namespace sonvia::room
