@@ -46,14 +46,26 @@ void AllPassFilter::Process(const float* in, float* out, int frames)
     }
     float* line = line_.data();
     int write = writePos_;
-    for (int n = 0; n < frames; ++n) {
-        const double x = in[n];
-        // With delay == line length the read slot is the write slot; it is read first.
-        const double old = line[(write - delay_) & kLineMask];
-        const double feed = gain_ * (old - x);
-        line[write] = FlushDenormal(static_cast<float>(x + feed));
-        out[n] = static_cast<float>(old + feed);
-        write = (write + 1) & kLineMask;
+    int done = 0;
+    // In runs no longer than the delay (and short of either position's wrap)
+    // no sample read was written earlier in the same run; with the delay at
+    // the line's length each slot is read before it is written, as before.
+    while (done < frames) {
+        const int read = (write - delay_) & kLineMask;
+        const int run = std::min({frames - done, delay_, kLineLength - write, kLineLength - read});
+        const float* source = line + read;
+        float* target = line + write;
+        const float* x = in + done;
+        float* y = out + done;
+        for (int n = 0; n < run; ++n) {
+            const double sample = x[n];
+            const double old = source[n];
+            const double feed = gain_ * (old - sample);
+            target[n] = FlushDenormal(static_cast<float>(sample + feed));
+            y[n] = static_cast<float>(old + feed);
+        }
+        write = (write + run) & kLineMask;
+        done += run;
     }
     writePos_ = write;
 }

@@ -45,12 +45,25 @@ void CombFilter::Process(const float* in, float* out, int frames)
     }
     float* ring = ring_.data();
     int write = writePos_;
-    for (int n = 0; n < frames; ++n) {
-        const double x = in[n];
-        const float old = ring[(write - delay_) & kRingMask];
-        ring[write] = FlushDenormal(static_cast<float>(x + gain_ * (old - x)));
-        out[n] = old;
-        write = (write + 1) & kRingMask;
+    int done = 0;
+    // In runs no longer than the delay (and short of either position's wrap)
+    // no sample read was written in the same run, so the run has no
+    // recursion left and vectorizes.
+    while (done < frames) {
+        const int read = (write - delay_) & kRingMask;
+        const int run = std::min({frames - done, delay_, kRingLength - write, kRingLength - read});
+        const float* source = ring + read;
+        float* target = ring + write;
+        const float* x = in + done;
+        float* y = out + done;
+        for (int n = 0; n < run; ++n) {
+            const double sample = x[n];
+            const float old = source[n];
+            target[n] = FlushDenormal(static_cast<float>(sample + gain_ * (old - sample)));
+            y[n] = old;
+        }
+        write = (write + run) & kRingMask;
+        done += run;
     }
     writePos_ = write;
 }
