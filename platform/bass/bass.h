@@ -36,7 +36,7 @@ typedef DWORD HSYNC;   /* a synchronisation callback set on a stream */
 /* Error codes (BASS_ErrorGetCode). */
 #define BASS_OK             0
 #define BASS_ERROR_MEM      1  /* out of memory */
-#define BASS_ERROR_FILEOPEN 2  /* the file (or add-on) could not be opened */
+#define BASS_ERROR_FILEOPEN 2  /* the file (or add-on) could not be opened; a server refused the URL (404 ...) */
 #define BASS_ERROR_HANDLE   5  /* not a valid handle, or one that was freed */
 #define BASS_ERROR_FORMAT   6  /* unsupported sample format (rate, channels) */
 #define BASS_ERROR_POSITION 7  /* not raised here: an unreachable position is BASS_ERROR_NOTAVAIL */
@@ -48,7 +48,7 @@ typedef DWORD HSYNC;   /* a synchronisation callback set on a stream */
 #define BASS_ERROR_NONET    32 /* no internet connection */
 #define BASS_ERROR_NOTAVAIL 37 /* not available: a position the stream cannot reach, a URL feature */
 #define BASS_ERROR_DECODE   38 /* decoding channels cannot be paused or played */
-#define BASS_ERROR_TIMEOUT  40 /* connection timed out */
+#define BASS_ERROR_TIMEOUT  40 /* a server did not answer, or the stream's first bytes did not come, in time */
 #define BASS_ERROR_FILEFORM 41 /* unknown file format, or a library that is not an add-on */
 #define BASS_ERROR_CODEC    44 /* a known container whose audio codec is not supported */
 #define BASS_ERROR_ENDED    45 /* the stream has delivered its last sample */
@@ -58,9 +58,10 @@ typedef DWORD HSYNC;   /* a synchronisation callback set on a stream */
 #define BASS_DEVICE_NOSOUND 0
 
 /* BASS_SetConfig options (values are stored for the network streams). */
-#define BASS_CONFIG_NET_TIMEOUT 11 /* connection time-out, ms */
-#define BASS_CONFIG_NET_BUFFER  12 /* network buffer length, ms */
-#define BASS_CONFIG_NET_PREBUF  15 /* pre-buffer before a URL stream starts, percent */
+#define BASS_CONFIG_NET_TIMEOUT     11 /* connection time-out, ms: until the first byte of the stream */
+#define BASS_CONFIG_NET_BUFFER      12 /* network buffer length, ms (of 320 kbit/s) for a live stream */
+#define BASS_CONFIG_NET_PREBUF      15 /* share of the buffer downloaded before a URL stream is made, percent */
+#define BASS_CONFIG_NET_READTIMEOUT 37 /* longest pause in the data before a URL stream ends, ms; 0: the connection time-out */
 
 /* Stream creation flags. Output is always 32-bit float and every stream decodes
  * only, so BASS_SAMPLE_FLOAT and BASS_STREAM_DECODE are implied; BASS_UNICODE is
@@ -76,7 +77,7 @@ typedef DWORD HSYNC;   /* a synchronisation callback set on a stream */
 /* BASS_ChannelIsActive */
 #define BASS_ACTIVE_STOPPED 0 /* no more data will come */
 #define BASS_ACTIVE_PLAYING 1
-#define BASS_ACTIVE_STALLED 2 /* URL streams: waiting for data */
+#define BASS_ACTIVE_STALLED 2 /* URL streams: waiting for data; BASS_ChannelGetData gives what there is, maybe 0 */
 
 /* Channel type codes (BASS_CHANNELINFO.ctype). */
 #define BASS_CTYPE_STREAM_OGG       0x10002
@@ -94,15 +95,21 @@ typedef DWORD HSYNC;   /* a synchronisation callback set on a stream */
 #define BASS_CTYPE_STREAM_ALAC      0x10e00 /* AAC add-on: Apple Lossless in MP4 */
 
 /* BASS_StreamGetFilePosition modes */
-#define BASS_FILEPOS_CURRENT  0 /* where decoding stands in the file */
-#define BASS_FILEPOS_DOWNLOAD 1 /* bytes downloaded (a local file: its size) */
-#define BASS_FILEPOS_END      2 /* the file's size */
+#define BASS_FILEPOS_CURRENT   0 /* where decoding stands in the file */
+#define BASS_FILEPOS_DOWNLOAD  1 /* bytes downloaded (a local file: its size) */
+#define BASS_FILEPOS_END       2 /* the file's size; none for a live stream */
+#define BASS_FILEPOS_CONNECTED 4 /* URL streams: 1 while the download goes on, 0 after */
+#define BASS_FILEPOS_BUFFER    5 /* URL streams: bytes downloaded and not yet decoded */
 
 /* BASS_ChannelSetSync types */
 #define BASS_SYNC_META 4 /* metadata received in a URL stream */
 
-/* BASS_ChannelGetTags types */
-#define BASS_TAG_ICY 4 /* ICY response headers of a URL stream */
+/* BASS_ChannelGetTags types. URL streams only: zero-terminated lines ending
+ * with an empty one ("name: value", names in lower case, the status line
+ * first); the text stays valid until the calling thread asks for tags again. */
+#define BASS_TAG_HTTP 3 /* the response headers of an HTTP server */
+#define BASS_TAG_ICY  4 /* the same, from a streaming server (one that sends "icy-" headers) */
+#define BASS_TAG_META 5 /* the latest ICY metadata, one line: StreamTitle='...'; */
 
 typedef struct BASS_CHANNELINFO {
     DWORD freq;           /* sample rate, Hz */
@@ -114,12 +121,17 @@ typedef struct BASS_CHANNELINFO {
     const char *filename; /* the path given at creation, NULL for memory and URL streams */
 } BASS_CHANNELINFO;
 
-/* Download callback of a URL stream: the raw bytes as they arrive (buffer NULL
- * and length 0 at the end); with BASS_STREAM_STATUS also the header texts. */
+/* Download callback of a URL stream, on its download thread. With
+ * BASS_STREAM_STATUS the first call carries the header texts (as
+ * BASS_TAG_HTTP gives them) with length 0. Then the stream's bytes as they
+ * arrive, ICY metadata taken out; the first piece holds a leading ID3v2 tag
+ * whole. Buffer NULL and length 0 at the end of the download. */
 typedef void (CALLBACK DOWNLOADPROC)(const void *buffer, DWORD length, void *user);
 
-/* Synchronisation callback. For BASS_SYNC_META, data is the address of the
- * metadata text (pointer-sized, as is user). */
+/* Synchronisation callback, on the stream's sync thread. For BASS_SYNC_META,
+ * data is the address of the metadata text (pointer-sized, as is user), valid
+ * during the call; a sync set after metadata arrived is called once with the
+ * latest. No callback runs after BASS_StreamFree of its stream returns. */
 typedef void (CALLBACK SYNCPROC)(HSYNC handle, DWORD channel, uintptr_t data, void *user);
 
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void *win, const void *clsid);
@@ -131,6 +143,7 @@ HPLUGIN BASS_PluginLoad(const char *file, DWORD flags);
 BOOL BASS_PluginFree(HPLUGIN handle); /* 0 frees every add-on */
 
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void *file, QWORD offset, QWORD length, DWORD flags);
+/* http, https and ftp; offset must be 0. Returns once the format is known. */
 HSTREAM BASS_StreamCreateURL(const char *url, DWORD offset, DWORD flags, DOWNLOADPROC *proc, void *user);
 BOOL BASS_StreamFree(HSTREAM handle);
 DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode); /* (DWORD)-1 on error */

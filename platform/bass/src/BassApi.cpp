@@ -134,6 +134,8 @@ BOOL BASS_StreamFree(HSTREAM handle)
         std::shared_ptr<Stream> stream = BassLibrary::instance().removeStream(handle);
         if (!stream)
             return fail(BASS_ERROR_HANDLE, FALSE);
+        // Another thread's call may still hold the stream; its callbacks end here all the same.
+        stream->shutdown();
         stream.reset();
         return succeed(TRUE);
     });

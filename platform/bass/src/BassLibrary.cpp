@@ -29,7 +29,10 @@ int BassLibrary::release()
         mInitialised = false;
         freed = mStreams.removeAll();
     }
-    // The streams close here, outside the lock, unless another thread still uses one.
+    // The streams close here, outside the lock, unless another thread still
+    // uses one; their downloads and callbacks end in any case.
+    for (const std::shared_ptr<Stream>& stream : freed)
+        stream->shutdown();
     return BASS_OK;
 }
 
@@ -51,6 +54,9 @@ bool BassLibrary::setConfig(DWORD option, DWORD value)
     case BASS_CONFIG_NET_PREBUF:
         mNetPrebuffer = value;
         return true;
+    case BASS_CONFIG_NET_READTIMEOUT:
+        mNetReadTimeout = value;
+        return true;
     default:
         return false;
     }
@@ -65,6 +71,8 @@ DWORD BassLibrary::config(DWORD option) const
         return mNetBuffer;
     case BASS_CONFIG_NET_PREBUF:
         return mNetPrebuffer;
+    case BASS_CONFIG_NET_READTIMEOUT:
+        return mNetReadTimeout;
     default:
         return 0;
     }

@@ -42,6 +42,7 @@ private:
     std::atomic<DWORD> mNetTimeout{5000};
     std::atomic<DWORD> mNetBuffer{5000};
     std::atomic<DWORD> mNetPrebuffer{75};
+    std::atomic<DWORD> mNetReadTimeout{0};
     HandleTable<Stream> mStreams;
     PluginRegistry mPlugins;
 };

@@ -19,6 +19,21 @@ int64_t ByteSource::readAt(int64_t offset, void* buffer, int64_t size)
     return total;
 }
 
+int64_t ByteSource::filePosition(DWORD mode, int* error) const
+{
+    *error = BASS_OK;
+    switch (mode) {
+    case BASS_FILEPOS_CURRENT:
+        return tell();
+    case BASS_FILEPOS_DOWNLOAD:
+    case BASS_FILEPOS_END:
+        return size();
+    default:
+        *error = BASS_ERROR_ILLTYPE;
+        return -1;
+    }
+}
+
 SonviaBassIO ByteSource::io()
 {
     SonviaBassIO view;

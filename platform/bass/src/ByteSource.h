@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "BassAddon.h"
+#include "bass.h"
 
 namespace sonvia::bass {
 
@@ -18,6 +19,8 @@ public:
     virtual int64_t tell() const = 0;
     // -1 when unknown.
     virtual int64_t size() const = 0;
+    // BASS_StreamGetFilePosition: -1 with *error set for a mode that has no answer.
+    virtual int64_t filePosition(DWORD mode, int* error) const;
 
     // Reads as much of size as there is at offset (short only at the end).
     int64_t readAt(int64_t offset, void* buffer, int64_t size);

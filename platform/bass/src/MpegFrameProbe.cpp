@@ -9,6 +9,7 @@ namespace {
 
 constexpr int64_t kSearchWindow = 64 * 1024;
 constexpr int kChainLength = 4;
+static_assert(MpegFrameProbe::kProbeBytes == kSearchWindow + kChainLength * 2900, "the window and its chain");
 
 // kbit/s by [MPEG-1 ? 0 : 1][layer - 1][index]
 constexpr int kBitrates[2][3][16] = {
@@ -25,16 +26,6 @@ constexpr int kSampleRates[3] = {44100, 48000, 32000};
 uint32_t streamKey(const unsigned char* header)
 {
     return (static_cast<uint32_t>(header[1]) & 0x1e) << 8 | (header[2] & 0x0c);
-}
-
-int64_t id3v2Size(const unsigned char* head)
-{
-    if (std::memcmp(head, "ID3", 3) != 0 || head[3] == 0xff || head[4] == 0xff)
-        return 0;
-    if ((head[6] | head[7] | head[8] | head[9]) & 0x80)
-        return 0;
-    const int64_t size = (int64_t(head[6]) << 21) | (int64_t(head[7]) << 14) | (int64_t(head[8]) << 7) | head[9];
-    return 10 + size + ((head[5] & 0x10) ? 10 : 0);
 }
 
 bool isTrailerTag(const unsigned char* bytes, int64_t available)
@@ -75,7 +66,17 @@ int MpegFrameProbe::frameLength(const unsigned char* header)
     return 144 * bitrate / sampleRate + padding;
 }
 
-bool MpegFrameProbe::looksLikeMpegAudio(ByteSource& source)
+int64_t MpegFrameProbe::id3v2Size(const unsigned char* head)
+{
+    if (std::memcmp(head, "ID3", 3) != 0 || head[3] == 0xff || head[4] == 0xff)
+        return 0;
+    if ((head[6] | head[7] | head[8] | head[9]) & 0x80)
+        return 0;
+    const int64_t size = (int64_t(head[6]) << 21) | (int64_t(head[7]) << 14) | (int64_t(head[8]) << 7) | head[9];
+    return 10 + size + ((head[5] & 0x10) ? 10 : 0);
+}
+
+int64_t MpegFrameProbe::audioStart(ByteSource& source)
 {
     int64_t start = 0;
     unsigned char head[10];
@@ -85,10 +86,15 @@ bool MpegFrameProbe::looksLikeMpegAudio(ByteSource& source)
             break;
         start += tag;
     }
+    return start;
+}
 
+bool MpegFrameProbe::looksLikeMpegAudio(ByteSource& source)
+{
+    const int64_t start = audioStart(source);
     const int64_t total = source.size();
     // The window plus room for the chain that starts at its far end.
-    std::vector<unsigned char> bytes(kSearchWindow + kChainLength * 2900);
+    std::vector<unsigned char> bytes(kProbeBytes);
     const int64_t got = source.readAt(start, bytes.data(), static_cast<int64_t>(bytes.size()));
     if (got < 4)
         return false;

@@ -10,7 +10,16 @@ namespace sonvia::bass {
 // must start within a short distance.
 class MpegFrameProbe {
 public:
+    // The bytes after the leading tags within which the decision falls.
+    static constexpr int64_t kProbeBytes = 64 * 1024 + 4 * 2900;
+
     static bool looksLikeMpegAudio(ByteSource& source);
+
+    // The whole size of the ID3v2 tag whose 10-byte header this is (footer
+    // included), or 0 when it is not one.
+    static int64_t id3v2Size(const unsigned char* head);
+    // Where the audio starts: after every leading ID3v2 tag.
+    static int64_t audioStart(ByteSource& source);
 
     // The length in bytes of the frame whose 4-byte header this is, or 0 when
     // it is not a usable header (free-format frames included).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "UrlConnection.h"
+
 namespace sonvia::bass {
 
 Stream::Stream(std::unique_ptr<ByteSource> source, std::unique_ptr<Decoder> decoder, Origin origin)
@@ -14,6 +16,17 @@ Stream::Stream(std::unique_ptr<ByteSource> source, std::unique_ptr<Decoder> deco
       mLengthFrames(mFormat.lengthFrames),
       mPending(static_cast<size_t>(kLookaheadFrames) * mFormat.channels)
 {
+}
+
+Stream::~Stream()
+{
+    shutdown();
+}
+
+void Stream::shutdown()
+{
+    if (mOrigin.connection)
+        mOrigin.connection->close();
 }
 
 bool Stream::prime()
@@ -41,6 +54,9 @@ void Stream::fillLookahead()
     mPendingFrames = 0;
     mPendingOffset = 0;
     const int64_t got = mDecoder->read(mPending.data(), kLookaheadFrames);
+    mDecoderWaiting = got == Decoder::kWaiting;
+    if (mDecoderWaiting)
+        return;
     if (got <= 0) {
         noteDecoderEnd(got == 0);
         return;
@@ -62,7 +78,7 @@ int64_t Stream::getData(void* buffer, uint32_t bytes, int* error)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     fillLookahead();
-    if (mStopped || pendingFrames() == 0) {
+    if (mStopped || (pendingFrames() == 0 && !mDecoderWaiting)) {
         *error = BASS_ERROR_ENDED;
         return -1;
     }
@@ -73,8 +89,13 @@ int64_t Stream::getData(void* buffer, uint32_t bytes, int* error)
     int64_t delivered = std::min(wanted, pendingFrames());
     std::memcpy(out, mPending.data() + mPendingOffset * channels, static_cast<size_t>(delivered * mFrameBytes));
     mPendingOffset += delivered;
+    mDecoderWaiting = false;
     while (delivered < wanted && !mDecoderEnded) {
         const int64_t got = mDecoder->read(out + delivered * channels, wanted - delivered);
+        if (got == Decoder::kWaiting) {
+            mDecoderWaiting = true;
+            break;
+        }
         if (got <= 0) {
             noteDecoderEnd(got == 0);
             break;
@@ -92,7 +113,11 @@ DWORD Stream::activity()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     fillLookahead();
-    return !mStopped && pendingFrames() > 0 ? BASS_ACTIVE_PLAYING : BASS_ACTIVE_STOPPED;
+    if (mStopped)
+        return BASS_ACTIVE_STOPPED;
+    if (pendingFrames() > 0)
+        return BASS_ACTIVE_PLAYING;
+    return mDecoderWaiting ? BASS_ACTIVE_STALLED : BASS_ACTIVE_STOPPED;
 }
 
 int64_t Stream::lengthBytes() const
@@ -113,7 +138,10 @@ int Stream::setPosition(uint64_t bytes)
     const int64_t frame = static_cast<int64_t>(bytes / mFrameBytes);
     if (mLengthFrames >= 0 && frame > mLengthFrames)
         return BASS_ERROR_NOTAVAIL;
+    if (!mDecoder->canSeekTo(frame))
+        return BASS_ERROR_NOTAVAIL;
     mPendingFrames = 0;
+    mDecoderWaiting = false;
     mPendingOffset = 0;
     mStopped = false;
     if (frame == mLengthFrames) {
@@ -143,17 +171,7 @@ void Stream::stop()
 int64_t Stream::filePosition(DWORD mode, int* error) const
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    *error = BASS_OK;
-    switch (mode) {
-    case BASS_FILEPOS_CURRENT:
-        return mSource->tell();
-    case BASS_FILEPOS_DOWNLOAD:
-    case BASS_FILEPOS_END:
-        return mSource->size();
-    default:
-        *error = BASS_ERROR_ILLTYPE;
-        return -1;
-    }
+    return mSource->filePosition(mode, error);
 }
 
 } // namespace sonvia::bass

@@ -13,9 +13,13 @@
 
 namespace sonvia::bass {
 
+class UrlConnection;
+
 // One decoding stream. It keeps a little decoded audio ahead of what it has
 // delivered, so that it knows it has ended the moment its last sample leaves,
 // not one failed read later. Every operation takes the stream's own lock.
+// A URL stream's decoder may be waiting for bytes: the stream then delivers
+// what it has and says it is stalled.
 class Stream {
 public:
     struct Origin {
@@ -24,9 +28,11 @@ public:
         std::string filename;
         bool hasFilename = false;
         DWORD flags = 0;
+        std::shared_ptr<UrlConnection> connection; // URL streams: the download, its tags and syncs
     };
 
     Stream(std::unique_ptr<ByteSource> source, std::unique_ptr<Decoder> decoder, Origin origin);
+    ~Stream();
 
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
@@ -49,6 +55,12 @@ public:
     uint32_t frameBytes() const { return mFrameBytes; }
     uint32_t sampleRate() const { return mFormat.sampleRate; }
 
+    // Null for a stream that is not a URL stream.
+    UrlConnection* connection() const { return mOrigin.connection.get(); }
+    // Ends the download and the callbacks (joining their threads) without the
+    // stream's lock, so a callback that is running may still call into it.
+    void shutdown();
+
 private:
     static constexpr int64_t kLookaheadFrames = 1024;
 
@@ -67,6 +79,7 @@ private:
     int64_t mPosition = 0;       // next frame to deliver
     int64_t mDecodePosition = 0; // next frame the decoder produces
     bool mDecoderEnded = false;
+    bool mDecoderWaiting = false; // the last read found no bytes yet
     bool mDecodeFailed = false; // the decoder ended on an error, not at the end of the data
     bool mStopped = false;
     std::vector<float> mPending; // decoded, not yet delivered

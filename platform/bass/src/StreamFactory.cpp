@@ -13,6 +13,11 @@ constexpr uint32_t kMaxChannels = 64;
 
 } // namespace
 
+bool StreamFactory::usableFormat(const SonviaBassFormat& format)
+{
+    return format.channels > 0 && format.channels <= kMaxChannels && format.sampleRate > 0;
+}
+
 std::shared_ptr<Stream> StreamFactory::open(std::unique_ptr<ByteSource> source, const PluginRegistry& plugins,
                                             Stream::Origin origin, int* error)
 {
@@ -48,8 +53,7 @@ std::shared_ptr<Stream> StreamFactory::open(std::unique_ptr<ByteSource> source, 
         return nullptr;
     }
 
-    const SonviaBassFormat& format = result.decoder->format();
-    if (format.channels == 0 || format.channels > kMaxChannels || format.sampleRate == 0) {
+    if (!usableFormat(result.decoder->format())) {
         *error = BASS_ERROR_FORMAT;
         return nullptr;
     }

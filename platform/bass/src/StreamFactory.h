@@ -16,6 +16,8 @@ public:
     // BASS_ERROR_FILEFORM.
     static std::shared_ptr<Stream> open(std::unique_ptr<ByteSource> source, const PluginRegistry& plugins,
                                         Stream::Origin origin, int* error);
+    // A rate and channel count that a stream can be made with.
+    static bool usableFormat(const SonviaBassFormat& format);
 };
 
 } // namespace sonvia::bass
