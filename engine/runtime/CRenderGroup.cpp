@@ -78,6 +78,7 @@ bool CRenderGroup::Start()
         }
         mModules.push_back(proxy);
     }
+    mReleased = false;
     CPortManager* manager = ports();
     mStateHandler.owner = this;
     mInitHandler.owner = this;
@@ -169,12 +170,26 @@ void CRenderGroup::SetRenderState(bool state)
     mRenderMutex->Unlock();
 }
 
+void CRenderGroup::ReleaseForStop()
+{
+    mInitMutex->Lock();
+    mReleased = true;
+    mInitializeFlag = 1;
+    mInitCondition->Broadcast();
+    mInitMutex->Unlock();
+    mRenderMutex->Lock();
+    mReleased = true;
+    mRenderFlag = 1;
+    mRenderCondition->Broadcast();
+    mRenderMutex->Unlock();
+}
+
 bool CRenderGroup::WaitToInitialize()
 {
     mInitMutex->Lock();
-    if (mInitializeFlag != 1) {
+    if (mInitializeFlag != 1 && !mReleased) {
         kova::log::Trace(L"group " + std::to_wstring(mId) + L" WAITING to INITIALIZE\n");
-        while (mInitializeFlag != 1)
+        while (mInitializeFlag != 1 && !mReleased)
             mInitCondition->Wait();
     }
     mInitMutex->Unlock();
@@ -183,8 +198,10 @@ bool CRenderGroup::WaitToInitialize()
 
 bool CRenderGroup::WaitToRender()
 {
+    // A port event from a group finishing its last block may clear the flag
+    // again after a stop released it; the release flag stays.
     mRenderMutex->Lock();
-    while (mRenderFlag != 1)
+    while (mRenderFlag != 1 && !mReleased)
         mRenderCondition->Wait();
     mRenderMutex->Unlock();
     return CRenderManager::GetRenderState() != RENDER_STATE_STOPPED;

@@ -31,6 +31,9 @@ public:
     int Exit();
     void SetInitializeState(bool state);
     void SetRenderState(bool state);
+    // Lets the render thread out of both waits for good, whatever port
+    // events still arrive from groups that are finishing their last block.
+    void ReleaseForStop();
     void OnPortInitialized(IEventArgs* args);
     void OnPortStateUpdate(IEventArgs* args);
 
@@ -79,6 +82,7 @@ private:
     std::map<int, PORT_STATE> mOutputStates;
     int mInitializeFlag = 1;
     int mRenderFlag = 1;
+    bool mReleased = false;  // set by a stop, under both group mutexes
     std::unique_ptr<IMutex> mInitMutex;
     std::unique_ptr<IMutex> mRenderMutex;
     std::unique_ptr<ICondition> mInitCondition;

@@ -146,10 +146,8 @@ void CRenderManager::Stop()
         mRenderStateCond->Broadcast();
     mRenderStateMutex->Unlock();
 
-    for (auto& entry : mRenderGroups) {
-        entry.second->SetInitializeState(true);
-        entry.second->SetRenderState(true);
-    }
+    for (auto& entry : mRenderGroups)
+        entry.second->ReleaseForStop();
     for (auto& thread : mRenderThreads) {
         kova::log::Trace(L"Waiting for thread " + std::to_wstring(thread->GetId()) + L" to exit");
         thread->Wait();
