@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Audio files made at test time: WAV and FLAC with libsndfile, MP3 with
+// FFmpeg's encoder, ID3 tags with id3lib or byte by byte.
+namespace sonvia::input::test {
+
+// A deterministic test signal: frame-major interleaved floats in [-0.5, 0.5],
+// distinct from one frame to the next over long stretches.
+std::vector<float> MakeSignal(int64_t frames, int channels, uint32_t seed = 1);
+
+enum class SampleFormat { kFloat, kPcm16 };
+
+// Returns an error text, empty on success.
+std::string WriteWav(const std::string& path, const std::vector<float>& interleaved, int channels, int sampleRate,
+                     SampleFormat format = SampleFormat::kFloat);
+// lengthInHeader false: STREAMINFO claims an unknown length.
+std::string WriteFlac(const std::string& path, const std::vector<float>& interleaved, int channels, int sampleRate,
+                      bool lengthInHeader = true);
+// MP3 without any tag.
+std::string WriteMp3(const std::string& path, const std::vector<float>& interleaved, int channels, int sampleRate);
+
+// Frames written with id3lib: frame id (id3lib's number) and its Latin-1 text.
+using Id3Frames = std::vector<std::pair<int, std::string>>;
+enum class Id3Kind { kV2, kV1, kBoth };
+std::string WriteId3WithId3lib(const std::string& path, const Id3Frames& frames, Id3Kind kind);
+// A text frame written by id3lib in UTF-16 (id3lib's own byte order).
+std::string WriteUnicodeTitleWithId3lib(const std::string& path, const std::u16string& title);
+
+// One raw ID3v2 frame: id, encoding byte, the stored text field.
+struct RawFrame {
+    std::string id;
+    int encoding;
+    std::string text;
+};
+// An ID3v2.3 tag (v2.2 when major is 2) with these frames; comment frames
+// get a language and an empty description in front of their text.
+std::string RawId3Tag(const std::vector<RawFrame>& frames, int major = 3);
+
+std::vector<unsigned char> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+void WriteText(const std::string& path, const std::string& text);
+// Puts bytes in front of the file's content.
+void Prepend(const std::string& path, const std::string& bytes);
+
+}  // namespace sonvia::input::test
+
+namespace sonvia::input::test {
+
+// A private folder under the system's temporary folder, removed with the object.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::string Path(const std::string& name) const { return mRoot + "/" + name; }
+    const std::string& Root() const { return mRoot; }
+
+private:
+    std::string mRoot;
+};
+
+}  // namespace sonvia::input::test
