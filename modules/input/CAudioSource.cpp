@@ -38,7 +38,13 @@ bool CAudioSource::Create()
 
 bool CAudioSource::Close()
 {
-    return mDecoder && mDecoder->Close();
+    if (!mDecoder)
+        return false;
+    if (mDecoder->Close())
+        return true;
+    // Its worker deletes it.
+    mDecoder.release();
+    return false;
 }
 
 void CAudioSource::Flush()

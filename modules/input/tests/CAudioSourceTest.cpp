@@ -31,18 +31,6 @@ protected:
     }
 };
 
-TEST_F(CAudioSourceTest, StreamsOfEveryKindFailWithTheStreamError)
-{
-    for (const wchar_t* url : {L"http://host/a.mp3", L"https://host/a.mp3", L"ftp://host/a.mp3", L"xhttp://host/a.mp3"}) {
-        CAudioSource source(kModuleId, url);
-        EXPECT_FALSE(source.Create()) << Narrow(url);
-        EXPECT_EQ(std::wstring(L"An unknown error occurred while connecting to the stream,\n") + url, LastError());
-        List list;
-        source.GetMetaData(list);
-        EXPECT_TRUE(list.empty());
-    }
-}
-
 TEST_F(CAudioSourceTest, ASchemeInCapitalsIsAFileAndLxnHasNoDecoder)
 {
     CAudioSource capitals(kModuleId, L"HTTP://HOST/A.MP3");

@@ -74,8 +74,6 @@ TEST(InputModuleLoad, BadFilesAndStreamsAreReportedAndTheEnginePlaysOn)
         {Wide(empty), L"The file format is not recognized"},
         {Wide(garbage), L"The file format is not recognized"},
         {Wide(truncated), L"The file format is not recognized"},
-        {L"http://host/live.mp3", L"An unknown error occurred while connecting to the stream"},
-        {L"https://host/live.mp3", L"An unknown error occurred while connecting to the stream"},
         {L"HTTP://HOST/LIVE", L"The file could not be opened"},
     };
     for (const auto& [name, message] : cases) {

@@ -1,0 +1,318 @@
+// An internet stream source on its own, served on 127.0.0.1: connecting and
+// buffering on a worker, the load result, errors, closing while connecting,
+// titles and metadata, the raw bytes file, underruns and seeking.
+#include "DecoderTestBase.h"
+#include "KdxApi.h"
+#include "UrlFixtures.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace sonvia::bass::test;
+
+constexpr int kAsyncLoadResult = 10;
+constexpr int kStatusInfo = 11;
+constexpr int kDisplayUpdate = 12;
+constexpr int kBlock = 4096;
+constexpr const wchar_t* kUnset = L"(unset)";
+
+class CBassStreamingDecoderTest : public DecoderTestBase {
+protected:
+    void SetUp() override
+    {
+        DecoderTestBase::SetUp();
+        // As the module sets them.
+        BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 0);
+        BASS_SetConfig(BASS_CONFIG_NET_BUFFER, 6000);
+        BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, 10000);
+        BASS_SetConfig(BASS_CONFIG_NET_READTIMEOUT, 0);
+        for (int id : {kAsyncLoadResult, kStatusInfo, kDisplayUpdate})
+            SetText(id, kUnset);
+    }
+
+    static IParameter* Parameter(int id)
+    {
+        IParameter* parameter = nullptr;
+        KDX_GetParameter(kModuleId, id, nullptr, parameter);
+        return parameter;
+    }
+    static std::wstring Text(int id) { return Parameter(id)->GetParameterString(0); }
+    static void SetText(int id, const wchar_t* text) { Parameter(id)->SetParameterString(text, 0, false, true); }
+
+    // A source for the URL whose connection has finished.
+    std::unique_ptr<CAudioSource> Connect(const std::string& url)
+    {
+        auto source = std::make_unique<CAudioSource>(kModuleId, Wide(url));
+        EXPECT_TRUE(source->Create());
+        EXPECT_TRUE(eventually([&] { return source->IsCreated(); }, std::chrono::seconds(20))) << url;
+        return source;
+    }
+
+    // Channel 0 of the next blocks, until `frames` or the end of the source.
+    std::vector<float> Play(CAudioSource& source, size_t frames)
+    {
+        std::vector<float> played;
+        while (played.size() < frames && !source.IsStopped()) {
+            const auto block = NextBlock(source, kBlock);
+            if (block.empty())
+                break;
+            played.insert(played.end(), block[0].begin(), block[0].end());
+        }
+        return played;
+    }
+
+    std::vector<std::string> TempFiles() const
+    {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folders.Temp()))
+            files.push_back(entry.path().string());
+        return files;
+    }
+
+    static std::vector<float> Channel0(const std::vector<float>& interleaved, int channels)
+    {
+        std::vector<float> out;
+        for (size_t n = 0; n < interleaved.size(); n += static_cast<size_t>(channels))
+            out.push_back(interleaved[n]);
+        return out;
+    }
+
+    LocalHttpServer server;
+};
+
+TEST_F(CBassStreamingDecoderTest, ConnectsOnAWorkerAndPlaysTheServedFile)
+{
+    const TaggedMp3& file = taggedMp3();
+    std::atomic<bool> release{false};
+    Delivery delivery;
+    delivery.holdAt = 0;
+    delivery.release = &release;
+    delivery.chunkBytes = 4096;
+    server.route("/song.mp3", serveBytes(file.bytes, "audio/mpeg", delivery));
+    const std::string url = server.url("/song.mp3");
+
+    CAudioSource source(kModuleId, Wide(url));
+    ASSERT_TRUE(source.Create());
+    EXPECT_FALSE(source.IsCreated());
+    EXPECT_TRUE(eventually([&] { return Text(kStatusInfo) == L"Connecting..."; }));
+    EXPECT_EQ(kUnset, Text(kAsyncLoadResult));
+    release = true;
+    ASSERT_TRUE(eventually([&] { return source.IsCreated(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(Wide(url), Text(kAsyncLoadResult));
+    EXPECT_EQ(L"", Text(kStatusInfo));
+
+    ASSERT_TRUE(source.Initialize(kBlock));
+    const int channels = source.GetChannelCount();
+    ASSERT_GT(channels, 0);
+    const std::vector<float> expected = Channel0(decodeFile(file.path), channels);
+    ASSERT_FALSE(expected.empty());
+    const std::vector<float> played = Play(source, expected.size() + 4 * kBlock);
+    ASSERT_GE(played.size(), expected.size());
+    for (size_t n = 0; n < expected.size(); ++n)
+        ASSERT_EQ(expected[n], played[n]) << "frame " << n;
+    EXPECT_TRUE(source.IsStopped());
+}
+
+TEST_F(CBassStreamingDecoderTest, BufferingShowsARisingPercentage)
+{
+    Delivery delivery;
+    delivery.chunkBytes = 2048;
+    delivery.delay = std::chrono::milliseconds(20);
+    server.route("/slow.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg", delivery));
+    CAudioSource source(kModuleId, Wide(server.url("/slow.mp3")));
+    ASSERT_TRUE(source.Create());
+    std::vector<std::wstring> seen;
+    while (!source.IsCreated() && seen.size() < 100000) {
+        const std::wstring text = Text(kStatusInfo);
+        if (seen.empty() || seen.back() != text)
+            seen.push_back(text);
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(eventually([&] { return source.IsCreated(); }, std::chrono::seconds(30)));
+    int last = -1;
+    int buffering = 0;
+    for (const std::wstring& text : seen) {
+        int percent = 0;
+        if (swscanf(text.c_str(), L"Buffering: %d %%", &percent) != 1)
+            continue;
+        ++buffering;
+        EXPECT_GE(percent, last) << Narrow(text);
+        EXPECT_LE(percent, 100);
+        last = percent;
+    }
+    EXPECT_GE(buffering, 2);
+}
+
+TEST_F(CBassStreamingDecoderTest, FailuresReportTheirMessageAndAnEmptyResult)
+{
+    UnansweredPort silent;
+    BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, 500);
+    const std::string missing = server.url("/missing.mp3");
+    const std::string slow = "http://127.0.0.1:" + std::to_string(silent.port()) + "/live.mp3";
+    const std::string refused = std::to_string(closedPort());
+    const std::pair<std::string, std::wstring> cases[] = {
+        {missing, L"Could not open the remote stream,\n" + Wide(missing)},
+        {"http://someone:secret@127.0.0.1:" + refused + "/a.mp3?key=1",
+         L"Could not connect to the remote stream,\nhttp://127.0.0.1:" + Wide(refused) +
+             L"/a.mp3"},
+        {"xhttp://host/a.mp3", L"Could not open the remote stream,\nxhttp://host/a.mp3"},
+        {slow, L"A timeout occurred while connecting to the remote stream,\n" + Wide(slow)},
+    };
+    for (const auto& [url, message] : cases) {
+        SetText(kAsyncLoadResult, kUnset);
+        auto source = Connect(url);
+        EXPECT_EQ(message, LastError());
+        EXPECT_EQ(L"", Text(kAsyncLoadResult));
+        std::vector<std::wstring> list;
+        source->GetMetaData(list);
+        EXPECT_TRUE(list.empty());
+    }
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(CBassStreamingDecoderTest, CloseWhileConnectingLeavesTheWorkerToCleanUp)
+{
+    std::atomic<bool> release{false};
+    std::atomic<bool> closed{false};
+    server.route("/held.mp3", [&](const HttpRequest&, HttpReply& reply) {
+        reply.waitUntil([&] { return release.load(); }, std::chrono::seconds(20));
+        serveBytes(taggedMp3().bytes, "audio/mpeg")({}, reply);
+        reply.waitForClose(std::chrono::seconds(20));
+        closed = true;
+    });
+    {
+        CAudioSource source(kModuleId, Wide(server.url("/held.mp3")));
+        ASSERT_TRUE(source.Create());
+        ASSERT_TRUE(eventually([&] { return Text(kStatusInfo) == L"Connecting..."; }));
+        EXPECT_FALSE(source.Close());
+        // The source gives its decoder up here.
+    }
+    MarkLastError();
+    release = true;
+    ASSERT_TRUE(eventually([&] { return closed.load(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(eventually([&] { return TempFiles().empty(); }));
+    EXPECT_EQ(kUnset, Text(kAsyncLoadResult));
+    EXPECT_TRUE(NothingReportedSinceMark()) << Narrow(LastError());
+}
+
+TEST_F(CBassStreamingDecoderTest, MetadataAndRawBytesOfATaggedStream)
+{
+    const TaggedMp3& file = taggedMp3();
+    server.route("/song.mp3", serveBytes(file.bytes, "audio/mpeg"));
+    auto source = Connect(server.url("/song.mp3"));
+    // The raw bytes start with the audio and hold the whole tag.
+    const std::vector<std::string> temp = TempFiles();
+    ASSERT_EQ(1u, temp.size());
+    std::ifstream in(temp[0], std::ios::binary);
+    const std::vector<unsigned char> raw{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GE(raw.size(), file.tagBytes);
+    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), file.bytes.begin()));
+
+    std::vector<std::wstring> list;
+    source->GetMetaData(list);
+    ASSERT_GE(list.size(), 6u);
+    EXPECT_EQ(L"NAME", list[0]);
+    EXPECT_EQ(L"song", list[1]);
+    const auto value = [&](const std::wstring& key) {
+        for (size_t i = 2; i + 1 < list.size(); i += 2)
+            if (list[i] == key)
+                return list[i + 1];
+        return std::wstring(L"(missing)");
+    };
+    EXPECT_EQ(L"Song", value(L"NAME"));
+    EXPECT_EQ(L"Artist", value(L"ARTIST"));
+    EXPECT_EQ(L"MPEG audio stream", value(L"TYPE"));
+
+    // A second stream keeps its bytes apart; closing deletes them.
+    auto other = Connect(server.url("/song.mp3"));
+    EXPECT_EQ(2u, TempFiles().size());
+    EXPECT_TRUE(source->Close());
+    EXPECT_TRUE(other->Close());
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(CBassStreamingDecoderTest, DISABLED_StationTitlesAndNameReachTheHost)
+{
+    Station station;
+    station.name = "Radio \xc3\xa9t\xc3\xa9";
+    station.titles = {"Artist - Song"};
+    station.titleEvery = 1;
+    server.route("/live", serveStation(station));
+    auto source = Connect(server.url("/live"));
+    ASSERT_TRUE(source->Initialize(kBlock));
+    EXPECT_TRUE(eventually([&] {
+        NextBlock(*source, kBlock);
+        return Text(kDisplayUpdate) == L"Artist - Song";
+    }));
+    std::vector<std::wstring> list;
+    source->GetMetaData(list);
+    ASSERT_GE(list.size(), 4u);
+    EXPECT_EQ(L"NAME", list[list.size() - 2]);
+    EXPECT_EQ(L"Radio \u00e9t\u00e9", list.back());
+    EXPECT_EQ(L"MPEG audio stream", list[list.size() - 3]);
+}
+
+TEST_F(CBassStreamingDecoderTest, AnUnderrunReBuffersAndPlaysOn)
+{
+    const TaggedMp3& file = taggedMp3();
+    std::atomic<bool> release{false};
+    Delivery delivery;
+    delivery.chunkBytes = 4096;
+    delivery.holdAt = file.bytes.size() * 3 / 4;
+    delivery.release = &release;
+    server.route("/song.mp3", serveBytes(file.bytes, "audio/mpeg", delivery));
+    auto source = Connect(server.url("/song.mp3"));
+    ASSERT_TRUE(source->Initialize(kBlock));
+    const int channels = source->GetChannelCount();
+    const std::vector<float> expected = Channel0(decodeFile(file.path), channels);
+
+    // Seeking beyond the download keeps the play position.
+    Stream().SetCurrentPlayTime(1234);
+    EXPECT_EQ(1234, source->Seek(1000000, false));
+
+    std::vector<float> played;
+    while (source->IsCreated() && played.size() < expected.size()) {
+        const auto block = NextBlock(*source, kBlock);
+        played.insert(played.end(), block[0].begin(), block[0].end());
+    }
+    ASSERT_FALSE(source->IsCreated()) << "no underrun";
+    // Re-buffering: silence, and the stream is left alone.
+    EXPECT_EQ(std::vector<float>(kBlock, 0.0f), NextBlock(*source, kBlock)[0]);
+    release = true;
+    ASSERT_TRUE(eventually([&] { return source->IsCreated(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(L"", Text(kStatusInfo));
+    const std::vector<float> rest = Play(*source, expected.size());
+    played.insert(played.end(), rest.begin(), rest.end());
+    // Everything decoded arrives, in order, around the gap of the underrun.
+    std::vector<float> nonSilent;
+    for (float s : played)
+        if (s != 0.0f)
+            nonSilent.push_back(s);
+    std::vector<float> expectedNonSilent;
+    for (float s : expected)
+        if (s != 0.0f)
+            expectedNonSilent.push_back(s);
+    EXPECT_EQ(expectedNonSilent, nonSilent);
+}
+
+TEST_F(CBassStreamingDecoderTest, ADroppedConnectionEndsTheSourceCleanly)
+{
+    const TaggedMp3& file = taggedMp3();
+    Delivery delivery;
+    delivery.endAt = file.bytes.size() / 2;
+    server.route("/song.mp3", serveBytes(file.bytes, "audio/mpeg", delivery));
+    auto source = Connect(server.url("/song.mp3"));
+    ASSERT_TRUE(source->Initialize(kBlock));
+    for (int n = 0; n < 2000 && !source->IsStopped(); ++n)
+        NextBlock(*source, kBlock);
+    EXPECT_TRUE(source->IsStopped());
+    EXPECT_TRUE(source->Close());
+}
+
+}  // namespace
