@@ -5,6 +5,7 @@
 #include "PlayableGraph.h"
 
 #include <cmath>
+#include <ostream>
 
 namespace {
 
@@ -27,6 +28,11 @@ struct EarCase {
     bool earsAcross;  // ears at 90 degrees and the click at their height
     long lead;        // samples by which the right ear hears it first
 };
+
+void PrintTo(const EarCase& earCase, std::ostream* out)
+{
+    *out << earCase.name;
+}
 
 class EarGeometry : public ::testing::TestWithParam<EarCase> {};
 

@@ -6,9 +6,9 @@
 
 namespace {
 
-using Transport = PlayableGraph;
+using ApiTransport = PlayableGraph;
 
-TEST_F(Transport, PlayPauseStopReachTheStateCallbackOnTheUpdateThread)
+TEST_F(ApiTransport, PlayPauseStopReachTheStateCallbackOnTheUpdateThread)
 {
     CallbackLog& states = heard;
     CallbackLog& second = alsoHeard;
@@ -40,7 +40,7 @@ TEST_F(Transport, PlayPauseStopReachTheStateCallbackOnTheUpdateThread)
     EXPECT_EQ(0, SNV_RemoveAudioStateCallback(CallbackLog::Record));
 }
 
-TEST_F(Transport, PauseTogglesAndPlayResumes)
+TEST_F(ApiTransport, PauseTogglesAndPlayResumes)
 {
     ASSERT_EQ(0, SNV_Play());
     SNV_Pause();
@@ -54,7 +54,7 @@ TEST_F(Transport, PauseTogglesAndPlayResumes)
     EXPECT_EQ(1, SNV_IsPlaying());
 }
 
-TEST_F(Transport, PlayTimeAdvancesWhilePlayingAndStopResetsIt)
+TEST_F(ApiTransport, PlayTimeAdvancesWhilePlayingAndStopResetsIt)
 {
     CallbackLog& times = heard;
     ASSERT_EQ(0, SNV_SetAudioTimeCallback(CallbackLog::Record, &times));
@@ -85,7 +85,7 @@ TEST_F(Transport, PlayTimeAdvancesWhilePlayingAndStopResetsIt)
     SNV_RemoveAudioTimeCallback(CallbackLog::Record);
 }
 
-TEST_F(Transport, MasterVolumeNeverRisesAboveZeroAndMuteIsRead)
+TEST_F(ApiTransport, MasterVolumeNeverRisesAboveZeroAndMuteIsRead)
 {
     float volume = 1.0f;
     EXPECT_EQ(0, SNV_SetMasterVolume(3.0f));
