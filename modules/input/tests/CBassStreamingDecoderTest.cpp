@@ -237,11 +237,11 @@ TEST_F(CBassStreamingDecoderTest, MetadataAndRawBytesOfATaggedStream)
     EXPECT_TRUE(TempFiles().empty());
 }
 
-TEST_F(CBassStreamingDecoderTest, DISABLED_StationTitlesAndNameReachTheHost)
+TEST_F(CBassStreamingDecoderTest, StationTitlesAndNameReachTheHost)
 {
     Station station;
     station.name = "Radio \xc3\xa9t\xc3\xa9";
-    station.titles = {"Artist - Song"};
+    station.titles = {"StreamTitle='Artist - Song';StreamUrl='';"};
     station.titleEvery = 1;
     server.route("/live", serveStation(station));
     auto source = Connect(server.url("/live"));
