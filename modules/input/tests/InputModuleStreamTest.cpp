@@ -1,0 +1,82 @@
+// An internet stream, served on 127.0.0.1, loaded and played through the
+// compiled-in graph: the module completes the source when the decoder names
+// it in "AsyncLoadResult", and the stream's samples reach the output file.
+#include "InputGraph.h"
+#include "TestMedia.h"
+#include "UrlFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace sonvia::bass::test;
+using List = std::vector<std::wstring>;
+
+constexpr int kAsyncLoadResult = 10;
+constexpr int kChannelsOut = 106;
+constexpr int kLengthOut = 107;
+constexpr int kAudioFileInfo = 108;
+
+// Channel 0 of the file as decoded on its own, as the stand-ins copy it to
+// both sides; before any engine, with BASS of the test itself.
+std::vector<float> DecodedChannel0(const std::string& path)
+{
+    const bool initialised = BASS_Init(0, 0, 0, nullptr, nullptr);
+    const std::vector<float> decoded = decodeFile(path);
+    if (initialised)
+        BASS_Free();
+    std::vector<float> channel;
+    for (size_t n = 0; n < decoded.size(); n += 2)
+        channel.push_back(decoded[n]);
+    return channel;
+}
+
+TEST(InputModuleStream, AServedFileIsCompletedAndPlaysThroughTheGraph)
+{
+    const TaggedMp3& file = taggedMp3();
+    const std::vector<float> expected = DecodedChannel0(file.path);
+    InputGraph graph;
+    ASSERT_TRUE(graph.Ready());
+    LocalHttpServer server;
+    server.route("/song.mp3", serveBytes(file.bytes, "audio/mpeg"));
+    const std::string url = server.url("/song.mp3");
+
+    ASSERT_EQ(0, graph.Load(0, url));
+    ASSERT_TRUE(InputGraph::WaitFor([&] { return graph.Texts(kAudioFileInfo, 0).size() > 2; }));
+    EXPECT_EQ(Wide(url), graph.Text(kAsyncLoadResult));
+    EXPECT_EQ(2.0f, graph.Value(kChannelsOut));
+    EXPECT_NEAR(4000.0f, graph.Value(kLengthOut), 100.0f);
+    const List info = graph.Texts(kAudioFileInfo, 0);
+    EXPECT_EQ((List{L"NAME", L"song"}), List(info.begin(), info.begin() + 2));
+
+    ASSERT_TRUE(graph.Play()) << Narrow(graph.LastError());
+    ASSERT_TRUE(graph.WaitForOutputFrames(static_cast<long>(expected.size()) + 8192));
+    graph.Transport().Stop(false);
+    const StereoSignal out = graph.ReadOutput();
+    EXPECT_EQ(44100, out.sampleRate);
+
+    // Past the engine's fade-in the output is the stream, sample for sample.
+    constexpr size_t kFaded = 32768;
+    ASSERT_GT(expected.size(), kFaded + 44100);
+    ASSERT_GE(out.left.size(), expected.size());
+    for (size_t n = kFaded; n < expected.size(); ++n) {
+        ASSERT_EQ(expected[n], out.left[n]) << "frame " << n;
+        ASSERT_EQ(out.left[n], out.right[n]) << "frame " << n;
+    }
+}
+
+TEST(InputModuleStream, AMissingStreamIsReportedAndLeavesNoSource)
+{
+    InputGraph graph;
+    ASSERT_TRUE(graph.Ready());
+    LocalHttpServer server;
+    const std::string url = server.url("/missing.mp3");
+    ASSERT_EQ(0, graph.Load(0, url));
+    ASSERT_TRUE(InputGraph::WaitFor([&] { return graph.LastError() != L""; }));
+    EXPECT_EQ(L"Could not open the remote stream,\n" + Wide(url), graph.LastError());
+    EXPECT_EQ(L"", graph.Text(kAsyncLoadResult));
+}
+
+}  // namespace
