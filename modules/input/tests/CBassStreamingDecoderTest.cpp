@@ -3,6 +3,7 @@
 // titles and metadata, the raw bytes file, underruns and seeking.
 #include "DecoderTestBase.h"
 #include "KdxApi.h"
+#include "TestFixtures.h"
 #include "UrlFixtures.h"
 
 #include <atomic>
@@ -299,6 +300,43 @@ TEST_F(CBassStreamingDecoderTest, AnUnderrunReBuffersAndPlaysOn)
         if (s != 0.0f)
             expectedNonSilent.push_back(s);
     EXPECT_EQ(expectedNonSilent, nonSilent);
+}
+
+// Every third underrun before the time doubles doubles it, up to 5 seconds.
+TEST_F(CBassStreamingDecoderTest, ThreeUnderrunsDoubleTheReBufferTimeOnce)
+{
+    const std::vector<unsigned char> bytes = readBytes(liveLoopFile(12));
+    constexpr int kHolds = 4;
+    std::atomic<int> released{0};
+    server.route("/long.mp3", [&](const HttpRequest&, HttpReply& reply) {
+        if (!reply.send("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
+                        std::to_string(bytes.size()) + "\r\nConnection: close\r\n\r\n"))
+            return;
+        for (size_t sent = 0; sent < bytes.size();) {
+            const int hold = static_cast<int>(sent * (kHolds + 1) / bytes.size());
+            if (hold > released && !reply.waitUntil([&] { return released >= hold; }, std::chrono::seconds(20)))
+                return;
+            const size_t piece = std::min<size_t>(4096, bytes.size() - sent);
+            if (!reply.send(&bytes[sent], piece))
+                return;
+            sent += piece;
+        }
+    });
+    auto source = Connect(server.url("/long.mp3"));
+    ASSERT_TRUE(source->Initialize(kBlock));
+    for (int underrun = 1; underrun <= kHolds; ++underrun) {
+        for (int n = 0; n < 100000 && source->IsCreated(); ++n)
+            NextBlock(*source, kBlock);
+        ASSERT_FALSE(source->IsCreated()) << "underrun " << underrun;
+        ++released;
+        ASSERT_TRUE(eventually([&] { return source->IsCreated(); }, std::chrono::seconds(20)));
+    }
+    const std::string log = folders.ReadLog("Engine.log");
+    std::vector<std::string> times;
+    const std::string text = "re-buffering ";
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        times.push_back(log.substr(at + text.size(), 8));
+    EXPECT_EQ((std::vector<std::string>{"2.500000", "2.500000", "5.000000", "5.000000"}), times);
 }
 
 TEST_F(CBassStreamingDecoderTest, ADroppedConnectionEndsTheSourceCleanly)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -65,6 +66,30 @@ TEST(InputModuleStream, AServedFileIsCompletedAndPlaysThroughTheGraph)
         ASSERT_EQ(expected[n], out.left[n]) << "frame " << n;
         ASSERT_EQ(out.left[n], out.right[n]) << "frame " << n;
     }
+}
+
+TEST(InputModuleStream, AnUnderrunPausesTheTransportUntilReBuffered)
+{
+    InputGraph graph;
+    ASSERT_TRUE(graph.Ready());
+    LocalHttpServer server;
+    const TaggedMp3& file = taggedMp3();
+    std::atomic<bool> release{false};
+    Delivery delivery;
+    delivery.chunkBytes = 4096;
+    delivery.holdAt = file.bytes.size() * 3 / 4;
+    delivery.release = &release;
+    server.route("/song.mp3", serveBytes(file.bytes, "audio/mpeg", delivery));
+    ASSERT_EQ(0, graph.Load(0, server.url("/song.mp3")));
+    ASSERT_TRUE(InputGraph::WaitFor([&] { return graph.Texts(kAudioFileInfo, 0).size() > 2; }));
+    ASSERT_TRUE(graph.Play()) << Narrow(graph.LastError());
+    ASSERT_TRUE(InputGraph::WaitFor([&] { return graph.Transport().IsPaused(); }));
+    release = true;
+    EXPECT_TRUE(InputGraph::WaitFor([&] { return graph.Transport().IsPlaying(); }));
+    EXPECT_NE(std::string::npos, graph.EngineLog().find("A buffer underrun occured"));
+    // Playing on to the end of the stream.
+    EXPECT_TRUE(graph.WaitForPlayTime(3500));
+    graph.Transport().Stop(false);
 }
 
 TEST(InputModuleStream, AMissingStreamIsReportedAndLeavesNoSource)
