@@ -131,7 +131,8 @@ bool CBassStreamingDecoder::IsCreated()
     mMutex->Lock();
     const bool created = mCreated;
     mMutex->Unlock();
-    return created;
+    // A stream counts once the render thread may read it.
+    return created && (mLive || mStream == 0);
 }
 
 void CBassStreamingDecoder::SetText(int id, const std::wstring& text, bool notifyModules)
@@ -155,8 +156,11 @@ void* CBassStreamingDecoder::OpenUrl(void* self)
             // Titles sent while buffering reach the host too.
             BASS_ChannelSetSync(stream, BASS_SYNC_META, 0, &MetaSyncProc, decoder);
             decoder->BufferStream();
-            decoder->Start();
-            decoder->SetText(kStatusInfo, L"", false);
+            if (decoder->Start()) {
+                decoder->SetText(kStatusInfo, L"", false);
+                // Last: the render thread may join this worker from now on.
+                decoder->mLive = true;
+            }
         }
     }
     if (decoder->IsCancelled())
@@ -180,7 +184,6 @@ void* CBassStreamingDecoder::ReBuffer(void* self)
     decoder->mCreated = true;
     decoder->mRebuffered = true;
     decoder->mMutex->Unlock();
-    decoder->mLive = true;
     if (decoder->mPausedTransport && !decoder->IsStopped()) {
         ITransportControls* transport = nullptr;
         KDX_GetTransportControls(transport);
@@ -191,6 +194,8 @@ void* CBassStreamingDecoder::ReBuffer(void* self)
     decoder->mPausedTransport = false;
     if (decoder->LogPasses(kDebug))
         KDX_Log(decoder->mModuleId, kDebug, L"Done re-buffering");
+    // Last: the render thread may join this worker from now on.
+    decoder->mLive = true;
     return nullptr;
 }
 
@@ -247,35 +252,35 @@ void CBassStreamingDecoder::BufferStream()
         KDX_Log(mModuleId, kWarning, L"A timeout occurred while buffering the stream, %s", mLogUrl.c_str());
 }
 
-void CBassStreamingDecoder::Start()
+bool CBassStreamingDecoder::Start()
 {
     BASS_ChannelGetInfo(mStream, &mChannelInfo);
     mMutex->Lock();
     if (mCancelled) {
         mCreated = false;
         mMutex->Unlock();
-        return;
+        return false;
     }
     // Once created the owner's Close waits for this worker instead of
     // cancelling, so the result is written outside the lock: the module's
     // observer may run while it is written.
     mCreated = true;
     mMutex->Unlock();
-    mLive = true;
     if (LogPasses(kTrace))
         KDX_Log(mModuleId, kTrace, L"Asyncronous file load was successfull for: %s", mLogUrl.c_str());
     SetText(kAsyncLoadResult, mUrl, true);
+    return true;
 }
 
 void CBassStreamingDecoder::ReportStreamError(int code)
 {
+    // Held throughout: the owner sees the decoder created only once the error
+    // is out, and no observer of the module runs for an empty result.
     mMutex->Lock();
     if (mCancelled) {
         mMutex->Unlock();
         return;
     }
-    mCreated = true;
-    mMutex->Unlock();
     const wchar_t* message = L"An unknown error occurred while connecting to the stream";
     switch (code) {
     case BASS_ERROR_FILEOPEN: message = L"Could not open the remote stream"; break;
@@ -289,6 +294,8 @@ void CBassStreamingDecoder::ReportStreamError(int code)
     }
     KDX_Error(mModuleId, L"%s,\n%s", message, mLogUrl.c_str());
     SetText(kAsyncLoadResult, L"", false);
+    mCreated = true;
+    mMutex->Unlock();
 }
 
 void CBassStreamingDecoder::FinishCancelled()

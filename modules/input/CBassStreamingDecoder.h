@@ -40,7 +40,8 @@ private:
     static void CALLBACK MetaSyncProc(HSYNC handle, DWORD channel, uintptr_t data, void* user);
 
     void BufferStream();
-    void Start();
+    // Marks the decoder created and names it in "AsyncLoadResult"; false when cancelled.
+    bool Start();
     void ReportStreamError(int code);
     bool IsCancelled();
     size_t GetAvailableDataSize() const;
@@ -59,7 +60,8 @@ private:
     const std::wstring mUrl;
     const std::wstring mLogUrl;
     bool mCancelled = false;
-    // Created and holding a stream the render thread may read.
+    // Holding a stream the render thread may read, and no worker that could
+    // wait for the render thread.
     std::atomic<bool> mLive{false};
     // The transport was paused for a re-buffer by this decoder.
     bool mPausedTransport = false;

@@ -105,8 +105,8 @@ TEST_F(CBassStreamingDecoderTest, ConnectsOnAWorkerAndPlaysTheServedFile)
     EXPECT_EQ(kUnset, Text(kAsyncLoadResult));
     release = true;
     ASSERT_TRUE(eventually([&] { return source.IsCreated(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(Wide(url), Text(kAsyncLoadResult));
-    EXPECT_EQ(L"", Text(kStatusInfo));
+    EXPECT_TRUE(eventually([&] { return Text(kAsyncLoadResult) == Wide(url); }));
+    EXPECT_TRUE(eventually([&] { return Text(kStatusInfo).empty(); }));
 
     ASSERT_TRUE(source.Initialize(kBlock));
     const int channels = source.GetChannelCount();
@@ -287,7 +287,7 @@ TEST_F(CBassStreamingDecoderTest, AnUnderrunReBuffersAndPlaysOn)
     EXPECT_EQ(std::vector<float>(kBlock, 0.0f), NextBlock(*source, kBlock)[0]);
     release = true;
     ASSERT_TRUE(eventually([&] { return source->IsCreated(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(L"", Text(kStatusInfo));
+    EXPECT_TRUE(eventually([&] { return Text(kStatusInfo).empty(); }));
     const std::vector<float> rest = Play(*source, expected.size());
     played.insert(played.end(), rest.begin(), rest.end());
     // Everything decoded arrives, in order, around the gap of the underrun.
