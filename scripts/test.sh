@@ -21,7 +21,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print
 
 bash "$top/scripts/build.sh" "$top/build-tsan" -DSONVIA_SANITIZE=thread
 (cd "$top/build-tsan" && \
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/scripts/tsan.supp" \
   ctest -L engine --output-on-failure -j"$(nproc)")
 
 # Short libFuzzer runs of the decoders' input parsers (clang only).

@@ -78,7 +78,12 @@ bool CRenderGroup::Start()
         }
         mModules.push_back(proxy);
     }
-    mReleased = false;
+    mInitMutex->Lock();
+    mInitReleased = false;
+    mInitMutex->Unlock();
+    mRenderMutex->Lock();
+    mRenderReleased = false;
+    mRenderMutex->Unlock();
     CPortManager* manager = ports();
     mStateHandler.owner = this;
     mInitHandler.owner = this;
@@ -173,12 +178,12 @@ void CRenderGroup::SetRenderState(bool state)
 void CRenderGroup::ReleaseForStop()
 {
     mInitMutex->Lock();
-    mReleased = true;
+    mInitReleased = true;
     mInitializeFlag = 1;
     mInitCondition->Broadcast();
     mInitMutex->Unlock();
     mRenderMutex->Lock();
-    mReleased = true;
+    mRenderReleased = true;
     mRenderFlag = 1;
     mRenderCondition->Broadcast();
     mRenderMutex->Unlock();
@@ -187,9 +192,9 @@ void CRenderGroup::ReleaseForStop()
 bool CRenderGroup::WaitToInitialize()
 {
     mInitMutex->Lock();
-    if (mInitializeFlag != 1 && !mReleased) {
+    if (mInitializeFlag != 1 && !mInitReleased) {
         kova::log::Trace(L"group " + std::to_wstring(mId) + L" WAITING to INITIALIZE\n");
-        while (mInitializeFlag != 1 && !mReleased)
+        while (mInitializeFlag != 1 && !mInitReleased)
             mInitCondition->Wait();
     }
     mInitMutex->Unlock();
@@ -201,7 +206,7 @@ bool CRenderGroup::WaitToRender()
     // A port event from a group finishing its last block may clear the flag
     // again after a stop released it; the release flag stays.
     mRenderMutex->Lock();
-    while (mRenderFlag != 1 && !mReleased)
+    while (mRenderFlag != 1 && !mRenderReleased)
         mRenderCondition->Wait();
     mRenderMutex->Unlock();
     return CRenderManager::GetRenderState() != RENDER_STATE_STOPPED;

@@ -82,7 +82,8 @@ private:
     std::map<int, PORT_STATE> mOutputStates;
     int mInitializeFlag = 1;
     int mRenderFlag = 1;
-    bool mReleased = false;  // set by a stop, under both group mutexes
+    bool mInitReleased = false;    // set by a stop, under mInitMutex
+    bool mRenderReleased = false;  // set by a stop, under mRenderMutex
     std::unique_ptr<IMutex> mInitMutex;
     std::unique_ptr<IMutex> mRenderMutex;
     std::unique_ptr<ICondition> mInitCondition;
