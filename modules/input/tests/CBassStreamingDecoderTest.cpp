@@ -6,6 +6,7 @@
 #include "TestFixtures.h"
 #include "UrlFixtures.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -337,6 +338,37 @@ TEST_F(CBassStreamingDecoderTest, ThreeUnderrunsDoubleTheReBufferTimeOnce)
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
         times.push_back(log.substr(at + text.size(), 8));
     EXPECT_EQ((std::vector<std::string>{"2.500000", "2.500000", "5.000000", "5.000000"}), times);
+}
+
+// A looping live stream that hangs up cannot seek back: it connects again,
+// silent meanwhile, one connection at a time.
+TEST_F(CBassStreamingDecoderTest, ALoopedStationThatHangsUpConnectsAgain)
+{
+    Station station;
+    station.endAt = 120000;
+    server.route("/live", serveStation(station));
+    auto source = Connect(server.url("/live"));
+    ASSERT_TRUE(source->Initialize(kBlock));
+    source->SetLoop(true);
+    for (int n = 0; n < 100000 && source->IsCreated(); ++n)
+        NextBlock(*source, kBlock);
+    ASSERT_FALSE(source->IsCreated());
+    EXPECT_EQ(L"The stream has become inactive...re-connecting.", LastError());
+    // Channel 1 as the module keeps asking for it: silence, and no error.
+    MarkLastError();
+    std::vector<float> silent(kBlock, 99.0f);
+    source->GetBuffer(1, silent.data());
+    EXPECT_EQ(std::vector<float>(kBlock, 0.0f), silent);
+    EXPECT_TRUE(NothingReportedSinceMark()) << Narrow(LastError());
+    ASSERT_TRUE(eventually([&] { return source->IsCreated(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(2u, server.requests().size());
+    bool sound = false;
+    for (int n = 0; n < 50 && !sound; ++n) {
+        const auto block = NextBlock(*source, kBlock);
+        sound = std::any_of(block[0].begin(), block[0].end(), [](float s) { return s != 0.0f; });
+    }
+    EXPECT_TRUE(sound);
+    EXPECT_TRUE(source->Close());
 }
 
 TEST_F(CBassStreamingDecoderTest, ADroppedConnectionEndsTheSourceCleanly)
