@@ -239,6 +239,21 @@ TEST_F(CBassStreamingDecoderTest, MetadataAndRawBytesOfATaggedStream)
     EXPECT_TRUE(TempFiles().empty());
 }
 
+TEST_F(CBassStreamingDecoderTest, TheRawBytesFileStopsAt256KiB)
+{
+    constexpr size_t kTagBody = 300000;
+    std::vector<unsigned char> bytes = {'I', 'D', '3', 3, 0, 0};
+    for (int shift = 21; shift >= 0; shift -= 7)
+        bytes.push_back(static_cast<unsigned char>((kTagBody >> shift) & 0x7f));
+    bytes.resize(bytes.size() + kTagBody, 0);  // padding
+    bytes.insert(bytes.end(), liveLoop().begin(), liveLoop().end());
+    server.route("/big.mp3", serveBytes(bytes, "audio/mpeg"));
+    auto source = Connect(server.url("/big.mp3"));
+    const std::vector<std::string> temp = TempFiles();
+    ASSERT_EQ(1u, temp.size());
+    EXPECT_EQ(256u * 1024u, std::filesystem::file_size(temp[0]));
+}
+
 TEST_F(CBassStreamingDecoderTest, StationTitlesAndNameReachTheHost)
 {
     Station station;
@@ -289,6 +304,8 @@ TEST_F(CBassStreamingDecoderTest, AnUnderrunReBuffersAndPlaysOn)
     release = true;
     ASSERT_TRUE(eventually([&] { return source->IsCreated(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(eventually([&] { return Text(kStatusInfo).empty(); }));
+    // A transport that was not playing is neither paused nor started.
+    EXPECT_TRUE(engine->GetTransportControls()->IsStopped());
     const std::vector<float> rest = Play(*source, expected.size());
     played.insert(played.end(), rest.begin(), rest.end());
     // Everything decoded arrives, in order, around the gap of the underrun.
