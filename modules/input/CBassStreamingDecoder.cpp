@@ -205,8 +205,14 @@ void CBassStreamingDecoder::BufferStream()
     const float seconds = length == kUnknownLength ? 0.0f : BASS_ChannelBytes2Seconds(mStream, length);
     const DWORD size = BASS_StreamGetFilePosition(mStream, BASS_FILEPOS_END);
     const bool known = size != kUnknown && seconds > 0.0f;
-    // A live stream (no length) buffers to a target from an assumed rate.
-    const DWORD bitRate = known ? ClampedRate(size / (seconds * 125.0) + 0.5) : ClampedRate(kLiveBitRate);
+    // A live stream (no length) buffers to a target from the rate its
+    // station names, or a common one.
+    DWORD bitRate = known ? ClampedRate(size / (seconds * 125.0) + 0.5) : 0;
+    if (!known) {
+        bitRate = sonvia::input::StationBitRate(BASS_ChannelGetTags(mStream, BASS_TAG_ICY));
+        if (bitRate == 0)
+            bitRate = ClampedRate(kLiveBitRate);
+    }
     if (LogPasses(kDebug))
         KDX_Log(mModuleId, kDebug, L"bitrate = %d", static_cast<int>(bitRate));
     const double bytesPerSecond = known ? size / static_cast<double>(seconds) : bitRate * 125.0;

@@ -1,5 +1,6 @@
 #include "StreamText.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace sonvia::input {
@@ -80,16 +81,37 @@ std::wstring StreamTitle(const std::string& metadata)
     return StationText(metadata.substr(from, end == std::string::npos ? std::string::npos : end - from));
 }
 
+namespace {
+
+// The rest of the last line that starts with the prefix; null without one.
+const char* LastHeader(const char* headers, const char* prefix)
+{
+    const char* value = nullptr;
+    if (headers == nullptr)
+        return value;
+    const size_t length = std::strlen(prefix);
+    for (const char* line = headers; *line != '\0'; line += std::strlen(line) + 1)
+        if (std::strncmp(line, prefix, length) == 0)
+            value = line + length;
+    return value;
+}
+
+}  // namespace
+
 std::wstring StationName(const char* headers)
 {
-    static const char kPrefix[] = "icy-name: ";
-    std::wstring name;
-    if (headers == nullptr)
-        return name;
-    for (const char* line = headers; *line != '\0'; line += std::strlen(line) + 1)
-        if (std::strncmp(line, kPrefix, sizeof kPrefix - 1) == 0)
-            name = StationText(line + sizeof kPrefix - 1);
-    return name;
+    const char* name = LastHeader(headers, "icy-name: ");
+    return name != nullptr ? StationText(name) : std::wstring();
+}
+
+unsigned StationBitRate(const char* headers)
+{
+    const char* rate = LastHeader(headers, "icy-br: ");
+    if (rate == nullptr)
+        return 0;
+    // A list ("128,128") names the rate first; anything odd counts as none.
+    const unsigned long value = std::strtoul(rate, nullptr, 10);
+    return value <= 10000 ? static_cast<unsigned>(value) : 0;
 }
 
 }  // namespace sonvia::input

@@ -20,4 +20,7 @@ std::wstring StreamTitle(const std::string& metadata);
 // ended by an empty one; the last such line wins.
 std::wstring StationName(const char* headers);
 
+// The kilobits per second of the "icy-br: " line; 0 when there is none.
+unsigned StationBitRate(const char* headers);
+
 }  // namespace sonvia::input

@@ -39,4 +39,13 @@ TEST(StreamText, TheLastIcyNameLineNamesTheStation)
     EXPECT_EQ(L"", StationName(nullptr));
 }
 
+TEST(StreamText, TheIcyBrLineGivesTheStationsBitRate)
+{
+    EXPECT_EQ(192u, StationBitRate("ICY 200 OK\0icy-br: 192\0"));
+    EXPECT_EQ(128u, StationBitRate("icy-br: 128,128\0"));
+    EXPECT_EQ(0u, StationBitRate("icy-br: lots\0"));
+    EXPECT_EQ(0u, StationBitRate("icy-name: x\0"));
+    EXPECT_EQ(0u, StationBitRate(nullptr));
+}
+
 }  // namespace
