@@ -182,7 +182,6 @@ void* CBassStreamingDecoder::ReBuffer(void* self)
         return nullptr;
     }
     decoder->mCreated = true;
-    decoder->mRebuffered = true;
     decoder->mMutex->Unlock();
     if (decoder->mPausedTransport && !decoder->IsStopped()) {
         ITransportControls* transport = nullptr;

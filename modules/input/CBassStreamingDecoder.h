@@ -68,7 +68,6 @@ private:
     int32_t mUnderrunCount = 0;
     float mRebufferSeconds = 2.5f;
     float mBufferTimeout = 300.0f;
-    bool mRebuffered = false;
     size_t mTempFileLimit = 1024;
     std::string mTempFilePath;
     size_t mTempFileWritten = 0;
