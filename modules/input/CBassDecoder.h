@@ -4,6 +4,7 @@
 #include "SampleFifo.h"
 #include "bass.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,13 +54,13 @@ protected:
 
     int mModuleId;
     int32_t mBlockSize = 0;
-    bool mStopped = false;
+    std::atomic<bool> mStopped{false};
     bool mCreated = false;
     bool mEndReached = false;
     std::vector<float> mInterleaved;
     std::vector<SampleFifo> mChannelFifos;
     IAudioInfo* mAudioInfo;
     IAudioStream* mAudioStream = nullptr;
-    HSTREAM mStream = 0;
+    std::atomic<HSTREAM> mStream{0};  // set by a stream's worker, read by the render thread
     BASS_CHANNELINFO mChannelInfo{};
 };

@@ -323,19 +323,21 @@ TEST_F(CBassStreamingDecoderTest, AnUnderrunReBuffersAndPlaysOn)
 // Every third underrun before the time doubles doubles it, up to 5 seconds.
 TEST_F(CBassStreamingDecoderTest, ThreeUnderrunsDoubleTheReBufferTimeOnce)
 {
-    const std::vector<unsigned char> bytes = readBytes(liveLoopFile(12));
+    // The server thread may still be answering when the test body ends, so it
+    // holds its own references to what it serves.
+    const auto bytes = std::make_shared<const std::vector<unsigned char>>(readBytes(liveLoopFile(12)));
     constexpr int kHolds = 4;
-    std::atomic<int> released{0};
-    server.route("/long.mp3", [&](const HttpRequest&, HttpReply& reply) {
+    const auto released = std::make_shared<std::atomic<int>>(0);
+    server.route("/long.mp3", [bytes, released](const HttpRequest&, HttpReply& reply) {
         if (!reply.send("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
-                        std::to_string(bytes.size()) + "\r\nConnection: close\r\n\r\n"))
+                        std::to_string(bytes->size()) + "\r\nConnection: close\r\n\r\n"))
             return;
-        for (size_t sent = 0; sent < bytes.size();) {
-            const int hold = static_cast<int>(sent * (kHolds + 1) / bytes.size());
-            if (hold > released && !reply.waitUntil([&] { return released >= hold; }, std::chrono::seconds(20)))
+        for (size_t sent = 0; sent < bytes->size();) {
+            const int hold = static_cast<int>(sent * (kHolds + 1) / bytes->size());
+            if (hold > *released && !reply.waitUntil([&] { return *released >= hold; }, std::chrono::seconds(20)))
                 return;
-            const size_t piece = std::min<size_t>(4096, bytes.size() - sent);
-            if (!reply.send(&bytes[sent], piece))
+            const size_t piece = std::min<size_t>(4096, bytes->size() - sent);
+            if (!reply.send(&(*bytes)[sent], piece))
                 return;
             sent += piece;
         }
@@ -346,7 +348,7 @@ TEST_F(CBassStreamingDecoderTest, ThreeUnderrunsDoubleTheReBufferTimeOnce)
         for (int n = 0; n < 100000 && source->IsCreated(); ++n)
             NextBlock(*source, kBlock);
         ASSERT_FALSE(source->IsCreated()) << "underrun " << underrun;
-        ++released;
+        ++*released;
         ASSERT_TRUE(eventually([&] { return source->IsCreated(); }, std::chrono::seconds(20)));
     }
     const std::string log = folders.ReadLog("Engine.log");
