@@ -2,6 +2,7 @@
 // allocates or formats text except on the way to an exception.
 #include "CLockedPortBuffer.h"
 #include "CPortManager.h"
+#include "PortTypes.h"
 #include "KovaErrors.h"
 #include "KovaLog.h"
 #include "PortEventArgs.h"
@@ -154,6 +155,17 @@ void CPortManager::FlushPort(CPortProxy& output)
 {
     CPortProxy* input = GetInputPortProxy(output.GetConnection());
     auto lock = lockBuffer(output);
+    if (input != nullptr && output.GetPortNumber() == PORT_TYPE_SINGLE_BUFFER) {
+        // A written single block waits for its reader: keep it. Flushing it
+        // from another thread between a module's writes of its left and right
+        // blocks would leave one readable and the other not, and stop both
+        // render groups for good. (A read-done of nothing reports the states.)
+        PORT_STATE readState = PORT_NOT_READY;
+        PORT_STATE writeState = PORT_READY;
+        output.ReadDone(0, readState, writeState);
+        if (readState == PORT_READY)
+            return;
+    }
     output.Flush();
     fire(output, PORT_READY);
     if (input != nullptr)
