@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "MpegFrameProbe.h"
+#include "Mpg123FloatOutput.h"
 
 namespace sonvia::bass {
 
@@ -26,18 +27,6 @@ off_t seekCallback(void* handle, off_t offset, int whence)
     if (!source->seek(target))
         return -1;
     return static_cast<off_t>(source->tell());
-}
-
-uint32_t channelTypeOfLayer(int layer)
-{
-    switch (layer) {
-    case 1:
-        return BASS_CTYPE_STREAM_MP1;
-    case 2:
-        return BASS_CTYPE_STREAM_MP2;
-    default:
-        return BASS_CTYPE_STREAM_MP3;
-    }
 }
 
 } // namespace
@@ -68,46 +57,29 @@ OpenResult Mpg123Decoder::open(ByteSource& source)
     }
     mpg123_handle* handle = decoder->mHandle;
     mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
-    // Float output at every rate; the first frame then picks rate and channels.
-    const long* rates = nullptr;
-    size_t rateCount = 0;
-    mpg123_rates(&rates, &rateCount);
-    mpg123_format_none(handle);
-    for (size_t i = 0; i < rateCount; ++i)
-        mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    mpg123output::acceptFirstFrameFormat(handle);
     if (mpg123_replace_reader_handle(handle, readCallback, seekCallback, nullptr) != MPG123_OK ||
         mpg123_open_handle(handle, &source) != MPG123_OK)
         return result;
     decoder->mOpened = true;
 
-    long rate = 0;
-    int channels = 0;
-    int encoding = 0;
-    if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels <= 0)
-        return result;
-    if (encoding != MPG123_ENC_FLOAT_32) {
-        result.error = BASS_ERROR_FORMAT;
+    SonviaBassFormat& format = decoder->mFormat;
+    const int formatError = mpg123output::fixFormat(handle, format);
+    if (formatError != BASS_OK) {
+        result.error = formatError;
         return result;
     }
-    mpg123_frameinfo frame{};
-    if (mpg123_info(handle, &frame) != MPG123_OK)
-        return result;
-    // Fixing the output format makes libmpg123 convert a later frame of another
-    // rate or channel count instead of changing the stream's format midway.
-    if (mpg123_format_none(handle) != MPG123_OK ||
-        mpg123_format(handle, rate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK) {
-        result.error = BASS_ERROR_FORMAT;
-        return result;
-    }
-    if (mpg123_scan(handle) != MPG123_OK)
+    // A scan that finds fewer frames than the LAME header counts (a file cut
+    // short) makes libmpg123 drop the header's encoder delay along with its
+    // padding, and the file would start late. Scanned without gapless
+    // trimming, the header's delay stays, and the length is what the frames
+    // that are there hold. The seek back starts the trimmed stream afresh.
+    mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
+    const int scanned = mpg123_scan(handle);
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS, 0.0);
+    if (scanned != MPG123_OK || mpg123_seek(handle, 0, SEEK_SET) != 0)
         return result;
     const off_t length = mpg123_length(handle);
-
-    SonviaBassFormat& format = decoder->mFormat;
-    format.sampleRate = static_cast<uint32_t>(rate);
-    format.channels = static_cast<uint32_t>(channels);
-    format.ctype = channelTypeOfLayer(frame.layer);
-    format.originalBits = 0;
     format.lengthFrames = length >= 0 ? static_cast<int64_t>(length) : -1;
     result.decoder = std::move(decoder);
     result.error = BASS_OK;
@@ -116,25 +88,11 @@ OpenResult Mpg123Decoder::open(ByteSource& source)
 
 int64_t Mpg123Decoder::read(float* out, int64_t frames)
 {
-    const size_t frameBytes = mFormat.channels * sizeof(float);
-    const size_t wanted = static_cast<size_t>(frames) * frameBytes;
-    auto* bytes = reinterpret_cast<unsigned char*>(out);
-    size_t total = 0;
-    int idleRounds = 0;
-    while (total < wanted) {
-        size_t done = 0;
-        const int status = mpg123_read(mHandle, bytes + total, wanted - total, &done);
-        total += done;
-        idleRounds = done == 0 ? idleRounds + 1 : 0;
-        if ((status == MPG123_OK || status == MPG123_NEW_FORMAT) && idleRounds < 8)
-            continue;
-        if (status == MPG123_DONE)
-            break;
-        if (total == 0)
-            return -1;
-        break;
-    }
-    return static_cast<int64_t>(total / frameBytes);
+    int status = MPG123_OK;
+    const int64_t got = mpg123output::read(mHandle, mFormat.channels, out, frames, status);
+    if (got == 0 && status != MPG123_OK && status != MPG123_DONE)
+        return -1;
+    return got;
 }
 
 int Mpg123Decoder::seek(int64_t frame)

@@ -4,24 +4,9 @@
 #include <mutex>
 
 #include "MpegFrameProbe.h"
+#include "Mpg123FloatOutput.h"
 
 namespace sonvia::bass {
-
-namespace {
-
-uint32_t channelTypeOfLayer(int layer)
-{
-    switch (layer) {
-    case 1:
-        return BASS_CTYPE_STREAM_MP1;
-    case 2:
-        return BASS_CTYPE_STREAM_MP2;
-    default:
-        return BASS_CTYPE_STREAM_MP3;
-    }
-}
-
-} // namespace
 
 Mpg123FeedDecoder::Mpg123FeedDecoder(NetworkByteSource& source, int64_t audioStart)
     : mSource(source), mFrames(audioStart), mChunk(kFeedBytes)
@@ -55,12 +40,7 @@ OpenResult Mpg123FeedDecoder::open(NetworkByteSource& source)
     mpg123_handle* handle = decoder->mHandle;
     // The tag's text is not needed here, only its length.
     mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
-    const long* rates = nullptr;
-    size_t rateCount = 0;
-    mpg123_rates(&rates, &rateCount);
-    mpg123_format_none(handle);
-    for (size_t i = 0; i < rateCount; ++i)
-        mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    mpg123output::acceptFirstFrameFormat(handle);
     if (mpg123_open_feed(handle) != MPG123_OK)
         return result;
     const int64_t total = source.size();
@@ -70,32 +50,18 @@ OpenResult Mpg123FeedDecoder::open(NetworkByteSource& source)
     long rate = 0;
     int channels = 0;
     int encoding = 0;
-    while ((status = mpg123_getformat(handle, &rate, &channels, &encoding)) == MPG123_NEED_MORE) {
+    // The first frame's header, fed as it arrives.
+    while (mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_NEED_MORE) {
         const int64_t got = source.read(decoder->mChunk.data(), kFeedBytes);
         if (got <= 0 || mpg123_feed(handle, decoder->mChunk.data(), static_cast<size_t>(got)) != MPG123_OK)
             return result;
     }
-    if (status != MPG123_OK || rate <= 0 || channels <= 0)
-        return result;
-    if (encoding != MPG123_ENC_FLOAT_32) {
-        result.error = BASS_ERROR_FORMAT;
-        return result;
-    }
-    mpg123_frameinfo frame{};
-    if (mpg123_info(handle, &frame) != MPG123_OK)
-        return result;
-    // As in the file decoder: later frames of another format are converted.
-    if (mpg123_format_none(handle) != MPG123_OK ||
-        mpg123_format(handle, rate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK) {
-        result.error = BASS_ERROR_FORMAT;
-        return result;
-    }
-
     SonviaBassFormat& format = decoder->mFormat;
-    format.sampleRate = static_cast<uint32_t>(rate);
-    format.channels = static_cast<uint32_t>(channels);
-    format.ctype = channelTypeOfLayer(frame.layer);
-    format.originalBits = 0;
+    const int formatError = mpg123output::fixFormat(handle, format);
+    if (formatError != BASS_OK) {
+        result.error = formatError;
+        return result;
+    }
     // Exact with a Xing/LAME header, else estimated from the size; a live
     // stream has none.
     const off_t length = total >= 0 ? mpg123_length(handle) : -1;
@@ -113,18 +79,13 @@ bool Mpg123FeedDecoder::feed()
 
 int64_t Mpg123FeedDecoder::read(float* out, int64_t frames)
 {
-    const size_t frameBytes = mFormat.channels * sizeof(float);
-    const size_t wanted = static_cast<size_t>(frames) * frameBytes;
-    auto* bytes = reinterpret_cast<unsigned char*>(out);
-    size_t total = 0;
-    int idleRounds = 0;
-    while (total < wanted) {
-        size_t done = 0;
-        const int status = mpg123_read(mHandle, bytes + total, wanted - total, &done);
-        total += done;
-        idleRounds = done == 0 ? idleRounds + 1 : 0;
-        if ((status == MPG123_OK || status == MPG123_NEW_FORMAT) && idleRounds < 8)
-            continue;
+    const uint32_t channels = mFormat.channels;
+    int64_t total = 0;
+    while (total < frames) {
+        int status = MPG123_OK;
+        total += mpg123output::read(mHandle, channels, out + total * channels, frames - total, status);
+        if (status == MPG123_OK || status == MPG123_DONE)
+            break;
         if (status == MPG123_NEED_MORE) {
             if (feed())
                 continue;
@@ -132,13 +93,11 @@ int64_t Mpg123FeedDecoder::read(float* out, int64_t frames)
                 return kWaiting;
             break;
         }
-        if (status == MPG123_DONE)
-            break;
         if (total == 0)
             return -1;
         break;
     }
-    return static_cast<int64_t>(total / frameBytes);
+    return total;
 }
 
 int Mpg123FeedDecoder::seek(int64_t frame)
