@@ -38,7 +38,11 @@ protected:
             return decodeWithSndfile(f.path);
         if (f.ctype == BASS_CTYPE_STREAM_MP3 || f.ctype == BASS_CTYPE_STREAM_MP2)
             return decodeWithMpg123(f.path);
-        return decodeWithFfmpeg(f.path);
+        std::vector<float> samples = decodeWithFfmpeg(f.path);
+        // FFmpeg on its own keeps the encoder's padding after an MP4's last source frame.
+        if (f.ctype == BASS_CTYPE_STREAM_MP4)
+            samples.resize(std::min(samples.size(), static_cast<size_t>(f.sourceFrames * f.channels)));
+        return samples;
     }
 };
 
@@ -76,7 +80,7 @@ TEST_P(BassFormatTest, DecodesExactlyWithExactLengthAndInfo)
     EXPECT_EQ(length, decoded.size() * sizeof(float)) << "length given before decoding";
     EXPECT_EQ(BASS_ChannelGetLength(stream), length) << "length after decoding";
     EXPECT_EQ(BASS_ChannelGetPosition(stream), length);
-    if (f.ctype == BASS_CTYPE_STREAM_MP3) {
+    if (f.ctype == BASS_CTYPE_STREAM_MP3 || f.ctype == BASS_CTYPE_STREAM_MP4) {
         // The encoder's delay and padding are trimmed: as long as the source.
         EXPECT_EQ(decoded.size(), static_cast<size_t>(f.sourceFrames * f.channels));
     }

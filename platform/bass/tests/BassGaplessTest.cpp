@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "BassTestBase.h"
+#include "FfmpegEncoder.h"
+#include "ReferenceDecoders.h"
 #include "TestFixtures.h"
 
 namespace sonvia::bass::test {
@@ -64,6 +67,127 @@ TEST_F(BassGaplessTest, AnMp3CutShortStillStartsAfterTheEncoderDelay)
     // Up to the cut's last frame, which the whole file decodes with the next
     // frame's overlap, the samples are the whole file's.
     EXPECT_GE(firstDifference(cut.samples, whole.samples), cut.samples.size() - 1152 * mp3.channels);
+}
+
+using Bytes = std::vector<unsigned char>;
+
+uint32_t bigEndian32(const Bytes& bytes, size_t at)
+{
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+void putBigEndian32(Bytes& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+Bytes box(const char* type, const Bytes& content)
+{
+    Bytes out(8);
+    putBigEndian32(out, 0, static_cast<uint32_t>(8 + content.size()));
+    std::memcpy(out.data() + 4, type, 4);
+    out.insert(out.end(), content.begin(), content.end());
+    return out;
+}
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+// Where FFmpeg's MP4 muxer puts the "moov" box: last, after the media.
+size_t moovOffset(const Bytes& file)
+{
+    size_t at = 0;
+    while (at + 8 <= file.size()) {
+        if (std::memcmp(file.data() + at + 4, "moov", 4) == 0 && at + bigEndian32(file, at) == file.size())
+            return at;
+        at += bigEndian32(file, at);
+    }
+    ADD_FAILURE() << "no moov box at the end";
+    return file.size();
+}
+
+// The edit list made unreadable: its box becomes free space of the same size.
+Bytes withoutEditList(Bytes file)
+{
+    const size_t moov = moovOffset(file);
+    const auto edts = std::search(file.begin() + moov, file.end(), std::begin("edts"), std::end("edts") - 1);
+    EXPECT_NE(edts, file.end());
+    if (edts != file.end())
+        std::memcpy(&*edts, "free", 4);
+    return file;
+}
+
+// An iTunes "iTunSMPB" comment added at the end of the "moov" box.
+Bytes withItunSmpb(Bytes file, const std::string& value)
+{
+    const size_t moov = moovOffset(file);
+    const Bytes zero(4, 0);
+    const Bytes comment = box("----", box("mean", zero + text("com.apple.iTunes")) + box("name", zero + text("iTunSMPB")) +
+                                          box("data", Bytes{0, 0, 0, 1, 0, 0, 0, 0} + text(value)));
+    const Bytes handler = box("hdlr", Bytes(8, 0) + text("mdirappl") + Bytes(9, 0));
+    const Bytes udta = box("udta", box("meta", zero + handler + box("ilst", comment)));
+    putBigEndian32(file, moov, static_cast<uint32_t>(bigEndian32(file, moov) + udta.size()));
+    return file + udta;
+}
+
+std::string itunSmpb(int64_t sourceFrames)
+{
+    char value[80];
+    std::snprintf(value, sizeof value, " 00000000 00000400 00000200 %016llX 00000000 00000000",
+                  static_cast<unsigned long long>(sourceFrames));
+    return value;
+}
+
+TEST_F(BassGaplessTest, AacInMp4DecodesToItsSourceLength)
+{
+    const std::string threeSeconds = scratchPath("three-seconds.m4a");
+    ASSERT_EQ(encodeWithFfmpeg(threeSeconds, "ipod", "aac", makeSignal16(132300, 2, 7), 44100, 2, 128000), "");
+    const Fixture& m4a = fixture("m4a");
+    const Bytes encoded = readBytes(m4a.path);
+    const int64_t source = m4a.sourceFrames;
+    // FFmpeg's AAC encoder primes with one frame, which the file's media
+    // duration counts.
+    const int64_t primed = source + 1024;
+    struct Case {
+        const char* what;
+        std::string path;
+        Bytes bytes; // written to path unless empty
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"a 3.000 s source, FFmpeg's edit list", threeSeconds, {}, 132300},
+        // Its edit ends on a whole millisecond; the media's end is the exact one.
+        {"edit list in milliseconds", m4a.path, {}, source},
+        {"iTunSMPB instead of an edit list", scratchPath("smpb.m4a"), withItunSmpb(withoutEditList(encoded), itunSmpb(source)),
+         source},
+        {"iTunSMPB and an edit list", scratchPath("both.m4a"), withItunSmpb(encoded, itunSmpb(source)), source},
+        {"an iTunSMPB far from the end is not padding", scratchPath("far.m4a"), withItunSmpb(encoded, itunSmpb(1000)),
+         source},
+        {"neither: the priming stays, the media's duration holds", scratchPath("neither.m4a"),
+         withoutEditList(encoded), primed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.bytes.empty())
+            writeBytes(c.path, c.bytes);
+        const Decoded decoded = decode(c.path, 2);
+        EXPECT_EQ(decoded.lengthFrames, c.frames);
+        ASSERT_EQ(decoded.samples.size(), static_cast<size_t>(c.frames * 2));
+        // Where it starts, FFmpeg decoding on its own decides.
+        std::vector<float> reference = decodeWithFfmpeg(c.path);
+        ASSERT_GE(reference.size(), decoded.samples.size());
+        reference.resize(decoded.samples.size());
+        EXPECT_EQ(firstDifference(decoded.samples, reference), decoded.samples.size());
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace sonvia::bassaac {
@@ -16,6 +17,9 @@ namespace {
 // overlap from the previous frame is there again.
 constexpr int64_t kPrerollPackets = 2;
 constexpr uint32_t kMaxChannels = 64;
+// The most an encoder pads after the source: a few codec frames (2048 output
+// frames each with SBR). An end further back is not padding, and is not cut.
+constexpr int64_t kMaxPaddingFrames = 8192;
 
 int64_t id3v2Size(const unsigned char* head)
 {
@@ -91,9 +95,14 @@ FfmpegDecoder::Container FfmpegDecoder::detect(const SonviaBassIO& io)
 int FfmpegDecoder::open(const SonviaBassIO& io, std::unique_ptr<FfmpegDecoder>* decoder, SonviaBassFormat* format)
 {
     const Container container = detect(io);
-    if (container == Container::None || io.seek(io.context, 0) != 0)
+    if (container == Container::None)
         return BASS_ERROR_FILEFORM;
     std::unique_ptr<FfmpegDecoder> ffmpeg(new FfmpegDecoder(io));
+    // Read before FFmpeg reads: it buffers, and expects the position it left.
+    if (container == Container::Mp4)
+        ffmpeg->mTracks = Mp4TrackTiming::readAll(io);
+    if (io.seek(io.context, 0) != 0)
+        return BASS_ERROR_FILEFORM;
     int status = ffmpeg->openContainer(container);
     if (status != BASS_OK)
         return status;
@@ -107,7 +116,12 @@ int FfmpegDecoder::open(const SonviaBassIO& io, std::unique_ptr<FfmpegDecoder>* 
         ffmpeg->mBasePts = av_rescale_q(ffmpeg->mFrame->pts, ffmpeg->mStream->time_base,
                                         AVRational{1, static_cast<int>(ffmpeg->mSampleRate)});
         ffmpeg->mConvertedStart = 0;
-        if ((status = ffmpeg->findMp4Length()) != BASS_OK || (status = ffmpeg->positionAt(0)) != BASS_OK)
+        if ((status = ffmpeg->findMp4Length()) != BASS_OK)
+            return status;
+        const int64_t sourceEnd = ffmpeg->findMp4SourceEnd();
+        if (sourceEnd < ffmpeg->mLength)
+            ffmpeg->mSourceEnd = ffmpeg->mLength = sourceEnd;
+        if ((status = ffmpeg->positionAt(0)) != BASS_OK)
             return status;
     } else {
         ffmpeg->mLength = static_cast<int64_t>(ffmpeg->mPacketOffsets.size()) * ffmpeg->mPacketFrames;
@@ -240,6 +254,66 @@ int FfmpegDecoder::findMp4Length()
     return BASS_OK;
 }
 
+int64_t FfmpegDecoder::findMp4SourceEnd() const
+{
+    int64_t end = mLength;
+    const auto endsAt = [&](int64_t candidate) {
+        if (candidate > 0 && candidate < end && mLength - candidate <= kMaxPaddingFrames)
+            end = candidate;
+    };
+    const AVRational output{1, static_cast<int>(mSampleRate)};
+    for (const Mp4TrackTiming& track : mTracks) {
+        if (track.trackId != static_cast<uint32_t>(mStream->id))
+            continue;
+        // Output frame 0 is where FFmpeg starts: the edit's start, or the
+        // media's start after the priming that mBasePts counts.
+        int64_t mediaEnd = -1;
+        if (track.mediaTimescale > 0 && track.mediaDuration > 0) {
+            const int64_t start = track.edited ? track.editMediaTime : 0;
+            mediaEnd = av_rescale_q(track.mediaDuration - start, AVRational{1, static_cast<int>(track.mediaTimescale)},
+                                    output) -
+                       mBasePts;
+            endsAt(mediaEnd);
+        }
+        if (track.edited && track.editDuration > 0 && track.movieTimescale > 0) {
+            const AVRational movie{1, static_cast<int>(track.movieTimescale)};
+            const int64_t editEnd = av_rescale_q(track.editDuration, movie, output) - mBasePts;
+            // Edits count in the movie's time scale, often milliseconds: one
+            // that ends within a unit of the media's end means that end.
+            const int64_t unit = av_rescale_q_rnd(1, movie, output, AV_ROUND_UP);
+            if (mediaEnd < 0 || editEnd < mediaEnd - unit)
+                endsAt(editEnd);
+        }
+        break;
+    }
+    endsAt(itunesSourceFrames());
+    return end;
+}
+
+// "iTunSMPB": reserved, priming, padding and the source's frame count, in hex.
+int64_t FfmpegDecoder::itunesSourceFrames() const
+{
+    const AVDictionaryEntry* entry = av_dict_get(mFormatContext->metadata, "iTunSMPB", nullptr, 0);
+    if (!entry)
+        entry = av_dict_get(mStream->metadata, "iTunSMPB", nullptr, 0);
+    if (!entry)
+        return -1;
+    const char* text = entry->value;
+    uint64_t fields[4] = {};
+    for (uint64_t& field : fields) {
+        while (*text == ' ')
+            ++text;
+        int digits = 0;
+        for (; std::isxdigit(static_cast<unsigned char>(*text)) && digits <= 16; ++text, ++digits)
+            field = field << 4 | static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(*text))
+                                                         ? *text - '0'
+                                                         : std::tolower(static_cast<unsigned char>(*text)) - 'a' + 10);
+        if (digits == 0 || digits > 16)
+            return -1;
+    }
+    return fields[3] <= static_cast<uint64_t>(INT64_MAX) ? static_cast<int64_t>(fields[3]) : -1;
+}
+
 int FfmpegDecoder::positionAt(int64_t frame)
 {
     mConvertedFrames = mConvertedOffset = 0;
@@ -365,6 +439,8 @@ bool FfmpegDecoder::convert(const AVFrame* frame)
     mConvertedFrames = converted;
     mConvertedOffset = 0;
     mConvertedStart = frameIndexOf(frame);
+    if (mSourceEnd >= 0 && mConvertedStart + mConvertedFrames > mSourceEnd)
+        mConvertedFrames = std::max<int64_t>(0, mSourceEnd - mConvertedStart);
     return true;
 }
 

@@ -12,12 +12,16 @@ extern "C" {
 
 #include "AvioBridge.h"
 #include "BassAddon.h"
+#include "Mp4TrackTiming.h"
 
 namespace sonvia::bassaac {
 
 // AAC and Apple Lossless in MP4, and ADTS AAC, through FFmpeg. Samples are
-// what FFmpeg's decoder gives (MP4 encoder priming already dropped), converted
-// to interleaved float at the first frame's rate and channel layout.
+// what FFmpeg's decoder gives, converted to interleaved float at the first
+// frame's rate and channel layout. In MP4 they are the source's: FFmpeg drops
+// the encoder's priming, and the encoder's padding after the last frame is
+// cut where the file's edit list, media duration or "iTunSMPB" comment says
+// the source ends.
 //
 // Seeks are exact: decoding restarts two packets before the target, so the
 // codec's overlap is rebuilt, and every decoded frame is placed by its
@@ -45,6 +49,9 @@ private:
     int openCodec();
     int scanAdtsPackets();
     int findMp4Length();
+    // Where the source ends, from what the file says; at most mLength.
+    int64_t findMp4SourceEnd() const;
+    int64_t itunesSourceFrames() const;
     int positionAt(int64_t frame);
     bool readPacket();
     // The next decoded frame into mConverted; false at the end or on a failure.
@@ -73,6 +80,8 @@ private:
     int64_t mPacketFrames = 0;           // ADTS: frames per packet
     int64_t mNextPacket = 0;             // ADTS: number of the next packet read
     int64_t mLength = -1;
+    std::vector<Mp4TrackTiming> mTracks; // MP4: the time lines of the file's tracks
+    int64_t mSourceEnd = -1;             // MP4: frames from here on are padding, -1 when none is known
 
     bool mDraining = false;
     bool mEnded = false;
