@@ -140,32 +140,30 @@ private:
     // Random settings through the flat API, now and then out of range.
     void Changes(SNV_AudioFileChannels& channels, int count)
     {
-        const std::function<void()> moves[] = {
-            [&] { SNV_SetMasterVolume(Real(-80.0f, 6.0f)); },
-            [&] { SNV_Mute(Chance(0.5)); },
-            [&] { SNV_SetPrimaryVolume(Real(-60.0f, 3.0f)); },
-            [&] { SNV_SetPrimaryLoop(Chance(0.5)); },
-            [&] { SNV_SetRoomModel(Chance(0.8)); },
-            [&] { SNV_SetRoomIntensity(Uniform(-10, 110)); },
-            [&] { SNV_SetRoomEnvironment(Uniform(-1, 8)); },
-            [&] { SNV_SetBass(Real(-15.0f, 15.0f)); },
-            [&] { SNV_SetTreble(Real(-15.0f, 15.0f)); },
-            [&] { SNV_SetLRBalance(Real(-1.5f, 1.5f)); },
-            [&] { SNV_RotateListener(Real(-400.0f, 400.0f), Chance(0.5)); },
-            [&] { SNV_TranslateListener(Real(-0.2f, 1.2f), Real(-0.2f, 1.2f), true); },
-            [&] { SNV_TranslateSource(&channels, Uniform(0, std::max(channels.count - 1, 0)), Real(0.0f, 1.0f), Real(0.0f, 1.0f), Chance(0.7)); },
-            [&] { SNV_SetPlayMotion(Uniform(-1, channels.count + 1), Chance(0.5)); },
-            [&] { SNV_SetMotionLoop(Uniform(-1, channels.count + 1), Uniform(0, 1)); },
-            [&] { SNV_SetMotionWarp(Chance(0.5)); },
+        const std::function<int()> moves[] = {
+            [&] { return SNV_SetMasterVolume(Real(-80.0f, 6.0f)); },
+            [&] { return SNV_Mute(Chance(0.5)); },
+            [&] { return SNV_SetPrimaryVolume(Real(-60.0f, 3.0f)); },
+            [&] { return SNV_SetPrimaryLoop(Chance(0.5)); },
+            [&] { return SNV_SetRoomModel(Chance(0.8)); },
+            [&] { return SNV_SetRoomIntensity(Uniform(-10, 110)); },
+            [&] { return SNV_SetRoomEnvironment(Uniform(-1, 8)); },
+            [&] { return SNV_SetBass(Real(-15.0f, 15.0f)); },
+            [&] { return SNV_SetTreble(Real(-15.0f, 15.0f)); },
+            [&] { return SNV_SetLRBalance(Real(-1.5f, 1.5f)); },
+            [&] { return SNV_RotateListener(Real(-400.0f, 400.0f), Chance(0.5)); },
+            [&] { return SNV_TranslateListener(Real(-0.2f, 1.2f), Real(-0.2f, 1.2f), true); },
+            [&] { return SNV_TranslateSource(&channels, Uniform(0, std::max(channels.count - 1, 0)), Real(0.0f, 1.0f), Real(0.0f, 1.0f), Chance(0.7)); },
+            [&] { return SNV_SetPlayMotion(Uniform(-1, channels.count + 1), Chance(0.5)); },
+            [&] { return SNV_SetMotionLoop(Uniform(-1, channels.count + 1), Uniform(0, 1)); },
+            [&] { return SNV_SetMotionWarp(Chance(0.5)); },
         };
         constexpr int kMoves = static_cast<int>(sizeof moves / sizeof moves[0]);
         for (int i = 0; i < count; ++i) {
             ++changes;
-            try {
-                moves[Uniform(0, kMoves - 1)]();
-            } catch (kova::error::IKovaException&) {
-                ++refused;  // the flat API passes the engine's parameter errors on
-            }
+            // An out-of-range change is refused by the call that makes it.
+            if (moves[Uniform(0, kMoves - 1)]() != 0)
+                ++refused;
         }
     }
 

@@ -6,11 +6,11 @@
 //
 // Every function that needs the engine does nothing and returns 0 while none is
 // connected (SNV_Initialize returns 1). Status results are 0 for success, else
-// the engine's or a module's code. Errors about parameters (an id or item the
-// engine does not hold) reach the caller as the engine's kova::error
-// exceptions; no other exception leaves these functions (31 is returned
-// instead). A null pointer where a record, a text or an output is needed is
-// refused with 1.
+// the engine's or a module's code. No exception leaves these functions: an
+// engine error (an id or item the engine does not hold) returns 27 and any
+// other failure 31, each with its message as the last error (SNV_GetLastError).
+// A null pointer where a record, a text or an output is needed is refused
+// with 1.
 
 #include "EnginePaths.h"
 #include "IAudioEngine.h"

@@ -44,6 +44,25 @@ int ReportUnexpected(const char* function) noexcept
     return kUnexpectedError;
 }
 
+int ReportEngineError(kova::error::IKovaException& error) noexcept
+{
+    try {
+        WriteToLog(5, error.GetMessage().c_str());
+    } catch (...) {
+        // The status still tells the caller.
+    }
+    return kEngineError;
+}
+
+int ReportEngineError(const kova::error::general& error) noexcept
+{
+    try {
+        WriteToLog(5, error.mMessage.c_str());
+    } catch (...) {
+    }
+    return kEngineError;
+}
+
 int TruncateToInt(float value)
 {
     // Values far outside int (or NaN) would make the plain cast undefined.

@@ -1,8 +1,7 @@
 #pragma once
 
 // What every SNV_ function shares: the connected engine, short forms of the
-// parameter editor calls, and the rule that only the engine's own exceptions
-// reach the caller.
+// parameter editor calls, and the rule that no exception reaches the caller.
 #include "SonviaAPI.h"
 
 #include "IParameterEditor.h"
@@ -16,6 +15,7 @@ namespace sonvia {
 namespace api {
 
 constexpr int kRefused = 1;
+constexpr int kEngineError = 27;
 constexpr int kUnexpectedError = 31;
 
 inline bool Connected()
@@ -29,19 +29,24 @@ IAudioStream& Stream();
 
 // Logs an exception that is not the engine's and gives the status for it.
 int ReportUnexpected(const char* function) noexcept;
+// Logs an engine exception as an error (so it becomes the last error) and
+// gives the status for it.
+int ReportEngineError(kova::error::IKovaException& error) noexcept;
+int ReportEngineError(const kova::error::general& error) noexcept;
 
-// Runs the body of an SNV_ function. The engine's parameter errors go on to
-// the caller, as the flat API promises; anything else (an allocation failure,
-// a standard library error) becomes status 31 instead of unwinding through C.
+// Runs the body of an SNV_ function. No exception reaches the caller through
+// C: an engine error (an id or item the engine does not hold yet) becomes
+// status 27 with its message as the last error, anything else (an allocation
+// failure, a standard library error) status 31.
 template <typename Body>
 int Guarded(const char* function, Body&& body)
 {
     try {
         return body();
-    } catch (const kova::error::IKovaException&) {
-        throw;
-    } catch (const kova::error::general&) {
-        throw;
+    } catch (kova::error::IKovaException& error) {
+        return ReportEngineError(error);
+    } catch (const kova::error::general& error) {
+        return ReportEngineError(error);
     } catch (...) {
         return ReportUnexpected(function);
     }

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -104,17 +109,130 @@ TEST(Connection, LoggedErrorsBecomeTheLastError)
     EXPECT_EQ(0, SNV_GetLogLevel()) << "there is no query";
 }
 
-TEST(Connection, EngineParameterErrorsReachTheCaller)
+TEST(Connection, EngineParameterErrorsComeBackAsAStatusWithTheLastError)
 {
     // Connected without the graph: no module parameter exists.
     ApiEngine api(WithoutGraph());
     ASSERT_EQ(0, api.connectResult);
-    using kova::error::parameters::invalid_parameter_id;
-    EXPECT_THROW(SNV_SetBass(3.0f), invalid_parameter_id);
-    EXPECT_THROW(SNV_SetOutputDevice(1), invalid_parameter_id);
-    EXPECT_THROW(SNV_SetListenerRotationCallback(CallbackLogStub, nullptr), invalid_parameter_id);
+    EXPECT_EQ(27, SNV_SetBass(3.0f));
+    EXPECT_STREQ(L"An invalid parameter ID was used, 500, in call to SetParameterValue", SNV_GetLastError());
+    EXPECT_EQ(27, SNV_SetOutputDevice(1));
+    EXPECT_EQ(27, SNV_SetListenerRotationCallback(CallbackLogStub, nullptr));
+    EXPECT_STREQ(L"An invalid parameter ID was used, 300, in call to RegisterCallback", SNV_GetLastError());
     float volume = 1.0f;
-    EXPECT_THROW(SNV_GetPrimaryVolume(&volume), invalid_parameter_id);
+    EXPECT_EQ(27, SNV_GetPrimaryVolume(&volume));
+    EXPECT_EQ(1.0f, volume) << "nothing is written";
+}
+
+// Holds the engine's parameter update thread in a callback until released.
+class UpdateThreadHold {
+public:
+    static void Hold(int, int, void* user)
+    {
+        auto* self = static_cast<UpdateThreadHold*>(user);
+        std::unique_lock<std::mutex> lock(self->mMutex);
+        if (self->mHeld)
+            return;
+        self->mHeld = true;
+        self->mChanged.notify_all();
+        self->mChanged.wait(lock, [self] { return self->mReleased; });
+    }
+    bool WaitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(20), [this] { return mHeld; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mReleased = true;
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mHeld = false;
+    bool mReleased = false;
+};
+
+// The graph's configured values travel to the modules as queued changes; the
+// caller must not get the graph (and set something that a late configured
+// value then overwrites) before they have arrived. The graph is built while
+// the update thread is held, which is released only once the graph exists and
+// SNV_Initialize has not come back for a while; what the caller sees is
+// looked at before the release.
+class InitializeWhileHeld : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        hold.Release();
+        api.reset();
+    }
+
+    void Initialize(ApiEngineOptions options)
+    {
+        constexpr int kAudioPlayState = 8;
+        constexpr int kOutputDevice = 603;  // the last module's last parameter
+        options.initialize = false;
+        api = std::make_unique<ApiEngine>(options);
+        ASSERT_EQ(0, api->connectResult);
+        ASSERT_EQ(0, api->Editor().RegisterParameterCallback(kAudioPlayState, &UpdateThreadHold::Hold, &hold));
+        ASSERT_EQ(0, SNV_Play());  // an empty graph plays, and the play state's callback runs
+        ASSERT_TRUE(hold.WaitUntilHeld());
+        ASSERT_EQ(0, SNV_Stop());
+
+        std::future<int> initialized = std::async(std::launch::async, [] { return SNV_Initialize(); });
+        ASSERT_TRUE(WaitFor([&] {
+            float value = 0.0f;
+            try {
+                return api->Editor().GetParameterValue(kOutputDevice, value, 0) == 0;
+            } catch (...) {
+                return false;
+            }
+        }));
+        const bool returnedEarly = initialized.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+        if (!returnedEarly)
+            hold.Release();
+        ASSERT_EQ(0, initialized.get());
+        EXPECT_FALSE(returnedEarly) << "SNV_Initialize came back with the configured values still queued";
+    }
+
+    UpdateThreadHold hold;  // outlives the engine, whose thread it may hold
+    std::unique_ptr<ApiEngine> api;
+};
+
+TEST_F(InitializeWhileHeld, TheCallerSeesTheConfiguredValuesAndTheItemsTheyAdd)
+{
+    constexpr int kPosX = 201;
+    constexpr int kPosZ = 203;
+    constexpr int kEarPos = 207;
+    constexpr int kReverbGain = 402;
+    REQUIRE_MODULES("libOrvane.so", "libReverb.so");
+    Initialize({});
+    EXPECT_EQ(72.0f, api->Value(kEarPos)) << "not the room's own 90";
+    EXPECT_EQ(-15.0f, api->Value(kReverbGain));
+    // Six sources, of which the graph places the first four.
+    float value = 0.0f;
+    EXPECT_NO_THROW(api->Editor().GetParameterValue(kPosX, value, 7)) << "the room has its six sources";
+    EXPECT_EQ(0.7f, api->Value(kPosX, 5));
+    EXPECT_EQ(0.6f, api->Value(kPosZ, 1)) << "the listener's configured height";
+    EXPECT_EQ(0.5f, api->Value(kPosZ, 5));
+
+    SNV_AudioFileChannels record{};
+    record.count = 1;
+    record.channels[0] = 1;
+    EXPECT_EQ(0, SNV_TranslateSource(&record, 0, 0.25f, 0.75f, true)) << Narrow(SNV_GetLastError());
+}
+
+TEST_F(InitializeWhileHeld, TheRoomModuleHasHeardItsConfiguredValues)
+{
+    constexpr int kPosX = 201;
+    Initialize(WithRecordingRoom());
+    bool heardRoomWidth = false;
+    for (const RecordedDelivery& delivery : api->TakeRoomDeliveries())
+        heardRoomWidth = heardRoomWidth || (delivery.id == kPosX && delivery.index == 0 && delivery.value == 5.64f);
+    EXPECT_TRUE(heardRoomWidth);
 }
 
 TEST(Connection, OutOfRangeSourcesCountsAndNullPointersAreRefused)

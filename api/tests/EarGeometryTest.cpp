@@ -63,9 +63,11 @@ TEST_P(EarGeometry, AClickOneMetreToTheRightReachesTheRightEarFirst)
         api.Editor().SetParameterValueAndWait(kPosZ, api.Value(kPosZ, 2), 1, false);
         api.Editor().SetParameterValueAndWait(kSourceUpdate, 1.0f, 1, true);
     }
+    // The room renders what its position items hold when playing starts:
+    // both coordinates of the queued placement must have arrived.
     float x = 0.0f;
     float y = 0.0f;
-    ASSERT_TRUE(WaitFor([&] { return SNV_GetSourceTranslation(&record, 0, &x, &y) == 0 && x == right; }));
+    ASSERT_TRUE(WaitFor([&] { return SNV_GetSourceTranslation(&record, 0, &x, &y) == 0 && x == right && y == 0.5f; }));
 
     ASSERT_EQ(0, SNV_RegisterLoadFileCallback(CallbackLog::Record, &end));
     ASSERT_EQ(0, SNV_Play());

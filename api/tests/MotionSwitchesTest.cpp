@@ -94,7 +94,8 @@ TEST_F(MotionSwitches, LoopSetsTheTrackerAndTheFirstRoomItems)
     EXPECT_TRUE(loop);
     ASSERT_EQ(0, SNV_GetMotionLoop(0, &loop));
     EXPECT_FALSE(loop);
-    EXPECT_THROW(SNV_GetMotionLoop(-1, &loop), kova::error::parameters::invalid_parameter_index);
+    EXPECT_EQ(27, SNV_GetMotionLoop(-1, &loop));
+    EXPECT_STREQ(L"An invalid parameter index was used, ID=214 index=-1", SNV_GetLastError());
 }
 
 TEST_F(MotionSwitches, ClearingARoomChannelIsAppliedAtOnce)

@@ -127,8 +127,8 @@ TEST_F(RoomPlacement, SourcesMoveOnTheItemAfterTheirRoomChannel)
         << "an unmoved coordinate is dropped, the update is not";
 
     secondary.channels[2] = 40;
-    EXPECT_THROW(SNV_TranslateSource(&secondary, 2, 0.1f, 0.1f, true), kova::error::parameters::invalid_parameter_index)
-        << "a channel the room does not hold";
+    EXPECT_EQ(27, SNV_TranslateSource(&secondary, 2, 0.1f, 0.1f, true)) << "a channel the room does not hold";
+    EXPECT_STREQ(L"An invalid parameter index was used, ID=201 index=41", SNV_GetLastError());
 }
 
 TEST_F(RoomPlacement, EqualSeeksBothArriveAndAnUnchangedMuteDoesNot)

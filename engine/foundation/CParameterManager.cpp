@@ -58,6 +58,7 @@ void CParameterManager::StopUpdateThread()
         mChangedParameters.clear();
     }
     mQueueCondition.notify_all();
+    mDeliveredCondition.notify_all();
     mUpdateThread->Wait();
     mUpdateThread.reset();
 }
@@ -71,6 +72,10 @@ void* CParameterManager::UpdateParameterFunc(void* self)
 void CParameterManager::RunUpdateLoop()
 {
     kova::log::Trace(L"Starting parameter update thread.");
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        mUpdateThreadId = std::this_thread::get_id();
+    }
     for (;;) {
         ChangedParameter change;
         {
@@ -88,6 +93,11 @@ void CParameterManager::RunUpdateLoop()
         } catch (...) {
             kova::log::Error(L"An unknown error occurred while updating parameter " + std::to_wstring(change.id));
         }
+        {
+            std::lock_guard<std::mutex> lock(mQueueMutex);
+            ++mDeliveredCount;
+        }
+        mDeliveredCondition.notify_all();
     }
     kova::log::Trace(L"Exiting parameter update thread");
 }
@@ -126,9 +136,20 @@ void CParameterManager::QueueChangedParameter(const ChangedParameter& change)
             return;
         wasEmpty = mChangedParameters.empty();
         mChangedParameters.push_back(change);
+        ++mQueuedCount;
     }
     if (wasEmpty)
         mQueueCondition.notify_one();
+}
+
+bool CParameterManager::WaitUntilDelivered(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(mQueueMutex);
+    if (mExitRequested || std::this_thread::get_id() == mUpdateThreadId)
+        return false;
+    return mDeliveredCondition.wait_for(lock, limit, [this] {
+        return mExitRequested || mDeliveredCount == mQueuedCount;
+    }) && !mExitRequested;
 }
 
 // ---- look-ups ---------------------------------------------------------------

@@ -7,7 +7,9 @@
 #include "IThread.h"
 #include "ModuleGate.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CModuleManager;
@@ -107,6 +110,11 @@ public:
     void PrintSavedParameters();
 
     void QueueChangedParameter(const ChangedParameter& change);
+    // Waits until every queued change has been delivered, those that the
+    // deliveries queue in turn included, or the time is up (false then). On
+    // the update thread itself, which cannot wait for its own queue, it
+    // returns false at once.
+    bool WaitUntilDelivered(std::chrono::milliseconds limit);
     // Stops and joins the update thread; queued changes are dropped.
     void StopUpdateThread();
 
@@ -148,6 +156,11 @@ private:
     std::mutex mQueueMutex;
     std::condition_variable mQueueCondition;
     std::deque<ChangedParameter> mChangedParameters;
+    // Counted under mQueueMutex: equal when nothing waits or is being delivered.
+    std::uint64_t mQueuedCount = 0;
+    std::uint64_t mDeliveredCount = 0;
+    std::condition_variable mDeliveredCondition;
+    std::thread::id mUpdateThreadId;
     bool mExitRequested = false;
     std::unique_ptr<IThread> mUpdateThread;
 

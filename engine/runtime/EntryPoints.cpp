@@ -1,12 +1,18 @@
 #include "EngineEntryPoints.h"
 
 #include "CDirector.h"
+#include "CParameterManager.h"
 #include "DefaultGraph.h"
 #include "KovaLog.h"
+
+#include <chrono>
 
 namespace {
 CDirector* pDirector = nullptr;
 bool gConnected = false;  // pDirector came from a successful connect
+// Far beyond what the graph's own values take; only a module handler that
+// hangs would reach it.
+constexpr std::chrono::seconds kPinnedValuesLimit{30};
 }  // namespace
 
 extern "C" int ConnectToAudioEngine(IAudioEngine** engine, const EnginePaths* paths)
@@ -55,7 +61,13 @@ extern "C" int LoadConfiguration()
     // An engine that failed to initialise has no graph builder to build with.
     if (!gConnected)
         return 1;
-    return BuildDefaultGraph(pDirector);
+    const int result = BuildDefaultGraph(pDirector);
+    // The pinned values travel as queued changes (and the items they add as
+    // more): the caller gets the graph only once the modules hold them, so
+    // nothing it sets now is overwritten by a late configured value.
+    if (!pDirector->GetParameterManager()->WaitUntilDelivered(kPinnedValuesLimit))
+        kova::log::Warning(L"The configured parameter values had not all reached the modules after 30 s.");
+    return result;
 }
 
 extern "C" void WriteToLog(int level, const wchar_t* text)

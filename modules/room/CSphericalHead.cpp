@@ -194,6 +194,9 @@ int CSphericalHead::InitializeRun()
     const int e = Truncate(earPos.Get(0));
     model.leftEarAngle = 360 - e;
     model.rightEarAngle = e;
+    // What the parameters hold is what renders from the first block, whether
+    // or not "SourceUpdate" has been sent for it.
+    TakePositions();
     model.Initialize(inputChannels, outputChannels, bufferSize, sampleRate);
 
     const int walked = RecordersWalked();
@@ -294,6 +297,16 @@ void CSphericalHead::UpdateMotion()
         ToggleSourceUpdated();
 }
 
+void CSphericalHead::TakePositions()
+{
+    posX.RefreshAll();
+    posY.RefreshAll();
+    posZ.RefreshAll();
+    const int count = std::min({posX.Count(), posY.Count(), posZ.Count()});
+    for (int k = 0; k < count; ++k)
+        UpdateModel(k);
+}
+
 void CSphericalHead::UpdateModel(int k)
 {
     const float x = posX.Get(k);
@@ -325,11 +338,14 @@ int CSphericalHead::UpdateParameter(int id)
         model.enabled = valueOf(enableParam, 0) == 1.0f;
     } else if (id == IdOf(numSourcesParam)) {
         SetSourceCount();
-    } else if (posX.Is(id) || posY.Is(id) || posZ.Is(id) || sourceUpdateSingle.Is(id)) {
-        // Positions take effect through "SourceUpdate", playback and the
-        // motion handlers; only the mirror follows here.
-        ParameterItems& items = posX.Is(id) ? posX : posY.Is(id) ? posY : posZ.Is(id) ? posZ : sourceUpdateSingle;
-        items.Refresh(changedItem(items.Parameter()));
+    } else if (posX.Is(id) || posY.Is(id) || posZ.Is(id)) {
+        ParameterItems& items = posX.Is(id) ? posX : posY.Is(id) ? posY : posZ;
+        const int k = changedItem(items.Parameter());
+        items.Refresh(k);
+        if (k >= 0 && k < items.Count())
+            UpdateModel(k);
+    } else if (sourceUpdateSingle.Is(id)) {
+        sourceUpdateSingle.Refresh(changedItem(sourceUpdateSingle.Parameter()));
     } else if (id == IdOf(sourceUpdateParam)) {
         return ApplySourceUpdate(changedItem(sourceUpdateParam));
     } else if (id == IdOf(reflecCoeffParam)) {

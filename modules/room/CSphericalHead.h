@@ -36,6 +36,8 @@ public:
 
     void UpdateMotion();
     void UpdateModel(int k);
+    // Every position item into the model.
+    void TakePositions();
 
 private:
     using Recorder = sonvia::motion::MotionSaver<2>;

@@ -28,6 +28,12 @@ void ParameterItems::Refresh(int index)
     values[static_cast<std::size_t>(index)] = parameter->GetParameterValue(index);
 }
 
+void ParameterItems::RefreshAll()
+{
+    for (int index = 0; index < Count(); ++index)
+        Refresh(index);
+}
+
 void ParameterItems::Set(float value, int index)
 {
     if (parameter == nullptr || index < 0 || index >= Count())

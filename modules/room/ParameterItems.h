@@ -20,6 +20,8 @@ public:
 
     // Re-reads a delivered change; an item removed since then is skipped.
     void Refresh(int index);
+    // Re-reads every item: the parameter may hold changes not yet delivered.
+    void RefreshAll();
     // Stored and reported to the host's callbacks even when unchanged; the
     // module itself is not called back.
     void Set(float value, int index);
