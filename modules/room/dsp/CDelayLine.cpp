@@ -1,6 +1,7 @@
 #include "CDelayLine.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sonvia::room {
 
@@ -15,19 +16,24 @@ void CDelayLine::Reset()
 {
     buffer.assign(kLength, 0.0f);
     writeIndex = 0;
-    readIndex = 0;
 }
 
-void CDelayLine::SetDelay(unsigned delay)
+void CDelayLine::Write(const float* block, int frames)
 {
-    writeIndex = 0;
-    const unsigned d = std::min(delay, kMaxDelay);
-    readIndex = (kLength - d) & kMask;
-}
-
-unsigned CDelayLine::GetDelay() const
-{
-    return (writeIndex - readIndex) & kMask;
+    if (frames <= 0)
+        return;
+    if (static_cast<unsigned>(frames) > kLength) {
+        writeIndex = (writeIndex + static_cast<unsigned>(frames) - kLength) & kMask;
+        block += frames - static_cast<int>(kLength);
+        frames = static_cast<int>(kLength);
+    }
+    while (frames > 0) {
+        const int run = std::min(frames, static_cast<int>(kLength - writeIndex));
+        std::memcpy(buffer.data() + writeIndex, block, static_cast<std::size_t>(run) * sizeof(float));
+        writeIndex = (writeIndex + static_cast<unsigned>(run)) & kMask;
+        block += run;
+        frames -= run;
+    }
 }
 
 }  // namespace sonvia::room

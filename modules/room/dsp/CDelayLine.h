@@ -4,8 +4,9 @@
 
 namespace sonvia::room {
 
-// Circular sample buffer of one ear's path. The delay is the distance from the
-// read to the write position around the ring.
+// The ring one signal of a source is written into, a block at a time; the
+// source's paths read it back through cursors of their own. Sample t after
+// the start of a run sits at slot t mod kLength.
 class CDelayLine {
 public:
     static constexpr unsigned kLength = 16384;  // about 0.37 s at 44100 Hz
@@ -15,15 +16,17 @@ public:
 
     CDelayLine();
 
-    // Silence, both positions at 0; keeps the allocation.
+    // Silence, write position at 0; keeps the allocation.
     void Reset();
-    // Write position to 0 and the read position delay samples behind it.
-    void SetDelay(unsigned delay);
-    unsigned GetDelay() const;
+    // Appends a block; of a block longer than the ring only its end stays.
+    void Write(const float* block, int frames);
 
+    const float* Data() const { return buffer.data(); }
+    unsigned WriteIndex() const { return writeIndex; }
+
+private:
     std::vector<float> buffer;
     unsigned writeIndex = 0;
-    unsigned readIndex = 0;
 };
 
 }  // namespace sonvia::room

@@ -34,6 +34,10 @@ public:
     const std::vector<double>& Feedforward() const { return feedforward; }
 
 private:
+    // The recursion of one block, sample after sample.
+    void FilterInOrder(int source, const float* in);
+    void FillDecay();
+
     int moduleId;
     const RoomLog* log;
     int order = 2;
@@ -42,6 +46,10 @@ private:
     std::vector<std::vector<float>> output;
     std::vector<std::vector<double>> inputHistory;
     std::vector<std::vector<double>> outputHistory;
+    // Scratch for one block: the feedforward part, then the recursion's state.
+    std::vector<double> drive;
+    // (-a1)^k for k = 0 .. the longest stretch, for joining stretches.
+    std::vector<double> decay;
 };
 
 }  // namespace sonvia::room

@@ -44,7 +44,7 @@ CShoeBoxModel::CShoeBoxModel(int moduleId, RoomLog log)
 {
     reflectionCoeffs.assign(kPathCount, 1.0f);
 
-    const char* const lines[] = {
+    const char* const placementLines[] = {
         "default position 1: x=%f y=%f z=%f, azi=%f range=%f\n",
         "default position 2: x=%f y=%f z=%f, azi=%f range=%f\n",
         "default position 3: x=%f y=%f z=%f, azi=%f range=%f\n",
@@ -58,13 +58,18 @@ CShoeBoxModel::CShoeBoxModel(int moduleId, RoomLog log)
         position.z = kDefaultPlacements[i].z;
         CalculatePolarCoordinates(&position);
         if (i < 5)
-            this->log.Write(kRoomModuleId, kLogTrace, lines[i],
+            this->log.Write(kRoomModuleId, kLogTrace, placementLines[i],
                             {position.x, position.y, position.z, position.azimuth, position.range});
         defaultPositions.push_back(position);
     }
 
     GenerateHeadShadowGainTable();
     GenerateItdTable();
+    // Ears point at whole degrees; every path of an ear needs the same pair.
+    earSines.resize(kWholeTurn);
+    earCosines.resize(kWholeTurn);
+    for (int angle = 0; angle < kWholeTurn; ++angle)
+        EarDirection(angle, earSines[static_cast<std::size_t>(angle)], earCosines[static_cast<std::size_t>(angle)]);
 }
 
 CShoeBoxModel::~CShoeBoxModel() = default;
@@ -91,6 +96,8 @@ void CShoeBoxModel::Uninitialize()
         entry.second->Uninitialize();
     for (auto& entry : reflections)
         entry.second->Uninitialize();
+    for (auto& entry : lines)
+        entry.second->Reset();
     numSources = 0;
     numChannels = 0;
     blockSize = 0;
@@ -114,6 +121,8 @@ void CShoeBoxModel::InitializeSource(int id)
     auto found = sources.find(id);
     if (found == sources.end())
         return;
+    // A new run starts from silence.
+    lines.at(id)->Reset();
     DerivePath(*found->second, 0);
     UpdateReflections(id);
     auto images = reflections.equal_range(id);
@@ -132,6 +141,7 @@ int CShoeBoxModel::AddSource(int* addedId)
                                             &log);
     source->limitMaxResample = limitNewSources;
     sources.emplace(id, std::move(source));
+    lines[id] = std::make_unique<CSourceLines>();
     for (int i = 0; i < reflectionsPerSource; ++i) {
         auto image = std::make_unique<CSource>(id, &log);
         image->limitMaxResample = limitNewSources;
@@ -160,6 +170,7 @@ int CShoeBoxModel::RemoveSource(int id)
     }
     sources.erase(found);
     reflections.erase(id);
+    lines.erase(id);
     CalculateGlobalGain();
     return 0;
 }
@@ -181,10 +192,16 @@ int CShoeBoxModel::ProcessSource(int id, const float* in, float* left, float* ri
     headShadow.Filter(id, in);
     const float* filtered = headShadow.Output(id);
 
-    CalculateGlobalGain();
-    log.Write(moduleId, kLogTrace, "Global gain = %f", {globalGain});
+    // The global gain only reaches the trace log; summing every path of every
+    // source for each source would make a block's cost grow with the square
+    // of the source count.
+    if (log.Passes(kLogTrace)) {
+        CalculateGlobalGain();
+        log.Write(moduleId, kLogTrace, "Global gain = %f", {globalGain});
+    }
 
     CSource& source = *found->second;
+    CSourceLines& sourceLines = *lines.at(id);
     auto images = reflections.equal_range(id);
     for (int c = 0; c < numChannels; ++c) {
         float* destination = c == 0 ? left : right;
@@ -193,7 +210,7 @@ int CShoeBoxModel::ProcessSource(int id, const float* in, float* left, float* ri
             UpdateReflections(id);
             source.position.updated = false;
         }
-        RenderPath(source, 0, source.sourceGain, c, in, filtered, destination);
+        RenderPath(source, sourceLines, 0, source.sourceGain, c, in, filtered, destination);
 
         int k = 1;
         for (auto it = images.first; it != images.second; ++it, ++k) {
@@ -202,14 +219,17 @@ int CShoeBoxModel::ProcessSource(int id, const float* in, float* left, float* ri
                 CalculatePolarCoordinates(&image.position);
                 image.position.updated = false;
             }
-            RenderPath(image, k, source.sourceGain, c, in, filtered, destination);
+            RenderPath(image, sourceLines, k, source.sourceGain, c, in, filtered, destination);
         }
     }
+    // Every path has read this block's samples from in and filtered; now they
+    // join the lines for the blocks to come.
+    sourceLines.Write(in, filtered, blockSize);
     return 0;
 }
 
-void CShoeBoxModel::RenderPath(CSource& path, int k, float sourceGain, int channelIndex, const float* in,
-                               const float* filtered, float* out)
+void CShoeBoxModel::RenderPath(CSource& path, const CSourceLines& sourceLines, int k, float sourceGain,
+                               int channelIndex, const float* in, const float* filtered, float* out)
 {
     SOutputChannel& channel = path.outputs[static_cast<std::size_t>(channelIndex)];
     CalculateObservationAngle(&path.position, &channel, EarAngle(channelIndex));
@@ -220,7 +240,7 @@ void CShoeBoxModel::RenderPath(CSource& path, int k, float sourceGain, int chann
     if (k == 0)
         log.Write(moduleId, kLogTrace, "Gain, source %d: 1/r = %f, scale = %f, scale_1 = %f",
                   {path.id, path.position.gain, channel.scale, channel.scale_1});
-    path.GenerateOutput(in, filtered, channelIndex, out);
+    path.GenerateOutput(sourceLines, in, filtered, channelIndex, out);
 }
 
 void CShoeBoxModel::SetRoomSize(float x, float y, float z)
@@ -380,9 +400,14 @@ void CShoeBoxModel::CalculateObservationAngle(const SPosition* p, SOutputChannel
 {
     const float dx = (p->x - listenerPosition[0]) * roomSize[0];
     const float dy = (p->y - listenerPosition[1]) * roomSize[1];
-    const double e = static_cast<double>(static_cast<float>(earAngle) / 180.0f) * kPi;
-    const float s = static_cast<float>(std::sin(e));
-    const float c = static_cast<float>(std::cos(e));
+    float s;
+    float c;
+    if (earAngle >= 0 && earAngle < kWholeTurn) {
+        s = earSines[static_cast<std::size_t>(earAngle)];
+        c = earCosines[static_cast<std::size_t>(earAngle)];
+    } else {
+        EarDirection(earAngle, s, c);
+    }
     float v = 0.0f;
     if (p->range != 0.0f)
         v = (dx * s - c * dy) / p->range;
@@ -434,6 +459,13 @@ void CShoeBoxModel::CalculateGlobalGain()
     }
     // Infinite with nothing to render; the value only reaches the trace log.
     globalGain = 2.0f / total * globalGainFactor;
+}
+
+void CShoeBoxModel::EarDirection(int earAngle, float& s, float& c)
+{
+    const double e = static_cast<double>(static_cast<float>(earAngle) / 180.0f) * kPi;
+    s = static_cast<float>(std::sin(e));
+    c = static_cast<float>(std::cos(e));
 }
 
 int CShoeBoxModel::LookupItd(int angle) const
@@ -517,6 +549,12 @@ const CSource* CShoeBoxModel::FindSource(int id) const
 {
     auto found = sources.find(id);
     return found == sources.end() ? nullptr : found->second.get();
+}
+
+const CSourceLines* CShoeBoxModel::FindLines(int id) const
+{
+    auto found = lines.find(id);
+    return found == lines.end() ? nullptr : found->second.get();
 }
 
 const CSource* CShoeBoxModel::FindImageSource(int id, int index) const

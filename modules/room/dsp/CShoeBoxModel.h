@@ -6,6 +6,7 @@
 
 #include "CHeadShadow.h"
 #include "CSource.h"
+#include "CSourceLines.h"
 #include "RoomLog.h"
 #include "SOutputChannel.h"
 #include "SPosition.h"
@@ -87,6 +88,8 @@ public:
     // Null when the source or image is missing; image index 0..5 is wall k = index + 1.
     const CSource* FindSource(int id) const;
     const CSource* FindImageSource(int id, int index) const;
+    // What the source's paths read; null when the source is missing.
+    const CSourceLines* FindLines(int id) const;
 
     // Lowest level written to the log hook; the owner follows its engine log.
     void SetLogThreshold(int level) { log.SetThreshold(level); }
@@ -100,18 +103,26 @@ public:
 private:
     using ImageMap = std::multimap<int, std::unique_ptr<CSource>>;
 
+    static constexpr int kWholeTurn = 360;
+
     int EarAngle(int channel) const { return channel == 0 ? leftEarAngle : rightEarAngle; }
+    // Sine and cosine of an ear's direction, as the observation angle uses them.
+    static void EarDirection(int earAngle, float& s, float& c);
     void DerivePath(CSource& path, int k);
     void InitializeSource(int id);
-    void RenderPath(CSource& path, int k, float sourceGain, int channel, const float* in, const float* filtered,
-                    float* out);
+    void RenderPath(CSource& path, const CSourceLines& lines, int k, float sourceGain, int channel, const float* in,
+                    const float* filtered, float* out);
 
     RoomLog log;
     int moduleId;
     std::map<int, std::unique_ptr<CSource>> sources;
     ImageMap reflections;
+    // Per source: the dry and shadowed lines its direct path and images share.
+    std::map<int, std::unique_ptr<CSourceLines>> lines;
     std::vector<int> itdTable;
     std::vector<float> scaleTable;
+    std::vector<float> earSines;    // by whole degree, 0..359
+    std::vector<float> earCosines;
     std::vector<SPosition> defaultPositions;
     float listenerPosition[3] = {0.5f, 0.5f, 0.67f};
     float roomSize[3] = {5.64f, 8.84f, 4.0f};

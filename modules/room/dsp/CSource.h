@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "CSourceLines.h"
 #include "RoomLog.h"
 #include "SOutputChannel.h"
 #include "SPosition.h"
@@ -23,15 +24,17 @@ public:
 
     void SetPosition(float x, float y, float z);
 
-    // Primes every delay line at its channel's target delay.
+    // Puts every channel's cursor at its target delay behind the write position.
     void Initialize(int blockSize);
-    // Silences every delay line and sets it to zero delay.
+    // Zero delay and no gain history on every channel.
     void Uninitialize();
 
     // Adds one block of this path for one ear into out: the dry and low-passed
     // inputs mixed with the channel's gains, delayed, while the delay moves
-    // toward its target by repeating or skipping single samples.
-    void GenerateOutput(const float* in, const float* filtered, int channel, float* out);
+    // toward its target by repeating or skipping single samples. in and
+    // filtered are the block about to be written to the source's lines, which
+    // hold the earlier blocks.
+    void GenerateOutput(const CSourceLines& lines, const float* in, const float* filtered, int channel, float* out);
 
     int id;
     SPosition position;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "CDelayLine.h"
+#include "CReadCursor.h"
 
 namespace sonvia::room {
 
 // One ear's view of a path: what the model derived for this block and the
-// previous one, and the ring that delays it.
+// previous one, and where it reads its source's lines.
 struct SOutputChannel {
     int angle = 0;            // observation angle at this ear, 0..180 degrees
     float scale = 0.0f;       // gain of the dry input
@@ -15,7 +15,7 @@ struct SOutputChannel {
     int delay = 0;            // target delay, samples
     int prevDelay = 0;
     int pendingDelay = 0;     // part of a delay change held back for later blocks
-    CDelayLine delayLine;
+    CReadCursor cursor;
 };
 
 }  // namespace sonvia::room

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "CHeadShadow.h"
@@ -114,4 +115,42 @@ TEST_F(RoomHeadShadow, SourceIndexOutsideTheBankIsIgnored)
     EXPECT_EQ(bank.Output(2), nullptr);
     EXPECT_EQ(bank.Output(-1), nullptr);
     EXPECT_EQ(Run(1, Silence).back(), 0.0f);
+}
+
+TEST(RoomHeadShadowStretches, BlocksMatchTheSampleBySampleRecursion)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    for (int frames : {64, 256, 1000, 2048, 8192}) {
+        SCOPED_TRACE(frames);
+        CHeadShadow bank(2);
+        bank.Initialize(1, frames);
+        bank.CalculateFilterCoeffs(0.0875f, 343.0f, 44100.0f);
+        const double b0 = bank.Feedforward()[0], b1 = bank.Feedforward()[1], a1 = bank.Feedback()[1];
+        double previousIn = 0.0, previousOut = 0.0;
+        long long same = 0, total = 0;
+        std::vector<float> in(static_cast<std::size_t>(frames));
+        for (int block = 0; block < 30; ++block) {
+            // Loud, then quiet enough for the history to be flushed, then loud.
+            const float level = block % 10 == 9 ? 0.0f : 1.0f;
+            for (float& v : in)
+                v = level * sample(random);
+            bank.Filter(0, in.data());
+            for (int n = 0; n < frames; ++n) {
+                const double current = (previousIn * b1 + in[n] * b0) - previousOut * a1;
+                previousIn = in[n];
+                previousOut = current;
+                const float expected = static_cast<float>(current);
+                const float got = bank.Output(0)[n];
+                same += got == expected ? 1 : 0;
+                ++total;
+                ASSERT_LE(std::fabs(got - expected), std::nextafter(std::fabs(expected), 1.0f) - std::fabs(expected))
+                    << "block " << block << ", sample " << n;
+            }
+            if (std::fabs(previousOut) < 1e-10)
+                previousOut = 0.0;
+        }
+        // Rounding in double reaches a float output only by rare chance.
+        EXPECT_GE(static_cast<double>(same), 0.999 * static_cast<double>(total));
+    }
 }

@@ -1,73 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "CSource.h"
+#include "ReferencePathRing.h"
 
 using namespace sonvia::room;
 
-namespace {
-
-// One path's block as one slot written and one read per sample, the delay
-// moving by single repeated or skipped samples spread over the block.
-struct ReferencePath {
-    std::vector<float> ring;
-    unsigned w = 0;
-    unsigned r = 0;
-    int pending = 0;
-
-    void Block(const SOutputChannel& ch, bool limited, const std::vector<float>& in, const std::vector<float>& filtered,
-               std::vector<float>& out)
-    {
-        const int frames = static_cast<int>(in.size());
-        constexpr unsigned mask = CDelayLine::kMask;
-        int d = ch.delay - ch.prevDelay + pending;
-        pending = 0;
-        const int limit = limited ? std::min(CSource::kMaxDelayChangePerBlock, frames) : frames;
-        if (std::abs(d) > limit) {
-            const int sign = d > 0 ? 1 : -1;
-            pending = sign * (std::abs(d) - limit);
-            d = sign * limit;
-        }
-        const bool gainsChanged = ch.scale != ch.prevScale || ch.scale_1 != ch.prevScale_1;
-        const int step = d != 0 ? frames / std::abs(d) : 0;
-        int counter = 0;
-        int remaining = d;
-        const float rampLength = frames > 1 ? static_cast<float>(frames - 1) : 0.0f;
-        for (int n = 0; n < frames; ++n) {
-            float a = ch.scale;
-            float b = ch.scale_1;
-            if (d != 0 && gainsChanged && rampLength > 0.0f) {
-                const float t = static_cast<float>(n) / rampLength;
-                a = ch.scale * t + ch.prevScale * (1.0f - t);
-                b = ch.scale_1 * t + ch.prevScale_1 * (1.0f - t);
-            }
-            ring[w] = b * filtered[n] + a * in[n];
-            if (d != 0 && ++counter == step && remaining != 0) {
-                if (d > 0) {
-                    out[n] += ring[r];
-                    --remaining;
-                } else {
-                    out[n] += ring[(r + 1) & mask];
-                    r = (r + 2) & mask;
-                    ++remaining;
-                }
-                counter = 0;
-            } else {
-                out[n] += ring[r];
-                r = (r + 1) & mask;
-            }
-            w = (w + 1) & mask;
-        }
-    }
-};
-
-}  // namespace
-
-TEST(RoomMovingDelay, BlocksMatchTheSampleBySampleRingWhileTheDelayAndGainsMove)
+TEST(RoomMovingDelay, BlocksMatchAPathRingOfItsOwnWhileTheDelayAndGainsMove)
 {
     std::mt19937 random(11);
     const int starts[] = {0, 1, 2, 20, 700, 5000, 16383 - 8192, 16370};
@@ -75,13 +17,15 @@ TEST(RoomMovingDelay, BlocksMatchTheSampleBySampleRingWhileTheDelayAndGainsMove)
         for (int start : starts) {
             for (bool limited : {true, false}) {
                 CSource source{0};
+                CSourceLines lines;
                 source.limitMaxResample = limited;
                 SOutputChannel& ch = source.outputs[0];
                 ch.scale = ch.prevScale = 0.8f;
                 ch.scale_1 = ch.prevScale_1 = 0.2f;
                 ch.delay = ch.prevDelay = start;
                 source.Initialize(frames);
-                ReferencePath reference{ch.delayLine.buffer, ch.delayLine.writeIndex, ch.delayLine.readIndex, 0};
+                ReferencePathRing reference;
+                reference.Start(start);
                 float next = 0.0f;
                 for (int block = 0; block < 40; ++block) {
                     // The model's per-block step: previous targets, then new ones.
@@ -100,13 +44,13 @@ TEST(RoomMovingDelay, BlocksMatchTheSampleBySampleRingWhileTheDelayAndGainsMove)
                         filtered[n] = 0.25f * next;
                     }
                     std::vector<float> out(in.size(), 0.5f), expected(in.size(), 0.5f);
-                    reference.Block(ch, limited, in, filtered, expected);
-                    source.GenerateOutput(in.data(), filtered.data(), 0, out.data());
+                    reference.Block(ch, limited, in.data(), filtered.data(), frames, expected.data());
+                    source.GenerateOutput(lines, in.data(), filtered.data(), 0, out.data());
+                    lines.Write(in.data(), filtered.data(), frames);
                     ASSERT_EQ(expected, out) << "block of " << frames << ", start " << start << ", block " << block;
-                    ASSERT_EQ(reference.w, ch.delayLine.writeIndex);
-                    ASSERT_EQ(reference.r, ch.delayLine.readIndex);
+                    ASSERT_EQ(reference.Delay(), ch.cursor.GetDelay());
+                    ASSERT_EQ(reference.pending, ch.pendingDelay);
                 }
-                EXPECT_EQ(reference.ring, ch.delayLine.buffer);
             }
         }
     }

@@ -54,8 +54,8 @@ TEST_F(DefaultRoom, DefaultSourceZeroGivesTheDerivedDelaysOfAllSevenPaths)
         EXPECT_EQ(Ear(model, 0, p.image, 0).delay, p.left);
         EXPECT_EQ(Ear(model, 0, p.image, 1).delay, p.right);
         // Initialize primes every line at its path's delay.
-        EXPECT_EQ(Ear(model, 0, p.image, 0).delayLine.GetDelay(), static_cast<unsigned>(p.left));
-        EXPECT_EQ(Ear(model, 0, p.image, 1).delayLine.GetDelay(), static_cast<unsigned>(p.right));
+        EXPECT_EQ(Ear(model, 0, p.image, 0).cursor.GetDelay(), static_cast<unsigned>(p.left));
+        EXPECT_EQ(Ear(model, 0, p.image, 1).cursor.GetDelay(), static_cast<unsigned>(p.right));
     }
 
     const SOutputChannel& left = Ear(model, 0, -1, 0);
@@ -240,7 +240,7 @@ TEST(ShoeBoxModel, RemovedIdsAreSkippedAndReusedLowestFirst)
     for (int ear = 0; ear < 2; ++ear) {
         const SOutputChannel& channel = Ear(model, 1, -1, ear);
         EXPECT_GT(channel.delay, 0);
-        EXPECT_EQ(channel.delayLine.GetDelay(), static_cast<unsigned>(channel.delay));
+        EXPECT_EQ(channel.cursor.GetDelay(), static_cast<unsigned>(channel.delay));
     }
     EXPECT_EQ(model.ProcessSource(1, in.data(), left.data(), right.data()), 0);
 
@@ -292,15 +292,16 @@ TEST_F(DefaultRoom, UninitializeSilencesEveryLineAndAllowsANewRun)
     model.Uninitialize();
     EXPECT_EQ(model.GetNumSources(), 0);
     EXPECT_EQ(model.GetBlockSize(), 0);
-    for (int image = -1; image < 6; ++image) {
-        const CDelayLine& line = Ear(model, 0, image, 1).delayLine;
-        EXPECT_EQ(line.GetDelay(), 0u);
-        EXPECT_TRUE(std::all_of(line.buffer.begin(), line.buffer.end(), [](float v) { return v == 0.0f; }));
+    for (int image = -1; image < 6; ++image)
+        EXPECT_EQ(Ear(model, 0, image, 1).cursor.GetDelay(), 0u);
+    for (const CDelayLine* line : {&model.FindLines(0)->Dry(), &model.FindLines(0)->Shadowed()}) {
+        EXPECT_EQ(line->WriteIndex(), 0u);
+        EXPECT_TRUE(std::all_of(line->Data(), line->Data() + CDelayLine::kLength, [](float v) { return v == 0.0f; }));
     }
     EXPECT_EQ(model.ProcessSource(0, in.data(), left.data(), right.data()), 1);
 
     model.Initialize(1, 2, kBlock, 44100);
-    EXPECT_EQ(Ear(model, 0, -1, 0).delayLine.GetDelay(), 325u);
+    EXPECT_EQ(Ear(model, 0, -1, 0).cursor.GetDelay(), 325u);
 }
 
 TEST(ShoeBoxModel, PerBlockTraceOnlyWhenTheThresholdLetsItThrough)

@@ -37,11 +37,13 @@ protected:
         std::vector<float> in(static_cast<std::size_t>(frames)), filtered(in.size(), 0.0f), out(in.size(), 0.0f);
         for (float& v : in)
             v = ++next;
-        source.GenerateOutput(in.data(), filtered.data(), 0, out.data());
+        source.GenerateOutput(lines, in.data(), filtered.data(), 0, out.data());
+        lines.Write(in.data(), filtered.data(), frames);
         return out;
     }
 
     CSource source{0};
+    CSourceLines lines;
     int frames = 0;
     float next = 0.0f;
 };
@@ -76,7 +78,7 @@ TEST_F(RoomRampPath, DelayChangeRepeatsOrSkipsSingleSamplesEvenlyOverTheBlock)
             }
         }
         EXPECT_EQ(irregular, c.where);
-        EXPECT_EQ(Channel().delayLine.GetDelay(), static_cast<unsigned>(40 + c.change));
+        EXPECT_EQ(Channel().cursor.GetDelay(), static_cast<unsigned>(40 + c.change));
     }
 }
 
@@ -107,7 +109,7 @@ TEST_F(RoomRampPath, LargeChangesAreSpreadOverFollowingBlocks)
             if (b == 0) {
                 EXPECT_EQ(Channel().pendingDelay, c.firstPending);
             }
-            EXPECT_EQ(Channel().delayLine.GetDelay(), static_cast<unsigned>(c.delays[b])) << "block " << b;
+            EXPECT_EQ(Channel().cursor.GetDelay(), static_cast<unsigned>(c.delays[b])) << "block " << b;
         }
     }
 }
@@ -120,29 +122,35 @@ TEST_F(RoomRampPath, NewRunDropsAChangeLeftOverFromTheLastOne)
     ASSERT_EQ(Channel().pendingDelay, 5);
 
     source.Uninitialize();
+    lines.Reset();
     source.Initialize(frames);
     EXPECT_EQ(Channel().pendingDelay, 0);
     Target(20);
     Render();
-    EXPECT_EQ(Channel().delayLine.GetDelay(), 20u);
+    EXPECT_EQ(Channel().cursor.GetDelay(), 20u);
 }
 
 TEST(RoomSourceRender, GainsJumpWithASteadyDelayAndRampWhileItMoves)
 {
     const int frames = 64;
-    std::vector<float> ones(frames, 1.0f), zeros(frames, 0.0f), out(frames, 0.0f);
+    std::vector<float> ones(frames, 1.0f), out(frames, 0.0f);
 
     CSource steady(0);
+    CSourceLines steadyLines;
     steady.Initialize(frames);
     SOutputChannel& s = steady.outputs[1];
     s.prevScale = 0.5f;
     s.scale = 1.0f;
-    steady.GenerateOutput(ones.data(), zeros.data(), 1, out.data());
+    std::vector<float> zeros(frames, 0.0f);
+    steady.GenerateOutput(steadyLines, ones.data(), zeros.data(), 1, out.data());
     // Zero delay: each sample is heard in the block it is written.
     EXPECT_EQ(out[0], 1.0f);
     EXPECT_EQ(out[frames - 1], 1.0f);
 
+    // Dry gain 0.5 to 1, low-passed 0.25 to -0.75 while the delay grows to 3:
+    // the mix falls from 0.75 to 0.25 over the block that writes it.
     CSource moving(0);
+    CSourceLines movingLines;
     moving.Initialize(frames);
     SOutputChannel& m = moving.outputs[1];
     m.prevScale = 0.5f;
@@ -150,37 +158,61 @@ TEST(RoomSourceRender, GainsJumpWithASteadyDelayAndRampWhileItMoves)
     m.prevScale_1 = 0.25f;
     m.scale_1 = -0.75f;
     m.delay = 3;
-    moving.GenerateOutput(ones.data(), ones.data(), 1, out.data());
-    const std::vector<float>& ring = m.delayLine.buffer;
-    EXPECT_EQ(ring[0], 0.5f + 0.25f);
-    EXPECT_EQ(ring[frames / 2 - 1] > 0.0f && ring[frames / 2 - 1] < 0.75f, true);
-    EXPECT_EQ(ring[frames - 1], 1.0f - 0.75f);
+    std::fill(out.begin(), out.end(), 0.0f);
+    moving.GenerateOutput(movingLines, ones.data(), ones.data(), 1, out.data());
+    movingLines.Write(ones.data(), ones.data(), frames);
+    EXPECT_EQ(out[0], 0.5f + 0.25f);
+    EXPECT_GT(out[frames / 2], 0.25f);
+    EXPECT_LT(out[frames / 2], 0.75f);
+
+    // The next block hears the end of that ramp with the gains it was written
+    // with, not with this block's.
+    m.prevScale = m.scale;
+    m.prevScale_1 = m.scale_1;
+    m.scale = 2.0f;
+    m.scale_1 = 0.0f;
+    m.prevDelay = m.delay;
+    std::fill(out.begin(), out.end(), 0.0f);
+    moving.GenerateOutput(movingLines, ones.data(), ones.data(), 1, out.data());
+    EXPECT_EQ(m.cursor.GetDelay(), 3u);
+    EXPECT_EQ(out[2], 1.0f - 0.75f);
+    EXPECT_EQ(out[3], 2.0f);
 }
 
 TEST(RoomSourceRender, OneSampleBlocksTakeTheNewGains)
 {
     CSource source(0);
+    CSourceLines lines;
     source.limitMaxResample = false;
     source.Initialize(1);
     SOutputChannel& ch = source.outputs[0];
     ch.prevScale = 0.5f;
     ch.scale = 2.0f;
     ch.delay = 1;
-    const float in = 1.0f, filtered = 0.0f;
+    const float in = 1.0f, silent = 0.0f;
     float out = 0.0f;
-    source.GenerateOutput(&in, &filtered, 0, &out);
-    EXPECT_EQ(ch.delayLine.buffer[0], 2.0f);
-    EXPECT_EQ(ch.delayLine.GetDelay(), 1u);
+    source.GenerateOutput(lines, &in, &silent, 0, &out);
+    lines.Write(&in, &silent, 1);
+    EXPECT_EQ(out, 2.0f);
+    EXPECT_EQ(ch.cursor.GetDelay(), 1u);
+
+    // One sample later the same sample is heard again, written at gain 2.
+    ch.prevDelay = ch.delay;
+    ch.prevScale = ch.scale;
+    out = 0.0f;
+    source.GenerateOutput(lines, &silent, &silent, 0, &out);
+    EXPECT_EQ(out, 2.0f);
 }
 
 TEST(RoomSourceRender, ChannelOutsideTheEarsIsIgnored)
 {
     CSource source(0);
     source.Initialize(4);
+    CSourceLines lines;
     source.outputs[0].scale = 1.0f;
     const float in[4] = {1, 1, 1, 1}, filtered[4] = {};
     float out[4] = {};
-    source.GenerateOutput(in, filtered, 2, out);
-    source.GenerateOutput(in, filtered, -1, out);
+    source.GenerateOutput(lines, in, filtered, 2, out);
+    source.GenerateOutput(lines, in, filtered, -1, out);
     EXPECT_EQ(out[0], 0.0f);
 }

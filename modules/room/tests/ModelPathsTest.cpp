@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "CHeadShadow.h"
+#include "CShoeBoxModel.h"
+#include "ReferencePathRing.h"
+
+using namespace sonvia::room;
+
+namespace {
+
+constexpr int kSources = 3;
+constexpr int kPaths = 7;  // the direct path and six images
+
+CSource& PathOf(CShoeBoxModel& model, int id, int path)
+{
+    const CSource* found = path == 0 ? model.FindSource(id) : model.FindImageSource(id, path - 1);
+    return const_cast<CSource&>(*found);
+}
+
+// The model rendered next to every one of its paths as a ring of its own,
+// while the scene moves: both ears must match sample for sample.
+// Returns the longest and shortest delay any path had.
+std::pair<unsigned, unsigned> RenderMovingScene(int blockSize, int sampleRate, unsigned seed, float roomScale)
+{
+    SCOPED_TRACE("block " + std::to_string(blockSize) + ", room x" + std::to_string(roomScale));
+    std::mt19937 random(seed);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+
+    CShoeBoxModel model(2);
+    for (int id = 0; id < kSources; ++id)
+        model.AddSource();
+    model.SetRoomSize(5.64f * roomScale, 8.84f * roomScale, 4.0f);
+    model.Initialize(kSources, 2, blockSize, sampleRate);
+
+    CHeadShadow shadow(2);
+    shadow.Initialize(kSources, blockSize);
+    shadow.CalculateFilterCoeffs(0.0875f, 343.0f, static_cast<float>(sampleRate));
+    std::array<std::array<std::array<ReferencePathRing, 2>, kPaths>, kSources> rings;
+    for (int id = 0; id < kSources; ++id)
+        for (int path = 0; path < kPaths; ++path)
+            for (int ear = 0; ear < 2; ++ear)
+                rings[id][path][ear].Start(PathOf(model, id, path).outputs[ear].delay);
+
+    std::vector<std::vector<float>> inputs(kSources, std::vector<float>(static_cast<std::size_t>(blockSize)));
+    std::vector<float> left(inputs[0].size()), right(left.size()), expectedLeft(left.size()), expectedRight(left.size());
+    double phase = 0.0;
+    unsigned longest = 0, shortest = CDelayLine::kLength;
+    const int blocks = 60;
+    for (int block = 0; block < blocks; ++block) {
+        // The listener turns and walks, sources wander, one sits on the
+        // listener now and then (delays near zero), the room changes its
+        // walls, the limit goes off for a while and rendering pauses once.
+        model.SetListenerRotation(7.0f * block, 72.0f);
+        model.SetListenerPosition(0.5f, 0.5f + 0.002f * block, 0.67f);
+        for (int id = 0; id < kSources; ++id) {
+            if (block % 11 == 5 && id == 1)
+                model.SetSourcePosition(id, 0.5f, 0.5f + 0.002f * block, 0.67f);
+            else if (block % 3 != 0)
+                model.SetSourcePosition(id, uniform(0.05f, 0.95f), uniform(0.05f, 0.95f), uniform(0.2f, 0.9f));
+        }
+        if (block == 20)
+            model.SetReflectionCoeff(3, -12.0f);
+        if (block == 30 || block == 40)
+            model.LimitMaxResample(block == 40);
+        model.enabled = block != 25;
+
+        for (auto& input : inputs)
+            for (float& sample : input) {
+                sample = static_cast<float>(std::sin(phase)) * uniform(0.5f, 1.0f);
+                phase += 0.05;
+            }
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        expectedLeft = left;
+        expectedRight = right;
+        for (int id = 0; id < kSources; ++id) {
+            const float* in = inputs[id].data();
+            EXPECT_EQ(model.ProcessSource(id, in, left.data(), right.data()), 0);
+            if (!model.enabled) {
+                std::vector<float>& side = id % 2 == 0 ? expectedLeft : expectedRight;
+                for (int n = 0; n < blockSize; ++n)
+                    side[n] += in[n];
+                continue;
+            }
+            shadow.Filter(id, in);
+            for (int ear = 0; ear < 2; ++ear)
+                for (int path = 0; path < kPaths; ++path) {
+                    const CSource& source = PathOf(model, id, path);
+                    rings[id][path][ear].Block(source.outputs[ear], source.limitMaxResample, in, shadow.Output(id),
+                                               blockSize, ear == 0 ? expectedLeft.data() : expectedRight.data());
+                }
+        }
+        EXPECT_EQ(expectedLeft, left) << "block " << block;
+        EXPECT_EQ(expectedRight, right) << "block " << block;
+        for (int id = 0; id < kSources; ++id)
+            for (int path = 0; path < kPaths; ++path)
+                for (int ear = 0; ear < 2; ++ear) {
+                    const unsigned delay = PathOf(model, id, path).outputs[ear].cursor.GetDelay();
+                    EXPECT_EQ(delay, rings[id][path][ear].Delay());
+                    longest = std::max(longest, delay);
+                    shortest = std::min(shortest, delay);
+                }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    return {longest, shortest};
+}
+
+}  // namespace
+
+TEST(RoomModelPaths, SharedLinesSoundAsEveryPathsOwnRingWhileTheSceneMoves)
+{
+    // A source on the listener brings delays down to a few samples.
+    EXPECT_LT(RenderMovingScene(2048, 44100, 1, 1.0f).second, 20u);
+    RenderMovingScene(256, 48000, 2, 1.0f);
+    RenderMovingScene(1000, 44100, 3, 1.0f);
+    // Paths of 14000 samples and more: reads reach back close to a whole ring.
+    EXPECT_GT(RenderMovingScene(2048, 44100, 4, 12.0f).first, 14000u);
+    EXPECT_GT(RenderMovingScene(8192, 44100, 5, 14.0f).first, 14000u);
+}
