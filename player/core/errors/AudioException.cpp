@@ -1,0 +1,7 @@
+#include "errors/AudioException.h"
+
+namespace Sonvia::Services {
+
+AudioException::~AudioException() = default;
+
+}  // namespace Sonvia::Services

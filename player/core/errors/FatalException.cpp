@@ -1,0 +1,7 @@
+#include "errors/FatalException.h"
+
+namespace Sonvia {
+
+FatalException::~FatalException() = default;
+
+}  // namespace Sonvia
