@@ -30,10 +30,16 @@ bash "$top/scripts/build.sh" "$top/build-tsan" -DSONVIA_SANITIZE=thread
 # Short libFuzzer runs of the decoders' input parsers (clang only).
 if command -v clang++ >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVIA_FUZZ=ON >/dev/null
-  fuzzers=$(cmake --build "$top/build-fuzz" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_]*_fuzzer\).*/\1/p')
+  targets=$(cmake --build "$top/build-fuzz" --target help)
+  fuzzers=$(sed -n 's/^\.\.\. \([A-Za-z0-9_]*_fuzzer\)$/\1/p' <<<"$targets")
   for fuzzer in $fuzzers; do
     cmake --build "$top/build-fuzz" -j"$(nproc)" --target "$fuzzer"
     corpus="$(mktemp -d)"
+    # A fuzzer with a seed writer starts from inputs made as its tests make them.
+    if grep -qx "\.\.\. ${fuzzer}_seeds" <<<"$targets"; then
+      cmake --build "$top/build-fuzz" -j"$(nproc)" --target "${fuzzer}_seeds"
+      "$top/build-fuzz/bin/${fuzzer}_seeds" "$corpus"
+    fi
     "$top/build-fuzz/bin/$fuzzer" -max_total_time=20 -rss_limit_mb=4096 -print_final_stats=1 "$corpus"
     rm -rf "$corpus"
   done

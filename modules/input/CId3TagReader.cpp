@@ -8,12 +8,15 @@
 #include <id3/tag.h>
 #include <id3/writer.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace {
 
 struct FrameKind {
     ID3_FrameID id;
+    const char* id3v24;
     const char* id3v23;
     const char* id3v22;
 };
@@ -76,45 +79,86 @@ std::string FieldBytes(const ID3_Frame& frame, const FrameKind& kind, const std:
     }
 }
 
+using KeyTable = std::map<std::wstring, FrameKind>;
+
+// A frame without text gives no title, and an empty value otherwise.
+void Append(const std::wstring& key, const std::wstring& value, std::vector<std::wstring>& list)
+{
+    if (value.empty() && key == L"NAME")
+        return;
+    list.push_back(key);
+    list.push_back(value);
+}
+
+// A recording time ("2006-05-01T20:15") stands for its year.
+std::wstring YearOf(const std::wstring& time)
+{
+    const bool year = time.size() >= 4 && std::all_of(time.begin(), time.begin() + 4, [](wchar_t c) {
+                          return c >= L'0' && c <= L'9';
+                      });
+    if (year && (time.size() == 4 || time[4] == L'-' || time[4] == L'T'))
+        return time.substr(0, 4);
+    return time;
+}
+
+// Version 2.4 frames, which id3lib does not read: through our own reader.
+void ReadId3v24Tag(const KeyTable& keys, const std::string& rawTag, std::vector<std::wstring>& list)
+{
+    for (const auto& [key, kind] : keys) {
+        const bool comment = kind.id == ID3FID_COMMENT;
+        sonvia::input::Id3RawText raw;
+        // Some writers keep the year frame of version 2.3.
+        if (!sonvia::input::FindId3RawText(rawTag, kind.id3v24, kind.id3v22, comment, raw) &&
+            (std::strcmp(kind.id3v24, kind.id3v23) == 0 ||
+             !sonvia::input::FindId3RawText(rawTag, kind.id3v23, kind.id3v22, comment, raw)))
+            continue;
+        const std::wstring text = sonvia::input::DecodeId3Text(raw.encoding, raw.bytes);
+        Append(key, kind.id == ID3FID_YEAR ? YearOf(text) : text, list);
+    }
+}
+
 }  // namespace
 
 void CId3TagReader::GetTags(const std::wstring& file, std::vector<std::wstring>& list)
 {
-    const std::map<std::wstring, FrameKind> keys = {
-        {L"ALBUM", {ID3FID_ALBUM, "TALB", "TAL"}},     {L"ARTIST", {ID3FID_LEADARTIST, "TPE1", "TP1"}},
-        {L"COMMENT", {ID3FID_COMMENT, "COMM", "COM"}}, {L"COMPOSER", {ID3FID_COMPOSER, "TCOM", "TCM"}},
-        {L"NAME", {ID3FID_TITLE, "TIT2", "TT2"}},      {L"TRACK_NUMBER", {ID3FID_TRACKNUM, "TRCK", "TRK"}},
-        {L"YEAR", {ID3FID_YEAR, "TYER", "TYE"}},
+    const KeyTable keys = {
+        {L"ALBUM", {ID3FID_ALBUM, "TALB", "TALB", "TAL"}},
+        {L"ARTIST", {ID3FID_LEADARTIST, "TPE1", "TPE1", "TP1"}},
+        {L"COMMENT", {ID3FID_COMMENT, "COMM", "COMM", "COM"}},
+        {L"COMPOSER", {ID3FID_COMPOSER, "TCOM", "TCOM", "TCM"}},
+        {L"NAME", {ID3FID_TITLE, "TIT2", "TIT2", "TT2"}},
+        {L"TRACK_NUMBER", {ID3FID_TRACKNUM, "TRCK", "TRCK", "TRK"}},
+        {L"YEAR", {ID3FID_YEAR, "TDRC", "TYER", "TYE"}},
     };
     const std::string path = Utf16ToUtf8(file.c_str(), -1);
     const std::vector<std::string> rawTags = sonvia::input::ReadId3v2Tags(path);
     const std::string rawTag = rawTags.empty() ? std::string() : rawTags.front();
+    const bool wellFormed = rawTags.size() == 1 && sonvia::input::IsWellFormedId3v2Tag(rawTag);
+    if (wellFormed && rawTag[3] == 4) {
+        ReadId3v24Tag(keys, rawTag, list);
+        return;
+    }
     // id3lib is given only one well-formed ID3v2 tag of a version whose frames
     // it reads (2.2 or 2.3): it crashes on some damaged ones. Otherwise the
     // tags at the end of the file are still read.
-    const bool readable = rawTags.size() == 1 && (rawTag[3] == 2 || rawTag[3] == 3) &&
-                          sonvia::input::IsWellFormedId3v2Tag(rawTag);
+    const bool readable = wellFormed && (rawTag[3] == 2 || rawTag[3] == 3);
     ID3_Tag tag;
     if (!readable || tag.Link(path.c_str(), static_cast<flags_t>(ID3TT_ID3V2)) == 0) {
         tag.Clear();
         tag.Link(path.c_str(), static_cast<flags_t>(rawTags.empty() || readable ? 0xffff : ID3TT_APPENDED));
     }
+    // ID3v1 and Lyrics3 text names no encoding.
+    const bool appended = !tag.HasV2Tag();
     for (const auto& [key, kind] : keys) {
         const ID3_Frame* frame = tag.Find(kind.id);
         if (frame == nullptr)
             continue;
         int encoding = ID3TE_NONE;
         const std::string bytes = FieldBytes(*frame, kind, rawTag, encoding);
-        // A frame without text gives no title, and an empty value otherwise.
-        if (bytes.empty() || (encoding == ID3TE_UTF16 && bytes.size() <= 2)) {
-            if (key != L"NAME") {
-                list.push_back(key);
-                list.push_back(std::wstring());
-            }
-            continue;
-        }
-        list.push_back(key);
-        list.push_back(sonvia::input::DecodeId3Text(encoding, bytes));
+        Append(key,
+               appended && encoding == ID3TE_ISO8859_1 ? sonvia::input::DecodeId3v1Text(bytes)
+                                                       : sonvia::input::DecodeId3Text(encoding, bytes),
+               list);
     }
 }
 

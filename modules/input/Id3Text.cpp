@@ -114,7 +114,66 @@ std::string UpToNul(const std::string& bytes, size_t unitBytes)
     return bytes;
 }
 
+// How much of text is whole UTF-8: npos when a sequence is malformed (a
+// stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF),
+// else where an unfinished sequence at the very end starts (the size when
+// there is none). beyondAscii: a whole sequence of more than one byte came.
+size_t WholeUtf8(const std::string& text, bool& beyondAscii)
+{
+    beyondAscii = false;
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        unsigned char low = 0x80;  // the bounds of the second byte
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return std::string::npos;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            if (i + k == text.size())
+                return i;
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return std::string::npos;
+        }
+        beyondAscii = true;
+        i += length;
+    }
+    return i;
+}
+
 }  // namespace
+
+std::wstring DecodeId3v1Text(const std::string& bytes, size_t maxCharacters)
+{
+    // Text fields are 30 bytes, a comment beside a track number 28.
+    constexpr size_t kFullField = 28;
+    const std::string text = UpToNul(bytes, 1);
+    bool beyondAscii = false;
+    const size_t whole = WholeUtf8(text, beyondAscii);
+    const bool cutByTheField = whole == text.size() || text.size() >= kFullField;
+    std::wstring decoded = whole != std::string::npos && cutByTheField && beyondAscii
+                               ? Utf8ToUtf16(text.data(), static_cast<int>(whole))
+                               : Latin1(text);
+    if (decoded.size() > maxCharacters)
+        decoded.erase(maxCharacters);
+    return decoded;
+}
 
 std::wstring DecodeId3Text(int encoding, const std::string& bytes, size_t maxCharacters)
 {

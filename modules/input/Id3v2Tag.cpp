@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <string_view>
 
 namespace sonvia::input {
 
@@ -17,15 +18,19 @@ struct Frame {
     std::string id;
     uint32_t statusFlags;
     uint32_t formatFlags;
-    std::string data;
+    bool unsynchronised; // version 2.4: its own flag or the tag's
+    std::string_view data;
 };
 
-uint32_t Byte(const std::string& data, size_t at)
+// Version 2.4 frame sizes are synchsafe, but some writers put plain ones there.
+enum class FrameSizes { kSynchsafe, kPlain };
+
+uint32_t Byte(std::string_view data, size_t at)
 {
     return static_cast<unsigned char>(data[at]);
 }
 
-uint32_t BigEndian(const std::string& data, size_t at, size_t count)
+uint32_t BigEndian(std::string_view data, size_t at, size_t count)
 {
     uint32_t value = 0;
     for (size_t i = 0; i < count; ++i)
@@ -34,7 +39,7 @@ uint32_t BigEndian(const std::string& data, size_t at, size_t count)
 }
 
 // Four 7-bit bytes; false when one has its top bit set.
-bool Synchsafe(const std::string& data, size_t at, uint32_t& value)
+bool Synchsafe(std::string_view data, size_t at, uint32_t& value)
 {
     value = 0;
     for (size_t i = at; i < at + 4; ++i) {
@@ -45,7 +50,7 @@ bool Synchsafe(const std::string& data, size_t at, uint32_t& value)
     return true;
 }
 
-std::string RemoveUnsynchronisation(const std::string& body)
+std::string RemoveUnsynchronisation(std::string_view body)
 {
     std::string out;
     out.reserve(body.size());
@@ -64,7 +69,7 @@ bool IsFrameIdCharacter(char c)
 
 // Calls visit for every frame until it returns false. Returns whether the
 // tag is well formed as far as it was walked.
-bool WalkFrames(const std::string& tag, const std::function<bool(const Frame&)>& visit)
+bool WalkFrames(const std::string& tag, FrameSizes sizes, const std::function<bool(const Frame&)>& visit)
 {
     uint32_t size = 0;
     if (tag.size() < kHeaderBytes || tag.compare(0, 3, "ID3") != 0 || !Synchsafe(tag, 6, size))
@@ -75,9 +80,15 @@ bool WalkFrames(const std::string& tag, const std::function<bool(const Frame&)>&
     if (definedFlags == 0 || Byte(tag, 4) == 0xFF || (flags & ~definedFlags) != 0 || size > kMaxTagBytes ||
         tag.size() < kHeaderBytes + size)
         return false;
-    std::string body = tag.substr(kHeaderBytes, size);
-    if (flags & 0x80)
-        body = RemoveUnsynchronisation(body);
+    // Frames are looked at in place: a tag may hold megabytes of pictures.
+    std::string_view body = std::string_view(tag).substr(kHeaderBytes, size);
+    // Before version 2.4 the whole tag is unsynchronised, sizes and all; in
+    // 2.4 each frame's data is.
+    std::string synchronised;
+    if ((flags & 0x80) && major < 4) {
+        synchronised = RemoveUnsynchronisation(body);
+        body = synchronised;
+    }
 
     size_t position = 0;
     if (major >= 3 && (flags & 0x40)) {
@@ -100,13 +111,13 @@ bool WalkFrames(const std::string& tag, const std::function<bool(const Frame&)>&
             return std::all_of(body.begin() + static_cast<std::ptrdiff_t>(position), body.end(),
                                [](char c) { return c == 0; });
         Frame frame;
-        frame.id = body.substr(position, idBytes);
+        frame.id = std::string(body.substr(position, idBytes));
         if (!std::all_of(frame.id.begin(), frame.id.end(), IsFrameIdCharacter))
             return false;
         uint32_t frameSize = 0;
         if (major == 2)
             frameSize = BigEndian(body, position + 3, 3);
-        else if (major == 3)
+        else if (major == 3 || sizes == FrameSizes::kPlain)
             frameSize = BigEndian(body, position + 4, 4);
         else if (!Synchsafe(body, position + 4, frameSize))
             return false;
@@ -116,6 +127,7 @@ bool WalkFrames(const std::string& tag, const std::function<bool(const Frame&)>&
             return false;
         frame.statusFlags = major == 2 ? 0 : Byte(body, position + 8);
         frame.formatFlags = major == 2 ? 0 : Byte(body, position + 9);
+        frame.unsynchronised = major == 4 && ((frame.formatFlags & 0x02) || (flags & 0x80));
         frame.data = body.substr(dataStart, frameSize);
         if (!visit(frame))
             return true;
@@ -124,18 +136,66 @@ bool WalkFrames(const std::string& tag, const std::function<bool(const Frame&)>&
     return std::all_of(body.begin() + static_cast<std::ptrdiff_t>(position), body.end(), [](char c) { return c == 0; });
 }
 
-// id3lib misreads frames that are compressed, encrypted or grouped (it takes
-// sizes from data that is not there), and flags it does not know.
+// Version 2.4 format flags that put bytes in front of the data.
+constexpr uint32_t kGrouped = 0x40;
+constexpr uint32_t kCompressed = 0x08;
+constexpr uint32_t kEncrypted = 0x04;
+constexpr uint32_t kDataLength = 0x01;
+
+// The bytes a version 2.4 frame has in front of its data: group, encryption
+// method, data length (synchsafe); npos when they do not fit.
+size_t ExtraBytes(const Frame& frame)
+{
+    const size_t extra = ((frame.formatFlags & kGrouped) ? 1 : 0) + ((frame.formatFlags & kEncrypted) ? 1 : 0) +
+                         ((frame.formatFlags & kDataLength) ? 4 : 0);
+    uint32_t length = 0;
+    if (frame.data.size() < extra || ((frame.formatFlags & kDataLength) && !Synchsafe(frame.data, extra - 4, length)))
+        return std::string::npos;
+    return extra;
+}
+
+// Flags of the frame's version only. Before 2.4, id3lib reads the tag and
+// misreads frames that are compressed, encrypted or grouped (it takes sizes
+// from data that is not there). In 2.4, which this reader reads itself,
+// those are allowed when what they put in front of the data fits.
 bool IsPlainFrame(const Frame& frame, uint32_t major)
 {
     if (major == 3)
         return (frame.statusFlags & ~0xE0u) == 0 && frame.formatFlags == 0;
-    if (major == 4) {
-        // Unsynchronised, or with a four-byte data length in front.
-        const bool lengthFits = !(frame.formatFlags & 0x01) || frame.data.size() >= 4;
-        return (frame.statusFlags & ~0x70u) == 0 && (frame.formatFlags & ~0x03u) == 0 && lengthFits;
-    }
+    if (major == 4)
+        return (frame.statusFlags & ~0x70u) == 0 && (frame.formatFlags & ~0x4Fu) == 0 &&
+               ExtraBytes(frame) != std::string::npos;
     return true;
+}
+
+// The frame's data as its writer gave it: in version 2.4 without the bytes in
+// front and with the unsynchronisation removed. False for data that is
+// compressed or encrypted, which is not read.
+bool FrameContent(const Frame& frame, uint32_t major, std::string& content)
+{
+    if (!IsPlainFrame(frame, major))
+        return false;
+    if (major != 4) {
+        content = std::string(frame.data);
+        return true;
+    }
+    if (frame.formatFlags & (kCompressed | kEncrypted))
+        return false;
+    content = std::string(frame.data.substr(ExtraBytes(frame)));
+    if (frame.unsynchronised)
+        content = RemoveUnsynchronisation(content);
+    return true;
+}
+
+// How the tag's frame sizes are to be read: synchsafe unless only plain
+// sizes make a well-formed version 2.4 tag of it.
+FrameSizes SizesOf(const std::string& tag)
+{
+    const auto any = [](const Frame&) { return true; };
+    if (tag.size() > 3 && Byte(tag, 3) == 4 && !WalkFrames(tag, FrameSizes::kSynchsafe, any) &&
+        WalkFrames(tag, FrameSizes::kPlain, any))
+        return FrameSizes::kPlain;
+    return FrameSizes::kSynchsafe;
 }
 
 // Skips a comment's language and its description, which ends with a NUL of
@@ -184,26 +244,27 @@ bool IsWellFormedId3v2Tag(const std::string& tag)
 {
     bool plain = true;
     const uint32_t major = tag.size() > 3 ? Byte(tag, 3) : 0;
-    const bool walked = WalkFrames(tag, [&](const Frame& frame) {
+    const bool walked = WalkFrames(tag, SizesOf(tag), [&](const Frame& frame) {
         plain = IsPlainFrame(frame, major);
         return plain;
     });
     return walked && plain;
 }
 
-bool FindId3RawText(const std::string& tag, const char* id3v23, const char* id3v22, bool comment, Id3RawText& out)
+bool FindId3RawText(const std::string& tag, const char* id, const char* id3v22, bool comment, Id3RawText& out)
 {
     const uint32_t major = tag.size() > 3 ? Byte(tag, 3) : 0;
-    if (major != 2 && major != 3)
+    if (major < 2 || major > 4)
         return false;
-    const std::string wanted = major == 2 ? id3v22 : id3v23;
+    const std::string wanted = major == 2 ? id3v22 : id;
     bool found = false;
-    WalkFrames(tag, [&](const Frame& frame) {
+    WalkFrames(tag, SizesOf(tag), [&](const Frame& frame) {
         if (frame.id != wanted)
             return true;
-        if (IsPlainFrame(frame, major) && !frame.data.empty()) {
-            out.encoding = static_cast<int>(Byte(frame.data, 0));
-            out.bytes = frame.data.substr(1);
+        std::string content;
+        if (FrameContent(frame, major, content) && !content.empty()) {
+            out.encoding = static_cast<int>(Byte(content, 0));
+            out.bytes = content.substr(1);
             if (comment)
                 out.bytes = CommentText(out.bytes, out.encoding);
             found = true;

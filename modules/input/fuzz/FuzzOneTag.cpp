@@ -23,7 +23,7 @@ void RunOneTagInput(const uint8_t* data, size_t size, const std::string& scratch
         reader.GetGenre(text);
 
     const char* const ids[][2] = {{"TALB", "TAL"}, {"TPE1", "TP1"}, {"COMM", "COM"}, {"TCOM", "TCM"},
-                                  {"TIT2", "TT2"}, {"TRCK", "TRK"}, {"TYER", "TYE"}};
+                                  {"TIT2", "TT2"}, {"TRCK", "TRK"}, {"TYER", "TYE"}, {"TDRC", "TYE"}};
     IsWellFormedId3v2Tag(bytes);
     for (const auto& id : ids) {
         Id3RawText raw;

@@ -1,10 +1,9 @@
 // A fixed corpus of damaged tags (cut, bits flipped, sizes and flags
 // overwritten, parts filled or repeated) through the tag reader, as the
-// fuzzer runs them.
+// fuzzer runs them, from the seeds the fuzzer starts with.
 #include "FuzzOneTag.h"
+#include "Id3SeedCorpus.h"
 #include "TestMedia.h"
-
-#include <id3/globals.h>
 
 #include <gtest/gtest.h>
 
@@ -62,36 +61,6 @@ std::vector<std::string> DamagedCopies(const std::string& original, uint32_t see
     return copies;
 }
 
-std::vector<std::string> Seeds(const ScratchFolder& scratch)
-{
-    const std::string audio(400, '\x55');
-    std::vector<std::string> seeds = {
-        RawId3Tag({{"TIT2", 0, "Title"}, {"TPE1", 1, std::string("\xff\xfe" "A\0r\0", 6)}, {"COMM", 3, "C\xc3\xa9"}}) + audio,
-        RawId3Tag({{"TT2", 3, "Caf\xc3\xa9"}, {"COM", 1, std::string("\xff\xfe" "x\0", 4)}}, 2) + audio,
-        RawId3Tag({{"TALB", 2, std::string("\0A\0B", 4)}, {"TRCK", 0, "3/12"}, {"TYER", 3, "2006"}}) + audio,
-    };
-    // Unsynchronised, with an extended header.
-    std::string unsynchronised = RawId3Tag({{"TIT2", 3, "\xff\xe0\xff"}, {"TCOM", 0, "\xff\x00Z"}});
-    unsynchronised[5] = static_cast<char>(0xC0);
-    seeds.push_back(unsynchronised + audio);
-    // Lyrics3 tags of both versions in front of an ID3v1 tag.
-    std::string v1(128, '\0');
-    v1.replace(0, 8, "TAGTitle");
-    seeds.push_back(audio + "LYRICSBEGINSome words.LYRICSEND" + v1);
-    const std::string fields = "IND00002" "10" "LYR00005" "hello" "ETT00005" "Title";
-    const std::string size = std::to_string(11 + fields.size());
-    seeds.push_back(audio + "LYRICSBEGIN" + fields + std::string(6 - size.size(), '0') + size + "LYRICS200" + v1);
-    for (Id3Kind kind : {Id3Kind::kV2, Id3Kind::kV1}) {
-        const std::string path = scratch.Path(kind == Id3Kind::kV2 ? "seed2.mp3" : "seed1.mp3");
-        WriteText(path, audio);
-        EXPECT_EQ("", WriteId3WithId3lib(path, {{ID3FID_TITLE, "Title"}, {ID3FID_COMMENT, "Comment"}, {ID3FID_YEAR, "1999"}},
-                                         kind));
-        const std::vector<unsigned char> bytes = ReadBytes(path);
-        seeds.emplace_back(bytes.begin(), bytes.end());
-    }
-    return seeds;
-}
-
 // Found by the fuzzer: id3lib crashes on each (tags that follow each other,
 // grouped or compressed frames of wrong sizes, frames inside the padding).
 const std::vector<std::string> kCrashedId3lib = {
@@ -130,7 +99,7 @@ TEST(Id3FuzzCorpus, DamagedTagsAreReadSafely)
     ScratchFolder scratch;
     uint32_t seed = 1;
     size_t runs = 0;
-    for (const std::string& original : Seeds(scratch)) {
+    for (const std::string& original : Id3SeedCorpus(scratch)) {
         for (const std::string& copy : DamagedCopies(original, seed++)) {
             sonvia::input::fuzz::RunOneTagInput(reinterpret_cast<const uint8_t*>(copy.data()), copy.size(),
                                                 scratch.Path("input.mp3"));

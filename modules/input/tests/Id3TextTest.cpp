@@ -48,6 +48,27 @@ INSTANTIATE_TEST_SUITE_P(
                  L"Caf\u00e9\u20ac"},
         TextCase{"unknown encoding", 4, "text", L""}));
 
+TEST(Id3Text, AnId3v1TextIsUtf8OnlyWhenItIsValidUtf8BeyondAscii)
+{
+    const std::pair<std::string, std::wstring> cases[] = {
+        {"Plain", L"Plain"},
+        {"Caf\xc3\xa9", L"Caf\u00e9"},
+        {"\xf0\x9f\x8e\xb5 \xe6\x97\xa5", L"\U0001F3B5 \u65e5"},
+        {"Caf\xe9", L"Caf\u00e9"},
+        {"Caf\xc3\xa9\xe9", L"Caf\u00c3\u00a9\u00e9"},      // a Latin-1 byte after UTF-8: Latin-1
+        {"\xc0\xaf", L"\u00c0\u00af"},                        // overlong
+        {"\xed\xa0\x80", L"\u00ed\u00a0\u0080"},             // a surrogate
+        {"\xf4\x90\x80\x80", L"\u00f4\u0090\u0080\u0080"}, // beyond U+10FFFF
+        {"\xa9t\xe9", L"\u00a9t\u00e9"},                      // a stray continuation byte
+        {std::string(26, 'a') + "\xc3\xa9\xe2\x82", std::wstring(26, L'a') + L"\u00e9"},  // a full field ended within a character
+        {"\xc3\xa9\xe2\x82", L"\u00c3\u00a9\u00e2\u0082"},  // a short one did not: Latin-1
+        {std::string(28, 'a') + "\xe2\x82", std::wstring(28, L'a') + L"\u00e2\u0082"},  // nothing whole beyond ASCII
+        {std::string("\xc3\xa9\0\xe9", 4), L"\u00e9"},        // up to the first NUL
+    };
+    for (const auto& [bytes, expected] : cases)
+        EXPECT_EQ(expected, sonvia::input::DecodeId3v1Text(bytes)) << bytes;
+}
+
 TEST(Id3Text, IsCutToTheLimit)
 {
     EXPECT_EQ(std::wstring(1024, L'x'), DecodeId3Text(0, std::string(3000, 'x')));

@@ -106,7 +106,8 @@ std::string WriteFlac(const std::string& path, const std::vector<float>& interle
     return {};
 }
 
-std::string WriteMp3(const std::string& path, const std::vector<float>& interleaved, int channels, int sampleRate)
+std::string WriteMp3(const std::string& path, const std::vector<float>& interleaved, int channels, int sampleRate,
+                     const std::map<std::string, std::string>& metadata, int id3v2Version)
 {
     Encoder e;
     if (avformat_alloc_output_context2(&e.format, nullptr, "mp3", path.c_str()) < 0)
@@ -131,8 +132,10 @@ std::string WriteMp3(const std::string& path, const std::vector<float>& interlea
     stream->time_base = e.codec->time_base;
     if (avio_open(&e.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
         return "cannot open " + path;
+    for (const auto& [key, value] : metadata)
+        av_dict_set(&e.format->metadata, key.c_str(), value.c_str(), 0);
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "id3v2_version", "0", 0);
+    av_dict_set(&options, "id3v2_version", std::to_string(id3v2Version).c_str(), 0);
     const int header = avformat_write_header(e.format, &options);
     av_dict_free(&options);
     if (header < 0)
@@ -193,32 +196,73 @@ std::string WriteUnicodeTitleWithId3lib(const std::string& path, const std::u16s
     return tag.Update(static_cast<flags_t>(ID3TT_ID3V2)) != 0 ? std::string() : "id3lib wrote no tag";
 }
 
-std::string RawId3Tag(const std::vector<RawFrame>& frames, int major)
+namespace {
+
+std::string BigEndianBytes(size_t value, int count)
+{
+    std::string bytes;
+    for (int i = count - 1; i >= 0; --i)
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    return bytes;
+}
+
+std::string SynchsafeBytes(size_t value)
+{
+    return {static_cast<char>((value >> 21) & 0x7f), static_cast<char>((value >> 14) & 0x7f),
+            static_cast<char>((value >> 7) & 0x7f), static_cast<char>(value & 0x7f)};
+}
+
+// A zero after every 0xFF that a zero or a byte of 0xE0 or more follows, or
+// that ends the data.
+std::string Unsynchronised(const std::string& data)
+{
+    std::string out;
+    for (size_t i = 0; i < data.size(); ++i) {
+        out.push_back(data[i]);
+        const bool last = i + 1 == data.size();
+        if (static_cast<unsigned char>(data[i]) == 0xff &&
+            (last || data[i + 1] == 0 || static_cast<unsigned char>(data[i + 1]) >= 0xe0))
+            out.push_back('\0');
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string RawId3Tag(const std::vector<RawFrame>& frames, int major, int tagFlags, bool plainSizes)
 {
     std::string body;
-    const bool v22 = major == 2;
+    if (tagFlags & 0x40)
+        body += major == 4 ? SynchsafeBytes(6) + std::string("\x01\x00", 2) : BigEndianBytes(6, 4) + std::string(6, '\0');
     for (const RawFrame& f : frames) {
         std::string data(1, static_cast<char>(f.encoding));
         if (f.id == "COMM" || f.id == "COM")
             data += std::string("eng") + (f.encoding == 1 || f.encoding == 2 ? std::string("\xff\xfe\0\0", 4)
                                                                              : std::string(1, '\0'));
         data += f.text;
-        const size_t size = data.size();
-        body += f.id;
-        if (v22) {
-            body += {static_cast<char>(size >> 16), static_cast<char>(size >> 8), static_cast<char>(size)};
-        } else {
-            body += {static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
-                     static_cast<char>(size), 0, 0};
+        std::string stored = data;
+        if (major == 4) {
+            if ((f.formatFlags & 0x02) || (tagFlags & 0x80))
+                stored = Unsynchronised(stored);
+            if (f.formatFlags & 0x01)
+                stored = SynchsafeBytes(data.size()) + stored;
+            if (f.formatFlags & 0x40)
+                stored = "\x07" + stored;
         }
-        body += data;
+        body += f.id;
+        if (major == 2)
+            body += BigEndianBytes(stored.size(), 3);
+        else if (major == 4 && !plainSizes)
+            body += SynchsafeBytes(stored.size()) + std::string(1, '\0') + static_cast<char>(f.formatFlags);
+        else
+            body += BigEndianBytes(stored.size(), 4) + std::string(1, '\0') + static_cast<char>(f.formatFlags);
+        body += stored;
     }
     body += std::string(16, '\0');
-    const size_t size = body.size();
-    std::string tag = {'I', 'D', '3', static_cast<char>(major), 0, 0,
-                       static_cast<char>((size >> 21) & 0x7f), static_cast<char>((size >> 14) & 0x7f),
-                       static_cast<char>((size >> 7) & 0x7f), static_cast<char>(size & 0x7f)};
-    return tag + body;
+    if ((tagFlags & 0x80) && major < 4)
+        body = Unsynchronised(body);
+    return std::string("ID3") + static_cast<char>(major) + '\0' + static_cast<char>(tagFlags) + SynchsafeBytes(body.size()) +
+           body;
 }
 
 ScratchFolder::ScratchFolder()

@@ -21,8 +21,10 @@ std::string WriteWav(const std::string& path, const std::vector<float>& interlea
 // lengthInHeader false: STREAMINFO claims an unknown length.
 std::string WriteFlac(const std::string& path, const std::vector<float>& interleaved, int channels, int sampleRate,
                       bool lengthInHeader = true);
-// MP3 without any tag.
-std::string WriteMp3(const std::string& path, const std::vector<float>& interleaved, int channels, int sampleRate);
+// MP3 without any tag, or with the ID3v2 tag of that version (3 or 4) that
+// FFmpeg's muxer writes for these metadata ("title", "artist", "date" ...).
+std::string WriteMp3(const std::string& path, const std::vector<float>& interleaved, int channels, int sampleRate,
+                     const std::map<std::string, std::string>& metadata = {}, int id3v2Version = 0);
 
 // Frames written with id3lib: frame id (id3lib's number) and its Latin-1 text.
 using Id3Frames = std::vector<std::pair<int, std::string>>;
@@ -31,15 +33,20 @@ std::string WriteId3WithId3lib(const std::string& path, const Id3Frames& frames,
 // A text frame written by id3lib in UTF-16 (id3lib's own byte order).
 std::string WriteUnicodeTitleWithId3lib(const std::string& path, const std::u16string& title);
 
-// One raw ID3v2 frame: id, encoding byte, the stored text field.
+// One raw ID3v2 frame: id, encoding byte, the stored text field, and in
+// version 2.4 its format flags (0x40 grouped, 0x02 unsynchronised, 0x01
+// with its data length), whose extra bytes and unsynchronisation are made.
 struct RawFrame {
     std::string id;
     int encoding;
     std::string text;
+    int formatFlags = 0;
 };
-// An ID3v2.3 tag (v2.2 when major is 2) with these frames; comment frames
-// get a language and an empty description in front of their text.
-std::string RawId3Tag(const std::vector<RawFrame>& frames, int major = 3);
+// An ID3v2.3 tag (v2.2 or v2.4 by major) with these frames and padding;
+// comment frames get a language and an empty description in front of their
+// text. Tag flag 0x80 unsynchronises every frame, 0x40 adds an empty extended
+// header. Version 2.4 frame sizes are synchsafe unless plainSizes.
+std::string RawId3Tag(const std::vector<RawFrame>& frames, int major = 3, int tagFlags = 0, bool plainSizes = false);
 
 std::vector<unsigned char> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
