@@ -1,0 +1,104 @@
+#include "CppSQLite3DB.h"
+
+#include "CppSQLite3Exception.h"
+
+#include <sqlite3.h>
+
+CppSQLite3DB::CppSQLite3DB() = default;
+
+CppSQLite3DB::~CppSQLite3DB()
+{
+    close();
+}
+
+void CppSQLite3DB::open(const char* path)
+{
+    close();
+    int code = sqlite3_open(path, &m_db);
+    if (code != SQLITE_OK)
+        throw CppSQLite3Exception(code, m_db ? sqlite3_errmsg(m_db) : nullptr);
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+}
+
+void CppSQLite3DB::close()
+{
+    if (m_db)
+    {
+        // A statement still alive somewhere defers the close to its finalize
+        // instead of leaking the connection.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void CppSQLite3DB::checkDB() const
+{
+    if (!m_db)
+        throw CppSQLite3Exception(CppSQLite3Exception::WrapperError, "Database not open");
+}
+
+int CppSQLite3DB::execDML(const char* sql)
+{
+    checkDB();
+    char* error = nullptr;
+    int code = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+    if (code != SQLITE_OK)
+        throw CppSQLite3Exception(code, error, true);
+    return sqlite3_changes(m_db);
+}
+
+CppSQLite3Table CppSQLite3DB::getTable(const char* sql)
+{
+    checkDB();
+    char* error = nullptr;
+    char** results = nullptr;
+    int rows = 0;
+    int columns = 0;
+    int code = sqlite3_get_table(m_db, sql, &results, &rows, &columns, &error);
+    if (code != SQLITE_OK)
+    {
+        if (results)
+            sqlite3_free_table(results);
+        throw CppSQLite3Exception(code, error, true);
+    }
+    return CppSQLite3Table(results, rows, columns);
+}
+
+CppSQLite3Query CppSQLite3DB::execQuery(const char* sql)
+{
+    checkDB();
+    sqlite3_stmt* statement = compile(sql);
+    if (!statement)
+        throw CppSQLite3Exception(CppSQLite3Exception::WrapperError, "Null Virtual Machine pointer");
+    return CppSQLite3Query(m_db, statement, true);
+}
+
+CppSQLite3Statement CppSQLite3DB::compileStatement(const char* sql)
+{
+    checkDB();
+    return CppSQLite3Statement(m_db, compile(sql));
+}
+
+long long CppSQLite3DB::lastRowId() const
+{
+    checkDB();
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+void CppSQLite3DB::setBusyTimeout(int milliseconds)
+{
+    m_busyTimeoutMs = milliseconds;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+}
+
+sqlite3_stmt* CppSQLite3DB::compile(const char* sql)
+{
+    checkDB();
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    int code = sqlite3_prepare_v2(m_db, sql, -1, &statement, &tail);
+    if (code != SQLITE_OK)
+        throw CppSQLite3Exception(code, nullptr);
+    return statement;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "CppSQLite3Query.h"
+#include "CppSQLite3Statement.h"
+#include "CppSQLite3Table.h"
+
+// One connection to a SQLite file. Texts in and out are UTF-8.
+class CppSQLite3DB
+{
+public:
+    CppSQLite3DB();
+    CppSQLite3DB(const CppSQLite3DB&) = delete;
+    CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
+    virtual ~CppSQLite3DB();
+
+    void open(const char* path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    // Runs every statement of the text; returns the rows the last one changed.
+    int execDML(const char* sql);
+    CppSQLite3Table getTable(const char* sql);
+    // Compiles and takes the first step.
+    CppSQLite3Query execQuery(const char* sql);
+    CppSQLite3Statement compileStatement(const char* sql);
+    long long lastRowId() const;
+
+    void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return m_busyTimeoutMs; }
+
+private:
+    void checkDB() const;
+    sqlite3_stmt* compile(const char* sql);
+
+    sqlite3* m_db = nullptr;
+    int m_busyTimeoutMs = 60000;
+};

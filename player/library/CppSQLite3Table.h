@@ -1,0 +1,40 @@
+#pragma once
+
+// Every row of one result, held in memory: the column names, then the values
+// row after row (null for SQL NULL).
+class CppSQLite3Table
+{
+public:
+    CppSQLite3Table() = default;
+    CppSQLite3Table(char** results, int rows, int columns);
+    CppSQLite3Table(CppSQLite3Table&& other) noexcept;
+    CppSQLite3Table& operator=(CppSQLite3Table&& other) noexcept;
+    CppSQLite3Table(const CppSQLite3Table&) = delete;
+    CppSQLite3Table& operator=(const CppSQLite3Table&) = delete;
+    virtual ~CppSQLite3Table();
+
+    int numFields() const;
+    int numRows() const;
+    void setRow(int row);
+
+    const char* fieldValue(int column) const;
+    const char* fieldValue(const char* name) const;
+    const char* fieldName(int column) const;
+    bool fieldIsNull(int column) const;
+    int getIntField(int column, int nullValue = 0) const;
+    int getIntField(const char* name, int nullValue = 0) const;
+    const char* getStringField(int column, const char* nullValue = "") const;
+    const char* getStringField(const char* name, const char* nullValue = "") const;
+
+    void finalize();
+
+private:
+    void checkResults() const;
+    void checkColumn(int column) const;
+    int columnOf(const char* name) const;
+
+    int m_columns = 0;
+    int m_rows = 0;
+    int m_currentRow = 0;
+    char** m_results = nullptr;
+};
