@@ -1,20 +1,38 @@
 #include "CppSQLite3Exception.h"
 
+#include "LibraryText.h"
+
 #include <sqlite3.h>
 
-CppSQLite3Exception::CppSQLite3Exception(int errorCode, const char* detail, bool takeOwnership)
-    : m_errorCode(errorCode)
+namespace
 {
-    m_message = errorCodeAsString(errorCode);
-    m_message += '[';
-    m_message += std::to_string(errorCode);
-    m_message += "]: ";
+
+std::string FormatMessage(int errorCode, const char* detail, bool takeOwnership)
+{
+    std::string message = CppSQLite3Exception::errorCodeAsString(errorCode);
+    message += '[';
+    message += std::to_string(errorCode);
+    message += "]: ";
     if (detail)
     {
-        m_message += detail;
+        message += detail;
         if (takeOwnership)
             sqlite3_free(const_cast<char*>(detail));
     }
+    return message;
+}
+
+} // namespace
+
+CppSQLite3Exception::CppSQLite3Exception(int errorCode, const char* detail, bool takeOwnership)
+    : CppSQLite3Exception(errorCode, FormatMessage(errorCode, detail, takeOwnership))
+{
+}
+
+CppSQLite3Exception::CppSQLite3Exception(int errorCode, std::string message)
+    : Sonvia::Exception(Sonvia::Services::LibraryText::FromUtf8(message.c_str())), m_errorCode(errorCode),
+      m_utf8Message(std::move(message))
+{
 }
 
 const char* CppSQLite3Exception::errorCodeAsString(int errorCode)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Exception.h"
+
 #include <string>
 
 // The one error of the SQLite layer: a SQLite result code (or 1000 for a
 // misuse the layer finds itself) and a message "NAME[code]: detail".
-class CppSQLite3Exception
+class CppSQLite3Exception : public Sonvia::Exception
 {
 public:
     static constexpr int WrapperError = 1000;
@@ -12,14 +14,17 @@ public:
     // detail may be null. With takeOwnership the text came from SQLite and is
     // released with sqlite3_free once the message is formatted.
     CppSQLite3Exception(int errorCode, const char* detail, bool takeOwnership = false);
-    virtual ~CppSQLite3Exception() = default;
+    ~CppSQLite3Exception() override = default;
 
     int errorCode() const { return m_errorCode; }
-    const std::string& errorMessage() const { return m_message; }
+    // The message as UTF-8.
+    const std::string& errorMessage() const { return m_utf8Message; }
 
     static const char* errorCodeAsString(int errorCode);
 
 private:
+    CppSQLite3Exception(int errorCode, std::string message);
+
     int m_errorCode;
-    std::string m_message;
+    std::string m_utf8Message;
 };

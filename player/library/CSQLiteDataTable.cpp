@@ -1,0 +1,45 @@
+#include "CSQLiteDataTable.h"
+
+#include "LibraryText.h"
+
+namespace Sonvia::Services
+{
+
+int CSQLiteDataTable::GetColumnCount()
+{
+    return m_table.numFields();
+}
+
+int CSQLiteDataTable::GetRowCount()
+{
+    return m_table.numRows();
+}
+
+wxString CSQLiteDataTable::GetValue(int row, int column)
+{
+    if (row < m_table.numRows() && column < m_table.numFields())
+    {
+        m_table.setRow(row);
+        return LibraryText::FromUtf8(m_table.fieldValue(column));
+    }
+    return wxString();
+}
+
+wxString CSQLiteDataTable::GetColumnName(int column)
+{
+    if (column < m_table.numFields())
+        return LibraryText::FromUtf8(m_table.fieldName(column));
+    return wxString();
+}
+
+int CSQLiteDataTable::GetIntValue(int row, int column)
+{
+    if (row < m_table.numRows() && column < m_table.numFields())
+    {
+        m_table.setRow(row);
+        return m_table.getIntField(column, 0);
+    }
+    return 0;
+}
+
+} // namespace Sonvia::Services

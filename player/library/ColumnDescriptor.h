@@ -1,0 +1,22 @@
+#pragma once
+
+#include <wx/string.h>
+
+namespace Sonvia::Services
+{
+
+// A column of the song list: ids 0 to 35 are PLAYLISTVIEW positions, negative
+// ids columns that show no database value.
+struct ColumnDescriptor
+{
+    wxString name;
+    int id = 0;
+    int width = 0;
+    int minimumWidth = 0;
+    int resizable = 0;
+    int flag2 = 0;
+    int inColumnMenu = 0;
+    int lastWord = 0;
+};
+
+} // namespace Sonvia::Services

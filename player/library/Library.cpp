@@ -1,0 +1,135 @@
+#include "Library.h"
+
+#include "CppSQLite3Exception.h"
+#include "LibraryText.h"
+
+#include <cstdio>
+
+namespace Sonvia::Services
+{
+
+using LibraryText::FromUtf8;
+using LibraryText::ToUtf8;
+
+namespace
+{
+
+// In the order of the Statement enumeration.
+const char* const StatementTexts[] = {
+    "INSERT INTO ALBUM (NAME) VALUES (?);",
+    "INSERT INTO ARTIST (NAME) VALUES (?);",
+    "INSERT INTO GENRE (NAME) VALUES (?);",
+    "INSERT INTO REFERRER (LOCATION) VALUES (?);",
+    "INSERT INTO SKIN (NAME, LOCATION, UUID, SHARED, LIVE, DESCRIPTION, AUTHOR, ORIGINALUUID, THUMBNAIL, REFERRER_ID) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+    "SELECT ID, NAME FROM SONG WHERE LOWER(LOCATION)=LOWER(?);",
+    "SELECT * FROM SKIN WHERE LOWER(LOCATION)=LOWER(?);",
+    "SELECT LOCATION FROM SKIN WHERE ID=?",
+    "SELECT LOCATION FROM SONG WHERE ID=?",
+    "SELECT ID FROM ALBUM WHERE LOWER(NAME)=LOWER(?);",
+    "SELECT ID FROM ARTIST WHERE LOWER(NAME)=LOWER(?);",
+    "SELECT ID FROM GENRE WHERE LOWER(NAME)=LOWER(?);",
+    "SELECT ID FROM REFERRER WHERE LOWER(LOCATION)=LOWER(?);",
+    "SELECT ID FROM SONG WHERE LOWER(LOCATION)=LOWER(?);",
+    "SELECT ID FROM SKIN WHERE LOWER(LOCATION)=LOWER(?);",
+    "INSERT INTO PLAYLIST_ENTRY (PLAYLIST_ID, SONG_ID, SKIN_ID, PLAY_INDEX) VALUES (?, ?, ?, ?);",
+    "SELECT ID FROM SONG WHERE ITUNES_TRACK_ID=?;",
+    "DELETE FROM SKIN WHERE ID = ?;",
+    "UPDATE PLAYLIST_ENTRY SET SKIN_ID = 0 WHERE SKIN_ID = ?;",
+    "UPDATE PLAYLIST_ENTRY SET SKIN_ID = ? WHERE SKIN_ID = ?;",
+    "UPDATE PLAYLIST_ENTRY SET PLAY_INDEX = ? WHERE ID = ?;",
+    "UPDATE SKIN SET SHARED = ? WHERE ID = ?;",
+    "UPDATE SONG SET PROTECTED = ? WHERE ID = ?;",
+};
+
+} // namespace
+
+Library::Library(const wxString& databasePath, LibraryServices services)
+    : m_databasePath(databasePath), m_services(std::move(services))
+{
+    static_assert(sizeof StatementTexts / sizeof StatementTexts[0] == StatementCount, "one text per statement");
+}
+
+Library::~Library() = default;
+
+void Library::BeginSession()
+{
+    if (++m_sessionCount != 1)
+        return;
+    try
+    {
+        for (int which = 0; which < StatementCount; ++which)
+            m_statements[which] = m_db.compileStatement(StatementTexts[which]);
+    }
+    catch (const CppSQLite3Exception&)
+    {
+        // Leave no half-open session behind: the next one compiles again.
+        EndSession();
+        throw;
+    }
+}
+
+void Library::EndSession()
+{
+    if (m_sessionCount <= 0)
+        return;
+    if (--m_sessionCount != 0)
+        return;
+    for (CppSQLite3Statement& statement : m_statements)
+    {
+        try
+        {
+            statement.finalize();
+        }
+        catch (const CppSQLite3Exception&)
+        {
+            // A finalize reports the last step's error, which was seen then.
+        }
+    }
+}
+
+void Library::Close()
+{
+    m_db.close();
+}
+
+const char* Library::GetName()
+{
+    return "Library Manager";
+}
+
+wxString Library::CleanText(const wxString& text)
+{
+    wxString cleaned;
+    cleaned.reserve(text.length());
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it)
+    {
+        if (static_cast<wxUniChar>(*it).GetValue() != 0xFFFF)
+            cleaned += *it;
+    }
+    return cleaned;
+}
+
+void Library::LogError(const wxString& text)
+{
+    if (m_services.logError)
+        m_services.logError(text);
+}
+
+void Library::DeleteRow(const wxString& table, long id)
+{
+    // Only the program's own tables may be named here.
+    if (table != "SONG" && table != "PLAYLIST" && table != "PLAYLIST_ENTRY")
+        return;
+    char sql[96];
+    std::snprintf(sql, sizeof sql, "DELETE FROM %s WHERE ID = '%ld';", static_cast<const char*>(table.utf8_str()), id);
+    try
+    {
+        m_db.execDML(sql);
+    }
+    catch (const CppSQLite3Exception&)
+    {
+    }
+}
+
+} // namespace Sonvia::Services

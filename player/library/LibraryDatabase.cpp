@@ -1,0 +1,319 @@
+// Opening "SONVIA.db": creating it, reading its version and upgrading older
+// layouts in place after a backup copy.
+#include "Library.h"
+
+#include "CppSQLite3Exception.h"
+#include "LibrarySchema.h"
+#include "LibraryText.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <sqlite3.h>
+#include <system_error>
+
+namespace Sonvia::Services
+{
+
+namespace fs = std::filesystem;
+using LibraryText::FromUtf8;
+using LibraryText::ToUtf8;
+
+namespace
+{
+
+// Results that mean the file holds no library we can read, as opposed to a
+// file we cannot reach right now (busy, locked, I/O, permissions).
+bool IsUnreadable(int code)
+{
+    switch (code)
+    {
+    case SQLITE_ERROR:
+    case SQLITE_CORRUPT:
+    case SQLITE_EMPTY:
+    case SQLITE_FORMAT:
+    case SQLITE_NOTADB:
+    case CppSQLite3Exception::WrapperError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string Format(const char* format, int first, int second)
+{
+    char sql[160];
+    std::snprintf(sql, sizeof sql, format, first, second);
+    return sql;
+}
+
+// SQLite's companions of a database file.
+const char* const CompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+} // namespace
+
+void Library::Initialize()
+{
+    GetColumnDescriptors();
+    m_songColumns.clear();
+    m_skinColumns.clear();
+
+    const std::string path = ToUtf8(m_databasePath);
+    std::error_code error;
+    const bool exists = fs::exists(path, error);
+    m_db.open(path.c_str());
+
+    if (!exists)
+    {
+        try
+        {
+            CreateSchema();
+        }
+        catch (const CppSQLite3Exception& failure)
+        {
+            throw Exception(failure.GetMessage());
+        }
+    }
+    else
+    {
+        int major = 0;
+        int minor = 0;
+        try
+        {
+            ReadVersion(major, minor);
+        }
+        catch (const CppSQLite3Exception& failure)
+        {
+            if (!IsUnreadable(failure.errorCode()))
+                throw;
+            SetAside(failure.GetMessage());
+            ReadVersion(major, minor);
+        }
+        if (major > LibrarySchema::VersionMajor)
+        {
+            m_db.close();
+            throw Exception(wxString::Format("The media library %s was written by a newer version of the program "
+                                             "(database version %d.%d) and is left unchanged.",
+                                             m_databasePath, major, minor));
+        }
+        if (minor < LibrarySchema::VersionMinor || major < LibrarySchema::VersionMajor)
+        {
+            CopyBackup();
+            Upgrade(minor);
+        }
+    }
+
+    try
+    {
+        m_db.execDML(Format("UPDATE VERSION SET MAJOR = '%i', MINOR = '%i'", LibrarySchema::VersionMajor,
+                            LibrarySchema::VersionMinor)
+                         .c_str());
+        m_db.execDML("PRAGMA synchronous = OFF; PRAGMA count_changes = 0;");
+        ReadColumnNames("SELECT * FROM SONG LIMIT 1", m_songColumns);
+        ReadColumnNames("SELECT * FROM SKIN LIMIT 1", m_skinColumns);
+    }
+    catch (const CppSQLite3Exception& failure)
+    {
+        throw Exception(failure.GetMessage());
+    }
+}
+
+void Library::CreateSchema()
+{
+    for (const char* statement : LibrarySchema::CreateStatements)
+        m_db.execDML(statement);
+    m_db.execDML(Format("INSERT INTO PLAYLIST (ID, NAME) VALUES('%d', 'Library')", LibrarySchema::LibraryPlaylistId, 0)
+                     .c_str());
+    m_db.execDML(
+        Format("INSERT INTO PLAYLIST (ID, NAME) VALUES('%d', 'Web Playlist')", LibrarySchema::WebPlaylistId, 0)
+            .c_str());
+    m_db.execDML(Format("INSERT INTO PLAYLIST (ID, NAME) VALUES('%d', 'Streaming Echoverses')",
+                        LibrarySchema::StreamingPlaylistId, 0)
+                     .c_str());
+    m_db.execDML(Format("INSERT INTO VERSION (MAJOR, MINOR) VALUES('%i', '%i');", LibrarySchema::VersionMajor,
+                        LibrarySchema::VersionMinor)
+                     .c_str());
+}
+
+int Library::ReadVersion(int& major, int& minor)
+{
+    CppSQLite3Query query = m_db.execQuery("SELECT * FROM VERSION;");
+    if (query.eof())
+        throw CppSQLite3Exception(CppSQLite3Exception::WrapperError, "The version table holds no row");
+    major = query.getIntField(1, 0);
+    minor = query.getIntField(2, 0);
+    return major;
+}
+
+// The file is kept under a new name and a new library takes its place.
+void Library::SetAside(const wxString& reason)
+{
+    m_db.close();
+    const std::string path = ToUtf8(m_databasePath);
+    std::string aside = path + ".bad";
+    std::error_code error;
+    for (int number = 1; fs::exists(aside, error); ++number)
+        aside = path + ".bad." + std::to_string(number);
+    fs::rename(path, aside, error);
+    if (error)
+    {
+        throw Exception(wxString::Format("The media library %s cannot be read (%s) and could not be moved aside: %s",
+                                         m_databasePath, reason, FromUtf8(error.message().c_str())));
+    }
+    // A journal left by the old file must not be played into the new one.
+    for (const char* suffix : CompanionSuffixes)
+    {
+        std::error_code ignored;
+        if (fs::exists(path + suffix, ignored))
+            fs::rename(path + suffix, aside + suffix, ignored);
+    }
+    LogError(wxString::Format("The media library %s cannot be read (%s). It was kept as %s and a new library was "
+                              "created.",
+                              m_databasePath, reason, FromUtf8(aside.c_str())));
+    m_db.open(path.c_str());
+    try
+    {
+        CreateSchema();
+    }
+    catch (const CppSQLite3Exception& failure)
+    {
+        throw Exception(failure.GetMessage());
+    }
+}
+
+void Library::CopyBackup()
+{
+    const std::string path = ToUtf8(m_databasePath);
+    const std::string backup = path + ".backup";
+    const std::string partial = backup + ".partial";
+    std::error_code error;
+    fs::copy_file(path, partial, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        fs::rename(partial, backup, error);
+    if (error)
+    {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        m_db.close();
+        throw Exception(wxString::Format("The media library %s needs an upgrade, but its copy %s could not be "
+                                         "written (%s). The library was left unchanged.",
+                                         m_databasePath, FromUtf8(backup.c_str()),
+                                         FromUtf8(error.message().c_str())));
+    }
+}
+
+void Library::Upgrade(int minor)
+{
+    using namespace LibrarySchema;
+
+    if (minor <= 6)
+    {
+        // Nothing of so old a layout is carried over; the backup copy keeps it.
+        m_db.close();
+        const std::string path = ToUtf8(m_databasePath);
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        for (const char* suffix : CompanionSuffixes)
+            fs::remove(path + suffix, ignored);
+        m_db.open(path.c_str());
+        CreateSchema();
+        return;
+    }
+
+    if (minor == 8 || minor == 9)
+    {
+        m_db.execDML("BEGIN;");
+        try
+        {
+            m_db.execDML("DROP VIEW SONGVIEW");
+            m_db.execDML("DROP VIEW PLAYLISTVIEW");
+            if (minor == 8)
+                m_db.execDML("ALTER TABLE SONG ADD PROTECTED INTEGER");
+            m_db.execDML(CreateReferrer);
+            m_db.execDML("ALTER TABLE SONG ADD REFERRER_ID INTEGER");
+            m_db.execDML("ALTER TABLE SONG ADD TRACK_NUMBER INTEGER");
+            m_db.execDML("ALTER TABLE SKIN ADD REFERRER_ID INTEGER");
+            m_db.execDML(CreateSongView);
+            m_db.execDML(CreatePlaylistView);
+            m_db.execDML("UPDATE SONG SET PROTECTED = '0'");
+            m_db.execDML("COMMIT;");
+        }
+        catch (const CppSQLite3Exception&)
+        {
+            m_db.execDML("ROLLBACK;");
+            throw;
+        }
+    }
+
+    if (minor <= 10)
+    {
+        m_db.execDML(Format("UPDATE PLAYLIST SET ID = '%d' WHERE ID = '1'", LibraryPlaylistId, 0).c_str());
+        m_db.execDML(
+            Format("UPDATE PLAYLIST_ENTRY SET PLAYLIST_ID = '%d' WHERE PLAYLIST_ID = '1'", LibraryPlaylistId, 0)
+                .c_str());
+        m_db.execDML(
+            Format("INSERT OR REPLACE INTO PLAYLIST (ID, NAME) VALUES('%d', 'Web Playlist')", WebPlaylistId, 0)
+                .c_str());
+        int streamingId = 0;
+        bool found = false;
+        {
+            CppSQLite3Query query = m_db.execQuery("SELECT ID FROM PLAYLIST WHERE NAME = 'Streaming Echoverses'");
+            if (!query.eof())
+            {
+                found = true;
+                streamingId = query.getIntField(0, 0);
+            }
+        }
+        if (found)
+        {
+            m_db.execDML(
+                Format("UPDATE PLAYLIST SET ID = '%d' WHERE ID = '%i'", StreamingPlaylistId, streamingId).c_str());
+            m_db.execDML(Format("UPDATE PLAYLIST_ENTRY SET PLAYLIST_ID = '%d' WHERE PLAYLIST_ID = '%i'",
+                                StreamingPlaylistId, streamingId)
+                             .c_str());
+        }
+        else
+        {
+            m_db.execDML(
+                Format("INSERT INTO PLAYLIST (ID, NAME) VALUES('%d', 'Streaming Echoverses')", StreamingPlaylistId, 0)
+                    .c_str());
+        }
+    }
+
+    if (minor <= 11)
+    {
+        m_db.execDML("INSERT OR REPLACE INTO REFERRER (ID, LOCATION) VALUES('0', 'Unknown')");
+        m_db.execDML("UPDATE SONG SET REFERRER_ID = '0' WHERE REFERRER_ID ISNULL");
+    }
+
+    if (minor <= 14)
+    {
+        try
+        {
+            m_db.execDML("BEGIN TRANSACTION;CREATE TEMPORARY TABLE album_backup(ID INTEGER PRIMARY KEY, NAME "
+                         "VARCHAR(255) UNIQUE NOT NULL);INSERT INTO album_backup SELECT * FROM ALBUM;DROP TABLE ALBUM");
+            m_db.execDML(CreateAlbum);
+            m_db.execDML("INSERT INTO ALBUM SELECT * FROM album_backup;DROP TABLE album_backup;COMMIT;");
+        }
+        catch (const CppSQLite3Exception&)
+        {
+            // Leave the album table as it was rather than half rebuilt.
+            try
+            {
+                m_db.execDML("ROLLBACK;");
+            }
+            catch (const CppSQLite3Exception&)
+            {
+            }
+            throw;
+        }
+    }
+}
+
+void Library::ReadColumnNames(const char* sql, std::vector<wxString>& names)
+{
+    CppSQLite3Query query = m_db.execQuery(sql);
+    for (int column = 0; column < query.numFields(); ++column)
+        names.push_back(FromUtf8(query.fieldName(column)));
+}
+
+} // namespace Sonvia::Services

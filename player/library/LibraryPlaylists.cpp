@@ -1,0 +1,266 @@
+// Playlists and their entries.
+#include "Library.h"
+
+#include "CppSQLite3Exception.h"
+#include "LibrarySchema.h"
+#include "LibraryText.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace Sonvia::Services
+{
+
+using LibraryText::FromUtf8;
+using LibraryText::ToUtf8;
+
+namespace
+{
+
+std::string WithId(const char* format, long id)
+{
+    char sql[160];
+    std::snprintf(sql, sizeof sql, format, id);
+    return sql;
+}
+
+} // namespace
+
+int Library::CreatePlaylist(const wxString& name)
+{
+    CppSQLite3Statement insert = m_db.compileStatement("INSERT INTO PLAYLIST (NAME) VALUES (?);");
+    insert.bind(1, ToUtf8(CleanText(name)).c_str());
+    insert.execDML();
+    insert.finalize();
+    // The first playlist after the special ones (-4 to -2) would be -1.
+    int id = static_cast<int>(m_db.lastRowId());
+    if (id == -1)
+    {
+        m_db.execDML("UPDATE PLAYLIST SET ID = '1' WHERE ID = '-1'");
+        id = 1;
+    }
+    return id;
+}
+
+int Library::CreateITunesPlaylist(const wxString& name, long iTunesPlaylistId)
+{
+    CppSQLite3Statement insert =
+        m_db.compileStatement("INSERT INTO PLAYLIST (NAME, ITUNES_PLAYLIST_ID) VALUES (?, ?);");
+    insert.bind(1, ToUtf8(CleanText(name)).c_str());
+    insert.bind(2, static_cast<long long>(iTunesPlaylistId));
+    insert.execDML();
+    insert.finalize();
+    int id = static_cast<int>(m_db.lastRowId());
+    if (id == -1)
+    {
+        m_db.execDML("UPDATE PLAYLIST SET ID = '1' WHERE ID = '-1'");
+        id = 1;
+    }
+    return id;
+}
+
+void Library::RenamePlaylist(int playlistId, const wxString& name)
+{
+    CppSQLite3Statement update = m_db.compileStatement("UPDATE PLAYLIST SET NAME = ? WHERE ID = ?;");
+    update.bind(1, ToUtf8(name).c_str());
+    update.bind(2, playlistId);
+    update.execDML();
+}
+
+void Library::DeletePlaylist(int playlistId)
+{
+    if (playlistId == LibrarySchema::LibraryPlaylistId)
+        return;
+    DeleteRow("PLAYLIST", playlistId);
+    m_db.execDML(WithId("DELETE FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = '%ld';", playlistId).c_str());
+}
+
+void Library::DeleteITunesPlaylist(long iTunesPlaylistId)
+{
+    int playlistId = 0;
+    {
+        CppSQLite3Query query =
+            m_db.execQuery(WithId("SELECT ID FROM PLAYLIST WHERE ITUNES_PLAYLIST_ID='%ld';", iTunesPlaylistId).c_str());
+        if (query.eof())
+            return;
+        playlistId = query.getIntField(0, 0);
+    }
+    DeletePlaylist(playlistId);
+}
+
+void Library::ClearPlaylist(int playlistId)
+{
+    m_db.execDML(WithId("DELETE FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = '%ld';", playlistId).c_str());
+}
+
+CppSQLite3Table Library::GetPlaylistTable()
+{
+    return m_db.getTable("SELECT ID, NAME FROM PLAYLIST;");
+}
+
+wxString Library::GetPlaylistName(int playlistId)
+{
+    CppSQLite3Query query = m_db.execQuery(WithId("SELECT NAME FROM PLAYLIST WHERE ID='%ld';", playlistId).c_str());
+    if (query.eof())
+        return wxString();
+    return FromUtf8(query.getStringField(0, ""));
+}
+
+void Library::GetPlaylistsWithSong(int songId, wxArrayInt& playlists)
+{
+    CppSQLite3Query query = m_db.execQuery(
+        WithId("SELECT DISTINCT PLAYLIST_ID FROM PLAYLIST_ENTRY WHERE SONG_ID = '%ld'", songId).c_str());
+    for (; !query.eof(); query.nextRow())
+        playlists.Add(query.getIntField(0, 0));
+}
+
+int Library::AppendPlaylistEntry(int playlistId, int songId, int skinId)
+{
+    const int next = GetMaxPlayIndex(playlistId) + 1;
+    CppSQLite3Statement& insert = Prepared(InsertPlaylistEntry);
+    insert.bind(1, playlistId);
+    insert.bind(2, songId);
+    insert.bind(3, skinId);
+    insert.bind(4, next);
+    insert.execDML();
+    insert.reset();
+    return static_cast<int>(m_db.lastRowId());
+}
+
+int Library::AppendITunesTrack(int playlistId, long iTunesTrackId)
+{
+    CppSQLite3Statement& find = Prepared(FindITunesTrack);
+    find.bind(1, static_cast<long long>(iTunesTrackId));
+    int songId = -1;
+    {
+        CppSQLite3Query query = find.execQuery();
+        if (!query.eof())
+            songId = query.getIntField(0, -1);
+    }
+    find.reset();
+    if (songId == -1)
+        return -1;
+    return AppendPlaylistEntry(playlistId, songId, 0);
+}
+
+int Library::GetMaxPlayIndex(int playlistId)
+{
+    CppSQLite3Statement select = m_db.compileStatement(
+        "SELECT MAX(PLAY_INDEX) AS PLAY_INDEX FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = ?;");
+    select.bind(1, playlistId);
+    CppSQLite3Query query = select.execQuery();
+    if (query.eof())
+        return -1;
+    const char* text = query.getStringField("PLAY_INDEX", "");
+    return *text ? std::atoi(text) : -1;
+}
+
+void Library::SetPlayIndexes(const std::vector<int>& entryIds, int firstIndex, bool upwards)
+{
+    int index = firstIndex;
+    try
+    {
+        CppSQLite3Statement& update = Prepared(UpdatePlayIndex);
+        for (int entryId : entryIds)
+        {
+            update.reset();
+            update.bind(1, index);
+            update.bind(2, entryId);
+            update.execDML();
+            index += upwards ? 1 : -1;
+        }
+    }
+    catch (const CppSQLite3Exception&)
+    {
+    }
+}
+
+void Library::CompactPlayIndexes(int playlistId)
+{
+    try
+    {
+        CppSQLite3Statement select = m_db.compileStatement(
+            WithId("SELECT * FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = '%ld' ORDER BY PLAY_INDEX ASC", playlistId).c_str());
+        std::vector<int> entryIds;
+        {
+            CppSQLite3Query query = select.execQuery();
+            for (; !query.eof(); query.nextRow())
+                entryIds.push_back(query.getIntField(0, 0));
+        }
+        select.finalize();
+        CppSQLite3Statement& update = Prepared(UpdatePlayIndex);
+        int index = 0;
+        for (int entryId : entryIds)
+        {
+            update.reset();
+            update.bind(1, index++);
+            update.bind(2, entryId);
+            update.execDML();
+        }
+    }
+    catch (const CppSQLite3Exception&)
+    {
+    }
+}
+
+void Library::SetPlaylistEntrySkin(int entryId, int skinId)
+{
+    CppSQLite3Statement update = m_db.compileStatement("UPDATE PLAYLIST_ENTRY SET SKIN_ID = ? WHERE ID = ?;");
+    update.bind(1, skinId);
+    update.bind(2, entryId);
+    update.execDML();
+}
+
+void Library::DeletePlaylistEntry(int entryId)
+{
+    DeleteRow("PLAYLIST_ENTRY", entryId);
+}
+
+void Library::RemoveSongFromPlaylists(int songId)
+{
+    m_db.execDML(WithId("DELETE FROM PLAYLIST_ENTRY WHERE SONG_ID = '%ld';", songId).c_str());
+}
+
+void Library::RemoveSongFromOtherPlaylists(int songId, const wxArrayInt* keep, wxArrayInt& touched)
+{
+    std::string keepText;
+    if (keep)
+    {
+        for (size_t index = 0; index < keep->GetCount(); ++index)
+        {
+            if (index > 0)
+                keepText += ',';
+            keepText += "'" + std::to_string((*keep)[index]) + "'";
+        }
+    }
+    const std::string song = std::to_string(songId);
+    {
+        const std::string select = "SELECT DISTINCT PLAYLIST_ID FROM PLAYLIST_ENTRY WHERE SONG_ID = '" + song +
+                                   "' AND PLAYLIST_ID NOT IN(" + keepText + ")";
+        CppSQLite3Query query = m_db.execQuery(select.c_str());
+        for (; !query.eof(); query.nextRow())
+            touched.Add(query.getIntField(0, 0));
+    }
+    const std::string remove =
+        "DELETE FROM PLAYLIST_ENTRY WHERE SONG_ID = '" + song + "' AND PLAYLIST_ID NOT IN(" + keepText + ")";
+    m_db.execDML(remove.c_str());
+}
+
+CppSQLite3Table Library::GetPlaylistEntryTable(int playlistId)
+{
+    return m_db.getTable(
+        WithId("SELECT * FROM PLAYLISTVIEW WHERE PLAYLIST_ID='%ld' ORDER BY PLAY_INDEX ASC", playlistId).c_str());
+}
+
+std::vector<wxString> Library::GetPlaylistViewColumns()
+{
+    std::vector<wxString> names;
+    CppSQLite3Statement select = m_db.compileStatement("SELECT * FROM PLAYLISTVIEW");
+    CppSQLite3Query query = select.execQuery();
+    for (int column = 0; column < query.numFields(); ++column)
+        names.push_back(FromUtf8(query.fieldName(column)));
+    return names;
+}
+
+} // namespace Sonvia::Services
