@@ -23,6 +23,8 @@ struct LibraryServices
     std::function<wxString()> skinDownloadUrl;
     std::function<wxString(const wxString&)> unescapeLocation;
     std::function<void(const wxString&)> logError;
+    // How long an operation waits for the other connection's lock.
+    int busyTimeoutMs = 60000;
 };
 
 // The media database service over one connection to "SONVIA.db". One object
@@ -157,6 +159,7 @@ private:
     int FindNameId(Statement find, const wxString& text);
     int GetOrAddNameId(Statement find, Statement insert, const wxString& text);
     wxString GetNameById(const char* sqlFormat, int id);
+    void CreateSchemaStatements();
     void PrepareRecord(API::MetaMap& record, bool referrerDefaultsToZero);
     int ReadVersion(int& major, int& minor);
     void SetAside(const wxString& reason);

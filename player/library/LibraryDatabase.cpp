@@ -60,6 +60,7 @@ void Library::Initialize()
     const std::string path = ToUtf8(m_databasePath);
     std::error_code error;
     const bool exists = fs::exists(path, error);
+    m_db.setBusyTimeout(m_services.busyTimeoutMs);
     m_db.open(path.c_str());
 
     if (!exists)
@@ -118,6 +119,28 @@ void Library::Initialize()
 }
 
 void Library::CreateSchema()
+{
+    // One transaction: a file is either a whole new library or none.
+    m_db.execDML("BEGIN;");
+    try
+    {
+        CreateSchemaStatements();
+        m_db.execDML("COMMIT;");
+    }
+    catch (const CppSQLite3Exception&)
+    {
+        try
+        {
+            m_db.execDML("ROLLBACK;");
+        }
+        catch (const CppSQLite3Exception&)
+        {
+        }
+        throw;
+    }
+}
+
+void Library::CreateSchemaStatements()
 {
     for (const char* statement : LibrarySchema::CreateStatements)
         m_db.execDML(statement);

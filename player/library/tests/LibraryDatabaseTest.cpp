@@ -1,0 +1,240 @@
+#include "LibraryFixture.h"
+#include "LibrarySchema.h"
+
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace
+{
+
+using namespace Sonvia::Services;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+class LibraryDatabaseTest : public LibraryFixture
+{
+protected:
+    // A library file as this version writes it, with one song.
+    std::string MakeLibraryBytes()
+    {
+        {
+            auto library = Open();
+            LibrarySession session(*library);
+            Sonvia::API::MetaMap record;
+            record[Sonvia::API::NAME] = "kept";
+            library->AddSong("/music/kept.mp3", record, true);
+        }
+        return ReadFile(databasePath);
+    }
+
+    void ExpectNewLibrary()
+    {
+        EXPECT_EQ(3, Int("SELECT COUNT(*) FROM PLAYLIST"));
+        EXPECT_EQ(0, Int("SELECT COUNT(*) FROM SONG"));
+        EXPECT_EQ("1/15", Text("SELECT MAJOR || '/' || MINOR FROM VERSION"));
+    }
+};
+
+TEST_F(LibraryDatabaseTest, AMissingFileBecomesANewLibrary)
+{
+    auto library = Open();
+
+    CppSQLite3Query query = Raw().execQuery("SELECT sql FROM sqlite_master WHERE sql NOT NULL ORDER BY rowid");
+    std::vector<std::string> stored;
+    for (; !query.eof(); query.nextRow())
+        stored.push_back(query.getStringField(0));
+    ASSERT_EQ(11u, stored.size());
+    for (size_t index = 0; index < stored.size(); ++index)
+    {
+        // SQLite keeps the text up to its last token.
+        std::string expected = LibrarySchema::CreateStatements[index];
+        while (expected.back() == ';' || expected.back() == ' ')
+            expected.pop_back();
+        EXPECT_EQ(expected, stored[index]);
+    }
+    EXPECT_EQ(0u, stored[9].find("CREATE VIEW SONGVIEW AS  SELECT SONG.ID AS ID,"));
+    EXPECT_EQ(0u, stored[10].find("CREATE VIEW PLAYLISTVIEW AS  SELECT PLAYLIST_ENTRY.ID AS ID,"));
+    const std::string songView = LibrarySchema::CreateSongView;
+    const std::string playlistView = LibrarySchema::CreatePlaylistView;
+    EXPECT_EQ("REFERRER.ID ", songView.substr(songView.size() - 12));
+    EXPECT_EQ("PLAYLIST_ENTRY.SONG_ID ", playlistView.substr(playlistView.size() - 23));
+
+    EXPECT_EQ("-4 Streaming Echoverses|-3 Web Playlist|-2 Library",
+              Text("SELECT GROUP_CONCAT(ID || ' ' || NAME, '|') FROM (SELECT * FROM PLAYLIST ORDER BY ID)"));
+    EXPECT_EQ("1|1|15", Text("SELECT COUNT(*) || '|' || MAJOR || '|' || MINOR FROM VERSION"));
+    EXPECT_EQ(0, Int("SELECT COUNT(*) FROM REFERRER"));
+    EXPECT_FALSE(Exists(databasePath + ".backup"));
+
+    ASSERT_EQ(27u, library->GetSongColumns().size());
+    EXPECT_EQ("ID", library->GetSongColumns().front());
+    EXPECT_EQ("TRACK_NUMBER", library->GetSongColumns().back());
+    ASSERT_EQ(11u, library->GetSkinColumns().size());
+    EXPECT_EQ("REFERRER_ID", library->GetSkinColumns().back());
+    EXPECT_EQ("Library Manager", std::string(library->GetName()));
+}
+
+TEST_F(LibraryDatabaseTest, ACurrentFileIsKeptAndItsVersionRewritten)
+{
+    MakeLibraryBytes();
+    Raw().execDML("UPDATE VERSION SET MINOR = 16");
+    auto library = Open();
+    EXPECT_EQ("kept", Text("SELECT NAME FROM SONG"));
+    EXPECT_EQ("1/15", Text("SELECT MAJOR || '/' || MINOR FROM VERSION"));
+    EXPECT_FALSE(Exists(databasePath + ".backup"));
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(LibraryDatabaseTest, AFileThatCannotBeReadIsKeptAsideAndANewLibraryMade)
+{
+    const std::string valid = MakeLibraryBytes();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"empty file", [&] { WriteFile(databasePath, ""); }},
+        {"random bytes", [&] { WriteFile(databasePath, std::string(5000, '\x5a') + "not a database"); }},
+        {"truncated", [&] { WriteFile(databasePath, valid.substr(0, 100)); }},
+        {"no version table",
+         [&] {
+             CppSQLite3DB other;
+             other.open(databasePath.c_str());
+             other.execDML("CREATE TABLE SONG (ID INTEGER PRIMARY KEY, NAME TEXT);");
+         }},
+        {"version table without a row",
+         [&] {
+             CppSQLite3DB other;
+             other.open(databasePath.c_str());
+             other.execDML(LibrarySchema::CreateVersion);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        raw.close();
+        std::remove(databasePath.c_str());
+        std::remove((databasePath + ".bad").c_str());
+        logged.clear();
+        c.make();
+        const std::string before = ReadFile(databasePath);
+
+        auto library = Open();
+        ExpectNewLibrary();
+        EXPECT_EQ(before, ReadFile(databasePath + ".bad"));
+        ASSERT_EQ(1u, logged.size());
+        EXPECT_NE(wxNOT_FOUND, logged[0].Find("SONVIA.db.bad"));
+        EXPECT_FALSE(Exists(databasePath + ".backup"));
+    }
+
+    // A second bad file does not replace the first one kept aside.
+    raw.close();
+    WriteFile(databasePath, "garbage");
+    Open();
+    EXPECT_EQ("garbage", ReadFile(databasePath + ".bad.1"));
+}
+
+TEST_F(LibraryDatabaseTest, ANewerMajorVersionIsRefusedAndKept)
+{
+    MakeLibraryBytes();
+    Raw().execDML("UPDATE VERSION SET MAJOR = 2, MINOR = 0");
+    raw.close();
+    const std::string before = ReadFile(databasePath);
+
+    Library library(wxString::FromUTF8(databasePath), Services());
+    try
+    {
+        library.Initialize();
+        FAIL() << "a newer library was opened";
+    }
+    catch (const Sonvia::Exception& error)
+    {
+        EXPECT_NE(wxNOT_FOUND, error.GetMessage().Find("newer version")) << error.GetMessage();
+        EXPECT_NE(wxNOT_FOUND, error.GetMessage().Find("2.0"));
+    }
+    EXPECT_EQ(before, ReadFile(databasePath));
+    EXPECT_FALSE(Exists(databasePath + ".backup"));
+    EXPECT_FALSE(Exists(databasePath + ".bad"));
+}
+
+TEST_F(LibraryDatabaseTest, AFailedBackupCopyStopsTheUpgradeBeforeAnyChange)
+{
+    MakeLibraryBytes();
+    Raw().execDML("UPDATE VERSION SET MINOR = 12");
+    raw.close();
+    const std::string before = ReadFile(databasePath);
+    // A folder in the way of the copy.
+    mkdir((databasePath + ".backup").c_str(), 0755);
+    WriteFile(databasePath + ".backup/in-the-way", "x");
+
+    Library library(wxString::FromUTF8(databasePath), Services());
+    try
+    {
+        library.Initialize();
+        FAIL() << "the upgrade ran without a backup";
+    }
+    catch (const Sonvia::Exception& error)
+    {
+        EXPECT_NE(wxNOT_FOUND, error.GetMessage().Find("SONVIA.db.backup")) << error.GetMessage();
+    }
+    EXPECT_EQ(before, ReadFile(databasePath));
+    EXPECT_FALSE(Exists(databasePath + ".backup.partial"));
+}
+
+TEST_F(LibraryDatabaseTest, ALockedFileIsAnErrorForTheCallerAndLeftAlone)
+{
+    MakeLibraryBytes();
+    Raw().execDML("BEGIN EXCLUSIVE;");
+    LibraryServices services = Services();
+    services.busyTimeoutMs = 50;
+    Library library(wxString::FromUTF8(databasePath), services);
+    try
+    {
+        library.Initialize();
+        FAIL() << "a locked file was opened";
+    }
+    catch (const CppSQLite3Exception& error)
+    {
+        EXPECT_EQ(5, error.errorCode());
+    }
+    Raw().execDML("ROLLBACK;");
+    EXPECT_FALSE(Exists(databasePath + ".bad"));
+    EXPECT_EQ("kept", Text("SELECT NAME FROM SONG"));
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(LibraryDatabaseTest, CleanTextRemovesOnlyTheNonCharacter)
+{
+    EXPECT_EQ(wxString("plain"), Library::CleanText("plain"));
+    EXPECT_EQ(wxString("ab"), Library::CleanText(wxString("a") + wxUniChar(0xFFFF) + "b"));
+    EXPECT_EQ(wxString(wxUniChar(0xFFFE)), Library::CleanText(wxString(wxUniChar(0xFFFE))));
+}
+
+TEST_F(LibraryDatabaseTest, CloseEndsTheConnectionAndATableStaysReadable)
+{
+    auto library = Open();
+    CppSQLite3Table table = library->GetPlaylistTable();
+    library->Close();
+    library->Close();
+    EXPECT_EQ(3, table.numRows());
+    EXPECT_THROW(library->GetPlaylistTable(), CppSQLite3Exception);
+}
+
+} // namespace
