@@ -46,6 +46,8 @@ protected:
             return result;
         };
         services.logError = [this](const wxString& text) { logged.push_back(text); };
+        // A test that leaves a lock behind fails in seconds, not a minute.
+        services.busyTimeoutMs = 5000;
         return services;
     }
 

@@ -1,0 +1,165 @@
+#include "LibraryFixture.h"
+
+namespace
+{
+
+using namespace Sonvia::Services;
+using namespace Sonvia::API;
+
+class LibrarySkinsTest : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        SkinPackageInfo room;
+        room.hasManifest = true;
+        room.properties = {{"name", "Room"}, {"uuid", "u-room"}, {"author", "ann"}, {"originalUuid", "u-orig"}};
+        room.thumbnail = {0xff, 0xd8, 0x00, 0xff, 0xd9};
+        packages["/skins/Room.sns"] = room;
+
+        SkinPackageInfo live;
+        live.hasManifest = true;
+        live.properties = {{"name", "Live"}, {"uuid", "u-live"}, {"description", "On air"}};
+        live.streamLocation = "http://127.0.0.1/stream";
+        packages["/skins/Live.sns"] = live;
+
+        packages["/skins/NoManifest.sns"] = SkinPackageInfo();
+
+        library = Open();
+        session = std::make_unique<LibrarySession>(*library);
+    }
+
+    std::string Row(int id)
+    {
+        return Text("SELECT NAME || '|' || LOCATION || '|' || UUID || '|' || SHARED || '|' || LIVE || '|' || "
+                    "DESCRIPTION || '|' || IFNULL(AUTHOR, '(null)') || '|' || IFNULL(ORIGINALUUID, '(null)') || '|' "
+                    "|| IFNULL(REFERRER_ID, '(null)') FROM SKIN WHERE ID = " +
+                    std::to_string(id));
+    }
+
+    std::unique_ptr<Library> library;
+    std::unique_ptr<LibrarySession> session;
+};
+
+TEST_F(LibrarySkinsTest, APackageIsRecordedFromItsManifest)
+{
+    const int room = library->AddSkin("/skins/Room.sns", "");
+    ASSERT_GT(room, 0);
+    EXPECT_EQ("Room|/skins/Room.sns|u-room|0|0||ann|u-orig|(null)", Row(room));
+    {
+        CppSQLite3Query query = Raw().execQuery("SELECT THUMBNAIL FROM SKIN");
+        int length = 0;
+        query.getBlobField(0, length);
+        EXPECT_EQ(5, length);
+    }
+
+    const int live = library->AddSkin("/skins/Live.sns", "http://127.0.0.1/page");
+    EXPECT_EQ("Live|/skins/Live.sns|u-live|0|1|On air|||1", Row(live));
+    EXPECT_EQ(wxString("http://127.0.0.1/page"), library->GetSkinReferrer("/skins/live.sns"));
+    EXPECT_EQ(wxString(""), library->GetSkinReferrer("/skins/Room.sns"));
+
+    const int reads = packageReads;
+    EXPECT_EQ(room, library->AddSkin("/SKINS/room.SNS", ""));
+    EXPECT_EQ(reads, packageReads);
+}
+
+TEST_F(LibrarySkinsTest, APackageThatCannotBeReadIsNotRecorded)
+{
+    EXPECT_EQ(-1, library->AddSkin("/skins/Missing.sns", ""));
+    EXPECT_EQ(-1, library->AddSkin("/skins/NoManifest.sns", ""));
+    EXPECT_EQ(0, Int("SELECT COUNT(*) FROM SKIN"));
+
+    Library withoutReader(wxString::FromUTF8(databasePath));
+    withoutReader.Initialize();
+    LibrarySession other(withoutReader);
+    EXPECT_EQ(-1, withoutReader.AddSkin("/skins/Room.sns", ""));
+}
+
+TEST_F(LibrarySkinsTest, ARecordFindsOrAddsItsEchoverse)
+{
+    MetaMap byUuid;
+    byUuid[SKIN_UUID] = "u1";
+    byUuid[SKIN_AUTHOR] = "bob";
+    const int id = library->GetOrAddSkinId(byUuid);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(wxString("http://127.0.0.1/skins/bob/u1.sns"), byUuid[SKIN_LOCATION]);
+    EXPECT_EQ("http://127.0.0.1/skins/bob/u1.sns|u1|bob|",
+              Text("SELECT LOCATION || '|' || UUID || '|' || AUTHOR || '|' || NAME FROM SKIN"));
+
+    MetaMap again;
+    again[SKIN_UUID] = "u1";
+    again[SKIN_AUTHOR] = "someone else";
+    EXPECT_EQ(id, library->GetOrAddSkinId(again));
+    EXPECT_EQ(wxString("http://127.0.0.1/skins/bob/u1.sns"), again[SKIN_LOCATION]);
+    EXPECT_EQ(1, Int("SELECT COUNT(*) FROM SKIN"));
+
+    MetaMap nothing;
+    nothing[SKIN_NAME] = "a name alone";
+    EXPECT_EQ(-1, library->GetOrAddSkinId(nothing));
+    EXPECT_EQ(1, Int("SELECT COUNT(*) FROM SKIN"));
+
+    MetaMap byLocation;
+    byLocation[SKIN_LOCATION] = "/skins/Room.sns";
+    const int room = library->GetOrAddSkinId(byLocation);
+    EXPECT_EQ(room, library->FindSkinId("/skins/room.sns"));
+    EXPECT_TRUE(byLocation.find(REFERRER) != byLocation.end());
+}
+
+TEST_F(LibrarySkinsTest, DeletingAndReplacingRePairEntries)
+{
+    const int room = library->AddSkin("/skins/Room.sns", "");
+    const int live = library->AddSkin("/skins/Live.sns", "");
+    MetaMap record;
+    record[NAME] = "s";
+    const int song = library->AddSong("/m/s.mp3", record, false);
+    const int playlist = library->CreatePlaylist("p");
+    for (int count = 0; count < 3; ++count)
+        library->AppendPlaylistEntry(playlist, song, room);
+    library->AppendPlaylistEntry(playlist, song, live);
+
+    wxArrayInt withRoom;
+    library->GetPlaylistsWithSkin(room, withRoom);
+    ASSERT_EQ(1u, withRoom.GetCount());
+    EXPECT_EQ(playlist, withRoom[0]);
+
+    library->ReplacePlaylistSkin(room, 9);
+    EXPECT_EQ(3, Int("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE SKIN_ID = 9"));
+    EXPECT_EQ(1, Int("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE SKIN_ID = " + std::to_string(live)));
+    library->ReplacePlaylistSkin(9, room);
+
+    library->DeleteSkin(room);
+    EXPECT_EQ(3, Int("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE SKIN_ID = 0"));
+    EXPECT_EQ(1, Int("SELECT COUNT(*) FROM SKIN"));
+    EXPECT_EQ(wxString(""), library->GetSkinLocation(room));
+    EXPECT_EQ(wxString("/skins/Live.sns"), library->GetSkinLocation(live));
+}
+
+TEST_F(LibrarySkinsTest, TheSkinGetters)
+{
+    const int room = library->AddSkin("/skins/Room.sns", "");
+    EXPECT_FALSE(library->IsSkinShared("/skins/Room.sns"));
+    library->SetSkinShared(room, 1);
+    EXPECT_TRUE(library->IsSkinShared("/skins/ROOM.sns"));
+    EXPECT_FALSE(library->IsSkinShared("/skins/none.sns"));
+    EXPECT_EQ(wxString("Room"), library->GetSkinName("/skins/Room.sns"));
+    EXPECT_EQ(wxString("ann"), library->GetSkinAuthor("/skins/Room.sns"));
+    EXPECT_EQ(wxString(""), library->GetSkinName("/skins/none.sns"));
+    EXPECT_EQ(-1, library->FindSkinId("/skins/none.sns"));
+
+    CppSQLite3Query skins = library->QuerySkins();
+    ASSERT_FALSE(skins.eof());
+    EXPECT_STREQ("Room", skins.fieldValue("NAME"));
+    CppSQLite3Table table = library->GetSkinTable();
+    EXPECT_EQ(1, table.numRows());
+    EXPECT_EQ(11, table.numFields());
+
+    // The setters swallow what fails, including a missing session.
+    session.reset();
+    EXPECT_NO_THROW(library->SetSkinShared(room, 0));
+    EXPECT_NO_THROW(library->DeleteSkin(room));
+    EXPECT_NO_THROW(library->ReplacePlaylistSkin(room, 2));
+    EXPECT_EQ(1, Int("SELECT SHARED FROM SKIN"));
+    EXPECT_THROW(library->FindSkinId("/skins/Room.sns"), CppSQLite3Exception);
+}
+
+} // namespace
