@@ -8,6 +8,9 @@
 #include "DecodeBench.h"
 #include "GraphBench.h"
 #include "LatencyBench.h"
+#ifdef SONVIA_BENCH_LIBRARY
+#include "LibraryBench.h"
+#endif
 #include "MemoryBench.h"
 #include "PacedBench.h"
 #include "PeerBench.h"
@@ -50,6 +53,9 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
         {"latency", RunLatencyBench},
         {"memory", RunMemoryBench},
         {"paced", RunPacedBench},
+#ifdef SONVIA_BENCH_LIBRARY
+        {"library", RunLibraryBench},
+#endif
     };
     int failures = 0;
     for (const Group& group : groups) {

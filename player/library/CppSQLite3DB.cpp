@@ -18,6 +18,34 @@ void CppSQLite3DB::open(const char* path)
     if (code != SQLITE_OK)
         throw CppSQLite3Exception(code, m_db ? sqlite3_errmsg(m_db) : nullptr);
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    applyTrace();
+}
+
+void CppSQLite3DB::setTrace(std::function<void(const std::string&)> callback)
+{
+    m_trace = std::move(callback);
+    applyTrace();
+}
+
+void CppSQLite3DB::applyTrace()
+{
+    if (!m_db)
+        return;
+    if (!m_trace)
+    {
+        sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+        return;
+    }
+    auto forward = [](unsigned, void* context, void* statement, void*) -> int {
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        if (sql)
+        {
+            (*static_cast<std::function<void(const std::string&)>*>(context))(sql);
+            sqlite3_free(sql);
+        }
+        return 0;
+    };
+    sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, forward, &m_trace);
 }
 
 void CppSQLite3DB::close()

@@ -4,6 +4,9 @@
 #include "CppSQLite3Statement.h"
 #include "CppSQLite3Table.h"
 
+#include <functional>
+#include <string>
+
 // One connection to a SQLite file. Texts in and out are UTF-8.
 class CppSQLite3DB
 {
@@ -25,6 +28,10 @@ public:
     CppSQLite3Statement compileStatement(const char* sql);
     long long lastRowId() const;
 
+    // Hands every statement this connection runs, with its bound values, to
+    // the callback (an empty one stops it). For measuring, not for logs.
+    void setTrace(std::function<void(const std::string&)> callback);
+
     void setBusyTimeout(int milliseconds);
     int busyTimeout() const { return m_busyTimeoutMs; }
 
@@ -32,6 +39,9 @@ private:
     void checkDB() const;
     sqlite3_stmt* compile(const char* sql);
 
+    void applyTrace();
+
     sqlite3* m_db = nullptr;
     int m_busyTimeoutMs = 60000;
+    std::function<void(const std::string&)> m_trace;
 };

@@ -14,7 +14,8 @@ using LibraryText::ToUtf8;
 namespace
 {
 
-// In the order of the Statement enumeration.
+// In the order of the Statement enumeration. Songs are looked up through an
+// index that folds ASCII case exactly as LOWER() does.
 const char* const StatementTexts[] = {
     "INSERT INTO ALBUM (NAME) VALUES (?);",
     "INSERT INTO ARTIST (NAME) VALUES (?);",
@@ -22,7 +23,7 @@ const char* const StatementTexts[] = {
     "INSERT INTO REFERRER (LOCATION) VALUES (?);",
     "INSERT INTO SKIN (NAME, LOCATION, UUID, SHARED, LIVE, DESCRIPTION, AUTHOR, ORIGINALUUID, THUMBNAIL, REFERRER_ID) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
-    "SELECT ID, NAME FROM SONG WHERE LOWER(LOCATION)=LOWER(?);",
+    "SELECT ID, NAME FROM SONG WHERE LOCATION = ? COLLATE NOCASE;",
     "SELECT * FROM SKIN WHERE LOWER(LOCATION)=LOWER(?);",
     "SELECT LOCATION FROM SKIN WHERE ID=?",
     "SELECT LOCATION FROM SONG WHERE ID=?",
@@ -30,7 +31,7 @@ const char* const StatementTexts[] = {
     "SELECT ID FROM ARTIST WHERE LOWER(NAME)=LOWER(?);",
     "SELECT ID FROM GENRE WHERE LOWER(NAME)=LOWER(?);",
     "SELECT ID FROM REFERRER WHERE LOWER(LOCATION)=LOWER(?);",
-    "SELECT ID FROM SONG WHERE LOWER(LOCATION)=LOWER(?);",
+    "SELECT ID FROM SONG WHERE LOCATION = ? COLLATE NOCASE;",
     "SELECT ID FROM SKIN WHERE LOWER(LOCATION)=LOWER(?);",
     "INSERT INTO PLAYLIST_ENTRY (PLAYLIST_ID, SONG_ID, SKIN_ID, PLAY_INDEX) VALUES (?, ?, ?, ?);",
     "SELECT ID FROM SONG WHERE ITUNES_TRACK_ID=?;",

@@ -118,6 +118,8 @@ public:
     const std::vector<wxString>& GetSongColumns() const { return m_songColumns; }
     const std::vector<wxString>& GetSkinColumns() const { return m_skinColumns; }
     int GetSessionCount() const { return m_sessionCount; }
+    // Every statement the connection runs from now on, with its values.
+    void TraceStatements(std::function<void(const std::string&)> callback) { m_db.setTrace(std::move(callback)); }
 
     // The song list's columns by id, filled by the first GetColumnDescriptors.
     static const std::map<int, ColumnDescriptor>& GetColumnTable();

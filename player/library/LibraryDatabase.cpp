@@ -109,6 +109,8 @@ void Library::Initialize()
                             LibrarySchema::VersionMinor)
                          .c_str());
         m_db.execDML("PRAGMA synchronous = OFF; PRAGMA count_changes = 0;");
+        for (const char* index : LibrarySchema::CreateIndexes)
+            m_db.execDML(index);
         ReadColumnNames("SELECT * FROM SONG LIMIT 1", m_songColumns);
         ReadColumnNames("SELECT * FROM SKIN LIMIT 1", m_skinColumns);
     }

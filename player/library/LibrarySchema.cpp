@@ -54,4 +54,9 @@ const char* const CreateStatements[11] = {CreateVersion,   CreateAlbum,       Cr
                                           CreateSong,      CreateSkin,        CreateReferrer,    CreatePlaylist,
                                           CreatePlaylistEntry, CreateSongView, CreatePlaylistView};
 
+const char* const CreateIndexes[2] = {
+    "CREATE INDEX IF NOT EXISTS SONG_LOCATION_NOCASE ON SONG (LOCATION COLLATE NOCASE);",
+    "CREATE INDEX IF NOT EXISTS PLAYLIST_ENTRY_PLAY_INDEX ON PLAYLIST_ENTRY (PLAYLIST_ID, PLAY_INDEX);",
+};
+
 } // namespace Sonvia::Services::LibrarySchema

@@ -27,4 +27,8 @@ extern const char* const CreatePlaylistView;
 // The eleven statements above in the order they are run.
 extern const char* const CreateStatements[11];
 
+// Indexes for the lookups an import makes per song; every open makes sure of
+// them, so files written before have them too.
+extern const char* const CreateIndexes[2];
+
 } // namespace Sonvia::Services::LibrarySchema

@@ -56,7 +56,7 @@ TEST_F(LibraryDatabaseTest, AMissingFileBecomesANewLibrary)
 {
     auto library = Open();
 
-    CppSQLite3Query query = Raw().execQuery("SELECT sql FROM sqlite_master WHERE sql NOT NULL ORDER BY rowid");
+    CppSQLite3Query query = Raw().execQuery("SELECT sql FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY rowid");
     std::vector<std::string> stored;
     for (; !query.eof(); query.nextRow())
         stored.push_back(query.getStringField(0));
