@@ -3,7 +3,7 @@
 #include "CSQLiteDataTable.h"
 #include "Library.h"
 #include "LibrarySession.h"
-#include "MetaMap.h"
+#include "metadata/MetaMap.h"
 
 #include <chrono>
 #include <cstdio>
@@ -27,24 +27,32 @@ double Seconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
 MetaMap SongRecord(int number)
 {
     MetaMap record;
     const int album = number % 5000;
-    record[Sonvia::API::NAME] = wxString::Format("Track %d", number);
-    record[Sonvia::API::ARTIST] = wxString::Format("Artist %d", album % 1000);
-    record[Sonvia::API::ALBUM] = wxString::Format("Album %d", album);
-    record[Sonvia::API::GENRE] = wxString::Format("Genre %d", number % 50);
-    record[Sonvia::API::YEAR] = wxString::Format("%d", 1960 + number % 60);
-    record[Sonvia::API::TIME] = wxString::Format("%d", 120 + number % 300);
-    record[Sonvia::API::BIT_RATE] = "192";
-    record[Sonvia::API::TRACK_NUMBER] = wxString::Format("%d", 1 + number % 12);
+    record[Sonvia::API::NAME] = Wide("Track " + std::to_string(number));
+    record[Sonvia::API::ARTIST] = Wide("Artist " + std::to_string(album % 1000));
+    record[Sonvia::API::ALBUM] = Wide("Album " + std::to_string(album));
+    record[Sonvia::API::GENRE] = Wide("Genre " + std::to_string(number % 50));
+    record[Sonvia::API::YEAR] = std::to_wstring(1960 + number % 60);
+    record[Sonvia::API::TIME] = std::to_wstring(120 + number % 300);
+    record[Sonvia::API::BIT_RATE] = L"192";
+    record[Sonvia::API::TRACK_NUMBER] = std::to_wstring(1 + number % 12);
     return record;
 }
 
-wxString SongLocation(int number)
+std::wstring SongLocation(int number)
 {
-    return wxString::Format("/music/Artist %d/Album %d/%05d Track.mp3", number % 5000 % 1000, number % 5000, number);
+    char location[96];
+    std::snprintf(location, sizeof location, "/music/Artist %d/Album %d/%06d Track.mp3", number % 5000 % 1000,
+                  number % 5000, number);
+    return Wide(location);
 }
 
 // Runs the script through the sqlite3 shell on the database; the seconds it took.
@@ -74,7 +82,7 @@ void RunLibraryBench(const BenchContext& context)
     const std::string path = folder + "/SONVIA.db";
     const std::string shellPath = folder + "/shell.db";
 
-    Library library(wxString::FromUTF8(path));
+    Library library(Wide(path));
     library.Initialize();
     library.Close();
     fs::copy_file(path, shellPath, fs::copy_options::overwrite_existing);

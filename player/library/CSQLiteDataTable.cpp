@@ -15,21 +15,21 @@ int CSQLiteDataTable::GetRowCount()
     return m_table.numRows();
 }
 
-wxString CSQLiteDataTable::GetValue(int row, int column)
+std::wstring CSQLiteDataTable::GetValue(int row, int column)
 {
     if (row < m_table.numRows() && column < m_table.numFields())
     {
         m_table.setRow(row);
         return LibraryText::FromUtf8(m_table.fieldValue(column));
     }
-    return wxString();
+    return std::wstring();
 }
 
-wxString CSQLiteDataTable::GetColumnName(int column)
+std::wstring CSQLiteDataTable::GetColumnName(int column)
 {
     if (column < m_table.numFields())
         return LibraryText::FromUtf8(m_table.fieldName(column));
-    return wxString();
+    return std::wstring();
 }
 
 int CSQLiteDataTable::GetIntValue(int row, int column)

@@ -18,14 +18,11 @@ public:
 
     int GetColumnCount() override;
     int GetRowCount() override;
-    wxString GetValue(int row, int column) override;
-    wxString GetColumnName(int column) override;
+    std::wstring GetValue(int row, int column) override;
+    std::wstring GetColumnName(int column) override;
     int GetIntValue(int row, int column) override;
 
-    int Reserved1() override { return 0; }
-    int Reserved2() override { return 0; }
-    int Reserved3() override { return 0; }
-    int Reserved4() override { return 0; }
+    SONVIA_RESERVED_SLOTS
 
 private:
     CppSQLite3Table m_table;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <wx/string.h>
+#include <string>
 
 namespace Sonvia::Services
 {
@@ -9,7 +9,7 @@ namespace Sonvia::Services
 // ids columns that show no database value.
 struct ColumnDescriptor
 {
-    wxString name;
+    std::wstring name;
     int id = 0;
     int width = 0;
     int minimumWidth = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "errors/Exception.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IBase.h"
+#include "api/IBase.h"
 
-#include <wx/string.h>
+#include <string>
 
 namespace Sonvia::API
 {
@@ -12,15 +12,12 @@ namespace Sonvia::API
 class IDataTable : public IBase
 {
 public:
-    static constexpr int InterfaceId = 14;
-
-    int GetInterfaceId() override { return InterfaceId; }
-    IBase* QueryInterface(int id) override { return id == InterfaceId || id == 0 ? this : nullptr; }
+    SONVIA_INTERFACE(IID_IDataTable, IBase)
 
     virtual int GetColumnCount() = 0;
     virtual int GetRowCount() = 0;
-    virtual wxString GetValue(int row, int column) = 0;
-    virtual wxString GetColumnName(int column) = 0;
+    virtual std::wstring GetValue(int row, int column) = 0;
+    virtual std::wstring GetColumnName(int column) = 0;
     virtual int GetIntValue(int row, int column) = 0;
 };
 

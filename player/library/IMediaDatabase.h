@@ -10,10 +10,7 @@ namespace Sonvia::API
 class IMediaDatabase : public IBase
 {
 public:
-    static constexpr int InterfaceId = 31;
-
-    int GetInterfaceId() override { return InterfaceId; }
-    IBase* QueryInterface(int id) override { return id == InterfaceId || id == 0 ? this : nullptr; }
+    SONVIA_INTERFACE(IID_IMediaDatabase, IBase)
 
     virtual IMediaObject* GetMediaObject(int songId) = 0;
     // Null when the song is not in the library.

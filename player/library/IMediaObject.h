@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IBase.h"
-#include "MetaMap.h"
+#include "api/IBase.h"
+#include "metadata/MetaMap.h"
 
 namespace Sonvia::API
 {
@@ -11,10 +11,7 @@ namespace Sonvia::API
 class IMediaObject : public IBase
 {
 public:
-    static constexpr int InterfaceId = 32;
-
-    int GetInterfaceId() override { return InterfaceId; }
-    IBase* QueryInterface(int id) override { return id == InterfaceId || id == 0 ? this : nullptr; }
+    SONVIA_INTERFACE(IID_IMediaObject, IBase)
 
     virtual int GetId() = 0;
     // UTF-8; valid until the object ends or this is called again.

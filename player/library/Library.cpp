@@ -2,7 +2,9 @@
 
 #include "CppSQLite3Exception.h"
 #include "LibraryText.h"
+#include "helpers/CoreLog.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace Sonvia::Services
@@ -45,7 +47,7 @@ const char* const StatementTexts[] = {
 
 } // namespace
 
-Library::Library(const wxString& databasePath, LibraryServices services)
+Library::Library(const std::wstring& databasePath, LibraryServices services)
     : m_databasePath(databasePath), m_services(std::move(services))
 {
     static_assert(sizeof StatementTexts / sizeof StatementTexts[0] == StatementCount, "one text per statement");
@@ -99,31 +101,30 @@ const char* Library::GetName()
     return "Library Manager";
 }
 
-wxString Library::CleanText(const wxString& text)
+std::wstring Library::CleanText(const std::wstring& text)
 {
-    wxString cleaned;
+    std::wstring cleaned;
     cleaned.reserve(text.length());
-    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it)
+    for (wchar_t character : text)
     {
-        if (static_cast<wxUniChar>(*it).GetValue() != 0xFFFF)
-            cleaned += *it;
+        if (static_cast<std::uint32_t>(character) != 0xFFFF)
+            cleaned += character;
     }
     return cleaned;
 }
 
-void Library::LogError(const wxString& text)
+void Library::LogError(const std::wstring& text)
 {
-    if (m_services.logError)
-        m_services.logError(text);
+    Helpers::CoreLog::LogError(text);
 }
 
-void Library::DeleteRow(const wxString& table, long id)
+void Library::DeleteRow(const std::wstring& table, long id)
 {
     // Only the program's own tables may be named here.
-    if (table != "SONG" && table != "PLAYLIST" && table != "PLAYLIST_ENTRY")
+    if (table != L"SONG" && table != L"PLAYLIST" && table != L"PLAYLIST_ENTRY")
         return;
     char sql[96];
-    std::snprintf(sql, sizeof sql, "DELETE FROM %s WHERE ID = '%ld';", static_cast<const char*>(table.utf8_str()), id);
+    std::snprintf(sql, sizeof sql, "DELETE FROM %s WHERE ID = '%ld';", ToUtf8(table).c_str(), id);
     try
     {
         m_db.execDML(sql);

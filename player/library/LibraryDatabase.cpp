@@ -92,9 +92,9 @@ void Library::Initialize()
         if (major > LibrarySchema::VersionMajor)
         {
             m_db.close();
-            throw Exception(wxString::Format("The media library %s was written by a newer version of the program "
-                                             "(database version %d.%d) and is left unchanged.",
-                                             m_databasePath, major, minor));
+            throw Exception(L"The media library " + m_databasePath +
+                            L" was written by a newer version of the program (database version " +
+                            std::to_wstring(major) + L"." + std::to_wstring(minor) + L") and is left unchanged.");
         }
         if (minor < LibrarySchema::VersionMinor || major < LibrarySchema::VersionMajor)
         {
@@ -170,7 +170,7 @@ int Library::ReadVersion(int& major, int& minor)
 }
 
 // The file is kept under a new name and a new library takes its place.
-void Library::SetAside(const wxString& reason)
+void Library::SetAside(const std::wstring& reason)
 {
     m_db.close();
     const std::string path = ToUtf8(m_databasePath);
@@ -181,8 +181,8 @@ void Library::SetAside(const wxString& reason)
     fs::rename(path, aside, error);
     if (error)
     {
-        throw Exception(wxString::Format("The media library %s cannot be read (%s) and could not be moved aside: %s",
-                                         m_databasePath, reason, FromUtf8(error.message().c_str())));
+        throw Exception(L"The media library " + m_databasePath + L" cannot be read (" + reason +
+                        L") and could not be moved aside: " + FromUtf8(error.message().c_str()));
     }
     // A journal left by the old file must not be played into the new one.
     for (const char* suffix : CompanionSuffixes)
@@ -191,9 +191,8 @@ void Library::SetAside(const wxString& reason)
         if (fs::exists(path + suffix, ignored))
             fs::rename(path + suffix, aside + suffix, ignored);
     }
-    LogError(wxString::Format("The media library %s cannot be read (%s). It was kept as %s and a new library was "
-                              "created.",
-                              m_databasePath, reason, FromUtf8(aside.c_str())));
+    LogError(L"The media library " + m_databasePath + L" cannot be read (" + reason + L"). It was kept as " +
+             FromUtf8(aside.c_str()) + L" and a new library was created.");
     m_db.open(path.c_str());
     try
     {
@@ -219,10 +218,9 @@ void Library::CopyBackup()
         std::error_code ignored;
         fs::remove(partial, ignored);
         m_db.close();
-        throw Exception(wxString::Format("The media library %s needs an upgrade, but its copy %s could not be "
-                                         "written (%s). The library was left unchanged.",
-                                         m_databasePath, FromUtf8(backup.c_str()),
-                                         FromUtf8(error.message().c_str())));
+        throw Exception(L"The media library " + m_databasePath + L" needs an upgrade, but its copy " +
+                        FromUtf8(backup.c_str()) + L" could not be written (" + FromUtf8(error.message().c_str()) +
+                        L"). The library was left unchanged.");
     }
 }
 
@@ -334,7 +332,7 @@ void Library::Upgrade(int minor)
     }
 }
 
-void Library::ReadColumnNames(const char* sql, std::vector<wxString>& names)
+void Library::ReadColumnNames(const char* sql, std::vector<std::wstring>& names)
 {
     CppSQLite3Query query = m_db.execQuery(sql);
     for (int column = 0; column < query.numFields(); ++column)

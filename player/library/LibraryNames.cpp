@@ -13,7 +13,7 @@ namespace Sonvia::Services
 using LibraryText::FromUtf8;
 using LibraryText::ToUtf8;
 
-int Library::FindNameId(Statement find, const wxString& text)
+int Library::FindNameId(Statement find, const std::wstring& text)
 {
     CppSQLite3Statement& statement = Prepared(find);
     statement.bind(1, ToUtf8(text).c_str());
@@ -27,9 +27,9 @@ int Library::FindNameId(Statement find, const wxString& text)
     return id;
 }
 
-int Library::GetOrAddNameId(Statement find, Statement insert, const wxString& text)
+int Library::GetOrAddNameId(Statement find, Statement insert, const std::wstring& text)
 {
-    const wxString cleaned = CleanText(text);
+    const std::wstring cleaned = CleanText(text);
     int id = -1;
     switch (find)
     {
@@ -47,72 +47,72 @@ int Library::GetOrAddNameId(Statement find, Statement insert, const wxString& te
     return static_cast<int>(m_db.lastRowId());
 }
 
-wxString Library::GetNameById(const char* sqlFormat, int id)
+std::wstring Library::GetNameById(const char* sqlFormat, int id)
 {
     char sql[96];
     std::snprintf(sql, sizeof sql, sqlFormat, static_cast<long>(id));
     CppSQLite3Query query = m_db.execQuery(sql);
     if (query.eof())
-        return wxString();
+        return std::wstring();
     return FromUtf8(query.getStringField(0, ""));
 }
 
-int Library::FindAlbumId(const wxString& name)
+int Library::FindAlbumId(const std::wstring& name)
 {
     return FindNameId(FindAlbum, name);
 }
 
-int Library::FindArtistId(const wxString& name)
+int Library::FindArtistId(const std::wstring& name)
 {
     return FindNameId(FindArtist, name);
 }
 
-int Library::FindGenreId(const wxString& name)
+int Library::FindGenreId(const std::wstring& name)
 {
     return FindNameId(FindGenre, name);
 }
 
-int Library::FindReferrerId(const wxString& location)
+int Library::FindReferrerId(const std::wstring& location)
 {
     return FindNameId(FindReferrer, location);
 }
 
-int Library::GetOrAddAlbumId(const wxString& name)
+int Library::GetOrAddAlbumId(const std::wstring& name)
 {
     return GetOrAddNameId(FindAlbum, InsertAlbum, name);
 }
 
-int Library::GetOrAddArtistId(const wxString& name)
+int Library::GetOrAddArtistId(const std::wstring& name)
 {
     return GetOrAddNameId(FindArtist, InsertArtist, name);
 }
 
-int Library::GetOrAddGenreId(const wxString& name)
+int Library::GetOrAddGenreId(const std::wstring& name)
 {
     return GetOrAddNameId(FindGenre, InsertGenre, name);
 }
 
-int Library::GetOrAddReferrerId(const wxString& location)
+int Library::GetOrAddReferrerId(const std::wstring& location)
 {
     return GetOrAddNameId(FindReferrer, InsertReferrer, location);
 }
 
-wxString Library::GetAlbumName(int albumId)
+std::wstring Library::GetAlbumName(int albumId)
 {
     return GetNameById("SELECT NAME FROM ALBUM WHERE ID='%ld';", albumId);
 }
 
-wxString Library::GetArtistName(int artistId)
+std::wstring Library::GetArtistName(int artistId)
 {
     return GetNameById("SELECT NAME FROM ARTIST WHERE ID='%ld';", artistId);
 }
 
-wxString Library::GetGenreName(int genreId)
+std::wstring Library::GetGenreName(int genreId)
 {
     return GetNameById("SELECT NAME FROM GENRE WHERE ID='%ld';", genreId);
 }
 
-wxString Library::GetReferrerLocation(int referrerId)
+std::wstring Library::GetReferrerLocation(int referrerId)
 {
     return GetNameById("SELECT LOCATION FROM REFERRER WHERE ID='%ld';", referrerId);
 }

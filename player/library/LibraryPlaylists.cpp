@@ -27,7 +27,7 @@ std::string WithId(const char* format, long id)
 
 } // namespace
 
-int Library::CreatePlaylist(const wxString& name)
+int Library::CreatePlaylist(const std::wstring& name)
 {
     CppSQLite3Statement insert = m_db.compileStatement("INSERT INTO PLAYLIST (NAME) VALUES (?);");
     insert.bind(1, ToUtf8(CleanText(name)).c_str());
@@ -43,7 +43,7 @@ int Library::CreatePlaylist(const wxString& name)
     return id;
 }
 
-int Library::CreateITunesPlaylist(const wxString& name, long iTunesPlaylistId)
+int Library::CreateITunesPlaylist(const std::wstring& name, long iTunesPlaylistId)
 {
     CppSQLite3Statement insert =
         m_db.compileStatement("INSERT INTO PLAYLIST (NAME, ITUNES_PLAYLIST_ID) VALUES (?, ?);");
@@ -60,7 +60,7 @@ int Library::CreateITunesPlaylist(const wxString& name, long iTunesPlaylistId)
     return id;
 }
 
-void Library::RenamePlaylist(int playlistId, const wxString& name)
+void Library::RenamePlaylist(int playlistId, const std::wstring& name)
 {
     CppSQLite3Statement update = m_db.compileStatement("UPDATE PLAYLIST SET NAME = ? WHERE ID = ?;");
     update.bind(1, ToUtf8(name).c_str());
@@ -72,7 +72,7 @@ void Library::DeletePlaylist(int playlistId)
 {
     if (playlistId == LibrarySchema::LibraryPlaylistId)
         return;
-    DeleteRow("PLAYLIST", playlistId);
+    DeleteRow(L"PLAYLIST", playlistId);
     m_db.execDML(WithId("DELETE FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = '%ld';", playlistId).c_str());
 }
 
@@ -99,20 +99,20 @@ CppSQLite3Table Library::GetPlaylistTable()
     return m_db.getTable("SELECT ID, NAME FROM PLAYLIST;");
 }
 
-wxString Library::GetPlaylistName(int playlistId)
+std::wstring Library::GetPlaylistName(int playlistId)
 {
     CppSQLite3Query query = m_db.execQuery(WithId("SELECT NAME FROM PLAYLIST WHERE ID='%ld';", playlistId).c_str());
     if (query.eof())
-        return wxString();
+        return std::wstring();
     return FromUtf8(query.getStringField(0, ""));
 }
 
-void Library::GetPlaylistsWithSong(int songId, wxArrayInt& playlists)
+void Library::GetPlaylistsWithSong(int songId, std::vector<int>& playlists)
 {
     CppSQLite3Query query = m_db.execQuery(
         WithId("SELECT DISTINCT PLAYLIST_ID FROM PLAYLIST_ENTRY WHERE SONG_ID = '%ld'", songId).c_str());
     for (; !query.eof(); query.nextRow())
-        playlists.Add(query.getIntField(0, 0));
+        playlists.push_back(query.getIntField(0, 0));
 }
 
 int Library::AppendPlaylistEntry(int playlistId, int songId, int skinId)
@@ -214,7 +214,7 @@ void Library::SetPlaylistEntrySkin(int entryId, int skinId)
 
 void Library::DeletePlaylistEntry(int entryId)
 {
-    DeleteRow("PLAYLIST_ENTRY", entryId);
+    DeleteRow(L"PLAYLIST_ENTRY", entryId);
 }
 
 void Library::RemoveSongFromPlaylists(int songId)
@@ -222,12 +222,12 @@ void Library::RemoveSongFromPlaylists(int songId)
     m_db.execDML(WithId("DELETE FROM PLAYLIST_ENTRY WHERE SONG_ID = '%ld';", songId).c_str());
 }
 
-void Library::RemoveSongFromOtherPlaylists(int songId, const wxArrayInt* keep, wxArrayInt& touched)
+void Library::RemoveSongFromOtherPlaylists(int songId, const std::vector<int>* keep, std::vector<int>& touched)
 {
     std::string keepText;
     if (keep)
     {
-        for (size_t index = 0; index < keep->GetCount(); ++index)
+        for (size_t index = 0; index < keep->size(); ++index)
         {
             if (index > 0)
                 keepText += ',';
@@ -240,7 +240,7 @@ void Library::RemoveSongFromOtherPlaylists(int songId, const wxArrayInt* keep, w
                                    "' AND PLAYLIST_ID NOT IN(" + keepText + ")";
         CppSQLite3Query query = m_db.execQuery(select.c_str());
         for (; !query.eof(); query.nextRow())
-            touched.Add(query.getIntField(0, 0));
+            touched.push_back(query.getIntField(0, 0));
     }
     const std::string remove =
         "DELETE FROM PLAYLIST_ENTRY WHERE SONG_ID = '" + song + "' AND PLAYLIST_ID NOT IN(" + keepText + ")";
@@ -253,9 +253,9 @@ CppSQLite3Table Library::GetPlaylistEntryTable(int playlistId)
         WithId("SELECT * FROM PLAYLISTVIEW WHERE PLAYLIST_ID='%ld' ORDER BY PLAY_INDEX ASC", playlistId).c_str());
 }
 
-std::vector<wxString> Library::GetPlaylistViewColumns()
+std::vector<std::wstring> Library::GetPlaylistViewColumns()
 {
-    std::vector<wxString> names;
+    std::vector<std::wstring> names;
     CppSQLite3Statement select = m_db.compileStatement("SELECT * FROM PLAYLISTVIEW");
     CppSQLite3Query query = select.execQuery();
     for (int column = 0; column < query.numFields(); ++column)

@@ -18,15 +18,15 @@ using LibraryText::ToUtf8;
 namespace
 {
 
-wxString ValueOf(const MetaMap& record, API::Metadata_Type type)
+std::wstring ValueOf(const MetaMap& record, API::Metadata_Type type)
 {
     auto found = record.find(type);
-    return found == record.end() ? wxString() : found->second;
+    return found == record.end() ? std::wstring() : found->second;
 }
 
 } // namespace
 
-int Library::AddSkin(const wxString& location, const wxString& referrer)
+int Library::AddSkin(const std::wstring& location, const std::wstring& referrer)
 {
     const int known = FindSkinId(location);
     if (known != -1)
@@ -75,13 +75,13 @@ int Library::GetOrAddSkinId(MetaMap& record)
 {
     if (record.find(API::SKIN_LOCATION) != record.end())
     {
-        const wxString referrer = record[API::REFERRER];
+        const std::wstring referrer = record[API::REFERRER];
         return AddSkin(record[API::SKIN_LOCATION], referrer);
     }
     if (record.find(API::SKIN_UUID) == record.end() && record.find(API::SKIN_AUTHOR) == record.end())
         return -1;
 
-    const wxString uuid = ValueOf(record, API::SKIN_UUID);
+    const std::wstring uuid = ValueOf(record, API::SKIN_UUID);
     {
         CppSQLite3Statement select = m_db.compileStatement("SELECT ID, LOCATION FROM SKIN WHERE UUID = ?;");
         select.bind(1, ToUtf8(uuid).c_str());
@@ -93,9 +93,9 @@ int Library::GetOrAddSkinId(MetaMap& record)
         }
     }
 
-    const wxString author = ValueOf(record, API::SKIN_AUTHOR);
-    const wxString base = m_services.skinDownloadUrl ? m_services.skinDownloadUrl() : wxString();
-    const wxString address = base + author + "/" + uuid + ".sns";
+    const std::wstring author = ValueOf(record, API::SKIN_AUTHOR);
+    const std::wstring base = m_services.skinDownloadUrl ? m_services.skinDownloadUrl() : std::wstring();
+    const std::wstring address = base + author + L"/" + uuid + L".sns";
     record[API::SKIN_LOCATION] = address;
 
     CppSQLite3Statement insert =
@@ -156,13 +156,13 @@ void Library::ReplacePlaylistSkin(int oldSkinId, int newSkinId)
     }
 }
 
-int Library::FindSkinId(const wxString& location)
+int Library::FindSkinId(const std::wstring& location)
 {
     Prepared(FindSkin).reset();
     return FindNameId(FindSkin, location);
 }
 
-CppSQLite3Query Library::QuerySkinByLocation(const wxString& location)
+CppSQLite3Query Library::QuerySkinByLocation(const std::wstring& location)
 {
     CppSQLite3Statement& statement = Prepared(SelectSkinByLocation);
     statement.reset();
@@ -170,7 +170,7 @@ CppSQLite3Query Library::QuerySkinByLocation(const wxString& location)
     return statement.execQuery();
 }
 
-bool Library::IsSkinShared(const wxString& location)
+bool Library::IsSkinShared(const std::wstring& location)
 {
     bool shared = false;
     {
@@ -182,9 +182,9 @@ bool Library::IsSkinShared(const wxString& location)
     return shared;
 }
 
-wxString Library::GetSkinName(const wxString& location)
+std::wstring Library::GetSkinName(const std::wstring& location)
 {
-    wxString name;
+    std::wstring name;
     {
         CppSQLite3Query query = QuerySkinByLocation(location);
         if (!query.eof())
@@ -194,9 +194,9 @@ wxString Library::GetSkinName(const wxString& location)
     return name;
 }
 
-wxString Library::GetSkinAuthor(const wxString& location)
+std::wstring Library::GetSkinAuthor(const std::wstring& location)
 {
-    wxString author;
+    std::wstring author;
     {
         CppSQLite3Query query = QuerySkinByLocation(location);
         if (!query.eof())
@@ -206,7 +206,7 @@ wxString Library::GetSkinAuthor(const wxString& location)
     return author;
 }
 
-wxString Library::GetSkinReferrer(const wxString& location)
+std::wstring Library::GetSkinReferrer(const std::wstring& location)
 {
     std::string referrerId;
     {
@@ -216,16 +216,16 @@ wxString Library::GetSkinReferrer(const wxString& location)
     }
     Prepared(SelectSkinByLocation).reset();
     if (referrerId.empty())
-        return wxString();
+        return std::wstring();
     return GetReferrerLocation(std::atoi(referrerId.c_str()));
 }
 
-wxString Library::GetSkinLocation(int skinId)
+std::wstring Library::GetSkinLocation(int skinId)
 {
     CppSQLite3Statement& statement = Prepared(SelectSkinLocation);
     statement.reset();
     statement.bind(1, skinId);
-    wxString location;
+    std::wstring location;
     {
         CppSQLite3Query query = statement.execQuery();
         if (!query.eof())
@@ -245,7 +245,7 @@ CppSQLite3Table Library::GetSkinTable()
     return m_db.getTable("SELECT * FROM SKIN;");
 }
 
-void Library::GetPlaylistsWithSkin(int skinId, wxArrayInt& playlists)
+void Library::GetPlaylistsWithSkin(int skinId, std::vector<int>& playlists)
 {
     char sql[96];
     std::snprintf(sql, sizeof sql, "SELECT DISTINCT PLAYLIST_ID FROM PLAYLIST_ENTRY WHERE SKIN_ID = '%ld'",
@@ -253,7 +253,7 @@ void Library::GetPlaylistsWithSkin(int skinId, wxArrayInt& playlists)
     CppSQLite3Statement select = m_db.compileStatement(sql);
     CppSQLite3Query query = select.execQuery();
     for (; !query.eof(); query.nextRow())
-        playlists.Add(query.getIntField(0, 0));
+        playlists.push_back(query.getIntField(0, 0));
 }
 
 } // namespace Sonvia::Services

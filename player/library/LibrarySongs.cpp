@@ -20,10 +20,14 @@ using LibraryText::ToUtf8;
 namespace
 {
 
-wxString NormalLocation(const wxString& location)
+std::wstring NormalLocation(const std::wstring& location)
 {
-    wxString normal = location;
-    normal.Replace("\\", "/");
+    std::wstring normal = location;
+    for (wchar_t& character : normal)
+    {
+        if (character == L'\\')
+            character = L'/';
+    }
     return normal;
 }
 
@@ -34,16 +38,16 @@ std::string SelectSongById(int songId)
     return sql;
 }
 
-wxString DecimalText(int value)
+std::wstring DecimalText(int value)
 {
-    return wxString::Format("%ld", static_cast<long>(value));
+    return std::to_wstring(static_cast<long>(value));
 }
 
 } // namespace
 
-bool Library::IsSongColumn(const wxString& name) const
+bool Library::IsSongColumn(const std::wstring& name) const
 {
-    for (const wxString& column : m_songColumns)
+    for (const std::wstring& column : m_songColumns)
     {
         if (column == name)
             return true;
@@ -63,7 +67,7 @@ void Library::PrepareRecord(MetaMap& record, bool referrerDefaultsToZero)
     {
         Metadata_Type text;
         Metadata_Type id;
-        int (Library::*getOrAdd)(const wxString&);
+        int (Library::*getOrAdd)(const std::wstring&);
     };
     const Family families[] = {
         {API::ALBUM, API::ALBUM_ID, &Library::GetOrAddAlbumId},
@@ -75,7 +79,7 @@ void Library::PrepareRecord(MetaMap& record, bool referrerDefaultsToZero)
         auto found = record.find(family.text);
         if (found == record.end())
             continue;
-        const wxString text = found->second;
+        const std::wstring text = found->second;
         record.erase(found);
         if (!text.empty())
             record[family.id] = DecimalText((this->*family.getOrAdd)(text));
@@ -85,20 +89,20 @@ void Library::PrepareRecord(MetaMap& record, bool referrerDefaultsToZero)
     if (referrer == record.end())
     {
         if (referrerDefaultsToZero)
-            record[API::REFERRER_ID] = "0";
+            record[API::REFERRER_ID] = L"0";
         return;
     }
-    const wxString text = referrer->second;
+    const std::wstring text = referrer->second;
     record.erase(referrer);
     if (!text.empty())
         record[API::REFERRER_ID] = DecimalText(GetOrAddReferrerId(text));
     else if (referrerDefaultsToZero)
-        record[API::REFERRER_ID] = "0";
+        record[API::REFERRER_ID] = L"0";
 }
 
-int Library::AddSong(const wxString& location, MetaMap& record, bool addToLibrary)
+int Library::AddSong(const std::wstring& location, MetaMap& record, bool addToLibrary)
 {
-    const wxString normal = NormalLocation(location);
+    const std::wstring normal = NormalLocation(location);
     {
         int existing = 0;
         {
@@ -121,11 +125,11 @@ int Library::AddSong(const wxString& location, MetaMap& record, bool addToLibrar
     {
         if (entry.first == API::LOCATION)
             continue;
-        const wxString name = MetaMap::GetNameFromType(entry.first);
+        const std::wstring name = MetaMap::GetNameFromType(entry.first);
         if (name.empty() || !IsSongColumn(name))
             continue;
         columns += ", ";
-        columns += name.utf8_str();
+        columns += ToUtf8(name);
         placeholders += ", ?";
         values.push_back(ToUtf8(CleanText(entry.second)));
     }
@@ -145,9 +149,9 @@ int Library::AddSong(const wxString& location, MetaMap& record, bool addToLibrar
     return songId;
 }
 
-bool Library::UpdateSong(const wxString& location, MetaMap& record)
+bool Library::UpdateSong(const std::wstring& location, MetaMap& record)
 {
-    const wxString normal = NormalLocation(location);
+    const std::wstring normal = NormalLocation(location);
     const int songId = FindSongId(normal, true);
     if (songId < 1)
         return false;
@@ -169,7 +173,7 @@ bool Library::UpdateSong(const wxString& location, MetaMap& record)
             continue;
         if (!assignments.empty())
             assignments += ", ";
-        assignments += MetaMap::GetNameFromType(entry.first).utf8_str();
+        assignments += ToUtf8(MetaMap::GetNameFromType(entry.first));
         assignments += " = ?";
         values.push_back(ToUtf8(CleanText(entry.second)));
     }
@@ -186,7 +190,7 @@ bool Library::UpdateSong(const wxString& location, MetaMap& record)
     return true;
 }
 
-bool Library::IsSongModified(const wxString& location, const MetaMap& record)
+bool Library::IsSongModified(const std::wstring& location, const MetaMap& record)
 {
     const int songId = FindSongId(NormalLocation(location), true);
     if (songId < 1)
@@ -196,21 +200,21 @@ bool Library::IsSongModified(const wxString& location, const MetaMap& record)
         return false;
     for (const auto& entry : record)
     {
-        const std::string name(MetaMap::GetNameFromType(entry.first).utf8_str());
-        const wxString stored = FromUtf8(query.fieldValue(name.c_str()));
+        const std::string name = ToUtf8(MetaMap::GetNameFromType(entry.first));
+        const std::wstring stored = FromUtf8(query.fieldValue(name.c_str()));
         if (stored != entry.second)
             return true;
     }
     return false;
 }
 
-int Library::FindSongId(const wxString& location, bool alreadyNormal)
+int Library::FindSongId(const std::wstring& location, bool alreadyNormal)
 {
-    const wxString normal = alreadyNormal ? location : NormalLocation(location);
+    const std::wstring normal = alreadyNormal ? location : NormalLocation(location);
     return FindNameId(FindSong, normal);
 }
 
-CppSQLite3Query Library::QuerySongByLocation(const wxString& location)
+CppSQLite3Query Library::QuerySongByLocation(const std::wstring& location)
 {
     CppSQLite3Statement& statement = Prepared(SelectSongByLocation);
     statement.reset();
@@ -218,11 +222,11 @@ CppSQLite3Query Library::QuerySongByLocation(const wxString& location)
     return statement.execQuery();
 }
 
-wxString Library::GetSongLocation(int songId)
+std::wstring Library::GetSongLocation(int songId)
 {
     CppSQLite3Statement& statement = Prepared(SelectSongLocation);
     statement.bind(1, songId);
-    wxString location;
+    std::wstring location;
     {
         CppSQLite3Query query = statement.execQuery();
         if (!query.eof())
@@ -247,7 +251,7 @@ void Library::SetSongProtected(int songId, int isProtected)
     }
 }
 
-bool Library::GetSongMetadata(const wxString& location, MetaMap& record)
+bool Library::GetSongMetadata(const std::wstring& location, MetaMap& record)
 {
     const int songId = FindSongId(NormalLocation(location), true);
     if (songId < 1)
@@ -282,7 +286,7 @@ CppSQLite3Table Library::GetSongTable()
 
 void Library::DeleteSong(int songId)
 {
-    DeleteRow("SONG", songId);
+    DeleteRow(L"SONG", songId);
 }
 
 } // namespace Sonvia::Services

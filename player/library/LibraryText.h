@@ -1,18 +1,28 @@
 #pragma once
 
+#include "helpers/Utf8Text.h"
+
 #include <string>
 
-#include <wx/string.h>
-
+// Text between the program's wide strings and the database's UTF-8. Whatever
+// does not convert becomes U+FFFD: nothing is dropped or cut.
 namespace Sonvia::Services::LibraryText
 {
 
-// UTF-8 for the database. A code point that UTF-8 cannot hold (a surrogate,
-// anything above U+10FFFF) becomes U+FFFD; nothing is dropped or cut.
-std::string ToUtf8(const wxString& text);
+inline std::string ToUtf8(const std::wstring& text)
+{
+    return Helpers::ToUtf8(text);
+}
 
-// Text read back from the database. Bytes that are not UTF-8 become U+FFFD, so
-// a damaged row still reads as what it holds. Null gives an empty text.
-wxString FromUtf8(const char* text);
+// Null, as SQLite gives for NULL, reads as an empty text.
+inline std::wstring FromUtf8(const char* text)
+{
+    return text ? Helpers::FromUtf8(text) : std::wstring();
+}
+
+inline std::wstring FromUtf8(const std::string& text)
+{
+    return Helpers::FromUtf8(text);
+}
 
 } // namespace Sonvia::Services::LibraryText

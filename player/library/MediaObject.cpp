@@ -9,7 +9,7 @@
 namespace Sonvia::Services
 {
 
-MediaObject::MediaObject(int songId, const wxString& location, Library* library)
+MediaObject::MediaObject(int songId, const std::wstring& location, Library* library)
     : m_songId(songId), m_location(location), m_library(library)
 {
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include <wx/string.h>
+#include <string>
 
 namespace Sonvia::Services
 {
@@ -16,7 +16,7 @@ class Library;
 class MediaObject : public API::IMediaObject
 {
 public:
-    MediaObject(int songId, const wxString& location, Library* library);
+    MediaObject(int songId, const std::wstring& location, Library* library);
 
     int Release() override;
     int GetId() override { return m_songId; }
@@ -24,14 +24,11 @@ public:
     API::IMetadata* GetMetadata() override;
     void SetMetadata(API::IMetadata* record) override;
 
-    int Reserved1() override { return 0; }
-    int Reserved2() override { return 0; }
-    int Reserved3() override { return 0; }
-    int Reserved4() override { return 0; }
+    SONVIA_RESERVED_SLOTS
 
 private:
     int m_songId;
-    wxString m_location;
+    std::wstring m_location;
     Library* m_library;
     std::string m_locationText;
 };

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/string.h>
-
 namespace Sonvia::Services
 {
 
@@ -17,18 +15,18 @@ namespace Sonvia::Services
 struct SkinPackageInfo
 {
     bool hasManifest = false;
-    std::map<std::string, wxString> properties;
-    wxString streamLocation;
+    std::map<std::string, std::wstring> properties;
+    std::wstring streamLocation;
     std::vector<unsigned char> thumbnail;
 
-    wxString Property(const std::string& name) const
+    std::wstring Property(const std::string& name) const
     {
         auto found = properties.find(name);
-        return found == properties.end() ? wxString() : found->second;
+        return found == properties.end() ? std::wstring() : found->second;
     }
 };
 
 // Reads a package; throws an Exception when the package cannot be read.
-using SkinPackageReader = std::function<SkinPackageInfo(const wxString& location)>;
+using SkinPackageReader = std::function<SkinPackageInfo(const std::wstring& location)>;
 
 } // namespace Sonvia::Services

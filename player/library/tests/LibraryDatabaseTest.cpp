@@ -38,8 +38,8 @@ protected:
             auto library = Open();
             LibrarySession session(*library);
             Sonvia::API::MetaMap record;
-            record[Sonvia::API::NAME] = "kept";
-            library->AddSong("/music/kept.mp3", record, true);
+            record[Sonvia::API::NAME] = L"kept";
+            library->AddSong(L"/music/kept.mp3", record, true);
         }
         return ReadFile(databasePath);
     }
@@ -83,10 +83,10 @@ TEST_F(LibraryDatabaseTest, AMissingFileBecomesANewLibrary)
     EXPECT_FALSE(Exists(databasePath + ".backup"));
 
     ASSERT_EQ(27u, library->GetSongColumns().size());
-    EXPECT_EQ("ID", library->GetSongColumns().front());
-    EXPECT_EQ("TRACK_NUMBER", library->GetSongColumns().back());
+    EXPECT_EQ(L"ID", library->GetSongColumns().front());
+    EXPECT_EQ(L"TRACK_NUMBER", library->GetSongColumns().back());
     ASSERT_EQ(11u, library->GetSkinColumns().size());
-    EXPECT_EQ("REFERRER_ID", library->GetSkinColumns().back());
+    EXPECT_EQ(L"REFERRER_ID", library->GetSkinColumns().back());
     EXPECT_EQ("Library Manager", std::string(library->GetName()));
 }
 
@@ -140,7 +140,7 @@ TEST_F(LibraryDatabaseTest, AFileThatCannotBeReadIsKeptAsideAndANewLibraryMade)
         ExpectNewLibrary();
         EXPECT_EQ(before, ReadFile(databasePath + ".bad"));
         ASSERT_EQ(1u, logged.size());
-        EXPECT_NE(wxNOT_FOUND, logged[0].Find("SONVIA.db.bad"));
+        EXPECT_NE(std::wstring::npos, logged[0].find(L"SONVIA.db.bad"));
         EXPECT_FALSE(Exists(databasePath + ".backup"));
     }
 
@@ -158,7 +158,7 @@ TEST_F(LibraryDatabaseTest, ANewerMajorVersionIsRefusedAndKept)
     raw.close();
     const std::string before = ReadFile(databasePath);
 
-    Library library(wxString::FromUTF8(databasePath), Services());
+    Library library(Sonvia::Services::LibraryText::FromUtf8(databasePath), Services());
     try
     {
         library.Initialize();
@@ -166,8 +166,8 @@ TEST_F(LibraryDatabaseTest, ANewerMajorVersionIsRefusedAndKept)
     }
     catch (const Sonvia::Exception& error)
     {
-        EXPECT_NE(wxNOT_FOUND, error.GetMessage().Find("newer version")) << error.GetMessage();
-        EXPECT_NE(wxNOT_FOUND, error.GetMessage().Find("2.0"));
+        EXPECT_NE(std::wstring::npos, error.GetMessage().find(L"newer version")) << error.GetMessage();
+        EXPECT_NE(std::wstring::npos, error.GetMessage().find(L"2.0"));
     }
     EXPECT_EQ(before, ReadFile(databasePath));
     EXPECT_FALSE(Exists(databasePath + ".backup"));
@@ -184,7 +184,7 @@ TEST_F(LibraryDatabaseTest, AFailedBackupCopyStopsTheUpgradeBeforeAnyChange)
     mkdir((databasePath + ".backup").c_str(), 0755);
     WriteFile(databasePath + ".backup/in-the-way", "x");
 
-    Library library(wxString::FromUTF8(databasePath), Services());
+    Library library(Sonvia::Services::LibraryText::FromUtf8(databasePath), Services());
     try
     {
         library.Initialize();
@@ -192,7 +192,7 @@ TEST_F(LibraryDatabaseTest, AFailedBackupCopyStopsTheUpgradeBeforeAnyChange)
     }
     catch (const Sonvia::Exception& error)
     {
-        EXPECT_NE(wxNOT_FOUND, error.GetMessage().Find("SONVIA.db.backup")) << error.GetMessage();
+        EXPECT_NE(std::wstring::npos, error.GetMessage().find(L"SONVIA.db.backup")) << error.GetMessage();
     }
     EXPECT_EQ(before, ReadFile(databasePath));
     EXPECT_FALSE(Exists(databasePath + ".backup.partial"));
@@ -204,7 +204,7 @@ TEST_F(LibraryDatabaseTest, ALockedFileIsAnErrorForTheCallerAndLeftAlone)
     Raw().execDML("BEGIN EXCLUSIVE;");
     LibraryServices services = Services();
     services.busyTimeoutMs = 50;
-    Library library(wxString::FromUTF8(databasePath), services);
+    Library library(Sonvia::Services::LibraryText::FromUtf8(databasePath), services);
     try
     {
         library.Initialize();
@@ -222,9 +222,9 @@ TEST_F(LibraryDatabaseTest, ALockedFileIsAnErrorForTheCallerAndLeftAlone)
 
 TEST_F(LibraryDatabaseTest, CleanTextRemovesOnlyTheNonCharacter)
 {
-    EXPECT_EQ(wxString("plain"), Library::CleanText("plain"));
-    EXPECT_EQ(wxString("ab"), Library::CleanText(wxString("a") + wxUniChar(0xFFFF) + "b"));
-    EXPECT_EQ(wxString(wxUniChar(0xFFFE)), Library::CleanText(wxString(wxUniChar(0xFFFE))));
+    EXPECT_EQ(std::wstring(L"plain"), Library::CleanText(L"plain"));
+    EXPECT_EQ(std::wstring(L"ab"), Library::CleanText(std::wstring(L"a") + std::wstring(1, wchar_t(0xFFFF)) + L"b"));
+    EXPECT_EQ(std::wstring(std::wstring(1, wchar_t(0xFFFE))), Library::CleanText(std::wstring(std::wstring(1, wchar_t(0xFFFE)))));
 }
 
 TEST_F(LibraryDatabaseTest, CloseEndsTheConnectionAndATableStaysReadable)

@@ -4,8 +4,13 @@
 #include "CppSQLite3Exception.h"
 #include "Library.h"
 #include "LibrarySession.h"
-#include "MetaMap.h"
+#include "metadata/MetaMap.h"
+#include "LibraryText.h"
 #include "TempFolder.h"
+#include "helpers/CoreLog.h"
+
+#include <cstdarg>
+#include <cwchar>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +20,16 @@
 #include <string>
 #include <sys/stat.h>
 
+inline std::wstring Printf(const wchar_t* format, ...)
+{
+    wchar_t buffer[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vswprintf(buffer, 256, format, arguments);
+    va_end(arguments);
+    return buffer;
+}
+
 // A library on a real "SONVIA.db" in a private XDG data folder, with stand-ins
 // for the package reader and the settings it asks for.
 class LibraryFixture : public ::testing::Test
@@ -23,29 +38,36 @@ protected:
     LibraryFixture()
     {
         Sonvia::API::MetaMap::InitTables();
+        Logged().clear();
+        Sonvia::Helpers::CoreLog::SetSink([](int level, const std::wstring& text) {
+            if (level == Sonvia::Helpers::CoreLog::Error)
+                Logged().push_back(text);
+        });
         setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
         dataFolder = folder.path() + "/SONVIA";
         mkdir(dataFolder.c_str(), 0755);
         databasePath = dataFolder + "/SONVIA.db";
     }
 
+    ~LibraryFixture() override { Sonvia::Helpers::CoreLog::SetSink(nullptr); }
+
     Sonvia::Services::LibraryServices Services()
     {
         Sonvia::Services::LibraryServices services;
-        services.readPackage = [this](const wxString& location) {
+        services.readPackage = [this](const std::wstring& location) {
             ++packageReads;
             auto found = packages.find(location);
             if (found == packages.end())
-                throw Sonvia::Exception("The package " + location + " cannot be read.");
+                throw Sonvia::Exception(L"The package " + location + L" cannot be read.");
             return found->second;
         };
-        services.skinDownloadUrl = [] { return wxString("http://127.0.0.1/skins/"); };
-        services.unescapeLocation = [](const wxString& text) {
-            wxString result = text;
-            result.Replace("%20", " ");
+        services.skinDownloadUrl = [] { return std::wstring(L"http://127.0.0.1/skins/"); };
+        services.unescapeLocation = [](const std::wstring& text) {
+            std::wstring result = text;
+            for (size_t at = result.find(L"%20"); at != std::wstring::npos; at = result.find(L"%20"))
+                result.replace(at, 3, L" ");
             return result;
         };
-        services.logError = [this](const wxString& text) { logged.push_back(text); };
         // A test that leaves a lock behind fails in seconds, not a minute.
         services.busyTimeoutMs = 5000;
         return services;
@@ -53,7 +75,7 @@ protected:
 
     std::unique_ptr<Sonvia::Services::Library> Open()
     {
-        auto library = std::make_unique<Sonvia::Services::Library>(wxString::FromUTF8(databasePath), Services());
+        auto library = std::make_unique<Sonvia::Services::Library>(Sonvia::Services::LibraryText::FromUtf8(databasePath), Services());
         library->Initialize();
         return library;
     }
@@ -79,8 +101,14 @@ protected:
     TempFolder folder;
     std::string dataFolder;
     std::string databasePath;
-    std::map<wxString, Sonvia::Services::SkinPackageInfo> packages;
+    std::map<std::wstring, Sonvia::Services::SkinPackageInfo> packages;
     int packageReads = 0;
-    std::vector<wxString> logged;
+    // What the library logged as errors while the test ran.
+    static std::vector<std::wstring>& Logged()
+    {
+        static std::vector<std::wstring> lines;
+        return lines;
+    }
+    std::vector<std::wstring>& logged = Logged();
     CppSQLite3DB raw;
 };

@@ -22,12 +22,12 @@ TEST_F(LibraryMediaTest, TheColumnTable)
     EXPECT_EQ(35, columns.rbegin()->first);
     EXPECT_TRUE(columns.find(18) == columns.end());
     const ColumnDescriptor& name = columns.at(19);
-    EXPECT_EQ(wxString("Song Name"), name.name);
+    EXPECT_EQ(std::wstring(L"Song Name"), name.name);
     EXPECT_EQ(19, name.id);
     EXPECT_EQ(200, name.width);
     EXPECT_EQ(50, name.minimumWidth);
     EXPECT_EQ(0, name.inColumnMenu);
-    EXPECT_EQ(wxString("Echoverse Referrer"), columns.at(35).name);
+    EXPECT_EQ(std::wstring(L"Echoverse Referrer"), columns.at(35).name);
     // A second library finds the table filled.
     Open();
     EXPECT_EQ(38u, Library::GetColumnTable().size());

@@ -17,9 +17,9 @@ protected:
         for (int number = 1; number <= 3; ++number)
         {
             MetaMap record;
-            record[NAME] = wxString::Format("song %d", number);
-            record[ITUNES_TRACK_ID] = wxString::Format("%d", 100 + number);
-            songs.push_back(library->AddSong(wxString::Format("/m/%d.mp3", number), record, true));
+            record[NAME] = Printf(L"song %d", number);
+            record[ITUNES_TRACK_ID] = Printf(L"%d", 100 + number);
+            songs.push_back(library->AddSong(Printf(L"/m/%d.mp3", number), record, true));
         }
     }
 
@@ -37,9 +37,9 @@ protected:
 
 TEST_F(LibraryPlaylistsTest, NewPlaylistsNumberFromOne)
 {
-    EXPECT_EQ(1, library->CreatePlaylist("Mine"));
-    EXPECT_EQ(2, library->CreatePlaylist("Rock 'n' Roll"));
-    EXPECT_EQ(3, library->CreateITunesPlaylist("From iTunes", 77));
+    EXPECT_EQ(1, library->CreatePlaylist(L"Mine"));
+    EXPECT_EQ(2, library->CreatePlaylist(L"Rock 'n' Roll"));
+    EXPECT_EQ(3, library->CreateITunesPlaylist(L"From iTunes", 77));
     EXPECT_EQ("Rock 'n' Roll", Text("SELECT NAME FROM PLAYLIST WHERE ID = 2"));
 
     CSQLiteDataTable table(library->GetPlaylistTable());
@@ -48,16 +48,16 @@ TEST_F(LibraryPlaylistsTest, NewPlaylistsNumberFromOne)
     for (int row = 0; row < table.GetRowCount(); ++row)
         ids.push_back(table.GetIntValue(row, 0));
     EXPECT_EQ((std::vector<int>{-4, -3, -2, 1, 2, 3}), ids);
-    EXPECT_EQ(wxString("Mine"), library->GetPlaylistName(1));
-    EXPECT_EQ(wxString(""), library->GetPlaylistName(40));
+    EXPECT_EQ(std::wstring(L"Mine"), library->GetPlaylistName(1));
+    EXPECT_EQ(std::wstring(L""), library->GetPlaylistName(40));
 
-    library->RenamePlaylist(1, "Renamed");
-    EXPECT_EQ(wxString("Renamed"), library->GetPlaylistName(1));
+    library->RenamePlaylist(1, L"Renamed");
+    EXPECT_EQ(std::wstring(L"Renamed"), library->GetPlaylistName(1));
 
     library->AppendPlaylistEntry(3, songs[0], 0);
     library->DeleteITunesPlaylist(77);
     library->DeleteITunesPlaylist(78);
-    EXPECT_EQ(wxString(""), library->GetPlaylistName(3));
+    EXPECT_EQ(std::wstring(L""), library->GetPlaylistName(3));
     EXPECT_EQ(0, Int("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = 3"));
 }
 
@@ -66,9 +66,9 @@ TEST_F(LibraryPlaylistsTest, TheWholeLibraryCannotBeDeleted)
     library->AppendPlaylistEntry(-3, songs[0], 0);
     library->DeletePlaylist(-2);
     EXPECT_EQ(3, Int("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
-    EXPECT_EQ(wxString("Library"), library->GetPlaylistName(-2));
+    EXPECT_EQ(std::wstring(L"Library"), library->GetPlaylistName(-2));
     library->DeletePlaylist(-3);
-    EXPECT_EQ(wxString(""), library->GetPlaylistName(-3));
+    EXPECT_EQ(std::wstring(L""), library->GetPlaylistName(-3));
     EXPECT_EQ(0, Int("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -3"));
     library->ClearPlaylist(-2);
     EXPECT_EQ(0, Int("SELECT COUNT(*) FROM PLAYLIST_ENTRY"));
@@ -76,7 +76,7 @@ TEST_F(LibraryPlaylistsTest, TheWholeLibraryCannotBeDeleted)
 
 TEST_F(LibraryPlaylistsTest, EntriesAppendAfterTheLargestIndex)
 {
-    const int playlist = library->CreatePlaylist("p");
+    const int playlist = library->CreatePlaylist(L"p");
     EXPECT_EQ(-1, library->GetMaxPlayIndex(playlist));
     EXPECT_EQ(-1, library->GetMaxPlayIndex(999));
     std::vector<int> entries;
@@ -104,7 +104,7 @@ TEST_F(LibraryPlaylistsTest, EntriesAppendAfterTheLargestIndex)
 
 TEST_F(LibraryPlaylistsTest, CompactingRenumbersInOrder)
 {
-    const int playlist = library->CreatePlaylist("p");
+    const int playlist = library->CreatePlaylist(L"p");
     std::vector<int> entries;
     for (int song : songs)
         entries.push_back(library->AppendPlaylistEntry(playlist, song, 0));
@@ -129,28 +129,28 @@ TEST_F(LibraryPlaylistsTest, CompactingRenumbersInOrder)
 
 TEST_F(LibraryPlaylistsTest, ASongLeavesOtherPlaylists)
 {
-    const int first = library->CreatePlaylist("a");
-    const int second = library->CreatePlaylist("b");
+    const int first = library->CreatePlaylist(L"a");
+    const int second = library->CreatePlaylist(L"b");
     library->AppendPlaylistEntry(first, songs[0], 0);
     library->AppendPlaylistEntry(second, songs[0], 0);
     library->AppendPlaylistEntry(second, songs[1], 0);
 
-    wxArrayInt withSong;
+    std::vector<int> withSong;
     library->GetPlaylistsWithSong(songs[0], withSong);
-    EXPECT_EQ(3u, withSong.GetCount());
+    EXPECT_EQ(3u, withSong.size());
 
-    wxArrayInt keep;
-    keep.Add(-2);
-    wxArrayInt touched;
+    std::vector<int> keep;
+    keep.push_back(-2);
+    std::vector<int> touched;
     library->RemoveSongFromOtherPlaylists(songs[0], &keep, touched);
-    ASSERT_EQ(2u, touched.GetCount());
+    ASSERT_EQ(2u, touched.size());
     EXPECT_EQ(first, touched[0]);
     EXPECT_EQ(second, touched[1]);
     EXPECT_EQ(1, Int("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE SONG_ID = " + std::to_string(songs[0])));
 
-    wxArrayInt all;
+    std::vector<int> all;
     library->RemoveSongFromOtherPlaylists(songs[1], nullptr, all);
-    ASSERT_EQ(2u, all.GetCount());
+    ASSERT_EQ(2u, all.size());
     EXPECT_EQ(0, Int("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE SONG_ID = " + std::to_string(songs[1])));
 
     library->RemoveSongFromPlaylists(songs[2]);
@@ -159,7 +159,7 @@ TEST_F(LibraryPlaylistsTest, ASongLeavesOtherPlaylists)
 
 TEST_F(LibraryPlaylistsTest, ITunesTracksAndSingleEntries)
 {
-    const int playlist = library->CreatePlaylist("p");
+    const int playlist = library->CreatePlaylist(L"p");
     EXPECT_EQ(-1, library->AppendITunesTrack(playlist, 999));
     EXPECT_EQ(0, Int("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = " + std::to_string(playlist)));
     const int entry = library->AppendITunesTrack(playlist, 102);
@@ -174,23 +174,23 @@ TEST_F(LibraryPlaylistsTest, ITunesTracksAndSingleEntries)
 
 TEST_F(LibraryPlaylistsTest, TheEntryViewAndItsColumns)
 {
-    const std::vector<wxString> columns = library->GetPlaylistViewColumns();
+    const std::vector<std::wstring> columns = library->GetPlaylistViewColumns();
     ASSERT_EQ(36u, columns.size());
-    EXPECT_EQ(wxString("ID"), columns.front());
-    EXPECT_EQ(wxString("SONG_PROTECTED"), columns[18]);
-    EXPECT_EQ(wxString("SKIN_REFERRER"), columns.back());
+    EXPECT_EQ(std::wstring(L"ID"), columns.front());
+    EXPECT_EQ(std::wstring(L"SONG_PROTECTED"), columns[18]);
+    EXPECT_EQ(std::wstring(L"SKIN_REFERRER"), columns.back());
 
     CSQLiteDataTable table(library->GetPlaylistEntryTable(-2));
     ASSERT_EQ(3, table.GetRowCount());
     ASSERT_EQ(36, table.GetColumnCount());
-    EXPECT_EQ(wxString("song 1"), table.GetValue(0, 19));
-    EXPECT_EQ(wxString("SONG_NAME"), table.GetColumnName(19));
+    EXPECT_EQ(std::wstring(L"song 1"), table.GetValue(0, 19));
+    EXPECT_EQ(std::wstring(L"SONG_NAME"), table.GetColumnName(19));
     EXPECT_EQ(2, table.GetIntValue(0, 8));
-    EXPECT_EQ(wxString(""), table.GetValue(0, 29));
+    EXPECT_EQ(std::wstring(L""), table.GetValue(0, 29));
     // Reads at the counts give nothing; below zero they are errors.
-    EXPECT_EQ(wxString(""), table.GetValue(3, 0));
-    EXPECT_EQ(wxString(""), table.GetValue(0, 36));
-    EXPECT_EQ(wxString(""), table.GetColumnName(36));
+    EXPECT_EQ(std::wstring(L""), table.GetValue(3, 0));
+    EXPECT_EQ(std::wstring(L""), table.GetValue(0, 36));
+    EXPECT_EQ(std::wstring(L""), table.GetColumnName(36));
     EXPECT_EQ(0, table.GetIntValue(3, 0));
     EXPECT_EQ(0, table.GetIntValue(0, 36));
     EXPECT_THROW(table.GetValue(-1, 0), CppSQLite3Exception);

@@ -13,17 +13,17 @@ protected:
     {
         SkinPackageInfo room;
         room.hasManifest = true;
-        room.properties = {{"name", "Room"}, {"uuid", "u-room"}, {"author", "ann"}, {"originalUuid", "u-orig"}};
+        room.properties = {{"name", L"Room"}, {"uuid", L"u-room"}, {"author", L"ann"}, {"originalUuid", L"u-orig"}};
         room.thumbnail = {0xff, 0xd8, 0x00, 0xff, 0xd9};
-        packages["/skins/Room.sns"] = room;
+        packages[L"/skins/Room.sns"] = room;
 
         SkinPackageInfo live;
         live.hasManifest = true;
-        live.properties = {{"name", "Live"}, {"uuid", "u-live"}, {"description", "On air"}};
-        live.streamLocation = "http://127.0.0.1/stream";
-        packages["/skins/Live.sns"] = live;
+        live.properties = {{"name", L"Live"}, {"uuid", L"u-live"}, {"description", L"On air"}};
+        live.streamLocation = L"http://127.0.0.1/stream";
+        packages[L"/skins/Live.sns"] = live;
 
-        packages["/skins/NoManifest.sns"] = SkinPackageInfo();
+        packages[L"/skins/NoManifest.sns"] = SkinPackageInfo();
 
         library = Open();
         session = std::make_unique<LibrarySession>(*library);
@@ -43,7 +43,7 @@ protected:
 
 TEST_F(LibrarySkinsTest, APackageIsRecordedFromItsManifest)
 {
-    const int room = library->AddSkin("/skins/Room.sns", "");
+    const int room = library->AddSkin(L"/skins/Room.sns", L"");
     ASSERT_GT(room, 0);
     EXPECT_EQ("Room|/skins/Room.sns|u-room|0|0||ann|u-orig|(null)", Row(room));
     {
@@ -53,73 +53,73 @@ TEST_F(LibrarySkinsTest, APackageIsRecordedFromItsManifest)
         EXPECT_EQ(5, length);
     }
 
-    const int live = library->AddSkin("/skins/Live.sns", "http://127.0.0.1/page");
+    const int live = library->AddSkin(L"/skins/Live.sns", L"http://127.0.0.1/page");
     EXPECT_EQ("Live|/skins/Live.sns|u-live|0|1|On air|||1", Row(live));
-    EXPECT_EQ(wxString("http://127.0.0.1/page"), library->GetSkinReferrer("/skins/live.sns"));
-    EXPECT_EQ(wxString(""), library->GetSkinReferrer("/skins/Room.sns"));
+    EXPECT_EQ(std::wstring(L"http://127.0.0.1/page"), library->GetSkinReferrer(L"/skins/live.sns"));
+    EXPECT_EQ(std::wstring(L""), library->GetSkinReferrer(L"/skins/Room.sns"));
 
     const int reads = packageReads;
-    EXPECT_EQ(room, library->AddSkin("/SKINS/room.SNS", ""));
+    EXPECT_EQ(room, library->AddSkin(L"/SKINS/room.SNS", L""));
     EXPECT_EQ(reads, packageReads);
 }
 
 TEST_F(LibrarySkinsTest, APackageThatCannotBeReadIsNotRecorded)
 {
-    EXPECT_EQ(-1, library->AddSkin("/skins/Missing.sns", ""));
-    EXPECT_EQ(-1, library->AddSkin("/skins/NoManifest.sns", ""));
+    EXPECT_EQ(-1, library->AddSkin(L"/skins/Missing.sns", L""));
+    EXPECT_EQ(-1, library->AddSkin(L"/skins/NoManifest.sns", L""));
     EXPECT_EQ(0, Int("SELECT COUNT(*) FROM SKIN"));
 
-    Library withoutReader(wxString::FromUTF8(databasePath));
+    Library withoutReader(Sonvia::Services::LibraryText::FromUtf8(databasePath));
     withoutReader.Initialize();
     LibrarySession other(withoutReader);
-    EXPECT_EQ(-1, withoutReader.AddSkin("/skins/Room.sns", ""));
+    EXPECT_EQ(-1, withoutReader.AddSkin(L"/skins/Room.sns", L""));
 }
 
 TEST_F(LibrarySkinsTest, ARecordFindsOrAddsItsEchoverse)
 {
     MetaMap byUuid;
-    byUuid[SKIN_UUID] = "u1";
-    byUuid[SKIN_AUTHOR] = "bob";
+    byUuid[SKIN_UUID] = L"u1";
+    byUuid[SKIN_AUTHOR] = L"bob";
     const int id = library->GetOrAddSkinId(byUuid);
     ASSERT_GT(id, 0);
-    EXPECT_EQ(wxString("http://127.0.0.1/skins/bob/u1.sns"), byUuid[SKIN_LOCATION]);
+    EXPECT_EQ(std::wstring(L"http://127.0.0.1/skins/bob/u1.sns"), byUuid[SKIN_LOCATION]);
     EXPECT_EQ("http://127.0.0.1/skins/bob/u1.sns|u1|bob|",
               Text("SELECT LOCATION || '|' || UUID || '|' || AUTHOR || '|' || NAME FROM SKIN"));
 
     MetaMap again;
-    again[SKIN_UUID] = "u1";
-    again[SKIN_AUTHOR] = "someone else";
+    again[SKIN_UUID] = L"u1";
+    again[SKIN_AUTHOR] = L"someone else";
     EXPECT_EQ(id, library->GetOrAddSkinId(again));
-    EXPECT_EQ(wxString("http://127.0.0.1/skins/bob/u1.sns"), again[SKIN_LOCATION]);
+    EXPECT_EQ(std::wstring(L"http://127.0.0.1/skins/bob/u1.sns"), again[SKIN_LOCATION]);
     EXPECT_EQ(1, Int("SELECT COUNT(*) FROM SKIN"));
 
     MetaMap nothing;
-    nothing[SKIN_NAME] = "a name alone";
+    nothing[SKIN_NAME] = L"a name alone";
     EXPECT_EQ(-1, library->GetOrAddSkinId(nothing));
     EXPECT_EQ(1, Int("SELECT COUNT(*) FROM SKIN"));
 
     MetaMap byLocation;
-    byLocation[SKIN_LOCATION] = "/skins/Room.sns";
+    byLocation[SKIN_LOCATION] = L"/skins/Room.sns";
     const int room = library->GetOrAddSkinId(byLocation);
-    EXPECT_EQ(room, library->FindSkinId("/skins/room.sns"));
+    EXPECT_EQ(room, library->FindSkinId(L"/skins/room.sns"));
     EXPECT_TRUE(byLocation.find(REFERRER) != byLocation.end());
 }
 
 TEST_F(LibrarySkinsTest, DeletingAndReplacingRePairEntries)
 {
-    const int room = library->AddSkin("/skins/Room.sns", "");
-    const int live = library->AddSkin("/skins/Live.sns", "");
+    const int room = library->AddSkin(L"/skins/Room.sns", L"");
+    const int live = library->AddSkin(L"/skins/Live.sns", L"");
     MetaMap record;
-    record[NAME] = "s";
-    const int song = library->AddSong("/m/s.mp3", record, false);
-    const int playlist = library->CreatePlaylist("p");
+    record[NAME] = L"s";
+    const int song = library->AddSong(L"/m/s.mp3", record, false);
+    const int playlist = library->CreatePlaylist(L"p");
     for (int count = 0; count < 3; ++count)
         library->AppendPlaylistEntry(playlist, song, room);
     library->AppendPlaylistEntry(playlist, song, live);
 
-    wxArrayInt withRoom;
+    std::vector<int> withRoom;
     library->GetPlaylistsWithSkin(room, withRoom);
-    ASSERT_EQ(1u, withRoom.GetCount());
+    ASSERT_EQ(1u, withRoom.size());
     EXPECT_EQ(playlist, withRoom[0]);
 
     library->ReplacePlaylistSkin(room, 9);
@@ -130,21 +130,21 @@ TEST_F(LibrarySkinsTest, DeletingAndReplacingRePairEntries)
     library->DeleteSkin(room);
     EXPECT_EQ(3, Int("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE SKIN_ID = 0"));
     EXPECT_EQ(1, Int("SELECT COUNT(*) FROM SKIN"));
-    EXPECT_EQ(wxString(""), library->GetSkinLocation(room));
-    EXPECT_EQ(wxString("/skins/Live.sns"), library->GetSkinLocation(live));
+    EXPECT_EQ(std::wstring(L""), library->GetSkinLocation(room));
+    EXPECT_EQ(std::wstring(L"/skins/Live.sns"), library->GetSkinLocation(live));
 }
 
 TEST_F(LibrarySkinsTest, TheSkinGetters)
 {
-    const int room = library->AddSkin("/skins/Room.sns", "");
-    EXPECT_FALSE(library->IsSkinShared("/skins/Room.sns"));
+    const int room = library->AddSkin(L"/skins/Room.sns", L"");
+    EXPECT_FALSE(library->IsSkinShared(L"/skins/Room.sns"));
     library->SetSkinShared(room, 1);
-    EXPECT_TRUE(library->IsSkinShared("/skins/ROOM.sns"));
-    EXPECT_FALSE(library->IsSkinShared("/skins/none.sns"));
-    EXPECT_EQ(wxString("Room"), library->GetSkinName("/skins/Room.sns"));
-    EXPECT_EQ(wxString("ann"), library->GetSkinAuthor("/skins/Room.sns"));
-    EXPECT_EQ(wxString(""), library->GetSkinName("/skins/none.sns"));
-    EXPECT_EQ(-1, library->FindSkinId("/skins/none.sns"));
+    EXPECT_TRUE(library->IsSkinShared(L"/skins/ROOM.sns"));
+    EXPECT_FALSE(library->IsSkinShared(L"/skins/none.sns"));
+    EXPECT_EQ(std::wstring(L"Room"), library->GetSkinName(L"/skins/Room.sns"));
+    EXPECT_EQ(std::wstring(L"ann"), library->GetSkinAuthor(L"/skins/Room.sns"));
+    EXPECT_EQ(std::wstring(L""), library->GetSkinName(L"/skins/none.sns"));
+    EXPECT_EQ(-1, library->FindSkinId(L"/skins/none.sns"));
 
     CppSQLite3Query skins = library->QuerySkins();
     ASSERT_FALSE(skins.eof());
@@ -159,7 +159,7 @@ TEST_F(LibrarySkinsTest, TheSkinGetters)
     EXPECT_NO_THROW(library->DeleteSkin(room));
     EXPECT_NO_THROW(library->ReplacePlaylistSkin(room, 2));
     EXPECT_EQ(1, Int("SELECT SHARED FROM SKIN"));
-    EXPECT_THROW(library->FindSkinId("/skins/Room.sns"), CppSQLite3Exception);
+    EXPECT_THROW(library->FindSkinId(L"/skins/Room.sns"), CppSQLite3Exception);
 }
 
 } // namespace

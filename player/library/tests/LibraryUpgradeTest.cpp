@@ -116,25 +116,25 @@ TEST_F(LibraryUpgradeTest, EachOlderVersionTakesItsSteps)
              EXPECT_EQ("1 First|2 Second", Text("SELECT GROUP_CONCAT(ID || ' ' || NAME, '|') FROM ALBUM"));
              const auto& songColumns = library.GetSongColumns();
              ASSERT_EQ(27u, songColumns.size());
-             EXPECT_EQ("ITUNES_TRACK_ID", songColumns[24]);
-             EXPECT_EQ("REFERRER_ID", songColumns[25]);
-             EXPECT_EQ("TRACK_NUMBER", songColumns[26]);
-             EXPECT_EQ("REFERRER_ID", library.GetSkinColumns().back());
+             EXPECT_EQ(L"ITUNES_TRACK_ID", songColumns[24]);
+             EXPECT_EQ(L"REFERRER_ID", songColumns[25]);
+             EXPECT_EQ(L"TRACK_NUMBER", songColumns[26]);
+             EXPECT_EQ(L"REFERRER_ID", library.GetSkinColumns().back());
              EXPECT_EQ(36u, library.GetPlaylistViewColumns().size());
              LibrarySession session(library);
              Sonvia::API::MetaMap record;
-             ASSERT_TRUE(library.GetSongMetadata("/m/a.mp3", record));
-             EXPECT_EQ(wxString("Second"), record[Sonvia::API::ALBUM]);
-             EXPECT_EQ(wxString("Unknown"), record[Sonvia::API::REFERRER]);
-             EXPECT_EQ(wxString("Unknown"), library.GetReferrerLocation(0));
+             ASSERT_TRUE(library.GetSongMetadata(L"/m/a.mp3", record));
+             EXPECT_EQ(std::wstring(L"Second"), record[Sonvia::API::ALBUM]);
+             EXPECT_EQ(std::wstring(L"Unknown"), record[Sonvia::API::REFERRER]);
+             EXPECT_EQ(std::wstring(L"Unknown"), library.GetReferrerLocation(0));
          }},
         {8, true,
          [&](Library& library) {
              const auto& songColumns = library.GetSongColumns();
              ASSERT_EQ(27u, songColumns.size());
-             EXPECT_EQ("PROTECTED", songColumns[24]);
-             EXPECT_EQ("REFERRER_ID", songColumns[25]);
-             EXPECT_EQ("TRACK_NUMBER", songColumns[26]);
+             EXPECT_EQ(L"PROTECTED", songColumns[24]);
+             EXPECT_EQ(L"REFERRER_ID", songColumns[25]);
+             EXPECT_EQ(L"TRACK_NUMBER", songColumns[26]);
              EXPECT_EQ("0,0", Text("SELECT GROUP_CONCAT(PROTECTED, ',') FROM SONG"));
              EXPECT_EQ("1,2", Entries(-2));
          }},
@@ -151,7 +151,7 @@ TEST_F(LibraryUpgradeTest, EachOlderVersionTakesItsSteps)
              EXPECT_EQ("(null)", Text("SELECT REFERRER_ID FROM SONG WHERE NAME = 'b'"));
              EXPECT_EQ(LibrarySchema::CreateAlbum, Text("SELECT sql FROM sqlite_master WHERE name = 'ALBUM'") + ";");
              EXPECT_EQ("1 First|2 Second", Text("SELECT GROUP_CONCAT(ID || ' ' || NAME, '|') FROM ALBUM"));
-             EXPECT_EQ(wxString(""), library.GetReferrerLocation(0));
+             EXPECT_EQ(std::wstring(L""), library.GetReferrerLocation(0));
          }},
     };
     for (const Case& c : cases)
@@ -203,7 +203,7 @@ TEST_F(LibraryUpgradeTest, AFailedStepLeavesTheVersionForTheNextStart)
     // A layout the steps do not expect: SKIN is missing.
     Raw().execDML("DROP TABLE SKIN");
     raw.close();
-    Library library(wxString::FromUTF8(databasePath), Services());
+    Library library(Sonvia::Services::LibraryText::FromUtf8(databasePath), Services());
     EXPECT_THROW(library.Initialize(), CppSQLite3Exception);
     library.Close();
     EXPECT_EQ("1/9", Text("SELECT MAJOR || '/' || MINOR FROM VERSION"));
