@@ -1,0 +1,436 @@
+#include "ZipContainer.h"
+
+#include "CRijndael.h"
+#include "CNewRandom.h"
+#include "MemoryZipIo.h"
+#include "PackageError.h"
+#include "Sha256.h"
+#include "ZipEntryInputStream.h"
+#include "ZipEntryOutputStream.h"
+
+#include <openssl/crypto.h>
+#include <wx/datstrm.h>
+#include <wx/string.h>
+#include <wx/txtstrm.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Sonvia {
+namespace IO {
+
+using Plugins::CNewRandom;
+using Plugins::CRijndael;
+
+namespace {
+
+const unsigned char VersionTwoHeader[4] = {0, 0, 0, 2};
+const unsigned char VersionOneHeader[4] = {0, 0, 0, 1};
+constexpr std::size_t SaltLength = 16;
+
+std::string ToBytes(const std::wstring& text)
+{
+    return wxString(text).utf8_string();
+}
+
+// Names are UTF-8 as this program writes them; other bytes are taken as
+// Latin-1, so that no entry of an odd archive loses its name.
+std::wstring FromNameBytes(const char* bytes, std::size_t length)
+{
+    wxString name = wxString::FromUTF8(bytes, length);
+    if (name.empty() && length != 0)
+        name = wxString(bytes, wxConvISO8859_1, length);
+    return name.ToStdWstring();
+}
+
+bool IsAscii(const std::string& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+std::wstring ErrorText(int error)
+{
+    return wxString(std::strerror(error)).ToStdWstring();
+}
+
+// A derived key that is wiped whatever way its scope ends.
+struct DerivedKey {
+    unsigned char bytes[32];
+    ~DerivedKey() { OPENSSL_cleanse(bytes, sizeof bytes); }
+};
+
+}  // namespace
+
+ZipContainer::ZipContainer() = default;
+
+ZipContainer::ZipContainer(const PackageKeys& keys) : keys_(keys)
+{
+}
+
+ZipContainer::~ZipContainer()
+{
+    CloseReader();
+    DropWriter();
+}
+
+PackageKeys ZipContainer::Keys() const
+{
+    return keys_ ? *keys_ : PackageKeys::Current();
+}
+
+// ---- Reading ----
+
+void ZipContainer::Open(const std::wstring& path)
+{
+    const std::string bytes = ToBytes(path);
+    struct stat info;
+    if (::stat(bytes.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        ThrowPackageError(L"Echoverse not found.");
+
+    std::vector<unsigned char> file = ReadFile(path);
+    std::vector<unsigned char> plain;
+    CRijndael cipher;
+    if (CRijndael::HeaderMatches(VersionTwoHeader, file.data(), file.size())) {
+        if (file.size() < 4 + SaltLength)
+            throw Plugins::exception();
+        const PackageKeys keys = Keys();
+        DerivedKey key;
+        Plugins::DeriveKey(keys.Constant(), PackageKeys::ConstantLength, file.data() + 4, SaltLength, key.bytes);
+        cipher.SetKey(key.bytes, file.data() + 4, 32, 16);
+    } else if (CRijndael::HeaderMatches(VersionOneHeader, file.data(), file.size())) {
+        const PackageKeys keys = Keys();
+        cipher.SetKey(keys.Legacy(), keys.Legacy(), 16, 16);
+    } else {
+        ThrowPackageError(L"Invalid Echoverse file");
+    }
+    cipher.Decrypt(file.data(), plain, file.size(), CRijndael::CBC, 4);
+    std::vector<unsigned char>().swap(file);
+    OpenDeciphered(std::move(plain));
+}
+
+void ZipContainer::OpenDeciphered(std::vector<unsigned char> archive)
+{
+    CloseReader();
+    archive_ = std::move(archive);
+    Rewind();
+}
+
+void ZipContainer::Rewind()
+{
+    CloseReaderEntry();
+    if (reader_ != nullptr) {
+        unzClose(reader_);
+        reader_ = nullptr;
+    }
+    readIo_.reset();
+    atFirstEntry_ = true;
+    if (archive_.empty())
+        return;
+    readIo_ = std::make_unique<MemoryZipIo>(archive_.data(), archive_.size());
+    // Not a zip archive (a wrong key, damaged data): no entries.
+    reader_ = unzOpen2_64("", readIo_->Functions());
+}
+
+std::wstring ZipContainer::GetNextEntry()
+{
+    CloseReaderEntry();
+    if (reader_ == nullptr)
+        return std::wstring();
+    for (;;) {
+        const int moved = atFirstEntry_ ? unzGoToFirstFile(reader_) : unzGoToNextFile(reader_);
+        atFirstEntry_ = false;
+        if (moved != UNZ_OK)
+            return std::wstring();
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(reader_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return std::wstring();
+        std::vector<char> nameBytes(info.size_filename + 1);
+        if (unzGetCurrentFileInfo64(reader_, &info, nameBytes.data(), static_cast<uLong>(nameBytes.size()), nullptr,
+                                    0, nullptr, 0)
+            != UNZ_OK)
+            return std::wstring();
+        const std::wstring name = FromNameBytes(nameBytes.data(), info.size_filename);
+        // An empty name would read as the end of the archive.
+        if (name.empty())
+            continue;
+
+        hasEntry_ = true;
+        entrySize_ = info.uncompressed_size;
+        if (unzOpenCurrentFile(reader_) == UNZ_OK)
+            SetReaderEntry(std::make_unique<ZipEntryInputStream>(reader_, info.uncompressed_size));
+        else
+            SetReaderEntry(std::make_unique<ZipEntryInputStream>(wxSTREAM_READ_ERROR));
+        return name;
+    }
+}
+
+std::uint32_t ZipContainer::GetEntrySize() const
+{
+    return hasEntry_ ? static_cast<std::uint32_t>(entrySize_) : 0;
+}
+
+void ZipContainer::SetReaderEntry(std::unique_ptr<ZipEntryInputStream> entry)
+{
+    entryIn_ = std::move(entry);
+    textIn_ = std::make_unique<wxTextInputStream>(*entryIn_, wxT("\r\n"), wxConvUTF8);
+    dataIn_ = std::make_unique<wxDataInputStream>(*entryIn_, wxConvUTF8);
+    // Floats are their 4-byte IEEE bit patterns, not the 10-byte extended form.
+    dataIn_->UseBasicPrecisions();
+}
+
+void ZipContainer::CloseReaderEntry()
+{
+    textIn_.reset();
+    dataIn_.reset();
+    if (entryIn_)
+        entryIn_->Close();
+    entryIn_.reset();
+    hasEntry_ = false;
+    entrySize_ = 0;
+}
+
+void ZipContainer::CloseReader()
+{
+    CloseReaderEntry();
+    if (reader_ != nullptr) {
+        unzClose(reader_);
+        reader_ = nullptr;
+    }
+    readIo_.reset();
+    std::vector<unsigned char>().swap(archive_);
+}
+
+bool ZipContainer::Eof()
+{
+    return !entryIn_ || entryIn_->Eof();
+}
+
+wxInputStream* ZipContainer::GetInputStream()
+{
+    if (!entryIn_)
+        SetReaderEntry(std::make_unique<ZipEntryInputStream>());
+    return entryIn_.get();
+}
+
+wxTextInputStream* ZipContainer::GetTextInputStream()
+{
+    GetInputStream();
+    return textIn_.get();
+}
+
+wxDataInputStream* ZipContainer::GetDataInputStream()
+{
+    GetInputStream();
+    return dataIn_.get();
+}
+
+// ---- Writing ----
+
+void ZipContainer::Create(const std::wstring& path)
+{
+    if (writer_ != nullptr)
+        Save();
+    written_.clear();
+    writeIo_ = std::make_unique<MemoryZipIo>(written_);
+    writer_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, writeIo_->Functions());
+    if (writer_ == nullptr) {
+        writeIo_.reset();
+        ThrowPackageError(L"The package " + path + L" could not be started.");
+    }
+    pendingPath_ = path;
+    entryOpen_ = false;
+    anyEntry_ = false;
+    writeFailed_ = false;
+}
+
+void ZipContainer::StartEntry(const std::wstring& name)
+{
+    if (writer_ == nullptr)
+        ThrowPackageError(L"No package is being written.");
+    CloseWriterEntry();
+
+    const std::string bytes = ToBytes(entryFolder_.empty() ? name : entryFolder_ + L"/" + name);
+    zip_fileinfo info{};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
+    info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+    info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+    info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+    info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+    info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+    // Bit 11 tells readers that a name outside ASCII is UTF-8.
+    const uLong flags = IsAscii(bytes) ? 0 : 0x800;
+    const int opened = zipOpenNewFileInZip4_64(writer_, bytes.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                               Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8,
+                                               Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags, 0);
+    if (opened == ZIP_OK) {
+        entryOpen_ = true;
+        anyEntry_ = true;
+    } else {
+        writeFailed_ = true;
+    }
+    entryOut_ = std::make_unique<ZipEntryOutputStream>(writer_, writeFailed_);
+    textOut_ = std::make_unique<wxTextOutputStream>(*entryOut_, wxEOL_UNIX, wxConvUTF8);
+    dataOut_ = std::make_unique<wxDataOutputStream>(*entryOut_, wxConvUTF8);
+    dataOut_->UseBasicPrecisions();
+}
+
+wxOutputStream* ZipContainer::PutNextEntry(const std::wstring& name)
+{
+    StartEntry(name);
+    return entryOut_.get();
+}
+
+wxTextOutputStream* ZipContainer::PutNextTextEntry(const std::wstring& name)
+{
+    StartEntry(name);
+    return textOut_.get();
+}
+
+wxDataOutputStream* ZipContainer::PutNextDataEntry(const std::wstring& name)
+{
+    StartEntry(name);
+    return dataOut_.get();
+}
+
+void ZipContainer::CloseWriterEntry()
+{
+    if (textOut_)
+        textOut_->Flush();
+    textOut_.reset();
+    dataOut_.reset();
+    entryOut_.reset();
+    if (entryOpen_) {
+        if (zipCloseFileInZip(writer_) != ZIP_OK)
+            writeFailed_ = true;
+        entryOpen_ = false;
+    }
+}
+
+void ZipContainer::DropWriter()
+{
+    CloseWriterEntry();
+    if (writer_ != nullptr) {
+        zipClose(writer_, nullptr);
+        writer_ = nullptr;
+    }
+    writeIo_.reset();
+    std::vector<unsigned char>().swap(written_);
+    pendingPath_.clear();
+}
+
+void ZipContainer::Save()
+{
+    if (writer_ == nullptr) {
+        pendingPath_.clear();
+        return;
+    }
+    CloseWriterEntry();
+    if (zipClose(writer_, nullptr) != ZIP_OK)
+        writeFailed_ = true;
+    writer_ = nullptr;
+    writeIo_.reset();
+    std::vector<unsigned char> archive;
+    archive.swap(written_);
+    const std::wstring path = pendingPath_;
+    pendingPath_.clear();
+
+    if (writeFailed_)
+        ThrowPackageError(L"The package " + path + L" could not be written.");
+    // An archive without entries still has a directory record; it is not saved.
+    if (!anyEntry_ || archive.empty() || path.empty())
+        return;
+
+    unsigned char salt[SaltLength];
+    {
+        CNewRandom random;
+        random.Seed();
+        random.GetRandomBytes(salt, sizeof salt);
+    }
+    std::vector<unsigned char> file;
+    {
+        const PackageKeys keys = Keys();
+        DerivedKey key;
+        Plugins::DeriveKey(keys.Constant(), PackageKeys::ConstantLength, salt, sizeof salt, key.bytes);
+        CRijndael cipher;
+        cipher.SetKey(key.bytes, salt, 32, 16);
+        cipher.Encrypt(archive.data(), file, archive.size(), CRijndael::CBC, VersionTwoHeader);
+    }
+    std::vector<unsigned char>().swap(archive);
+    WriteFile(path, file.data(), file.size());
+}
+
+// ---- Files ----
+
+std::vector<unsigned char> ZipContainer::ReadFile(const std::wstring& path)
+{
+    std::vector<unsigned char> data;
+    const int descriptor = ::open(ToBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return data;
+    struct stat info;
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        data.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t got = ::read(descriptor, data.data() + done, data.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                data.clear();
+                break;
+            }
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        data.resize(done);
+    }
+    ::close(descriptor);
+    return data;
+}
+
+void ZipContainer::WriteFile(const std::wstring& path, const unsigned char* data, std::size_t size)
+{
+    const std::string target = ToBytes(path);
+    const std::string temporary = target + ".tmp";
+    int error = 0;
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        error = errno;
+    } else {
+        std::size_t done = 0;
+        while (done < size && error == 0) {
+            const ssize_t put = ::write(descriptor, data + done, size - done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                error = put < 0 ? errno : EIO;
+            else
+                done += static_cast<std::size_t>(put);
+        }
+        // Flushed before the rename, so a crash leaves the old file or the new one, never a torn one.
+        if (error == 0 && ::fsync(descriptor) != 0)
+            error = errno;
+        if (::close(descriptor) != 0 && error == 0)
+            error = errno;
+        if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+            error = errno;
+        if (error != 0)
+            ::unlink(temporary.c_str());
+    }
+    if (error != 0)
+        ThrowPackageError(L"The file " + path + L" could not be written: " + ErrorText(error));
+}
+
+}  // namespace IO
+}  // namespace Sonvia

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "CipherError.h"
+#include "IStreamContainer.h"
+#include "PackageKeys.h"
+
+#include <unzip.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Sonvia {
+namespace IO {
+
+class MemoryZipIo;
+class ZipEntryInputStream;
+class ZipEntryOutputStream;
+
+// The package file: a zip archive built and read in memory, kept on disk
+// enciphered behind a big-endian version word (2; 1 is read only) and a
+// 16-byte salt that is also the CBC chain block. Version 2 uses AES-256 with
+// SHA-256(key constant || salt), version 1 AES-128 with the legacy key.
+//
+// Writing: Create, then per entry one PutNext...Entry and writes to the
+// returned stream, then Save. Reading: Open, then GetNextEntry until it
+// returns "", reading each entry through one of the Get...Stream readers.
+// A container is used by one thread at a time.
+class ZipContainer : public API::IStreamContainer {
+public:
+    // Takes the keys from the application settings at each Open and Save.
+    ZipContainer();
+    // Uses these keys instead.
+    explicit ZipContainer(const PackageKeys& keys);
+    ~ZipContainer() override;
+    ZipContainer(const ZipContainer&) = delete;
+    ZipContainer& operator=(const ZipContainer&) = delete;
+
+    // Starts a new archive to be saved to `path`; an archive still pending
+    // from an earlier Create is saved first.
+    void Create(const std::wstring& path);
+    // Reads and deciphers a package file. Throws Exception "Echoverse not
+    // found." or "Invalid Echoverse file", or the cipher's exception for a
+    // cipher text that is not whole blocks; the container is then unchanged.
+    // A wrong key or damaged cipher text reads as an archive without entries.
+    void Open(const std::wstring& path);
+    // Reads an archive that is not enciphered (the bytes of the zip itself).
+    void OpenDeciphered(std::vector<unsigned char> archive);
+    // Finishes the archive, enciphers it with a new salt and writes it, through
+    // "<path>.tmp" renamed into place. Nothing is written when no entry was
+    // started or no Create preceded. Throws Exception when the file cannot be
+    // written; the file that was there stays as it was.
+    void Save();
+
+    // Moves to the next entry: its name, or "" when there is none.
+    std::wstring GetNextEntry();
+    // The uncompressed size of the current entry (low 32 bits), 0 without one.
+    std::uint32_t GetEntrySize() const;
+
+    // The folder that names of new entries are put in ("folder/name"); empty
+    // puts them at the top.
+    void SetEntryFolder(const std::wstring& folder) { entryFolder_ = folder; }
+    const std::wstring& GetEntryFolder() const { return entryFolder_; }
+
+    bool Eof() override;
+    void Rewind() override;
+    wxInputStream* GetInputStream() override;
+    wxTextInputStream* GetTextInputStream() override;
+    wxDataInputStream* GetDataInputStream() override;
+    wxOutputStream* PutNextEntry(const std::wstring& name) override;
+    wxTextOutputStream* PutNextTextEntry(const std::wstring& name) override;
+    wxDataOutputStream* PutNextDataEntry(const std::wstring& name) override;
+
+    // The whole file; empty when it cannot be read.
+    static std::vector<unsigned char> ReadFile(const std::wstring& path);
+    // Writes the whole file through "<path>.tmp", flushed to disk and renamed
+    // into place; throws Exception when any step fails.
+    static void WriteFile(const std::wstring& path, const unsigned char* data, std::size_t size);
+
+private:
+    PackageKeys Keys() const;
+    void CloseReaderEntry();
+    void CloseReader();
+    void SetReaderEntry(std::unique_ptr<ZipEntryInputStream> entry);
+    void CloseWriterEntry();
+    void DropWriter();
+    void StartEntry(const std::wstring& name);
+
+    std::optional<PackageKeys> keys_;
+    std::wstring entryFolder_;
+
+    // Reading
+    std::vector<unsigned char> archive_;
+    std::unique_ptr<MemoryZipIo> readIo_;
+    unzFile reader_ = nullptr;
+    bool atFirstEntry_ = true;
+    bool hasEntry_ = false;
+    std::uint64_t entrySize_ = 0;
+    std::unique_ptr<ZipEntryInputStream> entryIn_;
+    std::unique_ptr<wxTextInputStream> textIn_;
+    std::unique_ptr<wxDataInputStream> dataIn_;
+
+    // Writing
+    std::wstring pendingPath_;
+    std::vector<unsigned char> written_;
+    std::unique_ptr<MemoryZipIo> writeIo_;
+    zipFile writer_ = nullptr;
+    bool entryOpen_ = false;
+    bool anyEntry_ = false;
+    bool writeFailed_ = false;
+    std::unique_ptr<ZipEntryOutputStream> entryOut_;
+    std::unique_ptr<wxTextOutputStream> textOut_;
+    std::unique_ptr<wxDataOutputStream> dataOut_;
+};
+
+}  // namespace IO
+}  // namespace Sonvia
