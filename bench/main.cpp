@@ -13,6 +13,9 @@
 #endif
 #include "MemoryBench.h"
 #include "PacedBench.h"
+#ifdef SONVIA_BENCH_PACKAGES
+#include "PackageBench.h"
+#endif
 #include "PeerBench.h"
 #include "QuietConsole.h"
 #include "Report.h"
@@ -55,6 +58,9 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
         {"paced", RunPacedBench},
 #ifdef SONVIA_BENCH_LIBRARY
         {"library", RunLibraryBench},
+#endif
+#ifdef SONVIA_BENCH_PACKAGES
+        {"package", RunPackageBench},
 #endif
     };
     int failures = 0;
