@@ -291,6 +291,7 @@ void RunPackageBench(const BenchContext& context)
                         "save: entries copied from 1 MB files into a package (zip, AES-256-CBC, written to disk) by "
                         "ZipContainer, against Python's zipfile then `openssl enc`; open: the package deciphered and "
                         "every entry read, against `openssl enc -d` then zipfile. Peaks are resident sizes above "
-                        "the process's size before the job (ours) and the larger child's whole peak (peer); "
+                        "the process's size before the job (ours, including about 3 MB that any first use of OpenSSL, "
+                        "zlib and the buffers costs whatever the size) and the larger child's whole peak (peer); "
                         "ours_vs_peer below 1 is faster");
 }
