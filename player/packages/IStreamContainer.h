@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/IBase.h"
+
 #include <string>
 
 class wxInputStream;
@@ -16,9 +18,9 @@ namespace API {
 // returned belong to the container and stay valid until the next call that
 // replaces them: moving to or starting another entry, Rewind, Open, Save, or
 // the container's end.
-class IStreamContainer {
+class IStreamContainer : public IBase {
 public:
-    virtual ~IStreamContainer() = default;
+    SONVIA_INTERFACE(IID_IStreamContainer, IBase)
 
     // True when the current entry's data is exhausted (or unreadable).
     virtual bool Eof() = 0;

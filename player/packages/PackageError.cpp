@@ -1,14 +1,13 @@
 #include "PackageError.h"
 
-#include <stdexcept>
+#include "errors/Exception.h"
 
 namespace Sonvia {
 namespace IO {
 
-// Until the core's Exception is in the tree.
 void ThrowPackageError(const std::wstring& message)
 {
-    throw std::runtime_error(std::string(message.begin(), message.end()));
+    throw Exception(message);
 }
 
 }  // namespace IO

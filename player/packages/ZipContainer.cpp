@@ -5,12 +5,12 @@
 #include "MemoryZipIo.h"
 #include "PackageError.h"
 #include "Sha256.h"
+#include "helpers/Utf8Text.h"
 #include "ZipEntryInputStream.h"
 #include "ZipEntryOutputStream.h"
 
 #include <openssl/crypto.h>
 #include <wx/datstrm.h>
-#include <wx/string.h>
 #include <wx/txtstrm.h>
 
 #include <cerrno>
@@ -34,17 +34,20 @@ constexpr std::size_t SaltLength = 16;
 
 std::string ToBytes(const std::wstring& text)
 {
-    return wxString(text).utf8_string();
+    return Helpers::ToUtf8(text);
 }
 
 // Names are UTF-8 as this program writes them; other bytes are taken as
 // Latin-1, so that no entry of an odd archive loses its name.
 std::wstring FromNameBytes(const char* bytes, std::size_t length)
 {
-    wxString name = wxString::FromUTF8(bytes, length);
-    if (name.empty() && length != 0)
-        name = wxString(bytes, wxConvISO8859_1, length);
-    return name.ToStdWstring();
+    std::wstring name;
+    if (Helpers::TryFromUtf8(std::string_view(bytes, length), name))
+        return name;
+    name.clear();
+    for (std::size_t i = 0; i < length; ++i)
+        name += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+    return name;
 }
 
 bool IsAscii(const std::string& text)
@@ -57,7 +60,7 @@ bool IsAscii(const std::string& text)
 
 std::wstring ErrorText(int error)
 {
-    return wxString(std::strerror(error)).ToStdWstring();
+    return Helpers::FromUtf8(std::strerror(error));
 }
 
 // A derived key that is wiped whatever way its scope ends.

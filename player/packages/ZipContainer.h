@@ -73,6 +73,7 @@ public:
     wxOutputStream* PutNextEntry(const std::wstring& name) override;
     wxTextOutputStream* PutNextTextEntry(const std::wstring& name) override;
     wxDataOutputStream* PutNextDataEntry(const std::wstring& name) override;
+    SONVIA_RESERVED_SLOTS
 
     // The whole file; empty when it cannot be read.
     static std::vector<unsigned char> ReadFile(const std::wstring& path);

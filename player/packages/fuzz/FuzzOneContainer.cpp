@@ -3,6 +3,7 @@
 #include "CRijndael.h"
 #include "Sha256.h"
 #include "ZipContainer.h"
+#include "errors/Exception.h"
 
 #include <wx/datstrm.h>
 #include <wx/stream.h>
@@ -10,7 +11,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 namespace Sonvia {
 namespace IO {
@@ -67,7 +67,7 @@ void RunOneContainerInput(const uint8_t* data, size_t size, const std::string& s
         }
     } catch (const Plugins::exception&) {
         return;
-    } catch (const std::runtime_error&) {
+    } catch (const Exception&) {
         return;
     }
     for (int pass = 0; pass < 2; ++pass) {

@@ -1,14 +1,13 @@
 #include "PackageErrorText.h"
 
-#include <stdexcept>
+#include "errors/Exception.h"
 
 std::wstring PackageErrorText(const std::function<void()>& action)
 {
     try {
         action();
-    } catch (const std::runtime_error& error) {
-        const std::string text = error.what();
-        return std::wstring(text.begin(), text.end());
+    } catch (const Sonvia::Exception& error) {
+        return error.GetMessage();
     }
     return L"(none)";
 }
