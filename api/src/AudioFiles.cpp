@@ -50,7 +50,9 @@ void FillPrimary(SNV_AudioFileChannels& record, int count, int length)
 
 int LoadPrimary(const wchar_t* path, SNV_AudioFileChannels& record)
 {
-    int status = Queue(ids::kModuleReset, 1.0f, 0, true);
+    // At once: a reset still queued when the new song starts playing would
+    // cut its reverb short somewhere in its first blocks.
+    int status = Apply(ids::kModuleReset, 1.0f, 0, true);
     if (status != 0)
         return status;
     status = ApplyText(ids::kSourceFullName, path, kPrimary);

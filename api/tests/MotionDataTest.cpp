@@ -108,13 +108,16 @@ TEST_F(MotionData, RecordedRotationIsSavedResetAndPlayedBack)
     SNV_Stop();
     SNV_RemoveListenerRotationCallback(CallbackLog::Record);
 
+    // A callback reads the value when it runs, which may already be a later
+    // block's: the i-th call is for the i-th value played or one after it.
     const std::vector<CallbackCall> calls = rotations.Calls();
     for (size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(kAzimuth, calls[i].id);
         EXPECT_NE(std::this_thread::get_id(), calls[i].thread);
-        EXPECT_GE(calls[i].value, 100.0f);
+        EXPECT_GE(calls[i].value, 100.0f + static_cast<float>(i)) << "one recorded value per block";
+        EXPECT_LT(calls[i].value, 100.0f + static_cast<float>(block.size()));
         if (i > 0) {
-            EXPECT_EQ(calls[i - 1].value + 1.0f, calls[i].value) << "one recorded value per block, in order";
+            EXPECT_LE(calls[i - 1].value, calls[i].value) << "in order";
         }
     }
 }

@@ -24,6 +24,11 @@ public:
 
 // Stream facts shared by the modules while they run. Play times are in
 // milliseconds; a total of -1 means the length is not known (a live stream).
+// The end frame is where the song's data ends, counted in frames of the
+// stream's sample rate from play time 0; -1 while that is not known (it has
+// not been decoded that far, it loops, or it is live). The module that
+// decodes sets it; the module that plays ends the song there, whatever the
+// total play time says.
 class IAudioStream {
 public:
     virtual ~IAudioStream() = default;
@@ -42,4 +47,10 @@ public:
     virtual void SetMaxListeners(int count) = 0;
     virtual void SetContinuousPlay(bool continuous) = 0;
     virtual bool IsPlayContinuous() = 0;
+    virtual void SetEndFrame(long long frame) = 0;
+    virtual long long GetEndFrame() = 0;
+    // Counts every change of the current play time, so the module that
+    // advances it tells another's move (a seek, a new song) from its own,
+    // even to the same time.
+    virtual unsigned GetPlayTimeMoves() = 0;
 };

@@ -45,8 +45,10 @@ void CAudioStream::SetTotalPlayTime(int milliseconds)
 void CAudioStream::SetCurrentPlayTime(int milliseconds)
 {
     const int total = mTotalPlayTime;
-    if (milliseconds >= 0 && (total == kIndeterminateLength || milliseconds <= total))
+    if (milliseconds >= 0 && (total == kIndeterminateLength || milliseconds <= total)) {
         mCurrentPlayTime = milliseconds;
+        ++mPlayTimeMoves;
+    }
 }
 
 int CAudioStream::IncrementPlayTime(int milliseconds)
@@ -59,6 +61,7 @@ int CAudioStream::IncrementPlayTime(int milliseconds)
         if (total != kIndeterminateLength && next > total)
             next = total;
     } while (!mCurrentPlayTime.compare_exchange_weak(current, next));
+    ++mPlayTimeMoves;
     return next;
 }
 
@@ -79,8 +82,10 @@ void CAudioStream::Reset()
 {
     mTotalPlayTime = 0;
     mCurrentPlayTime = 0;
+    ++mPlayTimeMoves;
     mMaxListeners = 1;
     mActiveListeners = 1;
     mSampleRate = 0;
     mContinuousPlay = true;
+    mEndFrame = -1;
 }

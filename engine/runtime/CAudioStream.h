@@ -23,6 +23,10 @@ public:
     void SetMaxListeners(int count) override;
     void SetContinuousPlay(bool continuous) override { mContinuousPlay = continuous; }
     bool IsPlayContinuous() override { return mContinuousPlay; }
+    // Any value below 0 means not known.
+    void SetEndFrame(long long frame) override { mEndFrame = frame < 0 ? -1 : frame; }
+    long long GetEndFrame() override { return mEndFrame; }
+    unsigned GetPlayTimeMoves() override { return mPlayTimeMoves; }
 
     void Reset();
 
@@ -33,4 +37,6 @@ private:
     std::atomic<int> mActiveListeners{1};
     std::atomic<int> mSampleRate{0};
     std::atomic<bool> mContinuousPlay{true};
+    std::atomic<long long> mEndFrame{-1};
+    std::atomic<unsigned> mPlayTimeMoves{0};
 };

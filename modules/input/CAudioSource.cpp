@@ -79,6 +79,11 @@ bool CAudioSource::IsDataAvailable()
     return mDecoder && mDecoder->IsDataAvailable();
 }
 
+int CAudioSource::EndInLastBlock()
+{
+    return mDecoder ? mDecoder->EndInLastBlock() : 0;
+}
+
 void CAudioSource::GetMetaData(std::vector<std::wstring>& list)
 {
     if (mDecoder)

@@ -25,6 +25,9 @@ public:
     bool IsStopped();
     bool IsCreated();
     bool IsDataAvailable();
+    // See IAudioDecoder::EndInLastBlock; a source without a decoder has
+    // nothing to play and has ended.
+    int EndInLastBlock();
     void GetMetaData(std::vector<std::wstring>& list);
     void GetBuffer(int channel, float* output);
     int32_t Seek(int32_t milliseconds, bool relative);

@@ -94,6 +94,8 @@ bool CBassDecoder::Initialize(int32_t blockSize)
         return false;
     mStopped = false;
     mEndReached = false;
+    mEnded = false;
+    mEndInBlock = -1;
     mBlockSize = blockSize;
     const int channels = GetChannels();
     mChannelFifos.clear();
@@ -153,6 +155,8 @@ void CBassDecoder::GetBuffer(int channel, float* output)
     const size_t block = static_cast<size_t>(mBlockSize);
     if (IsStopped() || mChannelFifos.size() != static_cast<size_t>(channels)) {
         std::fill(output, output + block, 0.0f);
+        if (mEnded)
+            mEndInBlock = 0;
         return;
     }
     SampleFifo& fifo = mChannelFifos[static_cast<size_t>(channel)];
@@ -177,6 +181,8 @@ void CBassDecoder::GetBuffer(int channel, float* output)
         if (!mAudioInfo->IsLooped()) {
             mStopped = true;
             Stop();
+            mEnded = true;
+            mEndInBlock = static_cast<int>(taken);
         } else {
             mStopped = false;
             Seek(0, false);
@@ -205,6 +211,8 @@ int32_t CBassDecoder::Seek(int32_t milliseconds, bool)
         // A source that has ended comes back to life.
         mStopped = false;
         mEndReached = false;
+        mEnded = false;
+        mEndInBlock = -1;
     }
     if (LogPasses(kTrace)) {
         KDX_Log(mModuleId, kTrace, L"seeking audio file, %s", mAudioInfo->GetFilename());

@@ -37,6 +37,7 @@ public:
     bool IsStopped() override { return mStopped; }
     bool IsCreated() override { return mCreated; }
     bool IsDataAvailable() override { return true; }
+    int EndInLastBlock() override { return mEndInBlock; }
     int32_t Seek(int32_t milliseconds, bool relative) override;
 
     // The decode step: one block of every channel from BASS.
@@ -57,6 +58,9 @@ protected:
     std::atomic<bool> mStopped{false};
     bool mCreated = false;
     bool mEndReached = false;
+    // The data has ended and the source has stopped there; see EndInLastBlock.
+    bool mEnded = false;
+    int mEndInBlock = -1;
     std::vector<float> mInterleaved;
     std::vector<SampleFifo> mChannelFifos;
     IAudioInfo* mAudioInfo;

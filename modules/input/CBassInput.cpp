@@ -110,6 +110,7 @@ int CBassInput::InitializeRun()
     }
     if (CheckSampleRates() != 0)
         return 1;
+    RestartFrameCount();
     int result = KDX_InitializeOutputPort(mGainPort, mOutputChannels, 1);
     if (result != 0)
         return result;
@@ -171,12 +172,38 @@ int CBassInput::Run()
             if (KDX_PortWriteAddress(mSourceOutPort, channel, block) == 0 && block != nullptr)
                 std::fill(block, block + mBlockSize, 0.0f);
         }
+        PublishEnd();
     } catch (...) {
         KDX_Error(mModuleId, L"An error occurred while reading the audio file");
         return 1;
     }
     KDX_PortWriteDone(mSourceOutPort, mBlockSize);
     return 0;
+}
+
+void CBassInput::PublishEnd()
+{
+    int end = 0;
+    for (auto& [index, source] : mAudioSources) {
+        (void)index;
+        // A source without channels has nothing to play.
+        const int sourceEnd = source->GetChannelCount() > 0 ? source->EndInLastBlock() : 0;
+        if (sourceEnd < 0) {
+            end = -1;
+            break;
+        }
+        end = std::max(end, sourceEnd);
+    }
+    if (end >= 0 && mAudioStream->GetEndFrame() < 0)
+        mAudioStream->SetEndFrame(mBlockStartFrame + end);
+    mBlockStartFrame += mBlockSize;
+}
+
+void CBassInput::RestartFrameCount()
+{
+    mAudioStream->SetEndFrame(-1);
+    const int rate = mAudioStream->GetSampleRate();
+    mBlockStartFrame = static_cast<long long>(std::max(mAudioStream->GetCurrentPlayTime(), 0)) * std::max(rate, 0) / 1000;
 }
 
 int CBassInput::ExitRun()

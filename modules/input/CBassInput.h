@@ -43,6 +43,10 @@ private:
     // BASS_OK when the add-on was loaded, otherwise BASS's error code.
     int LoadPlugin(const char* fileName);
     int CheckSampleRates();
+    // Where the song's data ends, once every source has ended, to the stream.
+    void PublishEnd();
+    // The song's frames now start again at the stream's current play time.
+    void RestartFrameCount();
 
     // CBassInputParameters.cpp: parameters and their changes.
     int AttachEngineParameters();
@@ -72,6 +76,8 @@ private:
     int mGainPort = 0;
     int mOutputChannels = 0;
     int mBlockSize = 32768;
+    // Frame of the song at which the next block written starts.
+    long long mBlockStartFrame = 0;
     // Before the sources: they are released before BASS ends.
     CBassSession mBass;
     SourceMap mAudioSources;

@@ -74,7 +74,9 @@ int CBassInput::LoadNewSource(const std::wstring& name, int index, bool active)
                 source->GetSampleRate() != mAudioStream->GetSampleRate())
                 return 2;
             source->Initialize(mBlockSize);
+            mAudioStream->SetEndFrame(-1);
             mAudioStream->SetCurrentPlayTime(0);
+            RestartFrameCount();
         }
     }
     mAudioSources[index] = source;
@@ -124,8 +126,10 @@ void CBassInput::SeekToControl()
     // An unknown total (-1) sets no upper bound.
     if (total >= 0)
         target = std::min<long long>(target, total);
+    mAudioStream->SetEndFrame(-1);
     KDX_FlushAllPorts();
     SeekAbsolute(static_cast<int32_t>(std::min<long long>(target, INT32_MAX)));
+    RestartFrameCount();
 }
 
 void CBassInput::SeekAbsolute(int32_t milliseconds)
@@ -179,6 +183,8 @@ void CBassInput::CompleteStream(int index)
     RecalculateTotalPlayTime();
     if (active) {
         source.Initialize(mBlockSize);
+        mAudioStream->SetEndFrame(-1);
         mAudioStream->SetCurrentPlayTime(0);
+        RestartFrameCount();
     }
 }

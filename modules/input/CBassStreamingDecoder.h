@@ -29,6 +29,8 @@ public:
     void GetBuffer(int channel, float* output) override;
     void GetMetaData(std::vector<std::wstring>& list) override;
     bool IsStopped() override { return mStopped; }
+    // A live stream (no known length) never ends the song.
+    int EndInLastBlock() override { return GetDuration() >= 0 ? CBassDecoder::EndInLastBlock() : -1; }
     bool IsCreated() override;
     int32_t Seek(int32_t milliseconds, bool relative) override;
     void Run() override;

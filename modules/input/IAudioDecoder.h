@@ -25,6 +25,10 @@ public:
     virtual bool IsStopped() = 0;
     virtual bool IsCreated() = 0;
     virtual bool IsDataAvailable() { return true; }
+    // After a block was taken: -1 while the source's data goes on (a looping
+    // or live source never ends), else how many frames of that block held
+    // data before the end (0 for every block after the one it ended in).
+    virtual int EndInLastBlock() { return -1; }
     // Returns the position set, in ms of engine play time.
     virtual int32_t Seek(int32_t milliseconds, bool relative) = 0;
 };

@@ -201,7 +201,9 @@ int COutputModule::Run()
     if (KDX_PortReadDone(mInputL) != 0 || KDX_PortReadDone(mInputR) != 0)
         return 1;
 
-    if (mFile.IsOpen() && !mFile.Write(mInterleaved.data(), mBlockFrames)) {
+    // The file holds the song's frames only: none after its end.
+    const CPlayClock::Tick tick = mClock.Advance(mBlockFrames);
+    if (mFile.IsOpen() && tick.framesOfSong > 0 && !mFile.Write(mInterleaved.data(), tick.framesOfSong)) {
         KDX_Error(mMid, L"Could not write the output file: %s", mFile.LastError().c_str());
         mFile.Close();
         return 1;
@@ -211,7 +213,6 @@ int COutputModule::Run()
         return 1;
     }
 
-    const CPlayClock::Tick tick = mClock.Advance(mBlockFrames);
     mPlayTimeParameter->SetParameterValue(static_cast<float>(tick.playTime), 0, false, true);
     if (tick.songEnded)
         mLoadFileParameter->SetParameterValue(1.0f, 0, false, true);

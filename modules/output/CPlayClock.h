@@ -5,14 +5,17 @@ class IAudioStream;
 // The play position, kept by the module that plays the blocks. The time is
 // counted from frames since the last point the stream's position was moved
 // by someone else (a seek, a new song), so 2048-frame blocks at 44100 Hz
-// never drift. It stops at a known total length, which ends the song once;
-// a total of -1 (a live stream) never ends it, and a total of 0 (nothing
-// loaded) keeps the position at 0.
+// never drift; it stops at the total play time. The song ends at the stream's
+// end frame, where its data ends, whatever the total says: a block may end it
+// part-way, and the frames after the end are not the song's. While no end
+// frame is known (a live stream, a looping song, data still to come) the song
+// goes on.
 class CPlayClock {
 public:
     struct Tick {
-        int playTime;    // milliseconds, as the stream now holds it
-        bool songEnded;  // the position reached the total just now
+        int playTime;      // milliseconds, as the stream now holds it
+        bool songEnded;    // the position reached the song's end just now
+        int framesOfSong;  // how many frames of the block were before the end
     };
 
     explicit CPlayClock(IAudioStream* stream = nullptr) : mStream(stream) {}
@@ -28,8 +31,10 @@ private:
 
     IAudioStream* mStream;
     int mSampleRate = 44100;
-    long long mBase = 0;    // milliseconds at the last rebase
-    long long mFrames = 0;  // frames played since then
+    long long mBase = 0;      // milliseconds at the last rebase
+    long long mFrames = 0;    // frames played since then
+    long long mPosition = 0;  // frame of the song at which the next block starts
     int mPublished = 0;
+    unsigned mOwnMoves = 0;  // the stream's move count after this clock's last move
     bool mEndSignalled = false;
 };

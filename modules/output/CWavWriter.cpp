@@ -26,6 +26,10 @@ bool CWavWriter::Open(const std::string& utf8Path, int sampleRate, std::wstring&
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     mFile = sf_open(utf8Path.c_str(), SFM_WRITE, &info);
+    // Its peak chunk carries the time of writing: without it the same song
+    // gives the same bytes.
+    if (mFile != nullptr)
+        sf_command(mFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     mWriteFailed = false;
     mLastError = mFile == nullptr ? wide(sf_strerror(nullptr)) : std::wstring();
     error = mLastError;

@@ -11,6 +11,7 @@
 
 namespace {
 
+constexpr int kLoadFile = 9;
 constexpr int kRuntimeError = 13;
 constexpr int kSourceFullName = 101;
 constexpr int kSaveOutputMode = 600;
@@ -75,6 +76,7 @@ InputGraph::InputGraph(bool withAddOns, const std::string& appFolder) : mApp(mFo
     const bool settled = WaitFor([&] { return ItemCount(kSourceFullName) == 3 && Text(kSourceFullName, 2) == L"temp"; });
     EXPECT_TRUE(settled) << "the source slots did not settle";
     mReady = settled && Editor().SetParameterValueAndWait(kSaveOutputMode, kFileOnly, 0, false) == 0;
+    Watch(kLoadFile);
 }
 
 InputGraph::~InputGraph()
@@ -177,6 +179,11 @@ bool InputGraph::WaitForOutputFrames(long frames)
         const auto size = std::filesystem::file_size(path, error);
         return !error && static_cast<long>(size) >= kWavHeaderBytes + frames * 2 * static_cast<long>(sizeof(float));
     });
+}
+
+bool InputGraph::WaitForSongEnd(int times)
+{
+    return WaitFor([&] { return CallbacksFor(kLoadFile, 0) >= times; });
 }
 
 StereoSignal InputGraph::ReadOutput() const

@@ -66,6 +66,9 @@ public:
     bool WaitForPlayTime(int milliseconds);
     // Waits until the output file holds at least this many frames.
     bool WaitForOutputFrames(long frames);
+    // Waits until the output module has asked for the next file (the song
+    // has ended) this many times since the graph was made.
+    bool WaitForSongEnd(int times = 1);
     StereoSignal ReadOutput() const;
 
     // Host callbacks seen for the parameter id, as (id, item) pairs.

@@ -64,22 +64,20 @@ TEST_P(InputModuleRender, TheFilesSamplesArriveAtTheOutput)
     ASSERT_EQ(0, graph.Set(kSourceGain, c.gainDb));
     ASSERT_EQ(0, graph.Set(kSourceMute, c.mute));
     ASSERT_TRUE(graph.Play()) << Narrow(graph.LastError());
-    ASSERT_TRUE(graph.WaitForPlayTime(graph.Stream().GetTotalPlayTime()));
-    ASSERT_TRUE(graph.WaitForOutputFrames(frames + 4096));
+    ASSERT_TRUE(graph.WaitForSongEnd());
+    EXPECT_EQ(graph.Stream().GetTotalPlayTime(), graph.Stream().GetCurrentPlayTime());
     graph.Transport().Stop(false);
 
+    // The file holds the song's frames, no more.
     const StereoSignal out = graph.ReadOutput();
     EXPECT_EQ(kRate, out.sampleRate);
-    ASSERT_GE(static_cast<long>(out.left.size()), frames + 4096);
+    ASSERT_EQ(frames, static_cast<long>(out.left.size()));
     const std::vector<float> left = Left(stereo);
     for (long n = kFadedFrames; n < frames; ++n) {
         const double expected = left[static_cast<size_t>(n)] * c.factor;
         ASSERT_NEAR(expected, out.left[static_cast<size_t>(n)], 1e-6) << "frame " << n;
         ASSERT_EQ(out.left[static_cast<size_t>(n)], out.right[static_cast<size_t>(n)]) << "frame " << n;
     }
-    // Then the source is silent.
-    for (long n = frames; n < frames + 4096; ++n)
-        ASSERT_EQ(0.0f, out.left[static_cast<size_t>(n)]) << "frame " << n;
     EXPECT_EQ(0.0f, graph.Value(13));
 }
 

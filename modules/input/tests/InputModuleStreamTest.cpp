@@ -53,15 +53,16 @@ TEST(InputModuleStream, AServedFileIsCompletedAndPlaysThroughTheGraph)
     EXPECT_EQ((List{L"NAME", L"song"}), List(info.begin(), info.begin() + 2));
 
     ASSERT_TRUE(graph.Play()) << Narrow(graph.LastError());
-    ASSERT_TRUE(graph.WaitForOutputFrames(static_cast<long>(expected.size()) + 8192));
+    ASSERT_TRUE(graph.WaitForSongEnd());
     graph.Transport().Stop(false);
     const StereoSignal out = graph.ReadOutput();
     EXPECT_EQ(44100, out.sampleRate);
 
-    // Past the engine's fade-in the output is the stream, sample for sample.
+    // Past the engine's fade-in the output is the stream, sample for sample,
+    // and it ends where the stream does.
     constexpr size_t kFaded = 32768;
     ASSERT_GT(expected.size(), kFaded + 44100);
-    ASSERT_GE(out.left.size(), expected.size());
+    ASSERT_EQ(expected.size(), out.left.size());
     for (size_t n = kFaded; n < expected.size(); ++n) {
         ASSERT_EQ(expected[n], out.left[n]) << "frame " << n;
         ASSERT_EQ(out.left[n], out.right[n]) << "frame " << n;

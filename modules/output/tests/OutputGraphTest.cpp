@@ -51,13 +51,16 @@ TEST(OutputInTheDefaultGraph, SavesWhatTheGraphRendersAndEndsTheSong)
     ASSERT_EQ(0, editor->SetParameterValueAndWait(600, 2.0f, 0, false));
 
     EnginePlayer player(engine);
-    // 1000 ms are 22 blocks at the default 44100 Hz.
-    ASSERT_TRUE(player.Play(40, [&] { engine->GetAudioStream()->SetTotalPlayTime(1000); }));
+    // One second of song: 21.5 blocks at the default 44100 Hz.
+    ASSERT_TRUE(player.Play(40, [&] {
+        engine->GetAudioStream()->SetTotalPlayTime(1000);
+        engine->GetAudioStream()->SetEndFrame(44100);
+    }));
 
     const Wav wav = ReadWav(std::filesystem::path(folders.Temp()) / "output.wav");
     EXPECT_EQ(44100, wav.info.samplerate);
-    ASSERT_GE(wav.frames(), 40 * kBlock);
-    EXPECT_EQ(static_cast<size_t>(wav.frames() / kBlock), player.BlocksPlayed());
+    ASSERT_EQ(44100, wav.frames());
+    EXPECT_LE(40U, player.BlocksPlayed());
     long mismatches = 0;
     for (long n = 0; n < wav.frames(); ++n) {
         mismatches += wav.samples[static_cast<size_t>(2 * n)] != arriving(n);

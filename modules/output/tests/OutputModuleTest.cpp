@@ -224,14 +224,38 @@ TEST_F(OutputModule, MasterVolumeAndMuteScaleWhatIsSaved)
     EXPECT_TRUE(std::all_of(wav.samples.begin(), wav.samples.end(), [](float s) { return s == 0.0f; }));
 }
 
-TEST_F(OutputModule, AsksForTheNextFileOnceWhenTheSongEnds)
+TEST_F(OutputModule, EndsTheSongOnceWhereItsDataEndsAndSavesNothingAfter)
+{
+    struct Case {
+        int total;
+        long long end;  // frames
+    };
+    // Where the length says, part-way through a block; a length of 0 with
+    // data (a damaged file); no data at all.
+    ASSERT_EQ(0, set(kSaveOutputMode, 2.0f));
+    for (const Case& c : {Case{300, 13230}, Case{0, 5}, Case{0, 0}}) {
+        SCOPED_TRACE(c.end);
+        // Known before the first block, as the decoder would know it.
+        stream->SetTotalPlayTime(c.total);
+        stream->SetEndFrame(c.end);
+        ASSERT_TRUE(player->Play(40));
+        const Wav wav = ReadWav(fs::path(folders.Temp()) / "output.wav");
+        ASSERT_EQ(c.end, wav.frames());
+        for (long n = 0; n < wav.frames(); ++n)
+            ASSERT_EQ(received(n, true), wav.samples[static_cast<size_t>(2 * n)]) << n;
+        EXPECT_EQ(std::vector<float>{1.0f}, player->Recorded(kLoadFileParameter));
+        EXPECT_EQ(static_cast<float>(c.total), player->Recorded(kPlayTimeParameter).back());
+    }
+}
+
+TEST_F(OutputModule, ALengthAloneEndsNothing)
 {
     ASSERT_EQ(0, set(kSaveOutputMode, 2.0f));
-    ASSERT_TRUE(player->Play(40, [&] { stream->SetTotalPlayTime(300); }));  // 7 blocks from here
-    playedFile();
-
-    EXPECT_EQ(std::vector<float>{1.0f}, player->Recorded(kLoadFileParameter));
-    EXPECT_EQ(300.0f, player->Recorded(kPlayTimeParameter).back());
+    stream->SetTotalPlayTime(100);
+    ASSERT_TRUE(player->Play(20));
+    EXPECT_LE(20 * kBlock, playedFile().frames()) << "every block saved";
+    EXPECT_TRUE(player->Recorded(kLoadFileParameter).empty());
+    EXPECT_EQ(100.0f, player->Recorded(kPlayTimeParameter).back());
 }
 
 TEST_F(OutputModule, DeviceModesPlayOnTheNullDevice)
