@@ -69,12 +69,14 @@ OpenAlRenderer::OpenAlRenderer(int sampleRate, const std::vector<std::vector<flo
 
 OpenAlRenderer::~OpenAlRenderer()
 {
+    alcMakeContextCurrent(mContext);
     if (!mSources.empty()) {
         alSourceStopv(static_cast<ALsizei>(mSources.size()), mSources.data());
         alDeleteSources(static_cast<ALsizei>(mSources.size()), mSources.data());
         alDeleteBuffers(static_cast<ALsizei>(mBuffers.size()), mBuffers.data());
     }
-    alcMakeContextCurrent(nullptr);
+    if (alcGetCurrentContext() == mContext)
+        alcMakeContextCurrent(nullptr);
     if (mContext != nullptr)
         alcDestroyContext(mContext);
     if (mDevice != nullptr)
@@ -87,6 +89,8 @@ double OpenAlRenderer::Render(int blockFrames)
     if (render == nullptr)
         throw std::runtime_error("OpenAL has no alcRenderSamplesSOFT");
     std::vector<float> block(2 * static_cast<std::size_t>(blockFrames));
+    // Sources belong to the current context; several renderers may be alive.
+    alcMakeContextCurrent(mContext);
     alSourceRewindv(static_cast<ALsizei>(mSources.size()), mSources.data());
     alSourcePlayv(static_cast<ALsizei>(mSources.size()), mSources.data());
     const double start = ThisThreadCpuSeconds();

@@ -18,6 +18,63 @@ constexpr int kStretches = 8;
 // Shorter stretches are not worth joining.
 constexpr int kShortestStretch = 32;
 
+#if defined(__x86_64__) && !defined(__clang__)
+#define SONVIA_WIDE_VECTORS __attribute__((target_clones("default", "avx2", "avx512f")))
+#else
+#define SONVIA_WIDE_VECTORS
+#endif
+
+// The feedforward part of every sample: b1 x[n-1] + b0 x[n].
+SONVIA_WIDE_VECTORS void Drive(const float* __restrict in, double previousIn, double b0, double b1,
+                               double* __restrict z, int frames)
+{
+    z[0] = previousIn * b1 + static_cast<double>(in[0]) * b0;
+    for (int n = 1; n < frames; ++n)
+        z[n] = static_cast<double>(in[n - 1]) * b1 + static_cast<double>(in[n]) * b0;
+}
+
+// Runs the feedback over every stretch in place, the first from state and
+// the others from rest; ends receives each stretch's last value.
+void Recurse(double* z, int stretch, double a1, double state, double* ends)
+{
+    double s0 = state, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0, s6 = 0.0, s7 = 0.0;
+    double* z0 = z;
+    double* z1 = z0 + stretch;
+    double* z2 = z1 + stretch;
+    double* z3 = z2 + stretch;
+    double* z4 = z3 + stretch;
+    double* z5 = z4 + stretch;
+    double* z6 = z5 + stretch;
+    double* z7 = z6 + stretch;
+    for (int k = 0; k < stretch; ++k) {
+        z0[k] = s0 = z0[k] - s0 * a1;
+        z1[k] = s1 = z1[k] - s1 * a1;
+        z2[k] = s2 = z2[k] - s2 * a1;
+        z3[k] = s3 = z3[k] - s3 * a1;
+        z4[k] = s4 = z4[k] - s4 * a1;
+        z5[k] = s5 = z5[k] - s5 * a1;
+        z6[k] = s6 = z6[k] - s6 * a1;
+        z7[k] = s7 = z7[k] - s7 * a1;
+    }
+    const double last[kStretches] = {s0, s1, s2, s3, s4, s5, s6, s7};
+    for (int part = 0; part < kStretches; ++part)
+        ends[part] = last[part];
+}
+
+// A stretch's samples with the state carried in from before it.
+SONVIA_WIDE_VECTORS void Join(const double* __restrict from, const double* __restrict decay, double carried,
+                              float* __restrict to, int frames)
+{
+    for (int k = 0; k < frames; ++k)
+        to[k] = static_cast<float>(from[k] + decay[k + 1] * carried);
+}
+
+SONVIA_WIDE_VECTORS void Narrow(const double* __restrict from, float* __restrict to, int frames)
+{
+    for (int k = 0; k < frames; ++k)
+        to[k] = static_cast<float>(from[k]);
+}
+
 }  // namespace
 
 CHeadShadow::CHeadShadow(int moduleId, const RoomLog* log)
@@ -99,31 +156,16 @@ void CHeadShadow::Filter(int source, const float* in)
         return;
     }
 
-    const double b0 = feedforward[0];
-    const double b1 = feedforward[1];
     const double a1 = feedback[1];
     double* z = drive.data();
-    z[0] = inputHistory[s][0] * b1 + static_cast<double>(in[0]) * b0;
-    for (int n = 1; n < frames; ++n)
-        z[n] = static_cast<double>(in[n - 1]) * b1 + static_cast<double>(in[n]) * b0;
-
-    double state[kStretches] = {outputHistory[s][0]};
-    for (int k = 0; k < stretch; ++k) {
-        for (int part = 0; part < kStretches; ++part) {
-            double& value = z[part * stretch + k];
-            state[part] = value - state[part] * a1;
-            value = state[part];
-        }
-    }
-    double carried = state[0];
-    for (int n = 0; n < stretch; ++n)
-        y[static_cast<std::size_t>(n)] = static_cast<float>(z[n]);
+    Drive(in, inputHistory[s][0], feedforward[0], feedforward[1], z, frames);
+    double ends[kStretches];
+    Recurse(z, stretch, a1, outputHistory[s][0], ends);
+    Narrow(z, y.data(), stretch);
+    double carried = ends[0];
     for (int part = 1; part < kStretches; ++part) {
-        const double* from = z + part * stretch;
-        float* to = y.data() + part * stretch;
-        for (int k = 0; k < stretch; ++k)
-            to[k] = static_cast<float>(from[k] + decay[static_cast<std::size_t>(k) + 1] * carried);
-        carried = from[stretch - 1] + decay[static_cast<std::size_t>(stretch)] * carried;
+        Join(z + part * stretch, decay.data(), carried, y.data() + part * stretch, stretch);
+        carried = ends[part] + decay[static_cast<std::size_t>(stretch)] * carried;
     }
     // What is left over after the stretches, in order.
     double previousOut = carried;

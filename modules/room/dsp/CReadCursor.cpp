@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "PathKernels.h"
+#include "SReadSegment.h"
+
 namespace sonvia::room {
 
 namespace {
@@ -10,41 +13,30 @@ namespace {
 constexpr unsigned kLength = CDelayLine::kLength;
 constexpr unsigned kMask = CDelayLine::kMask;
 
-// Where the processor has wider vectors the kernels below use them; each
-// lane still does the same float multiplies and adds in the same order.
-#if defined(__x86_64__) && !defined(__clang__)
-#define SONVIA_WIDE_VECTORS __attribute__((target_clones("default", "avx2", "avx512f")))
-#else
-#define SONVIA_WIDE_VECTORS
-#endif
+// Adds each segment into out as it comes.
+struct AddingSink {
+    float* out;
+    float rampLength;
 
-// The path's mixed signal, b times the low-passed plus a times the dry sample,
-// added sample by sample in the order a ring of its own would have given.
-SONVIA_WIDE_VECTORS void AddMix(float* __restrict out, const float* __restrict dry, const float* __restrict filtered, float a, float b,
-            int frames)
-{
-    for (int n = 0; n < frames; ++n)
-        out[n] += b * filtered[n] + a * dry[n];
-}
-
-// The same while the gains ramp: sample offset first + n of its block.
-SONVIA_WIDE_VECTORS void AddRampedMix(float* __restrict out, const float* __restrict dry, const float* __restrict filtered,
-                  const CReadCursor::Gains& g, float rampLength, int first, int frames)
-{
-    for (int n = 0; n < frames; ++n) {
-        const float t = static_cast<float>(first + n) / rampLength;
-        const float a = g.scale * t + g.prevScale * (1.0f - t);
-        const float b = g.scale_1 * t + g.prevScale_1 * (1.0f - t);
-        out[n] += b * filtered[n] + a * dry[n];
+    void operator()(const SReadSegment& s)
+    {
+        const int frames = s.last - s.first;
+        if (s.dry == nullptr)
+            AddSilence(out + s.first, frames);
+        else if (s.gains.ramp)
+            AddRampedMix(out + s.first, s.dry, s.shadowed, s.gains, rampLength, s.offset, frames);
+        else
+            AddMix(out + s.first, s.dry, s.shadowed, s.gains.scale, s.gains.scale_1, frames);
     }
-}
+};
 
-// Before the run started the ring held silence.
-void AddSilence(float* out, int frames)
-{
-    for (int n = 0; n < frames; ++n)
-        out[n] += 0.0f;
-}
+// Keeps the segments.
+struct ListingSink {
+    SReadSegment* segments;
+    int count = 0;
+
+    void operator()(const SReadSegment& s) { segments[count++] = s; }
+};
 
 }  // namespace
 
@@ -54,8 +46,8 @@ void CReadCursor::Initialize(unsigned delay, int newBlockSize)
     blockSize = std::max(newBlockSize, 0);
     // A read reaches back at most the longest delay: that many samples span
     // this many blocks besides the current one.
-    const std::size_t blocks =
-        blockSize > 0 ? (CDelayLine::kMaxDelay + static_cast<unsigned>(blockSize) - 1) / static_cast<unsigned>(blockSize) + 1 : 0;
+    const unsigned block = static_cast<unsigned>(blockSize);
+    const std::size_t blocks = blockSize > 0 ? (CDelayLine::kMaxDelay + block - 1) / block + 1 : 0;
     history.assign(blocks, Gains());
 }
 
@@ -67,6 +59,22 @@ void CReadCursor::Reset()
 
 void CReadCursor::Read(const CSourceLines& lines, const float* in, const float* filtered, int frames,
                        const Gains& gains, int change, int step, float* out)
+{
+    AddingSink sink{out, static_cast<float>(frames - 1)};
+    Walk(lines, in, filtered, frames, gains, change, step, sink);
+}
+
+int CReadCursor::Plan(const CSourceLines& lines, const float* in, const float* filtered, int frames,
+                      const Gains& gains, int change, int step, SReadSegment* segments)
+{
+    ListingSink sink{segments};
+    Walk(lines, in, filtered, frames, gains, change, step, sink);
+    return sink.count;
+}
+
+template <typename Sink>
+void CReadCursor::Walk(const CSourceLines& lines, const float* in, const float* filtered, int frames,
+                       const Gains& gains, int change, int step, Sink& sink)
 {
     if (frames <= 0 || frames != blockSize || history.empty())
         return;
@@ -80,55 +88,58 @@ void CReadCursor::Read(const CSourceLines& lines, const float* in, const float* 
     for (int event = 1; event <= std::abs(change); ++event) {
         const int where = event * step - 1;
         if (change > 0) {
-            AddRun(lines, in, filtered, frames, first, where + 1, at, out);
+            AddRun(lines, in, filtered, frames, first, where + 1, at, sink);
             at = (at + 1) & kMask;
             first = where + 1;
         } else {
-            AddRun(lines, in, filtered, frames, first, where, at, out);
+            AddRun(lines, in, filtered, frames, first, where, at, sink);
             at = (at - 1) & kMask;
             first = where;
         }
     }
-    AddRun(lines, in, filtered, frames, first, frames, at, out);
+    AddRun(lines, in, filtered, frames, first, frames, at, sink);
     lag = at;
 }
 
-// Adds out[first..last) as heard at a steady delay of at samples: each sample
+// Samples first..last-1 as heard at a steady delay of at samples: each one
 // from the block being written (in, filtered), from the lines, or silence from
-// before the run, with the gains of the block that wrote it.
+// before the run, with the gains of the block that wrote it. A stretch no
+// longer than a block gives at most five segments.
+template <typename Sink>
 void CReadCursor::AddRun(const CSourceLines& lines, const float* in, const float* filtered, int frames, int first,
-                         int last, unsigned at, float* out) const
+                         int last, unsigned at, Sink& sink) const
 {
     const long long block = lines.Blocks();
     const long long start = block * frames;  // the current block's first sample
-    const Gains& current = history[static_cast<std::size_t>(block % static_cast<long long>(history.size()))];
-    const float rampLength = static_cast<float>(frames - 1);
+    const std::size_t blocks = history.size();
     const float* dry = lines.Dry().Data();
     const float* shadowed = lines.Shadowed().Data();
     while (first < last) {
         const long long sample = start + first - static_cast<long long>(at);
+        SReadSegment segment;
+        segment.first = first;
         int run = last - first;
         if (sample < 0) {
             run = static_cast<int>(std::min<long long>(run, -sample));
-            AddSilence(out + first, run);
         } else if (sample >= start) {
             const int offset = static_cast<int>(sample - start);
-            if (current.ramp)
-                AddRampedMix(out + first, in + offset, filtered + offset, current, rampLength, offset, run);
-            else
-                AddMix(out + first, in + offset, filtered + offset, current.scale, current.scale_1, run);
+            segment.dry = in + offset;
+            segment.shadowed = filtered + offset;
+            segment.gains = history[static_cast<std::size_t>(block % static_cast<long long>(blocks))];
+            segment.offset = offset;
         } else {
             const long long written = sample / frames;
             const int offset = static_cast<int>(sample - written * frames);
             const unsigned slot = static_cast<unsigned>(sample) & kMask;
             run = static_cast<int>(std::min<long long>({static_cast<long long>(run), frames - offset, start - sample,
                                                         static_cast<long long>(kLength - slot)}));
-            const Gains& g = history[static_cast<std::size_t>(written % static_cast<long long>(history.size()))];
-            if (g.ramp)
-                AddRampedMix(out + first, dry + slot, shadowed + slot, g, rampLength, offset, run);
-            else
-                AddMix(out + first, dry + slot, shadowed + slot, g.scale, g.scale_1, run);
+            segment.dry = dry + slot;
+            segment.shadowed = shadowed + slot;
+            segment.gains = history[static_cast<std::size_t>(written % static_cast<long long>(blocks))];
+            segment.offset = offset;
         }
+        segment.last = first + run;
+        sink(segment);
         first += run;
     }
 }

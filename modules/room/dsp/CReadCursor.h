@@ -6,6 +6,8 @@
 
 namespace sonvia::room {
 
+struct SReadSegment;
+
 // One path's way into its source's lines: how far behind the write position
 // it reads, and the gains each recent block of the path was mixed with. A
 // sample is heard with the gains of the block in which it was written, as if
@@ -22,6 +24,9 @@ public:
         bool ramp = false;
     };
 
+    // Most segments one block can take when its delay moves by maxChange.
+    static constexpr int SegmentsFor(int maxChange) { return 5 * (maxChange + 1); }
+
     // Reads delay samples behind the write position (at most the ring's
     // longest delay); the gain history is sized for blocks of blockSize.
     void Initialize(unsigned delay, int blockSize);
@@ -35,10 +40,18 @@ public:
     // step samples, change times.
     void Read(const CSourceLines& lines, const float* in, const float* filtered, int frames, const Gains& gains,
               int change, int step, float* out);
+    // The same block as segments in sample order instead of sums; returns how
+    // many (at most SegmentsFor(|change|)), 0 when nothing is heard.
+    int Plan(const CSourceLines& lines, const float* in, const float* filtered, int frames, const Gains& gains,
+             int change, int step, SReadSegment* segments);
 
 private:
+    template <typename Sink>
+    void Walk(const CSourceLines& lines, const float* in, const float* filtered, int frames, const Gains& gains,
+              int change, int step, Sink& sink);
+    template <typename Sink>
     void AddRun(const CSourceLines& lines, const float* in, const float* filtered, int frames, int first, int last,
-                unsigned at, float* out) const;
+                unsigned at, Sink& sink) const;
 
     unsigned lag = 0;
     int blockSize = 0;

@@ -210,17 +210,22 @@ int CShoeBoxModel::ProcessSource(int id, const float* in, float* left, float* ri
             UpdateReflections(id);
             source.position.updated = false;
         }
-        RenderPath(source, sourceLines, 0, source.sourceGain, c, in, filtered, destination);
+        CSource* paths[CPathMixer::kPaths];
+        int count = 0;
+        DeriveBlock(source, 0, source.sourceGain, c);
+        paths[count++] = &source;
 
         int k = 1;
-        for (auto it = images.first; it != images.second; ++it, ++k) {
+        for (auto it = images.first; it != images.second && count < CPathMixer::kPaths; ++it, ++k) {
             CSource& image = *it->second;
             if (image.position.updated) {
                 CalculatePolarCoordinates(&image.position);
                 image.position.updated = false;
             }
-            RenderPath(image, sourceLines, k, source.sourceGain, c, in, filtered, destination);
+            DeriveBlock(image, k, source.sourceGain, c);
+            paths[count++] = &image;
         }
+        mixer.Render(paths, count, c, sourceLines, in, filtered, blockSize, destination);
     }
     // Every path has read this block's samples from in and filtered; now they
     // join the lines for the blocks to come.
@@ -228,8 +233,7 @@ int CShoeBoxModel::ProcessSource(int id, const float* in, float* left, float* ri
     return 0;
 }
 
-void CShoeBoxModel::RenderPath(CSource& path, const CSourceLines& sourceLines, int k, float sourceGain,
-                               int channelIndex, const float* in, const float* filtered, float* out)
+void CShoeBoxModel::DeriveBlock(CSource& path, int k, float sourceGain, int channelIndex)
 {
     SOutputChannel& channel = path.outputs[static_cast<std::size_t>(channelIndex)];
     CalculateObservationAngle(&path.position, &channel, EarAngle(channelIndex));
@@ -240,7 +244,6 @@ void CShoeBoxModel::RenderPath(CSource& path, const CSourceLines& sourceLines, i
     if (k == 0)
         log.Write(moduleId, kLogTrace, "Gain, source %d: 1/r = %f, scale = %f, scale_1 = %f",
                   {path.id, path.position.gain, channel.scale, channel.scale_1});
-    path.GenerateOutput(sourceLines, in, filtered, channelIndex, out);
 }
 
 void CShoeBoxModel::SetRoomSize(float x, float y, float z)

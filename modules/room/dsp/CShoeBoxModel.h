@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CHeadShadow.h"
+#include "CPathMixer.h"
 #include "CSource.h"
 #include "CSourceLines.h"
 #include "RoomLog.h"
@@ -110,8 +111,8 @@ private:
     static void EarDirection(int earAngle, float& s, float& c);
     void DerivePath(CSource& path, int k);
     void InitializeSource(int id);
-    void RenderPath(CSource& path, const CSourceLines& lines, int k, float sourceGain, int channel, const float* in,
-                    const float* filtered, float* out);
+    // The path's angle, gains (times the source's gain) and delay for this block.
+    void DeriveBlock(CSource& path, int k, float sourceGain, int channel);
 
     RoomLog log;
     int moduleId;
@@ -128,6 +129,7 @@ private:
     float roomSize[3] = {5.64f, 8.84f, 4.0f};
     std::vector<float> reflectionCoeffs;
     CHeadShadow headShadow;
+    CPathMixer mixer;
     int numSources = 0;
     int numChannels = 0;
     int blockSize = 0;

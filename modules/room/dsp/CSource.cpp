@@ -65,20 +65,30 @@ void CSource::GenerateOutput(const CSourceLines& lines, const float* in, const f
 {
     if (channel < 0 || channel >= static_cast<int>(outputs.size()) || blockSize <= 0)
         return;
-    SOutputChannel& ch = outputs[static_cast<std::size_t>(channel)];
-    const int frames = blockSize;
+    const int d = TakeDelayChange(channel);
+    outputs[static_cast<std::size_t>(channel)].cursor.Read(lines, in, filtered, blockSize, BlockGains(channel, d), d,
+                                                           ChangeStep(d), out);
+}
 
+int CSource::TakeDelayChange(int channel)
+{
+    SOutputChannel& ch = outputs[static_cast<std::size_t>(channel)];
     // A change larger than the block cannot be spread over it; like a limited
     // change, the rest waits for the following blocks.
     int d = ch.delay - ch.prevDelay + ch.pendingDelay;
     ch.pendingDelay = 0;
-    const int limit = limitMaxResample ? std::min(kMaxDelayChangePerBlock, frames) : frames;
+    const int limit = limitMaxResample ? std::min(kMaxDelayChangePerBlock, blockSize) : blockSize;
     if (std::abs(d) > limit) {
         const int sign = d > 0 ? 1 : -1;
         ch.pendingDelay = sign * (std::abs(d) - limit);
         d = sign * limit;
     }
+    return d;
+}
 
+CReadCursor::Gains CSource::BlockGains(int channel, int change) const
+{
+    const SOutputChannel& ch = outputs[static_cast<std::size_t>(channel)];
     CReadCursor::Gains gains;
     gains.scale = ch.scale;
     gains.scale_1 = ch.scale_1;
@@ -86,9 +96,8 @@ void CSource::GenerateOutput(const CSourceLines& lines, const float* in, const f
     gains.prevScale_1 = ch.prevScale_1;
     // With a steady delay the new gains apply from the first sample; while the
     // delay moves they ramp over the block. A one-sample block has no ramp.
-    gains.ramp = d != 0 && frames > 1 && (ch.scale != ch.prevScale || ch.scale_1 != ch.prevScale_1);
-    const int step = d != 0 ? frames / std::abs(d) : 0;
-    ch.cursor.Read(lines, in, filtered, frames, gains, d, step, out);
+    gains.ramp = change != 0 && blockSize > 1 && (ch.scale != ch.prevScale || ch.scale_1 != ch.prevScale_1);
+    return gains;
 }
 
 }  // namespace sonvia::room

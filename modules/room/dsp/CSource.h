@@ -36,6 +36,13 @@ public:
     // hold the earlier blocks.
     void GenerateOutput(const CSourceLines& lines, const float* in, const float* filtered, int channel, float* out);
 
+    // GenerateOutput in steps, for rendering several paths together: the
+    // delay change this block applies (the rest is held back), and the gains
+    // and spacing of the block's repeats or skips.
+    int TakeDelayChange(int channel);
+    CReadCursor::Gains BlockGains(int channel, int change) const;
+    int ChangeStep(int change) const { return change != 0 ? blockSize / (change > 0 ? change : -change) : 0; }
+
     int id;
     SPosition position;
     std::vector<SOutputChannel> outputs;  // 0 the left ear, 1 the right ear

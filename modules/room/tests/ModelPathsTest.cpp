@@ -57,9 +57,11 @@ std::pair<unsigned, unsigned> RenderMovingScene(int blockSize, int sampleRate, u
         // The listener turns and walks, sources wander, one sits on the
         // listener now and then (delays near zero), the room changes its
         // walls, the limit goes off for a while and rendering pauses once.
-        model.SetListenerRotation(7.0f * block, 72.0f);
-        model.SetListenerPosition(0.5f, 0.5f + 0.002f * block, 0.67f);
-        for (int id = 0; id < kSources; ++id) {
+        // The last blocks keep still, so the paths settle at steady gains.
+        const int moving = std::min(block, 44);
+        model.SetListenerRotation(7.0f * moving, 72.0f);
+        model.SetListenerPosition(0.5f, 0.5f + 0.002f * moving, 0.67f);
+        for (int id = 0; id < kSources && block == moving; ++id) {
             if (block % 11 == 5 && id == 1)
                 model.SetSourcePosition(id, 0.5f, 0.5f + 0.002f * block, 0.67f);
             else if (block % 3 != 0)
