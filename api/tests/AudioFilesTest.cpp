@@ -64,6 +64,19 @@ TEST_F(AudioFiles, PrimaryFilesTakeRoomChannelsOneUpToTheirCount)
     }
 }
 
+TEST_F(AudioFiles, ALoadSaysWhichChannelsTheRoomCannotPlay)
+{
+    const std::string path = Write("file16.wav", 16, 1.0);
+    SNV_AudioFileChannels record{};
+    ASSERT_EQ(0, SNV_LoadPrimaryAudioFile(Wide(path).c_str(), &record)) << Narrow(SNV_GetLastError());
+    EXPECT_EQ(16, record.count);
+    EXPECT_EQ(L"Channels 7 to 16 of " + Wide(path) + L" will not be heard: the room has 6 sources.",
+              std::wstring(SNV_GetLastError()));
+    EXPECT_EQ(0, SNV_Play());
+    EXPECT_EQ(1, SNV_IsPlaying()) << Narrow(SNV_GetLastError());
+    SNV_Stop();
+}
+
 TEST_F(AudioFiles, SecondaryAndCommentaryTakeFixedRoomChannels)
 {
     SNV_AudioFileChannels secondary{};

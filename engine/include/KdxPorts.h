@@ -29,6 +29,12 @@ KOVA_EXPORT int KDX_DestroyInputPort(int pid);
 KOVA_EXPORT int KDX_InitializeOutputPort(int pid, int channels, int channelSize);
 KOVA_EXPORT int KDX_GetInputPortChannels(int pid);
 KOVA_EXPORT int KDX_GetInputPortChannelSize(int pid);
+// A reader that takes only the first channels of an input port says so, so
+// that the writer need not produce the rest (negative: every channel).
+KOVA_EXPORT int KDX_LimitInputPortChannels(int pid, int channels);
+// How many channels the reader connected to an output port takes: -1 for all
+// of them (or no reader), a negative error code below that.
+KOVA_EXPORT int KDX_GetOutputPortChannelLimit(int pid);
 KOVA_EXPORT int KDX_FlushOutputPort(int pid);
 KOVA_EXPORT int KDX_FlushAllPorts();
 

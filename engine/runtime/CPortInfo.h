@@ -2,6 +2,7 @@
 
 #include "IPortInfo.h"
 
+#include <atomic>
 #include <string>
 
 // The record of one port. The connection changes only through the port
@@ -22,6 +23,10 @@ public:
     int GetConnection() override { return mConnection; }
 
     void SetConnection(int pid) { mConnection = pid; }
+    // An input port's reader takes only its first channels; -1: all of them.
+    // Set by the reader's module at any time, read by the writer's.
+    int GetChannelLimit() const { return mChannelLimit.load(); }
+    void SetChannelLimit(int channels) { mChannelLimit.store(channels); }
 
 private:
     int mPID;
@@ -30,4 +35,5 @@ private:
     int mConnection;
     std::wstring mName;
     bool mIsGlobal;
+    std::atomic<int> mChannelLimit{-1};
 };

@@ -89,6 +89,11 @@ public:
     int PortWriteDone(int pid, int count);
     int GetInputPortChannels(int pid);
     int GetInputPortChannelSize(int pid);
+    // The reader of an input port takes only its first channels (negative:
+    // all); the writer of the connected output asks how many it may leave out.
+    int LimitInputPortChannels(int pid, int channels);
+    // -1: every channel is read (no limit, or no input connected).
+    int GetOutputPortChannelLimit(int pid) const;
     int Flush(int pid);
     int FlushAll();
 

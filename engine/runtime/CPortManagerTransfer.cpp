@@ -151,6 +151,18 @@ int CPortManager::GetInputPortChannelSize(int pid)
     return port.GetChannelSize();
 }
 
+int CPortManager::LimitInputPortChannels(int pid, int channels)
+{
+    FindInput(pid).SetChannelLimit(channels < 0 ? -1 : channels);
+    return 0;
+}
+
+int CPortManager::GetOutputPortChannelLimit(int pid) const
+{
+    const CPortProxy* input = GetInputPortProxy(FindOutput(pid).GetConnection());
+    return input != nullptr ? input->GetChannelLimit() : -1;
+}
+
 void CPortManager::FlushPort(CPortProxy& output)
 {
     CPortProxy* input = GetInputPortProxy(output.GetConnection());

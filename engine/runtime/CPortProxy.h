@@ -42,6 +42,8 @@ public:
     int GetConnection() override { return mpInfo->GetConnection(); }
 
     void SetConnection(int pid) { mpInfo->SetConnection(pid); }
+    int GetChannelLimit() const { return mpInfo->GetChannelLimit(); }
+    void SetChannelLimit(int channels) { mpInfo->SetChannelLimit(channels); }
     const std::shared_ptr<CLockedPortBuffer>& GetBuffer() const { return mpBuffer; }
     void SetBuffer(std::shared_ptr<CLockedPortBuffer> buffer) { mpBuffer = std::move(buffer); }
     bool HasBuffer() const { return mpBuffer != nullptr; }

@@ -155,6 +155,32 @@ int KDX_GetInputPortChannelSize(int pid)
     }
 }
 
+int KDX_LimitInputPortChannels(int pid, int channels)
+{
+    try {
+        return ports().LimitInputPortChannels(pid, channels);
+    } catch (IKovaException& e) {
+        logError(e);
+        return KDX_PORT_NOT_CREATED;
+    } catch (...) {
+        logUnknown(L"LimitInputPortChannels", L"PID", pid);
+        return KDX_PORT_UNKNOWN_ERROR;
+    }
+}
+
+int KDX_GetOutputPortChannelLimit(int pid)
+{
+    try {
+        return ports().GetOutputPortChannelLimit(pid);
+    } catch (IKovaException& e) {
+        logError(e);
+        return -KDX_PORT_NOT_CREATED;
+    } catch (...) {
+        logUnknown(L"GetOutputPortChannelLimit", L"PID", pid);
+        return -KDX_PORT_UNKNOWN_ERROR;
+    }
+}
+
 int KDX_FlushOutputPort(int pid)
 {
     try {

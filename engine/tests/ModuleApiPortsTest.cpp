@@ -111,6 +111,26 @@ TEST_F(ModuleApiPorts, ResultCodes)
     EXPECT_NE(nullptr, ports.GetPort(in)) << "nothing was destroyed while playing";
 }
 
+TEST_F(ModuleApiPorts, AReaderThatTakesFewerChannelsTellsItsWriter)
+{
+    const int unconnected = KDX_CreateOutputPort(1, 20, L"Spare");
+    EXPECT_EQ(-1, KDX_GetOutputPortChannelLimit(out)) << "every channel until the reader says otherwise";
+    EXPECT_EQ(0, KDX_LimitInputPortChannels(in, 6));
+    EXPECT_EQ(6, KDX_GetOutputPortChannelLimit(out));
+    EXPECT_EQ(0, KDX_LimitInputPortChannels(in, 0));
+    EXPECT_EQ(0, KDX_GetOutputPortChannelLimit(out));
+    EXPECT_EQ(0, KDX_LimitInputPortChannels(in, -5));
+    EXPECT_EQ(-1, KDX_GetOutputPortChannelLimit(out));
+    EXPECT_EQ(-1, KDX_GetOutputPortChannelLimit(unconnected)) << "no reader";
+    EXPECT_EQ(2, KDX_GetInputPortChannels(in)) << "the limit changes no buffer";
+
+    log.Clear();
+    EXPECT_EQ(14, KDX_LimitInputPortChannels(out, 1));
+    EXPECT_TRUE(log.Has(5, L"An invalid port ID was used, PID=1"));
+    EXPECT_EQ(-14, KDX_GetOutputPortChannelLimit(in));
+    EXPECT_TRUE(log.Has(5, L"An invalid port ID was used, PID=2"));
+}
+
 TEST_F(ModuleApiPorts, OtherExceptionsGiveUnknownErrorOrReachTheModule)
 {
     SetPortApiHost({&ports, []() -> bool { throw std::runtime_error("transport gone"); }, nullptr});

@@ -59,9 +59,9 @@ void CAudioSource::Stop()
         mDecoder->Stop();
 }
 
-bool CAudioSource::Initialize(int32_t blockSize)
+bool CAudioSource::Initialize(int32_t blockSize, int keptChannels)
 {
-    return mDecoder && mDecoder->Initialize(blockSize);
+    return mDecoder && mDecoder->Initialize(blockSize, keptChannels);
 }
 
 bool CAudioSource::IsStopped()

@@ -21,7 +21,8 @@ public:
     bool Close();
     void Flush();
     void Stop();
-    bool Initialize(int32_t blockSize);
+    // keptChannels: how many of the first channels the module takes (negative: all).
+    bool Initialize(int32_t blockSize, int keptChannels = -1);
     bool IsStopped();
     bool IsCreated();
     bool IsDataAvailable();

@@ -88,7 +88,7 @@ bool CBassDecoder::Create()
     return true;
 }
 
-bool CBassDecoder::Initialize(int32_t blockSize)
+bool CBassDecoder::Initialize(int32_t blockSize, int keptChannels)
 {
     if (blockSize < 1)
         return false;
@@ -98,13 +98,14 @@ bool CBassDecoder::Initialize(int32_t blockSize)
     mEndInBlock = -1;
     mBlockSize = blockSize;
     const int channels = GetChannels();
+    mKeptChannels = keptChannels < 0 ? std::max(channels, 0) : std::min(keptChannels, std::max(channels, 0));
     mChannelFifos.clear();
     mInterleaved.clear();
     if (channels <= 0)
         return true;
     // A decode step runs when a channel holds less than a block and adds at
     // most a block: two blocks always fit.
-    mChannelFifos.resize(static_cast<size_t>(channels));
+    mChannelFifos.resize(static_cast<size_t>(mKeptChannels));
     for (SampleFifo& fifo : mChannelFifos)
         fifo.Reset(2 * static_cast<size_t>(blockSize) + 5000);
     mInterleaved.assign(static_cast<size_t>(channels) * static_cast<size_t>(blockSize), 0.0f);
@@ -114,7 +115,7 @@ bool CBassDecoder::Initialize(int32_t blockSize)
 void CBassDecoder::Run()
 {
     const int channels = GetChannels();
-    if (channels <= 0 || mChannelFifos.size() != static_cast<size_t>(channels))
+    if (channels <= 0 || mKeptChannels <= 0 || mChannelFifos.size() != static_cast<size_t>(mKeptChannels))
         return;
     const DWORD request = static_cast<DWORD>(channels) * static_cast<DWORD>(mBlockSize) * sizeof(float);
     const DWORD got = BASS_ChannelGetData(mStream, mInterleaved.data(), request | BASS_DATA_FLOAT);
@@ -134,7 +135,7 @@ void CBassDecoder::Run()
             KDX_Error(mModuleId, L"Decoder did not return enough samples: requested=%d, received=%d",
                       static_cast<int>(request), static_cast<int>(got));
         const size_t frames = got / static_cast<DWORD>(channels) / sizeof(float);
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < mKeptChannels; ++c)
             mChannelFifos[static_cast<size_t>(c)].AppendStrided(mInterleaved.data() + c, static_cast<size_t>(channels),
                                                                  frames);
     }
@@ -153,7 +154,7 @@ void CBassDecoder::GetBuffer(int channel, float* output)
         return;
     }
     const size_t block = static_cast<size_t>(mBlockSize);
-    if (IsStopped() || mChannelFifos.size() != static_cast<size_t>(channels)) {
+    if (IsStopped() || channel >= mKeptChannels || mChannelFifos.size() != static_cast<size_t>(mKeptChannels)) {
         std::fill(output, output + block, 0.0f);
         if (mEnded)
             mEndInBlock = 0;
@@ -177,7 +178,8 @@ void CBassDecoder::GetBuffer(int channel, float* output)
             for (size_t n = 0; n < taken; ++n)
                 output[n] *= gain;
     }
-    if (mEndReached && channel + 1 == channels) {
+    // After the last channel the module takes of this block.
+    if (mEndReached && channel + 1 == mKeptChannels) {
         if (!mAudioInfo->IsLooped()) {
             mStopped = true;
             Stop();

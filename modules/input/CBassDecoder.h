@@ -25,7 +25,7 @@ public:
     CBassDecoder& operator=(const CBassDecoder&) = delete;
 
     bool Create() override;
-    bool Initialize(int32_t blockSize) override;
+    bool Initialize(int32_t blockSize, int keptChannels) override;
     bool Close() override;
     void Flush() override;
     void Stop() override;
@@ -62,7 +62,8 @@ protected:
     bool mEnded = false;
     int mEndInBlock = -1;
     std::vector<float> mInterleaved;
-    std::vector<SampleFifo> mChannelFifos;
+    std::vector<SampleFifo> mChannelFifos;  // the kept channels'
+    int mKeptChannels = 0;
     IAudioInfo* mAudioInfo;
     IAudioStream* mAudioStream = nullptr;
     std::atomic<HSTREAM> mStream{0};  // set by a stream's worker, read by the render thread

@@ -97,9 +97,15 @@ int CBassInput::InitializeRun()
     mOutputChannels = 0;
     for (auto& [index, source] : mAudioSources) {
         (void)index;
+        mOutputChannels += source->GetChannelCount();
+    }
+    // Channels past what the port's reader takes are neither kept nor sent;
+    // the port still needs one channel to carry the blocks.
+    const int heard = ChannelsHeard();
+    mPortChannels = heard < 0 ? mOutputChannels : std::min(mOutputChannels, std::max(heard, 1));
+    for (auto& [index, source] : mAudioSources) {
         try {
-            source->Initialize(mBlockSize);
-            mOutputChannels += source->GetChannelCount();
+            source->Initialize(mBlockSize, KeptChannelsOf(*source, index));
             const int rate = source->GetSampleRate();
             if (rate > 0)
                 mAudioStream->SetSampleRate(rate);
@@ -111,16 +117,16 @@ int CBassInput::InitializeRun()
     if (CheckSampleRates() != 0)
         return 1;
     RestartFrameCount();
-    int result = KDX_InitializeOutputPort(mGainPort, mOutputChannels, 1);
+    int result = KDX_InitializeOutputPort(mGainPort, mPortChannels, 1);
     if (result != 0)
         return result;
     float unity = 1.0f;
-    for (int channel = 0; channel < mOutputChannels; ++channel) {
+    for (int channel = 0; channel < mPortChannels; ++channel) {
         result = KDX_PortWriteChannel(mGainPort, channel, &unity);
         if (result != 0)
             return result;
     }
-    result = KDX_InitializeOutputPort(mSourceOutPort, mOutputChannels, mBlockSize);
+    result = KDX_InitializeOutputPort(mSourceOutPort, mPortChannels, mBlockSize);
     if (result != 0)
         return result;
     if (LogPasses(kTrace))
@@ -154,8 +160,11 @@ int CBassInput::Run()
         for (auto& [index, source] : mAudioSources) {
             (void)index;
             const int channels = source->GetChannelCount();
-            const bool available = source->IsDataAvailable();
-            for (int j = 0; j < channels; ++j, ++channel) {
+            // Only the channels the port carries; a source none of whose
+            // channels are heard is not decoded at all.
+            const int kept = std::clamp(mPortChannels - channel, 0, std::max(channels, 0));
+            const bool available = kept > 0 && source->IsDataAvailable();
+            for (int j = 0; j < kept; ++j, ++channel) {
                 float* block = nullptr;
                 // A channel beyond the port: the engine has reported it and stops.
                 if (KDX_PortWriteAddress(mSourceOutPort, channel, block) != 0 || block == nullptr)
@@ -165,9 +174,10 @@ int CBassInput::Run()
                 else
                     std::fill(block, block + mBlockSize, 0.0f);
             }
+            channel += channels - kept;
         }
         // Channels of a source removed while playing would replay old blocks.
-        for (; channel < mOutputChannels; ++channel) {
+        for (; channel < mPortChannels; ++channel) {
             float* block = nullptr;
             if (KDX_PortWriteAddress(mSourceOutPort, channel, block) == 0 && block != nullptr)
                 std::fill(block, block + mBlockSize, 0.0f);
@@ -184,10 +194,15 @@ int CBassInput::Run()
 void CBassInput::PublishEnd()
 {
     int end = 0;
+    int channel = 0;
     for (auto& [index, source] : mAudioSources) {
         (void)index;
-        // A source without channels has nothing to play.
-        const int sourceEnd = source->GetChannelCount() > 0 ? source->EndInLastBlock() : 0;
+        const int channels = source->GetChannelCount();
+        // A source without channels, or with none of them heard, has nothing
+        // to play.
+        const bool heard = channels > 0 && channel < mPortChannels;
+        channel += std::max(channels, 0);
+        const int sourceEnd = heard ? source->EndInLastBlock() : 0;
         if (sourceEnd < 0) {
             end = -1;
             break;

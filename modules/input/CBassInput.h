@@ -60,6 +60,15 @@ private:
     int LoadSource(const std::wstring& name, int index);
     int LoadNewSource(const std::wstring& name, int index, bool active);
     void ReportFormat(CAudioSource& source, int index);
+    // Where the source at index would start in "Source Out": the channels of
+    // the sources before it.
+    int FirstChannelOf(int index) const;
+    // How many channels the reader of "Source Out" takes; -1: every channel.
+    int ChannelsHeard() const;
+    // An error naming the channels of the source at index that no one hears.
+    void ReportUnheardChannels(CAudioSource& source, int index);
+    // Of the source at index, the channels within the heard part of the port.
+    int KeptChannelsOf(CAudioSource& source, int index) const;
     int RecalculateTotalPlayTime();
     void SeekToControl();
     void SeekAbsolute(int32_t milliseconds);
@@ -75,6 +84,9 @@ private:
     int mSourceOutPort = 0;
     int mGainPort = 0;
     int mOutputChannels = 0;
+    // The channels of "Source Out" while playing: mOutputChannels, or fewer
+    // when its reader takes fewer.
+    int mPortChannels = 0;
     int mBlockSize = 32768;
     // Frame of the song at which the next block written starts.
     long long mBlockStartFrame = 0;

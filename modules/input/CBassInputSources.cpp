@@ -61,6 +61,7 @@ int CBassInput::LoadNewSource(const std::wstring& name, int index, bool active)
         return 1;
     if (source->IsCreated()) {
         ReportFormat(*source, index);
+        ReportUnheardChannels(*source, index);
         if (active) {
             // "Source Out" keeps the layout it was started with: the new file
             // must fill the same channels at the same rate.
@@ -73,7 +74,7 @@ int CBassInput::LoadNewSource(const std::wstring& name, int index, bool active)
             if (channels != mOutputChannels || otherChannels + channels != mOutputChannels ||
                 source->GetSampleRate() != mAudioStream->GetSampleRate())
                 return 2;
-            source->Initialize(mBlockSize);
+            source->Initialize(mBlockSize, KeptChannelsOf(*source, index));
             mAudioStream->SetEndFrame(-1);
             mAudioStream->SetCurrentPlayTime(0);
             RestartFrameCount();
@@ -90,6 +91,43 @@ void CBassInput::ReportFormat(CAudioSource& source, int index)
 {
     mChannelsOut->SetParameterValue(static_cast<float>(source.GetChannelCount()), index, false, true);
     mLengthOut->SetParameterValue(static_cast<float>(source.GetPlayTime()), index, false, true);
+}
+
+int CBassInput::FirstChannelOf(int index) const
+{
+    int first = 0;
+    for (auto it = mAudioSources.begin(); it != mAudioSources.end() && it->first < index; ++it)
+        first += it->second->GetChannelCount();
+    return first;
+}
+
+int CBassInput::ChannelsHeard() const
+{
+    const int limit = KDX_GetOutputPortChannelLimit(mSourceOutPort);
+    return limit < 0 ? -1 : limit;
+}
+
+void CBassInput::ReportUnheardChannels(CAudioSource& source, int index)
+{
+    const int heard = ChannelsHeard();
+    const int channels = source.GetChannelCount();
+    const int first = FirstChannelOf(index);
+    if (heard < 0 || first + channels <= heard)
+        return;
+    // Channels counted from 1, as players name them.
+    const int from = std::max(heard - first, 0) + 1;
+    if (from == channels)
+        KDX_Error(mModuleId, L"Channel %d of %s will not be heard: the room has %d sources.", from,
+                  source.GetFilename(), heard);
+    else
+        KDX_Error(mModuleId, L"Channels %d to %d of %s will not be heard: the room has %d sources.", from, channels,
+                  source.GetFilename(), heard);
+}
+
+int CBassInput::KeptChannelsOf(CAudioSource& source, int index) const
+{
+    const int channels = source.GetChannelCount();
+    return std::clamp(mPortChannels - FirstChannelOf(index), 0, std::max(channels, 0));
 }
 
 int CBassInput::RecalculateTotalPlayTime()
@@ -176,13 +214,14 @@ void CBassInput::CompleteStream(int index)
     const bool active = IsActive();
     CAudioSource& source = *found->second;
     ReportFormat(source, index);
+    ReportUnheardChannels(source, index);
     mAudioStream->SetSampleRate(source.GetSampleRate());
     std::vector<std::wstring> list;
     source.GetMetaData(list);
     mAudioFileInfo->SetParameterStringVector(&list, index);
     RecalculateTotalPlayTime();
     if (active) {
-        source.Initialize(mBlockSize);
+        source.Initialize(mBlockSize, KeptChannelsOf(source, index));
         mAudioStream->SetEndFrame(-1);
         mAudioStream->SetCurrentPlayTime(0);
         RestartFrameCount();

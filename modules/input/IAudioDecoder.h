@@ -9,7 +9,9 @@ class IAudioDecoder {
 public:
     virtual ~IAudioDecoder() = default;
     virtual bool Create() = 0;
-    virtual bool Initialize(int32_t blockSize) = 0;
+    // Buffers the first keptChannels channels (negative: all of them); the
+    // others are decoded with them but never kept.
+    virtual bool Initialize(int32_t blockSize, int keptChannels) = 0;
     // false: a worker still owns the decoder and deletes it; the owner must
     // neither use nor delete it again.
     virtual bool Close() = 0;

@@ -78,6 +78,7 @@ int CSphericalHead::Create()
     gainAdjustSourcePort = KDX_CreateInputPort(moduleId, PORT_TYPE_SOURCE_GAIN_GLOBAL, L"Gain Adjust Source");
     outLPort = KDX_CreateOutputPort(moduleId, PORT_TYPE_SINGLE_BUFFER, L"OutL");
     outRPort = KDX_CreateOutputPort(moduleId, PORT_TYPE_SINGLE_BUFFER, L"OutR");
+    LimitInput();
 
     enableParam = CreateParameter(L"Spherical Head Enable", 1.0f);
     if (enableParam != nullptr)
@@ -423,6 +424,14 @@ void CSphericalHead::SetSourceCount()
                 recorders.pop_back();
         }
     }
+    LimitInput();
+}
+
+// Channel s of "AudioIn" is source s; the decoder need not deliver channels
+// beyond the last source.
+void CSphericalHead::LimitInput()
+{
+    KDX_LimitInputPortChannels(audioInPort, model.GetSourceCount());
 }
 
 std::unique_ptr<CSphericalHead::Recorder> CSphericalHead::NewRecorder(int k)

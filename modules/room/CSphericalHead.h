@@ -46,6 +46,7 @@ private:
     static int IdOf(IParameter* parameter);
 
     void SetSourceCount();
+    void LimitInput();
     int ApplySourceUpdate(int k);
     int SetMotionFlag(int item, float value, bool Recorder::*flag);
     int ClearOrReset(int item, float value, bool clear);

@@ -13,6 +13,7 @@
 #include "KovaErrors.h"
 #include "TextConversions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +36,8 @@ constexpr int kExitInterrupted = 130;
 // The output module's parameter: 2 renders to <Temp>/output.wav as fast as
 // the graph allows.
 constexpr int kSaveOutputMode = 600;
+// The room module's number of sources.
+constexpr int kRoomSources = 206;
 constexpr float kRenderToFile = 2.0f;
 
 volatile std::sig_atomic_t gInterrupted = 0;
@@ -85,8 +88,19 @@ int ListDevices(std::FILE* display)
     return 0;
 }
 
+// The room renders one source per channel, the files' channels one after
+// the other; -1 when the engine does not say how many sources it has.
+int RoomSources()
+{
+    float sources = 0.0f;
+    if (SNV_GetEngineInstance()->GetParameterEditor()->GetParameterValue(kRoomSources, sources, 0) != 0)
+        return -1;
+    return static_cast<int>(sources);
+}
+
 int LoadFiles(const std::vector<std::string>& files)
 {
+    int firstChannel = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::wstring path = Wide(files[i]);
         if (path.empty())
@@ -96,6 +110,17 @@ int LoadFiles(const std::vector<std::string>& files)
                                   : SNV_LoadSecondaryAudioFile(path.c_str(), &channels);
         if (status != 0)
             return Fail(files[i] + ": not a playable audio file (" + LastEngineError() + ")");
+        const int sources = RoomSources();
+        if (sources >= 0 && firstChannel + channels.count > sources) {
+            // The song plays on; the listener learns what is missing.
+            const int from = std::max(sources - firstChannel, 0) + 1;
+            const std::string which = from == channels.count
+                                          ? "channel " + std::to_string(from)
+                                          : "channels " + std::to_string(from) + " to " + std::to_string(channels.count);
+            std::fprintf(stderr, "sonvia_play: %s: %s will not be heard (the room has %d sources)\n",
+                         files[i].c_str(), which.c_str(), sources);
+        }
+        firstChannel += channels.count;
     }
     return 0;
 }

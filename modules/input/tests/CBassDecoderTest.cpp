@@ -47,6 +47,27 @@ TEST_F(CBassDecoderTest, TheLastBlockEndsInZerosAndThenTheSourceIsSilent)
     EXPECT_TRUE(NothingReportedSinceMark()) << Narrow(LastError());
 }
 
+TEST_F(CBassDecoderTest, OnlyTheKeptChannelsAreTakenAndTheEndComesAfterTheLastOfThem)
+{
+    auto source = Open(MakeWav("five.wav", 2500, 5), kBlock);
+    ASSERT_TRUE(source->Initialize(kBlock, 2));
+    for (long start : {0L, 1000L, 2000L}) {
+        std::vector<float> first(kBlock), second(kBlock);
+        source->GetBuffer(0, first.data());
+        source->GetBuffer(1, second.data());
+        EXPECT_EQ(Channel(0, start, start + kBlock, 5), first) << "block at " << start;
+        EXPECT_EQ(Channel(1, start, start + kBlock, 5), second) << "block at " << start;
+    }
+    EXPECT_TRUE(source->IsStopped()) << "the end is acted on after channel 1";
+
+    // None kept: nothing to take, and asking for a channel gives silence.
+    auto none = Open(MakeWav("none.wav", 2500, 3), kBlock);
+    ASSERT_TRUE(none->Initialize(kBlock, 0));
+    std::vector<float> block(kBlock, 99.0f);
+    none->GetBuffer(0, block.data());
+    EXPECT_EQ(std::vector<float>(kBlock, 0.0f), block);
+}
+
 TEST_F(CBassDecoderTest, ALoopingSourceStartsAgainRightAfterItsLastBlock)
 {
     for (long frames : {2500L, 3000L}) {

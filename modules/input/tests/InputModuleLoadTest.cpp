@@ -1,6 +1,7 @@
 // Loading sources through "Source FullName" in the running engine: results,
 // messages, what the host is told, the total play time and the checks at play.
 #include "InputGraph.h"
+#include "KdxPorts.h"
 #include "TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@ constexpr int kChannelsOut = 106;
 constexpr int kLengthOut = 107;
 constexpr int kSourceDelay = 103;
 constexpr int kAudioFileInfo = 108;
+// The decoder's "Source Out" and the room's "AudioIn" that reads it.
+constexpr int kSourceOut = 1;
+constexpr int kAudioIn = 3;
 
 std::string Wav(InputGraph& graph, const std::string& name, double seconds, int channels, int rate)
 {
@@ -40,6 +44,38 @@ TEST(InputModuleLoad, EveryLoadReportsChannelsAndLengthToTheHost)
             << "load " << load;
     }
     EXPECT_EQ(2500, graph.Stream().GetTotalPlayTime());
+}
+
+TEST(InputModuleLoad, ChannelsBeyondWhatTheRoomTakesAreNamedAndNeitherKeptNorSent)
+{
+    InputGraph graph;
+    ASSERT_TRUE(graph.Ready());
+    // As the room says when it has two sources.
+    ASSERT_EQ(0, KDX_LimitInputPortChannels(kAudioIn, 2));
+    ASSERT_EQ(2, KDX_GetOutputPortChannelLimit(kSourceOut));
+
+    const std::string five = Wav(graph, "five.wav", 1.0, 5, 44100);
+    EXPECT_EQ(0, graph.Load(0, five)) << "the file plays, without its last channels";
+    EXPECT_EQ(5.0f, graph.Value(kChannelsOut, 0));
+    const std::wstring unheard = L"Channels 3 to 5 of " + Wide(five) + L" will not be heard: the room has 2 sources.";
+    EXPECT_EQ(unheard, graph.LastError());
+    EXPECT_NE(std::string::npos, graph.EngineLog().find(Narrow(unheard))) << graph.EngineLog();
+
+    // A second file comes after the first one's channels.
+    const std::string stereo = Wav(graph, "stereo.wav", 1.0, 2, 44100);
+    EXPECT_EQ(0, graph.Load(1, stereo));
+    EXPECT_EQ(L"Channels 1 to 2 of " + Wide(stereo) + L" will not be heard: the room has 2 sources.",
+              graph.LastError());
+
+    ASSERT_TRUE(graph.Play()) << Narrow(graph.LastError());
+    EXPECT_TRUE(graph.WaitForPlayTime(1000));
+    EXPECT_EQ(2, KDX_GetInputPortChannels(kAudioIn)) << "only the heard channels are sent";
+    EXPECT_EQ(0.0f, graph.Value(13)) << Narrow(graph.LastError());
+    graph.Transport().Stop(false);
+
+    ASSERT_EQ(0, KDX_LimitInputPortChannels(kAudioIn, 4));
+    EXPECT_EQ(0, graph.Load(0, five));
+    EXPECT_EQ(L"Channel 5 of " + Wide(five) + L" will not be heard: the room has 4 sources.", graph.LastError());
 }
 
 TEST(InputModuleLoad, AnUnknownTypeIsRefusedAndTheSlotKeepsItsSource)

@@ -7,6 +7,7 @@
 #include "IParameterEditor.h"
 #include "IRenderGraphBuilder.h"
 #include "ITransportControls.h"
+#include "KdxPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr int kBlock = 2048;
+// The decoder's "Source Out", which feeds the room's "AudioIn".
+constexpr int kSourceOut = 1;
 
 // Item counts of the per-source parameters with n sources.
 void ExpectSourceItems(ConfiguredGraph& g, int n)
@@ -101,14 +104,19 @@ TEST(SphericalHeadSources, LoweringTheCountRemovesTheLastSourcesAndRaisingItAdds
     ASSERT_EQ(0, g.loadResult);
     ASSERT_EQ(0, g.SetAndWait(room::kPosX, 0.9f, 7));
 
+    // The decoder need deliver no more channels than the room has sources.
+    EXPECT_EQ(6, KDX_GetOutputPortChannelLimit(kSourceOut));
+
     ASSERT_EQ(0, g.SetAndWait(room::kNumSources, 4.0f));
     ExpectSourceItems(g, 4);
     EXPECT_EQ(5, RecorderCount(g));
     EXPECT_FLOAT_EQ(0.3f, g.Value(room::kPosX, 4)) << "the remaining items stay";
+    EXPECT_EQ(4, KDX_GetOutputPortChannelLimit(kSourceOut));
 
     ASSERT_EQ(0, g.SetAndWait(room::kNumSources, 6.0f));
     ExpectSourceItems(g, 6);
     EXPECT_EQ(7, RecorderCount(g));
+    EXPECT_EQ(6, KDX_GetOutputPortChannelLimit(kSourceOut));
     EXPECT_FLOAT_EQ(0.5f, g.Value(room::kPosX, 7)) << "a fresh source at the model's place";
     // Its fresh recorder holds nothing and answers a save with its default.
     ASSERT_EQ(0, g.SetAndWait(room::kMotionSerialize, 6.0f, 0));
@@ -119,6 +127,7 @@ TEST(SphericalHeadSources, LoweringTheCountRemovesTheLastSourcesAndRaisingItAdds
     ASSERT_EQ(0, g.SetAndWait(room::kNumSources, -1.0f));
     ExpectSourceItems(g, 0);
     EXPECT_EQ(1, RecorderCount(g));
+    EXPECT_EQ(0, KDX_GetOutputPortChannelLimit(kSourceOut));
     EXPECT_FLOAT_EQ(0.5f, g.Value(room::kPosX, 1));
 }
 

@@ -93,6 +93,28 @@ protected:
         return path;
     }
 
+    // A 16-bit WAV whose only sound is a tone on one channel (counted from 0).
+    std::string ToneOnOneChannel(const std::string& name, int channels, int toneChannel, double seconds)
+    {
+        const std::string path = mRoot + "/" + name;
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(nullptr, file) << sf_strerror(nullptr);
+        if (file == nullptr)
+            return path;
+        const long frames = static_cast<long>(seconds * 44100);
+        std::vector<float> samples(static_cast<size_t>(frames * channels), 0.0f);
+        for (long n = 0; n < frames; ++n)
+            samples[static_cast<size_t>(n * channels + toneChannel)] =
+                static_cast<float>(0.25 * std::sin(n * 2.0 * M_PI * 440.0 / 44100.0));
+        sf_writef_float(file, samples.data(), frames);
+        sf_close(file);
+        return path;
+    }
+
     std::string mRoot;
     std::string output;
     std::string errors;
@@ -183,6 +205,23 @@ TEST_F(Player, RendersEachFormatToAWavFile)
         EXPECT_GE(info.frames, 2 * 44100 - 2048);
         EXPECT_LE(info.frames, 2 * 44100 + 4 * 2048);
     }
+}
+
+TEST_F(Player, SaysWhichChannelsOfAFileTheRoomCannotPlay)
+{
+    REQUIRE_REAL_GRAPH();
+    // The room has six sources; the tone is on channel 7.
+    const std::string song = ToneOnOneChannel("sixteen.wav", 16, 6, 1.0);
+    const std::string rendered = mRoot + "/rendered.wav";
+    EXPECT_EQ(0, Run({"--wav", rendered, song})) << errors;
+    EXPECT_EQ("sonvia_play: " + song + ": channels 7 to 16 will not be heard (the room has 6 sources)\n", errors);
+
+    // A stereo secondary file after a six-channel primary: its channels come
+    // seventh and eighth.
+    const std::string six = ToneOnOneChannel("six.wav", 6, 0, 1.0);
+    const std::string second = Tone("second.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0);
+    EXPECT_EQ(0, Run({"--wav", rendered, six, second})) << errors;
+    EXPECT_EQ("sonvia_play: " + second + ": channels 1 to 2 will not be heard (the room has 6 sources)\n", errors);
 }
 
 TEST_F(Player, PlaysAPrimaryAndASecondaryFile)
