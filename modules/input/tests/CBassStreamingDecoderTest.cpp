@@ -85,6 +85,8 @@ protected:
         return out;
     }
 
+    // For Delivery::taken: the server's threads, which may set it, end before it.
+    std::atomic<bool> taken{false};
     LocalHttpServer server;
 };
 
@@ -96,6 +98,7 @@ TEST_F(CBassStreamingDecoderTest, ConnectsOnAWorkerAndPlaysTheServedFile)
     delivery.holdAt = 0;
     delivery.release = &release;
     delivery.chunkBytes = 4096;
+    delivery.taken = &taken;
     server.route("/song.mp3", serveBytes(file.bytes, "audio/mpeg", delivery));
     const std::string url = server.url("/song.mp3");
 
@@ -114,6 +117,9 @@ TEST_F(CBassStreamingDecoderTest, ConnectsOnAWorkerAndPlaysTheServedFile)
     ASSERT_GT(channels, 0);
     const std::vector<float> expected = Channel0(decodeFile(file.path), channels);
     ASSERT_FALSE(expected.empty());
+    // Played faster than real time: the whole file first, so that no underrun
+    // comes between (another test has those).
+    ASSERT_TRUE(eventually([&] { return taken.load(); }, std::chrono::seconds(20)));
     const std::vector<float> played = Play(source, expected.size() + 4 * kBlock);
     ASSERT_GE(played.size(), expected.size());
     for (size_t n = 0; n < expected.size(); ++n)

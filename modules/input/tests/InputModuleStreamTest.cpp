@@ -40,8 +40,11 @@ TEST(InputModuleStream, AServedFileIsCompletedAndPlaysThroughTheGraph)
     const std::vector<float> expected = DecodedChannel0(file.path);
     InputGraph graph;
     ASSERT_TRUE(graph.Ready());
+    std::atomic<bool> taken{false};
+    Delivery delivery;
+    delivery.taken = &taken;
     LocalHttpServer server;
-    server.route("/song.mp3", serveBytes(file.bytes, "audio/mpeg"));
+    server.route("/song.mp3", serveBytes(file.bytes, "audio/mpeg", delivery));
     const std::string url = server.url("/song.mp3");
 
     ASSERT_EQ(0, graph.Load(0, url));
@@ -52,6 +55,9 @@ TEST(InputModuleStream, AServedFileIsCompletedAndPlaysThroughTheGraph)
     const List info = graph.Texts(kAudioFileInfo, 0);
     EXPECT_EQ((List{L"NAME", L"song"}), List(info.begin(), info.begin() + 2));
 
+    // The graph renders faster than real time: with the download behind it,
+    // an underrun would rightly put silence into the output.
+    ASSERT_TRUE(InputGraph::WaitFor([&] { return taken.load(); }));
     ASSERT_TRUE(graph.Play()) << Narrow(graph.LastError());
     ASSERT_TRUE(graph.WaitForSongEnd());
     graph.Transport().Stop(false);

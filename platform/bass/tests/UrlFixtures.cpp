@@ -138,6 +138,10 @@ HttpHandler serveBytes(std::vector<unsigned char> bytes, std::string contentType
         }
         if (end < bytes.size() && delivery.silentAtEnd)
             reply.waitForClose(std::chrono::seconds(30));
+        if (end == bytes.size() && delivery.taken) {
+            reply.waitForClose(std::chrono::seconds(30));
+            *delivery.taken = true;
+        }
     };
 }
 

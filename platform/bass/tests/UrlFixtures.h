@@ -41,6 +41,10 @@ struct Delivery {
     size_t endAt = kNever;
     bool silentAtEnd = false;
     bool announceLength = true;
+    // Set once the client has closed the connection after the last byte: it
+    // has taken them all. A test that decodes faster than real time waits
+    // for it, or its decoder may overtake a download starved of CPU.
+    std::atomic<bool>* taken = nullptr;
 };
 HttpHandler serveBytes(std::vector<unsigned char> bytes, std::string contentType, Delivery delivery = {});
 
