@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,5 +89,63 @@ public:
 private:
     std::filesystem::path mPath;
 };
+
+// Points HOME and the XDG folders at a private temporary folder for the
+// life of the object (each test runs in a process of its own), so the path
+// manager and everything after it work in there.
+class TemporaryHome {
+public:
+    TemporaryHome()
+    {
+        const std::filesystem::path& root = mFolder.Path();
+        Set("HOME", root / "home");
+        Set("XDG_CONFIG_HOME", root / "config");
+        Set("XDG_DATA_HOME", root / "data");
+        Set("XDG_CACHE_HOME", root / "cache");
+        Set("XDG_STATE_HOME", root / "state");
+        Set("SONVIA_MACHINE_DATA", root / "machine");
+        std::filesystem::create_directories(root / "home");
+    }
+    ~TemporaryHome()
+    {
+        for (const auto& [name, value] : mSaved) {
+            if (value.first)
+                setenv(name.c_str(), value.second.c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    const std::filesystem::path& Root() const { return mFolder.Path(); }
+    std::filesystem::path Settings() const { return Root() / "config" / "SONVIA"; }
+    std::filesystem::path UserData() const { return Root() / "data" / "SONVIA"; }
+    std::filesystem::path Logs() const { return Root() / "state" / "SONVIA" / "Logs"; }
+    std::filesystem::path AppData() const { return Root() / "appdata"; }
+
+private:
+    void Set(const std::string& name, const std::filesystem::path& value)
+    {
+        const char* old = std::getenv(name.c_str());
+        if (mSaved.find(name) == mSaved.end())
+            mSaved[name] = {old != nullptr, old != nullptr ? old : ""};
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    TemporaryFolder mFolder;
+    std::map<std::string, std::pair<bool, std::string>> mSaved;
+};
+
+// The whole text of a file, empty when it cannot be read.
+inline std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 }  // namespace Sonvia::Testing

@@ -1,0 +1,286 @@
+#include "core/CoreImp.h"
+
+#include "core/IResourceStore.h"
+#include "core/IServiceCatalog.h"
+#include "errors/Exception.h"
+#include "events/EventDelivery.h"
+#include "events/ExitEventArgs.h"
+#include "helpers/Utf8Text.h"
+#include "metadata/MetaMap.h"
+#include "services/ConfigurationManagerImpl.h"
+#include "services/LogManager.h"
+#include "services/PathManager.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iomanip>
+#include <sstream>
+#include <time.h>
+
+namespace Sonvia {
+namespace {
+
+int64_t Microseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// "%f" of a number of seconds, whatever locale the toolkit has set.
+std::wstring Seconds(int64_t microseconds)
+{
+    std::wostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::fixed << std::setprecision(6) << static_cast<double>(microseconds) / 1000000.0;
+    return text.str();
+}
+
+std::wstring NameOf(API::IService* service)
+{
+    const char* name = service->GetName();
+    return Helpers::FromUtf8(name != nullptr ? name : "");
+}
+
+}  // namespace
+
+CoreImp& CoreImp::Get()
+{
+    static CoreImp core;
+    return core;
+}
+
+CoreImp::CoreImp() = default;
+
+CoreImp::~CoreImp()
+{
+    // Whatever is still held goes without being closed, last member first.
+    for (int slot = SlotCount - 1; slot >= 0; --slot)
+        DeleteSlot(static_cast<Slot>(slot));
+}
+
+void CoreImp::Initialize(const std::wstring& applicationDataPath, bool loadResources, bool packagingMode)
+{
+    EventDelivery::SetExiting(false);
+    Store(PathSlot, new Services::PathManager(applicationDataPath));
+    Store(ConfigurationSlot, new Services::ConfigurationManagerImpl());
+    InitializeSlot(PathSlot);
+    InitializeSlot(ConfigurationSlot);
+    if (loadResources && mResourceStore != nullptr) {
+        mResourceStore->Load(packagingMode);
+        mResourcesLoaded = true;
+    }
+}
+
+API::IBase* CoreImp::GetService(int id)
+{
+    if (id == API::IID_IWebClient)
+        return mCatalog != nullptr ? mCatalog->CreateWebClient() : nullptr;
+    const auto found = mInterfaces.find(id);
+    return found != mInterfaces.end() ? found->second : nullptr;
+}
+
+bool CoreImp::CanClose()
+{
+    ExitEventArgs args;
+    PlayerExit.Fire(&args, false);
+    const bool close = args.Cancel == 0;
+    EventDelivery::SetExiting(close);
+    return close;
+}
+
+void CoreImp::ProcessPendingEvents()
+{
+    if (!IsExiting() && mEventPump)
+        mEventPump();
+}
+
+void CoreImp::InitializeService(API::IService* service)
+{
+    if (service == nullptr)
+        return;
+    const std::wstring name = NameOf(service);
+    std::wstring failure;
+    const int64_t start = Microseconds();
+    try {
+        service->Initialize();
+    } catch (const Exception& error) {
+        failure = name + L": failed to initialize service.\nReason: " + error.GetMessage();
+    } catch (...) {
+        failure = name + L": failed to initialize service";
+    }
+    if (!failure.empty()) {
+        Services::LogManager::GetInstance()->LogError(failure);
+        throw Exception(failure);
+    }
+    Services::LogManager::GetInstance()->LogTrace(name + L": initialized successfully in " +
+                                                  Seconds(Microseconds() - start) + L" seconds");
+}
+
+void CoreImp::ShutdownService(API::IService* service)
+{
+    if (service == nullptr)
+        return;
+    const std::wstring name = NameOf(service);
+    std::wstring failure;
+    const int64_t start = Microseconds();
+    try {
+        service->Close();
+    } catch (const Exception& error) {
+        failure = name + L": failed to close service.\nReason: " + error.GetMessage();
+    } catch (...) {
+        failure = name + L": failed to close service";
+    }
+    const int64_t end = Microseconds();
+    if (!failure.empty()) {
+        if (mShutdownLogging == 1)
+            Services::LogManager::GetInstance()->LogError(failure);
+        throw Exception(failure);
+    }
+    if (mShutdownLogging == 1)
+        Services::LogManager::GetInstance()->LogTrace(name + L": shutdown successfully in " + Seconds(end - start) +
+                                                      L" seconds");
+}
+
+void CoreImp::CloseServices()
+{
+    EventDelivery::SetExiting(true);
+    const bool holdsAny = std::any_of(mServices.begin(), mServices.end(), [](API::IService* s) { return s != nullptr; });
+    if (mInitialized.empty() && !holdsAny)
+        return;
+
+    // After a complete start the fixed order; after a start that failed half
+    // way, what came up closes in reverse. The log service, the engine service
+    // and the configuration close without timing lines (the log is going).
+    std::vector<Slot> order;
+    if (mStarted) {
+        order = {PluginManagerSlot, EventManagerSlot, ImportManagerSlot, SkinManagerSlot, SyncManagerSlot,
+                 TaskSlot,          PlaylistManagerSlot, StatusSlot,     SearchSlot,      LibrarySlot,
+                 PathSlot,          ActionSlot,          CommandSlot,    LogSlot,         EngineSlot,
+                 ConfigurationSlot};
+    } else {
+        order.assign(mInitialized.rbegin(), mInitialized.rend());
+    }
+
+    std::vector<std::wstring> failures;
+    mShutdownLogging = 1;
+    for (const Slot slot : order) {
+        if (slot == LogSlot || slot == EngineSlot || slot == ConfigurationSlot) {
+            if (mShutdownLogging == 1) {
+                API::MetaMap::ClearTables();
+                UnloadResources();
+            }
+            mShutdownLogging = 0;
+        }
+        ShutdownSlot(slot, failures);
+        DeleteSlot(slot);
+    }
+    mShutdownLogging = 0;
+    API::MetaMap::ClearTables();
+    UnloadResources();
+    // Made but never brought up: deleted without a Close.
+    for (int slot = SlotCount - 1; slot >= 0; --slot)
+        DeleteSlot(static_cast<Slot>(slot));
+    mInitialized.clear();
+    mInterfaces.clear();
+    mStarted = false;
+
+    if (!failures.empty())
+        throw Exception(failures.front());
+}
+
+bool CoreImp::IsExiting() const
+{
+    return EventDelivery::IsExiting();
+}
+
+IEventMarshaller* CoreImp::GetEventMarshaller() const
+{
+    return EventDelivery::GetMarshaller();
+}
+
+void CoreImp::SetEventMarshaller(IEventMarshaller* marshaller)
+{
+    EventDelivery::SetMarshaller(marshaller);
+}
+
+void CoreImp::SetInfoProvider(API::IInfoProvider* provider)
+{
+    mInfoProvider = provider;
+}
+
+void CoreImp::RegisterInterface(int id, API::IBase* object)
+{
+    if (object == nullptr)
+        mInterfaces.erase(id);
+    else
+        mInterfaces[id] = object;
+}
+
+Services::ConfigurationManagerImpl* CoreImp::GetConfiguration() const
+{
+    return static_cast<Services::ConfigurationManagerImpl*>(mServices[ConfigurationSlot]);
+}
+
+Services::PathManager* CoreImp::GetPathManager() const
+{
+    return static_cast<Services::PathManager*>(mServices[PathSlot]);
+}
+
+Services::LogManager* CoreImp::GetLogManager() const
+{
+    return static_cast<Services::LogManager*>(mServices[LogSlot]);
+}
+
+void CoreImp::Store(Slot slot, API::IService* service)
+{
+    DeleteSlot(slot);
+    mServices[slot] = service;
+}
+
+void CoreImp::InitializeSlot(Slot slot)
+{
+    InitializeService(mServices[slot]);
+    if (mServices[slot] != nullptr)
+        mInitialized.push_back(slot);
+}
+
+void CoreImp::ShutdownSlot(Slot slot, std::vector<std::wstring>& failures)
+{
+    const auto found = std::find(mInitialized.begin(), mInitialized.end(), slot);
+    if (found == mInitialized.end())
+        return;
+    mInitialized.erase(found);
+    try {
+        ShutdownService(mServices[slot]);
+    } catch (const Exception& error) {
+        failures.push_back(error.GetMessage());
+    }
+}
+
+void CoreImp::DeleteSlot(Slot slot)
+{
+    API::IService* service = mServices[slot];
+    if (service == nullptr)
+        return;
+    mServices[slot] = nullptr;
+    mInitialized.erase(std::remove(mInitialized.begin(), mInitialized.end(), slot), mInitialized.end());
+    // Nothing handed out under an id may outlive its service.
+    void* const object = dynamic_cast<void*>(service);
+    for (auto entry = mInterfaces.begin(); entry != mInterfaces.end();) {
+        if (dynamic_cast<void*>(entry->second) == object)
+            entry = mInterfaces.erase(entry);
+        else
+            ++entry;
+    }
+    delete service;
+}
+
+void CoreImp::UnloadResources()
+{
+    if (mResourcesLoaded && mResourceStore != nullptr)
+        mResourceStore->Unload();
+    mResourcesLoaded = false;
+}
+
+}  // namespace Sonvia

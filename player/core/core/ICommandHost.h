@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Sonvia::Services {
+
+// What text commands and "sns://" links reach outside player/core: playback,
+// Echoverse packages and synchronisation. The service catalog implements it
+// over whatever services the core currently holds; every operation does
+// nothing (or answers "nothing") while the service it needs is missing.
+class ICommandHost {
+public:
+    virtual ~ICommandHost() {}
+
+    // Playlist manager.
+    virtual bool IsPlaying() = 0;
+    // Plays the current entry of the active playlist (the first playable one
+    // when none is current).
+    virtual void PlayCurrentEntry() = 0;
+    // Plays a file or address outside the playlists.
+    virtual void PlayFile(const std::wstring& location) = 0;
+    virtual int GetActivePlaylistId() = 0;
+    // Adds the locations to the playlist; the position of the first entry
+    // added, -1 when nothing was added.
+    virtual int AddLocations(int playlistId, const std::vector<std::wstring>& locations) = 0;
+    virtual void PlayEntry(int playlistId, int index) = 0;
+
+    // Echoverse manager: loads a package; a bad one throws SkinException.
+    virtual void LoadSkin(const std::wstring& path) = 0;
+    // Synchronisation: the local path of a package (an existing local copy as
+    // it is, a remote one downloaded into the skins folder); empty when it
+    // cannot be had.
+    virtual std::wstring DownloadSkin(const std::wstring& location, const std::wstring& referrer) = 0;
+};
+
+}  // namespace Sonvia::Services

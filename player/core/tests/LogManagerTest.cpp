@@ -1,0 +1,151 @@
+// The log manager: level words, and lines kept before the engine is there and
+// written through the real engine's "app" logger into "app.log".
+#include "CoreTestSupport.h"
+
+#include "core/CoreImp.h"
+#include "services/ConfigurationManagerImpl.h"
+#include "services/LogManager.h"
+#include "services/PathManager.h"
+
+#include "SonviaAPI.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace fs = std::filesystem;
+using Sonvia::CoreImp;
+using Sonvia::Services::LogManager;
+using Sonvia::Testing::ReadWholeFile;
+using Sonvia::Testing::TemporaryHome;
+
+namespace {
+
+class LogManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { CoreImp::Get().Initialize(home.AppData().wstring(), false, false); }
+    void TearDown() override
+    {
+        if (LogManager* log = CoreImp::Get().GetLogManager(); log == nullptr)
+            delete LogManager::GetInstance();
+        CoreImp::Get().CloseServices();
+        SNV_Disconnect();
+    }
+
+    void SetWord(const std::wstring& word)
+    {
+        CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings")->Set(L"LogLevel", word);
+    }
+    std::wstring Word() { return CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings")->Get(L"LogLevel"); }
+
+    // The engine, connected with the path manager's log and temporary folders.
+    void ConnectEngine()
+    {
+        Sonvia::Services::PathManager* paths = CoreImp::Get().GetPathManager();
+        EnginePaths enginePaths;
+        enginePaths.AppPath = (home.Root() / "app").wstring();
+        enginePaths.LogPath = paths->GetLogFolder();
+        enginePaths.TempPath = paths->GetTempFolder();
+        fs::create_directories(home.Root() / "app" / "Modules");
+        ASSERT_EQ(0, SNV_Connect(&enginePaths));
+    }
+    std::string AppLog() const { return ReadWholeFile(home.Logs() / "app.log"); }
+
+    TemporaryHome home;
+};
+
+TEST_F(LogManagerTest, LevelWordsInAnyCaseElseNothing)
+{
+    const std::pair<const wchar_t*, int> words[] = {
+        {L"trace", 1}, {L"Debug", 2}, {L"INFO", 3}, {L"WARNING", 4}, {L"error", 5}, {L"fatal", 6},
+        {L"off", 7},   {L"", 7},      {L"verbose", 7}, {L"warn", 7},  {L" error", 7},
+    };
+    for (const auto& [word, level] : words) {
+        SetWord(word);
+        EXPECT_EQ(level, LogManager::GetLogLevel()) << std::wstring(word).size();
+    }
+    CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings")->Remove(L"LogLevel");
+    EXPECT_EQ(7, LogManager::GetLogLevel()) << "an absent key";
+
+    for (int level = 0; level <= 9; ++level) {
+        LogManager::SetLogLevel(level);
+        EXPECT_EQ(level >= 1 && level <= 6 ? level : 7, LogManager::GetLogLevel()) << level;
+    }
+    LogManager::SetLogLevel(0);
+    EXPECT_EQ(L"off", Word());
+    LogManager::SetLogLevel(4);
+    EXPECT_EQ(L"warning", Word());
+}
+
+TEST_F(LogManagerTest, LinesBeforeInitializeAreWrittenInOrderThroughTheEngineLogger)
+{
+    SetWord(L"debug");
+    LogManager* log = LogManager::GetInstance();
+    log->LogDebug(L"first, at debug");
+    log->LogTrace(L"a trace line the level drops");
+    log->LogError(L"second, an error \u00e9");
+    Sonvia::Helpers::CoreLog::LogError(L"third, from the core's own diagnostics");
+    EXPECT_FALSE(log->IsConnected());
+
+    ConnectEngine();
+    log->Initialize();
+    ASSERT_TRUE(log->IsConnected());
+    const std::string text = AppLog();
+    const size_t first = text.find("INFO | first, at debug");
+    const size_t second = text.find("ERROR | second, an error \xc3\xa9");
+    const size_t third = text.find("third, from the core's own diagnostics");
+    EXPECT_NE(std::string::npos, first) << text;
+    EXPECT_LT(first, second) << text;
+    EXPECT_LT(second, third) << text;
+    EXPECT_EQ(std::string::npos, text.find("a trace line")) << text;
+
+    // Lines are filtered as they come: the threshold may rise at once.
+    LogManager::SetLogLevel(5);
+    log->LogDebug(L"debug after raising");
+    log->LogError(L"error after raising");
+    LogManager::SetLogLevel(0);
+    log->LogError(L"error while off");
+    const std::string later = AppLog();
+    EXPECT_EQ(std::string::npos, later.find("debug after raising"));
+    EXPECT_NE(std::string::npos, later.find("error after raising"));
+    EXPECT_EQ(std::string::npos, later.find("error while off"));
+
+    log->Close();
+    log->LogError(L"kept again once closed");
+    EXPECT_EQ(std::string::npos, AppLog().find("kept again")) << "nothing reaches the engine after Close";
+}
+
+TEST_F(LogManagerTest, TraceLevelWritesTraceLinesAndWorkersLogSafely)
+{
+    SetWord(L"TRACE");
+    ConnectEngine();
+    LogManager* log = LogManager::GetInstance();
+    log->Initialize();
+    log->LogTrace(L"a trace line");
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([log, t] {
+            for (int i = 0; i < 200; ++i)
+                log->LogError(L"worker " + std::to_wstring(t) + L" line " + std::to_wstring(i));
+        });
+    }
+    for (int i = 0; i < 50; ++i)
+        LogManager::SetLogLevel(i % 2 == 0 ? 1 : 5);
+    for (std::thread& worker : workers)
+        worker.join();
+    const std::string text = AppLog();
+    EXPECT_NE(std::string::npos, text.find("TRACE | a trace line")) << text;
+    for (int t = 0; t < 4; ++t)
+        EXPECT_NE(std::string::npos, text.find("worker " + std::to_string(t) + " line 199"));
+}
+
+TEST_F(LogManagerTest, WithoutAnEngineItStaysUnconnected)
+{
+    LogManager* log = LogManager::GetInstance();
+    log->LogError(L"kept");
+    log->Initialize();
+    EXPECT_FALSE(log->IsConnected());
+    EXPECT_STREQ("Log Manager", log->GetName());
+}
+
+}  // namespace
