@@ -7,9 +7,13 @@
 #include "events/ExitEventArgs.h"
 #include "helpers/Utf8Text.h"
 #include "metadata/MetaMap.h"
+#include "services/ActionManager.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/LogManager.h"
 #include "services/PathManager.h"
+#include "services/SearchManager.h"
+#include "services/StatusManager.h"
+#include "services/TaskManager.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -225,6 +229,26 @@ Services::ConfigurationManagerImpl* CoreImp::GetConfiguration() const
 Services::PathManager* CoreImp::GetPathManager() const
 {
     return static_cast<Services::PathManager*>(mServices[PathSlot]);
+}
+
+Services::TaskManager* CoreImp::GetTaskManager() const
+{
+    return static_cast<Services::TaskManager*>(mServices[TaskSlot]);
+}
+
+Services::StatusManager* CoreImp::GetStatusManager() const
+{
+    return static_cast<Services::StatusManager*>(mServices[StatusSlot]);
+}
+
+Services::SearchManager* CoreImp::GetSearchManager() const
+{
+    return static_cast<Services::SearchManager*>(mServices[SearchSlot]);
+}
+
+Services::ActionManager* CoreImp::GetActionManager() const
+{
+    return static_cast<Services::ActionManager*>(mServices[ActionSlot]);
 }
 
 Services::LogManager* CoreImp::GetLogManager() const

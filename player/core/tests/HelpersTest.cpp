@@ -1,0 +1,105 @@
+// Guid, RandomInRange and the shortened label's text.
+#include "helpers/EllipsizeText.h"
+#include "helpers/Guid.h"
+#include "helpers/RandomInRange.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <set>
+#include <thread>
+
+namespace {
+
+TEST(Guid, GeneratedTextsAreLowerCaseCanonicalAndDistinct)
+{
+    std::set<std::wstring> seen;
+    for (int i = 0; i < 100; ++i) {
+        Sonvia::Guid guid;
+        guid.Generate();
+        const std::wstring& text = guid.GetText();
+        ASSERT_EQ(36u, text.size());
+        for (size_t at = 0; at < text.size(); ++at) {
+            if (at == 8 || at == 13 || at == 18 || at == 23)
+                EXPECT_EQ(L'-', text[at]);
+            else
+                EXPECT_TRUE((text[at] >= L'0' && text[at] <= L'9') || (text[at] >= L'a' && text[at] <= L'f')) << text;
+        }
+        EXPECT_EQ(L'4', text[14]) << "a random UUID";
+        EXPECT_FALSE(guid.IsNull());
+        seen.insert(text);
+    }
+    EXPECT_EQ(100u, seen.size());
+}
+
+TEST(Guid, ParseNeedsExactlyFourHyphens)
+{
+    Sonvia::Guid guid;
+    EXPECT_TRUE(guid.Parse(L"a-b-c-d-e"));
+    EXPECT_EQ(L"a-b-c-d-e", guid.GetText());
+    EXPECT_TRUE(guid.IsNull()) << "not a UUID";
+    EXPECT_FALSE(guid.Parse(L"a-b-c-d"));
+    EXPECT_FALSE(guid.Parse(L"a-b-c-d-e-f"));
+    EXPECT_FALSE(guid.Parse(nullptr));
+    EXPECT_EQ(L"a-b-c-d-e", guid.GetText()) << "unchanged by a refused text";
+
+    EXPECT_TRUE(guid.Parse(L"0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9"));
+    EXPECT_EQ(L"0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9", guid.GetText());
+    EXPECT_EQ(0x0F, guid.GetBytes()[0]);
+    EXPECT_EQ(0xF9, guid.GetBytes()[15]);
+}
+
+TEST(RandomInRange, StaysInRangeAndDoesNotRepeatWithinASecond)
+{
+    EXPECT_EQ(0, Sonvia::RandomInRange(5, 5));
+    EXPECT_EQ(0, Sonvia::RandomInRange(6, 5));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(3, Sonvia::RandomInRange(3, 4));
+    std::set<int> values;
+    for (int i = 0; i < 200; ++i) {
+        const int value = Sonvia::RandomInRange(-10, 10);
+        EXPECT_GE(value, -10);
+        EXPECT_LT(value, 10);
+        values.insert(value);
+    }
+    EXPECT_GT(values.size(), 10u) << "not one value per second";
+    const int wide = Sonvia::RandomInRange(INT_MIN, INT_MAX);
+    EXPECT_LT(wide, INT_MAX);
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 1000; ++i)
+                Sonvia::RandomInRange(0, 100);
+        });
+    for (auto& thread : threads)
+        thread.join();
+}
+
+TEST(EllipsizeText, ShortensOnlyWhatDoesNotFit)
+{
+    // Every character 10 wide.
+    const std::vector<int> extents = {10, 20, 30, 40, 50};
+    struct Case {
+        int width;
+        const wchar_t* shown;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {50, L"abcde", false},  // fits
+        {9, L"abcde", false},   // not even the first character: drawn as it is
+        {10, L"a...", true},    // one character fits: it stays
+        {25, L"...", true},     // two fit: both go for the dots
+        {45, L"ab...", true},
+    };
+    for (const Case& c : cases) {
+        std::wstring shown;
+        EXPECT_EQ(c.shortened, Sonvia::Helpers::EllipsizeText(L"abcde", extents, c.width, shown)) << c.width;
+        EXPECT_EQ(c.shown, shown) << c.width;
+    }
+    std::wstring shown;
+    EXPECT_FALSE(Sonvia::Helpers::EllipsizeText(L"", {}, 5, shown));
+    EXPECT_EQ(L"", shown);
+}
+
+}  // namespace
