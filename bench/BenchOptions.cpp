@@ -8,8 +8,8 @@ namespace {
 
 const std::vector<std::string>& KnownGroups()
 {
-    static const std::vector<std::string> groups = {"graph", "room",   "peer",    "decode", "latency",
-                                                    "memory", "paced", "library", "package"};
+    static const std::vector<std::string> groups = {"graph",  "room",  "peer",    "decode",  "latency",
+                                                    "memory", "paced", "library", "package", "playlists"};
     return groups;
 }
 
@@ -107,7 +107,7 @@ const char* BenchUsage()
            "one line of JSON per configuration.\n"
            "  --short              a few configurations on short inputs (CI: only checks it runs)\n"
            "  --only G[,G...]      only these groups: graph room peer decode latency memory paced\n"
-           "                       library package\n"
+           "                       library package playlists\n"
            "  --runs N             repeats per configuration (medians are reported)\n"
            "  --paced-seconds S    length of the paced run (default 60, 2 with --short)\n"
            "  --json FILE          also write the JSON lines to FILE\n"

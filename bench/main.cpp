@@ -17,6 +17,9 @@
 #include "PackageBench.h"
 #endif
 #include "PeerBench.h"
+#ifdef SONVIA_BENCH_PLAYLISTS
+#include "PlaylistBench.h"
+#endif
 #include "QuietConsole.h"
 #include "Report.h"
 #include "RoomBench.h"
@@ -61,6 +64,9 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_PACKAGES
         {"package", RunPackageBench},
+#endif
+#ifdef SONVIA_BENCH_PLAYLISTS
+        {"playlists", RunPlaylistBench},
 #endif
     };
     int failures = 0;

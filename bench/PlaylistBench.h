@@ -1,0 +1,7 @@
+#pragma once
+
+#include "BenchContext.h"
+
+// The playlist readers: ReadPlaylistFile of a large M3U, PLS and XSPF file;
+// XSPF against Python's xml.etree reading the same file.
+void RunPlaylistBench(const BenchContext& context);

@@ -1,0 +1,77 @@
+#include "formats/PlsSerializer.h"
+
+#include "formats/PlaylistLineReader.h"
+#include "helpers/Utf8Text.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <istream>
+
+namespace Sonvia::Services {
+namespace {
+
+// The whole text as a decimal number, 0 when it is none (also when empty).
+// Numbers too large for a long come back as LONG_MAX.
+long ReadNumber(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() + text.size())
+        return 0;
+    return value;
+}
+
+bool StartsWith(const std::string& line, const char* prefix, size_t length)
+{
+    return line.compare(0, length, prefix) == 0;
+}
+
+}  // namespace
+
+void PlsSerializer::Serialize(std::ostream&) {}
+
+void PlsSerializer::Deserialize(std::istream& in)
+{
+    mEntries.clear();
+    PlaylistLineReader reader(in);
+    std::string line;
+    bool tooLong = false;
+    while (reader.Next(line, tooLong)) {
+        if (tooLong)
+            continue;
+        API::Metadata_Type key;
+        size_t prefix;
+        if (StartsWith(line, "File", 4)) {
+            key = API::LOCATION;
+            prefix = 4;
+        } else if (StartsWith(line, "Title", 5)) {
+            key = API::NAME;
+            prefix = 5;
+        } else if (StartsWith(line, "Length", 6)) {
+            key = API::TIME;
+            prefix = 6;
+        } else {
+            continue;
+        }
+        const size_t equals = line.find('=', prefix);
+        const std::string number =
+            line.substr(prefix, equals == std::string::npos ? std::string::npos : equals - prefix);
+        const std::string value = equals == std::string::npos ? std::string() : line.substr(equals + 1);
+
+        const long entryNumber = ReadNumber(number);
+        if (entryNumber > MaxEntryNumber)
+            continue;
+        const size_t index = entryNumber <= 0 ? 0 : static_cast<size_t>(entryNumber - 1);
+        if (mEntries.size() <= index)
+            mEntries.resize(index + 1);
+        std::wstring text = Helpers::FromUtf8(value);
+        if (key == API::NAME && text.empty())
+            text = L"untitled";
+        mEntries[index][key] = std::move(text);
+    }
+}
+
+}  // namespace Sonvia::Services

@@ -1,0 +1,201 @@
+#include "formats/SpiffSerializer.h"
+
+#include "LibrarySession.h"
+#include "RemoteLocation.h"
+#include "api/IPlaylist.h"
+#include "api/IPlaylistItemEx.h"
+#include "helpers/CoreLog.h"
+#include "helpers/DecimalText.h"
+#include "helpers/Utf8Text.h"
+#include "helpers/XmlDocumentReader.h"
+#include "model/PlaylistViewColumn.h"
+
+#include <memory>
+#include <ostream>
+#include <tinyxml.h>
+
+namespace Sonvia::Services {
+namespace {
+
+// The text of an element: its first child's when that is text, else empty.
+std::wstring TextOf(const TiXmlElement* element)
+{
+    if (element == nullptr)
+        return std::wstring();
+    const TiXmlNode* child = element->FirstChild();
+    if (child == nullptr || child->ToText() == nullptr)
+        return std::wstring();
+    return Helpers::FromUtf8(child->ValueStr());
+}
+
+// Sets a key from a child element's text, when the element is there.
+void ReadChild(const TiXmlElement& parent, const char* name, API::MetaMap& entry, API::Metadata_Type key)
+{
+    if (const TiXmlElement* child = parent.FirstChildElement(name))
+        entry[key] = TextOf(child);
+}
+
+void ReadHeaderChild(const TiXmlElement& parent, const char* name, std::wstring& field)
+{
+    if (const TiXmlElement* child = parent.FirstChildElement(name))
+        field = TextOf(child);
+}
+
+TiXmlElement* AddTextElement(TiXmlElement& parent, const char* name, const std::wstring& text)
+{
+    auto* element = new TiXmlElement(name);
+    // An empty text node still prints as an open and a close tag.
+    element->LinkEndChild(new TiXmlText(Helpers::ToUtf8(text)));
+    parent.LinkEndChild(element);
+    return element;
+}
+
+void AddMeta(TiXmlElement& parent, const char* rel, const std::wstring& text)
+{
+    TiXmlElement* meta = AddTextElement(parent, "meta", text);
+    meta->SetAttribute("rel", rel);
+}
+
+}  // namespace
+
+SpiffSerializer::SpiffSerializer(PlaylistFileServices services) : mServices(std::move(services)) {}
+
+void SpiffSerializer::Serialize(std::ostream& out)
+{
+    TiXmlDocument document;
+    ToXml(&document);
+    out << document;
+}
+
+void SpiffSerializer::Deserialize(std::istream& in)
+{
+    mEntries.clear();
+    TiXmlDocument document;
+    std::string reason;
+    Helpers::XmlDocumentReader::Limits limits;
+    limits.maxBytes = MaxDocumentBytes;
+    if (!Helpers::XmlDocumentReader::Read(in, document, reason, limits)) {
+        Helpers::CoreLog::LogError(L"An XSPF playlist was not read: " + Helpers::FromUtf8(reason));
+        return;
+    }
+    FromXml(&document);
+}
+
+void SpiffSerializer::FromXml(TiXmlNode* parent)
+{
+    const TiXmlElement* playlist = parent != nullptr ? parent->FirstChildElement() : nullptr;
+    if (playlist == nullptr || playlist->ValueStr() != "playlist")
+        return;
+
+    ReadHeaderChild(*playlist, "title", mHeader.title);
+    ReadHeaderChild(*playlist, "annotation", mHeader.annotation);
+    ReadHeaderChild(*playlist, "creator", mHeader.creator);
+    for (const TiXmlElement* meta = playlist->FirstChildElement("meta"); meta != nullptr;
+         meta = meta->NextSiblingElement("meta")) {
+        const char* rel = meta->Attribute("rel");
+        if (rel != nullptr && std::string(rel) == "GENRE")
+            mHeader.genre = TextOf(meta);
+    }
+
+    const TiXmlElement* trackList = playlist->FirstChildElement("trackList");
+    if (trackList == nullptr)
+        return;
+    for (const TiXmlElement* track = trackList->FirstChildElement("track"); track != nullptr;
+         track = track->NextSiblingElement("track"))
+        ReadTrack(*track);
+}
+
+void SpiffSerializer::ReadTrack(const TiXmlElement& track)
+{
+    const std::wstring location = TextOf(track.FirstChildElement("location"));
+    if (location.empty())
+        return;
+    API::MetaMap& entry = mEntries.emplace_back();
+    entry[API::LOCATION] = location;
+    const TiXmlElement* title = track.FirstChildElement("title");
+    entry[API::NAME] = title != nullptr ? TextOf(title) : location;
+    ReadChild(track, "creator", entry, API::ARTIST);
+    ReadChild(track, "album", entry, API::ALBUM);
+    ReadChild(track, "duration", entry, API::TIME);
+    ReadChild(track, "annotation", entry, API::COMMENT);
+    for (const TiXmlElement* meta = track.FirstChildElement("meta"); meta != nullptr;
+         meta = meta->NextSiblingElement("meta")) {
+        const char* rel = meta->Attribute("rel");
+        if (rel == nullptr)
+            continue;
+        const API::Metadata_Type key = API::MetaMap::GetTypeFromName(Helpers::FromUtf8(rel));
+        if (key != API::METADATA_NONE)
+            entry[key] = TextOf(meta);
+    }
+}
+
+void SpiffSerializer::ToXml(TiXmlNode* parent)
+{
+    if (parent == nullptr)
+        return;
+    // The entries' rows are read while the session is open.
+    std::unique_ptr<LibrarySession> session;
+    if (mServices.library != nullptr)
+        session = std::make_unique<LibrarySession>(*mServices.library);
+
+    auto* playlist = new TiXmlElement("playlist");
+    playlist->SetAttribute("version", "1");
+    playlist->SetAttribute("xmlns", Namespace);
+    const std::wstring homeUrl = mServices.homeUrl ? mServices.homeUrl() : std::wstring();
+    AddTextElement(*playlist, "title", mHeader.title);
+    AddTextElement(*playlist, "annotation", mHeader.annotation);
+    AddTextElement(*playlist, "creator", mHeader.creator);
+    AddTextElement(*playlist, "info", homeUrl);
+    AddTextElement(*playlist, "location", homeUrl);
+    AddMeta(*playlist, "GENRE", mHeader.genre);
+
+    auto* trackList = new TiXmlElement("trackList");
+    if (mPlaylist != nullptr) {
+        const int count = mPlaylist->GetItemCount();
+        for (int index = 0; index < count; ++index) {
+            if (auto* item = dynamic_cast<API::IPlaylistItemEx*>(mPlaylist->GetItem(index)))
+                WriteTrack(*trackList, *item);
+        }
+    }
+    playlist->LinkEndChild(trackList);
+    parent->LinkEndChild(playlist);
+}
+
+void SpiffSerializer::WriteTrack(TiXmlElement& trackList, API::IPlaylistItemEx& item)
+{
+    namespace Column = PlaylistViewColumn;
+    // Only what others can reach is shared.
+    const std::wstring location = item.GetMeta(Column::SONG_LOCATION);
+    if (location.empty() || !Standins::IsRemoteLocation(location))
+        return;
+    if (ReadDecimal(item.GetMeta(Column::SONG_PROTECTED)) != 0)
+        return;
+
+    auto* track = new TiXmlElement("track");
+    AddTextElement(*track, "location", location);
+    const std::wstring name = item.GetMeta(Column::SONG_NAME);
+    if (!name.empty())
+        AddTextElement(*track, "title", name);
+    const std::wstring album = item.GetMeta(Column::SONG_ALBUM);
+    if (!album.empty())
+        AddTextElement(*track, "album", album);
+    const std::wstring time = item.GetMeta(Column::SONG_TIME);
+    if (!time.empty())
+        AddTextElement(*track, "duration", ReadDecimal(time) >= 0 ? time : std::wstring(L"0"));
+    const std::wstring author = item.GetMeta(Column::SKIN_AUTHOR);
+    if (!author.empty()) {
+        AddMeta(*track, "SKIN_AUTHOR", author);
+        const std::wstring uuid = item.GetMeta(Column::SKIN_UUID);
+        if (!uuid.empty())
+            AddMeta(*track, "SKIN_UUID", uuid);
+        const std::wstring skinName = item.GetMeta(Column::SKIN_NAME);
+        if (!skinName.empty())
+            AddMeta(*track, "SKIN_NAME", skinName);
+    }
+    const std::wstring referrer = item.GetMeta(Column::SONG_REFERRER);
+    if (!referrer.empty())
+        AddMeta(*track, "REFERRER", referrer);
+    trackList.LinkEndChild(track);
+}
+
+}  // namespace Sonvia::Services

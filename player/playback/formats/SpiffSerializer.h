@@ -1,0 +1,52 @@
+#pragma once
+
+#include "api/IPlaylistSerializer.h"
+#include "api/IXMLSerializable.h"
+#include "formats/PlaylistFileServices.h"
+
+class TiXmlElement;
+
+namespace Sonvia::API {
+class IPlaylistItemEx;
+}
+
+namespace Sonvia::Services {
+
+// XSPF playlists, read and written. Reading takes the header and every track
+// with a location; writing shares a playlist online, so it writes only the
+// entries others can reach (remote, unprotected), with their Echoverse keys.
+class SpiffSerializer : public IPlaylistSerializer, public API::IXMLSerializable {
+public:
+    static constexpr const char* Namespace = "http://xspf.org/ns/0/";
+    // Larger documents are refused before parsing: the parsed tree costs
+    // several times the file's size.
+    static constexpr std::size_t MaxDocumentBytes = 64u << 20;
+
+    explicit SpiffSerializer(PlaylistFileServices services = {});
+
+    void Serialize(std::ostream& out) override;
+    void Deserialize(std::istream& in) override;
+    void SetHeader(const PlaylistHeader& header) override { mHeader = header; }
+    void GetHeader(PlaylistHeader& out) override { out = mHeader; }
+    void SetPlaylist(API::IPlaylist* playlist) override { mPlaylist = playlist; }
+    std::vector<API::MetaMap>& GetEntries() override { return mEntries; }
+    const char* GetExtension() override { return "xspf"; }
+
+    // Appends the "playlist" element of the header and playlist set before.
+    void ToXml(TiXmlNode* parent) override;
+    // Reads the first child element of parent when it is a "playlist".
+    void FromXml(TiXmlNode* parent) override;
+
+    SONVIA_RESERVED_SLOTS
+
+private:
+    void ReadTrack(const TiXmlElement& track);
+    void WriteTrack(TiXmlElement& trackList, API::IPlaylistItemEx& item);
+
+    PlaylistFileServices mServices;
+    std::vector<API::MetaMap> mEntries;
+    API::IPlaylist* mPlaylist = nullptr;
+    PlaylistHeader mHeader;
+};
+
+}  // namespace Sonvia::Services

@@ -1,0 +1,157 @@
+#include "model/PlaylistItem.h"
+
+#include "IDataTable.h"
+#include "ILibrary.h"
+#include "RemoteLocation.h"
+#include "helpers/CoreLog.h"
+#include "helpers/DecimalText.h"
+#include "helpers/FileNameParts.h"
+#include "helpers/Utf8Text.h"
+#include "model/PlaylistOwner.h"
+#include "model/PlaylistViewColumn.h"
+#include "model/PlaylistXmlReader.h"
+
+#include <ostream>
+#include <tinyxml.h>
+
+namespace Sonvia::Services {
+namespace {
+
+// The text of the first "location" child of the first `name` child of item.
+std::wstring LocationText(const TiXmlElement& item, const char* name)
+{
+    const TiXmlElement* holder = item.FirstChildElement(name);
+    const TiXmlElement* location = holder != nullptr ? holder->FirstChildElement("location") : nullptr;
+    const char* text = location != nullptr ? location->GetText() : nullptr;
+    return text != nullptr ? Helpers::FromUtf8(text) : std::wstring();
+}
+
+void AddLocation(TiXmlElement& item, const char* name, const std::wstring& location)
+{
+    auto* holder = new TiXmlElement(name);
+    auto* element = new TiXmlElement("location");
+    element->LinkEndChild(new TiXmlText(Helpers::ToUtf8(location)));
+    holder->LinkEndChild(element);
+    item.LinkEndChild(holder);
+}
+
+}  // namespace
+
+PlaylistItem PlaylistItem::FromRow(PlaylistOwner* owner, API::IDataTable* rows, int row)
+{
+    namespace Column = PlaylistViewColumn;
+    PlaylistItem item;
+    item.mOwner = owner;
+    item.mRows = rows;
+    item.mRow = row;
+    // Straight from the row: GetMeta answers the Echoverse columns from the entry's own copies.
+    const auto value = [rows, row](int column) {
+        return rows != nullptr && row >= 0 ? rows->GetValue(row, column) : std::wstring();
+    };
+    item.mPlayIndex = static_cast<int>(ReadDecimal(value(Column::PLAY_INDEX)));
+    item.mSkinName = value(Column::SKIN_NAME);
+    item.mSkinLocation = value(Column::SKIN_LOCATION);
+    item.mSkinId = value(Column::SKIN_ID);
+    item.mHasSkin = !item.mSkinName.empty();
+    return item;
+}
+
+std::wstring PlaylistItem::GetMeta(int column)
+{
+    switch (column) {
+    case PlaylistViewColumn::SKIN_NAME:
+        return mSkinName;
+    case PlaylistViewColumn::SKIN_LOCATION:
+        return mSkinLocation;
+    case PlaylistViewColumn::SKIN_ID:
+        return mSkinId;
+    default:
+        break;
+    }
+    // The table answers "" at or past its ends but throws below them.
+    if (mRows == nullptr || mRow < 0 || column < 0)
+        return std::wstring();
+    return mRows->GetValue(mRow, column);
+}
+
+void PlaylistItem::SetSkin(int skinId, const std::wstring& name, const std::wstring& location)
+{
+    mHasSkin = skinId > 0;
+    mSkinId = std::to_wstring(skinId);
+    mSkinName = name;
+    mSkinLocation = location;
+}
+
+API::IMediaObject* PlaylistItem::GetMediaObject()
+{
+    if (ReadDecimal(GetMeta(PlaylistViewColumn::SONG_PROTECTED)) != 0)
+        return nullptr;
+    API::ILibrary* library = mOwner != nullptr ? mOwner->GetLibrary() : nullptr;
+    const long songId = ReadDecimal(GetMeta(PlaylistViewColumn::SONG_ID));
+    if (library == nullptr || songId <= 0)
+        return nullptr;
+    return library->GetMediaObject(static_cast<int>(songId));
+}
+
+void PlaylistItem::Remove()
+{
+    if (mOwner == nullptr)
+        return;
+    // The entry is found again by its row id: after a sort or with gaps in the
+    // stored order its play index names another entry's position.
+    const int playlistId = static_cast<int>(ReadDecimal(GetMeta(PlaylistViewColumn::PLAYLIST_ID)));
+    const std::wstring entryId = GetMeta(PlaylistViewColumn::ID);
+    if (entryId.empty())
+        return;
+    for (int index = 0;; ++index) {
+        PlaylistItem* entry = mOwner->GetItemAt(playlistId, index);
+        if (entry == nullptr)
+            return;
+        if (entry->GetMeta(PlaylistViewColumn::ID) == entryId) {
+            mOwner->RemoveEntries(playlistId, {index}, false);
+            return;
+        }
+    }
+}
+
+void PlaylistItem::ToXml(TiXmlNode* parent)
+{
+    if (parent == nullptr)
+        return;
+    auto* item = new TiXmlElement("item");
+    // A local song travels beside the list, so only its file name is kept.
+    const std::wstring song = GetMeta(PlaylistViewColumn::SONG_LOCATION);
+    AddLocation(*item, "song", Standins::IsRemoteLocation(song) ? song : FileNameParts::Split(song).Joined());
+    if (mHasSkin)
+        AddLocation(*item, "skin", FileNameParts::Split(GetMeta(PlaylistViewColumn::SKIN_LOCATION)).Joined());
+    parent->LinkEndChild(item);
+}
+
+void PlaylistItem::FromXml(TiXmlNode* item)
+{
+    const TiXmlElement* element = item != nullptr ? item->ToElement() : nullptr;
+    if (element == nullptr)
+        return;
+    mSongFile = LocationText(*element, "song");
+    mSkinLocation = LocationText(*element, "skin");
+}
+
+void PlaylistItem::Serialize(std::ostream& out)
+{
+    TiXmlDocument document;
+    ToXml(&document);
+    out << document;
+}
+
+void PlaylistItem::Deserialize(std::istream& in)
+{
+    TiXmlDocument document;
+    std::string reason;
+    if (!PlaylistXmlReader::Read(in, document, reason)) {
+        Helpers::CoreLog::LogError(L"A playlist entry was not read: " + Helpers::FromUtf8(reason));
+        return;
+    }
+    FromXml(document.RootElement());
+}
+
+}  // namespace Sonvia::Services

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "api/IPlaylistItemEx.h"
+#include "api/ISerializable.h"
+#include "api/IXMLSerializable.h"
+
+#include <string>
+
+namespace Sonvia::API {
+class IDataTable;
+}
+
+namespace Sonvia::Services {
+
+class PlaylistOwner;
+
+// One entry of a playlist: a row of its playlist's PLAYLISTVIEW table plus the
+// entry's state in the player and its own copy of its Echoverse pairing (which
+// pairing changes without touching the rows). Entries live by value in their
+// playlist and read its row table, so a copy must not outlive the playlist.
+//
+// As playlist XML an entry is an "item" with the song's location (the file
+// name alone for a local file, the whole address for a remote one) and, when
+// paired, the Echoverse package's file name.
+class PlaylistItem : public API::IPlaylistItemEx, public API::ISerializable, public API::IXMLSerializable {
+public:
+    PlaylistItem() = default;
+    // The entry of one row, as a playlist builds it when it loads its rows.
+    static PlaylistItem FromRow(PlaylistOwner* owner, API::IDataTable* rows, int row);
+
+    // IPlaylistItem
+    API::IMediaObject* GetMediaObject() override;
+    void Remove() override;
+    // IPlaylistItemEx
+    std::wstring GetMeta(int column) override;
+
+    // ISerializable: a document holding the entry's "item".
+    void Serialize(std::ostream& out) override;
+    void Deserialize(std::istream& in) override;
+    // IXMLSerializable
+    void ToXml(TiXmlNode* parent) override;
+    // Reads the song and Echoverse locations of the given "item" element.
+    void FromXml(TiXmlNode* item) override;
+
+    int GetRow() const { return mRow; }
+    int GetPlayIndex() const { return mPlayIndex; }
+    bool IsVisible() const { return mVisible; }
+    void SetVisible(bool visible) { mVisible = visible; }
+    bool HasSkin() const { return mHasSkin; }
+    bool IsAvailable() const { return mAvailable; }
+    void SetAvailable(bool available) { mAvailable = available; }
+    bool IsCurrent() const { return mCurrent; }
+    void SetCurrent(bool current) { mCurrent = current; }
+    const std::wstring& GetSongFile() const { return mSongFile; }
+    void SetSongFile(const std::wstring& songFile) { mSongFile = songFile; }
+    const std::wstring& GetSkinId() const { return mSkinId; }
+    const std::wstring& GetSkinName() const { return mSkinName; }
+    const std::wstring& GetSkinLocation() const { return mSkinLocation; }
+    // A new pairing (id 0 or less: none), before the rows are read again.
+    void SetSkin(int skinId, const std::wstring& name, const std::wstring& location);
+
+    SONVIA_RESERVED_SLOTS
+
+private:
+    API::IDataTable* mRows = nullptr;  // the playlist's, not owned; null for an entry read from XML
+    int mRow = -1;
+    int mPlayIndex = 0;
+    bool mVisible = true;
+    bool mHasSkin = false;
+    bool mAvailable = true;
+    bool mCurrent = false;
+    std::wstring mSongFile;
+    std::wstring mSkinId;
+    std::wstring mSkinName;
+    std::wstring mSkinLocation;
+    PlaylistOwner* mOwner = nullptr;
+};
+
+}  // namespace Sonvia::Services

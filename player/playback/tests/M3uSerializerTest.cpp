@@ -1,0 +1,115 @@
+#include "formats/M3uSerializer.h"
+
+#include "PlaybackTestSupport.h"
+
+#include <sstream>
+
+using Sonvia::API::LOCATION;
+using Sonvia::API::MetaMap;
+using Sonvia::API::NAME;
+using Sonvia::API::TIME;
+using PlaybackTest::ValueOf;
+
+namespace {
+
+struct Entry {
+    std::wstring location, name, time;
+};
+
+struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<Entry> expected;
+};
+
+std::vector<MetaMap> Read(const std::string& bytes)
+{
+    Sonvia::Services::M3uSerializer serializer;
+    std::istringstream in(bytes);
+    serializer.Deserialize(in);
+    return serializer.GetEntries();
+}
+
+}  // namespace
+
+TEST(M3uSerializerTest, ReadsTheFixtures)
+{
+    const std::string longLine(1000, 'x');
+    const std::string longestLine(999, 'y');
+    const std::vector<Case> cases = {
+        {"extended: EXTINF values carry over to every later location",
+         "#EXTM3U\n#EXTINF:215,Title\n/music/a.mp3\nhttp://host/b.mp3\n",
+         {{L"/music/a.mp3", L"Title", L"215"}, {L"http://host/b.mp3", L"Title", L"215"}}},
+        {"extended: a location before any EXTINF has empty values; a later EXTINF replaces them",
+         "#EXTM3U\na.mp3\n#EXTINF:-1,Radio, live\nhttp://radio/\n",
+         {{L"a.mp3", L"", L""}, {L"http://radio/", L"Radio, live", L"-1"}}},
+        {"extended: an EXTINF without a comma keeps the values it had",
+         "#EXTM3U\n#EXTINF:10,One\na.mp3\n#EXTINF:20\nb.mp3\n",
+         {{L"a.mp3", L"One", L"10"}, {L"b.mp3", L"One", L"10"}}},
+        {"extended: EXTM3U may sit anywhere in the first line; other comment lines are entries",
+         "\xEF\xBB\xBF  #EXTM3U x\n#EXTVLCOPT:foo\n",
+         {{L"#EXTVLCOPT:foo", L"", L""}}},
+        {"plain: a path, then a comment line that is an entry too",
+         "/music/a.mp3\n# note\n",
+         {{L"/music/a.mp3", L"/music/a.mp3", L"-1"}, {L"# note", L"# note", L"-1"}}},
+        {"plain: relative paths stay relative, blanks are skipped, the last line needs no line end",
+         "\n../b.ogg\n\n  c.wav",
+         {{L"../b.ogg", L"../b.ogg", L"-1"}, {L"  c.wav", L"  c.wav", L"-1"}}},
+        {"CRLF: locations come without the carriage return, blank CRLF lines are skipped",
+         "#EXTM3U\r\n#EXTINF:5,T\r\n\r\n/a.mp3\r\n",
+         {{L"/a.mp3", L"T", L"5"}}},
+        {"only one carriage return goes", "a.mp3\r\r\n", {{L"a.mp3\r", L"a.mp3\r", L"-1"}}},
+        {"a byte-order mark does not become part of the first path", "\xEF\xBB\xBF/a.mp3\n",
+         {{L"/a.mp3", L"/a.mp3", L"-1"}}},
+        {"UTF-8 becomes wide text", "/m\xC3\xBAsica/\xE2\x99\xAB.mp3\n",
+         {{L"/m\u00FAsica/\u266B.mp3", L"/m\u00FAsica/\u266B.mp3", L"-1"}}},
+        {"a line of 1000 bytes is skipped whole; 999 bytes are kept",
+         longLine + "\n" + longestLine + "\r\nb.mp3\n",
+         {{PlaybackTest::W(longestLine), PlaybackTest::W(longestLine), L"-1"}, {L"b.mp3", L"b.mp3", L"-1"}}},
+        {"an overlong first line is no EXTM3U header", "#EXTM3U" + longLine + "\n#EXTINF:1,T\n",
+         {{L"#EXTINF:1,T", L"#EXTINF:1,T", L"-1"}}},
+        {"an empty file", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<MetaMap> entries = Read(c.bytes);
+        ASSERT_EQ(entries.size(), c.expected.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(ValueOf(entries[i], LOCATION), c.expected[i].location) << "entry " << i;
+            EXPECT_EQ(ValueOf(entries[i], NAME), c.expected[i].name) << "entry " << i;
+            EXPECT_EQ(ValueOf(entries[i], TIME), c.expected[i].time) << "entry " << i;
+            EXPECT_EQ(entries[i].size(), 3u) << "entry " << i;
+        }
+    }
+}
+
+TEST(M3uSerializerTest, AVeryLongLineIsSkippedWithoutHoldingIt)
+{
+    // 64 MB without a line end, then one entry: reading ends, and the entry is there.
+    std::string bytes(64u << 20, 'z');
+    bytes += "\nend.mp3\n";
+    const std::vector<MetaMap> entries = Read(bytes);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(ValueOf(entries[0], LOCATION), L"end.mp3");
+}
+
+TEST(M3uSerializerTest, EachReadStartsAfreshAndNothingIsWritten)
+{
+    Sonvia::Services::M3uSerializer serializer;
+    std::istringstream first("a.mp3\nb.mp3\n");
+    serializer.Deserialize(first);
+    std::istringstream second("c.mp3\n");
+    serializer.Deserialize(second);
+    ASSERT_EQ(serializer.GetEntries().size(), 1u);
+    EXPECT_EQ(ValueOf(serializer.GetEntries()[0], LOCATION), L"c.mp3");
+
+    Sonvia::Services::PlaylistHeader header{L"c", L"t", L"a", L"g"};
+    serializer.SetHeader(header);
+    serializer.GetHeader(header);
+    EXPECT_TRUE(header.title.empty() && header.creator.empty());
+    std::ostringstream out;
+    serializer.Serialize(out);
+    EXPECT_TRUE(out.str().empty());
+    EXPECT_STREQ(serializer.GetExtension(), "m3u");
+    EXPECT_EQ(serializer.GetInterfaceId(), Sonvia::API::IID_ISerializable);
+}

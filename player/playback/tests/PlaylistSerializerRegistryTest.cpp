@@ -1,0 +1,185 @@
+#include "formats/PlaylistSerializerRegistry.h"
+
+#include "PlaybackTestSupport.h"
+#include "model/Playlist.h"
+
+#include <algorithm>
+#include <dirent.h>
+
+using namespace Sonvia::API;
+using Sonvia::Services::PlaylistHeader;
+using Sonvia::Services::PlaylistSerializerRegistry;
+using PlaybackTest::ValueOf;
+using PlaybackTest::W;
+using PlayableLocation = PlaylistSerializerRegistry::PlayableLocation;
+
+namespace {
+
+class PlaylistSerializerRegistryTest : public ::testing::Test {
+protected:
+    PlaylistSerializerRegistryTest()
+    {
+        MetaMap::InitTables();
+        registry.RegisterStandardSerializers({});
+    }
+
+    std::wstring Put(const std::string& name, const std::string& bytes)
+    {
+        PlaybackTest::WriteFile(folder.File(name), bytes);
+        return folder.WideFile(name);
+    }
+
+    std::vector<std::string> FilesInFolder()
+    {
+        std::vector<std::string> names;
+        DIR* dir = opendir(folder.Path().c_str());
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    PlaybackTest::LoggedErrors logged;
+    PlaybackTest::TempFolder folder;
+    PlaylistSerializerRegistry registry;
+};
+
+}  // namespace
+
+TEST_F(PlaylistSerializerRegistryTest, ExtensionsAreLookedUpExactly)
+{
+    EXPECT_TRUE(registry.IsPlaylistExtension(L"m3u"));
+    EXPECT_TRUE(registry.IsPlaylistExtension(L"xspf"));
+    EXPECT_FALSE(registry.IsPlaylistExtension(L"M3U"));
+    EXPECT_FALSE(registry.IsPlaylistExtension(L"m3u8"));
+    EXPECT_FALSE(registry.IsPlaylistExtension(L""));
+
+    std::vector<std::wstring> extensions{L"mp3"};
+    registry.GetPlaylistExtensions(extensions);
+    EXPECT_EQ(extensions, (std::vector<std::wstring>{L"mp3", L"m3u", L"pls", L"xspf"}));
+
+    EXPECT_EQ(PlaylistSerializerRegistry::ExtensionOf(L"/a.b/list.m3u"), L"m3u");
+    EXPECT_EQ(PlaylistSerializerRegistry::ExtensionOf(L"/a.b/list"), L"");
+    EXPECT_EQ(PlaylistSerializerRegistry::ExtensionOf(L"/music/.m3u"), L"");
+    EXPECT_EQ(PlaylistSerializerRegistry::ExtensionOf(L"http://h/get.m3u?x=1"), L"m3u?x=1");
+
+    registry.Clear();
+    EXPECT_FALSE(registry.IsPlaylistExtension(L"m3u"));
+}
+
+TEST_F(PlaylistSerializerRegistryTest, ReadsAFileWithTheSerializerOfItsExtension)
+{
+    const std::string m3u = "#EXTM3U\n#EXTINF:3,T\n/a.wav\n";
+    const struct {
+        const char* what;
+        std::wstring path;
+        int expected;
+    } cases[] = {
+        {"M3U", Put("list.m3u", m3u), 1},
+        {"PLS", Put("list.pls", "File1=/a.wav\nFile2=/b.wav\n"), 2},
+        {"XSPF", Put("list.xspf", "<playlist><trackList><track><location>/a</location></track></trackList></playlist>"),
+         1},
+        {"an extension in capitals is no playlist", Put("LIST.M3U", m3u), 0},
+        {"an unknown extension", Put("list.txt", m3u), 0},
+        {"a file that does not exist", folder.WideFile("missing.m3u"), 0},
+        {"a folder", [this] {
+             mkdir(folder.File("folder.pls").c_str(), 0755);
+             return folder.WideFile("folder.pls");
+         }(),
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<MetaMap> entries;
+        PlaylistHeader header;
+        EXPECT_EQ(registry.ReadPlaylistFile(c.path, entries, header), c.expected);
+        EXPECT_EQ(entries.size(), static_cast<size_t>(c.expected));
+    }
+
+    // Without a reader nothing is read: the answer is what the list already held.
+    std::vector<MetaMap> entries(2);
+    PlaylistHeader header;
+    EXPECT_EQ(registry.ReadPlaylistFile(folder.WideFile("LIST.M3U"), entries, header), 2);
+}
+
+TEST_F(PlaylistSerializerRegistryTest, AHeaderDoesNotCarryOverToTheNextFile)
+{
+    const std::wstring titled = Put("a.xspf", "<playlist><title>First</title><creator>Ann</creator></playlist>");
+    const std::wstring untitled = Put("b.xspf", "<playlist><annotation>Second</annotation></playlist>");
+    std::vector<MetaMap> entries;
+    PlaylistHeader header;
+    registry.ReadPlaylistFile(titled, entries, header);
+    EXPECT_EQ(header.title, L"First");
+
+    PlaylistHeader second;
+    registry.ReadPlaylistFile(untitled, entries, second);
+    EXPECT_EQ(second.title, L"");
+    EXPECT_EQ(second.creator, L"");
+    EXPECT_EQ(second.annotation, L"Second");
+}
+
+TEST_F(PlaylistSerializerRegistryTest, SavingAlwaysAppendsTheExtensionAndReplacesTheFileWhole)
+{
+    Sonvia::Services::Playlist empty;
+    std::wstring path = folder.WideFile("share");
+    registry.SavePlaylistAsXspf(&empty, path, PlaylistHeader{L"", L"Mine", L"", L""});
+    EXPECT_EQ(path, folder.WideFile("share.xspf"));
+    EXPECT_EQ(PlaybackTest::ReadFile(folder.File("share.xspf")).rfind("<playlist version=\"1\"", 0), 0u);
+
+    std::wstring again = folder.WideFile("share.xspf");
+    registry.SavePlaylistAsXspf(&empty, again, PlaylistHeader{L"", L"Again", L"", L""});
+    EXPECT_EQ(again, folder.WideFile("share.xspf.xspf"));
+    // Only the two finished files: no temporary file is left beside them.
+    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"share.xspf", "share.xspf.xspf"}));
+
+    std::wstring nowhere = folder.WideFile("no/such/folder/share");
+    registry.SavePlaylistAsXspf(&empty, nowhere, PlaylistHeader{});
+    EXPECT_EQ(FilesInFolder().size(), 2u);
+    ASSERT_FALSE(PlaybackTest::LoggedErrors::Lines().empty());
+    EXPECT_NE(PlaybackTest::LoggedErrors::Lines().back().find(L"no/such/folder/share.xspf"), std::wstring::npos);
+}
+
+TEST_F(PlaylistSerializerRegistryTest, APlaylistFilePlaysItsFirstEntryThatHasALocation)
+{
+    Put("list.m3u", "/music/first.wav\n/music/second.wav\n");
+    Put("LIST.M3U", "/music/first.wav\n");
+    Put("empty.m3u", "\n\n");
+    Put("gap.pls", "File2=http://radio/2\n");
+    Put("fetched.pls", "File1=http://radio/fetched\n");
+    const struct {
+        const char* what;
+        std::wstring location;
+        PlayableLocation expected;
+        std::wstring played;
+    } cases[] = {
+        {"a song", L"/music/song.wav", PlayableLocation::NotPlaylist, L"/music/song.wav"},
+        {"a playlist", folder.WideFile("list.m3u"), PlayableLocation::FirstEntry, L"/music/first.wav"},
+        {"an extension in capitals is a song", folder.WideFile("LIST.M3U"), PlayableLocation::NotPlaylist,
+         folder.WideFile("LIST.M3U")},
+        {"a playlist without entries", folder.WideFile("empty.m3u"), PlayableLocation::NoValidEntry,
+         folder.WideFile("empty.m3u")},
+        {"a missing playlist", folder.WideFile("missing.xspf"), PlayableLocation::NoValidEntry,
+         folder.WideFile("missing.xspf")},
+        {"an empty numbered gap is passed over", folder.WideFile("gap.pls"), PlayableLocation::FirstEntry,
+         L"http://radio/2"},
+        {"a remote playlist is read from its local copy", L"http://127.0.0.1:1/list.pls", PlayableLocation::FirstEntry,
+         L"http://radio/fetched"},
+    };
+    std::vector<std::wstring> fetched;
+    const auto fetch = [&](const std::wstring& location) {
+        fetched.push_back(location);
+        return folder.WideFile("fetched.pls");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring location = c.location;
+        EXPECT_EQ(registry.TakeFirstPlaylistEntry(location, fetch), c.expected);
+        EXPECT_EQ(location, c.played);
+    }
+    EXPECT_EQ(fetched, (std::vector<std::wstring>{L"http://127.0.0.1:1/list.pls"}));
+    EXPECT_STREQ(PlaylistSerializerRegistry::NoValidEntryMessage, L"Could not find a valid entry in the playlist.");
+}

@@ -1,0 +1,215 @@
+#include "formats/SpiffSerializer.h"
+
+#include "PlaybackTestSupport.h"
+#include "model/Playlist.h"
+
+#include <sstream>
+
+using namespace Sonvia::API;
+using Sonvia::Services::PlaylistHeader;
+using Sonvia::Services::SpiffSerializer;
+using PlaybackTest::ValueOf;
+
+namespace {
+
+class SpiffReaderTest : public ::testing::Test {
+protected:
+    SpiffReaderTest() { MetaMap::InitTables(); }
+
+    const std::vector<MetaMap>& Read(const std::string& bytes)
+    {
+        std::istringstream in(bytes);
+        serializer.Deserialize(in);
+        serializer.GetHeader(header);
+        return serializer.GetEntries();
+    }
+
+    PlaybackTest::LoggedErrors logged;
+    SpiffSerializer serializer;
+    PlaylistHeader header;
+};
+
+const char* const kFull =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">\n"
+    "  <title>Road &amp; Trip</title><annotation>Notes</annotation><creator>Ann</creator>\n"
+    "  <meta rel=\"GENRE\">Rock</meta><meta rel=\"GENRE\">Jazz</meta>\n"
+    "  <trackList>\n"
+    "    <track><location>http://h/1.mp3</location><title>One</title><creator>Bob</creator>"
+    "<album>LP</album><duration>215</duration><annotation>fine</annotation>"
+    "<meta rel=\"SKIN_UUID\">u-1</meta><meta rel=\"REFERRER\">http://ref/</meta>"
+    "<meta rel=\"nonsense\">x</meta><meta>y</meta></track>\n"
+    "    <track><location>/local/two.ogg</location></track>\n"
+    "    <track><title>no location</title></track>\n"
+    "    <track><location></location></track>\n"
+    "    <track><location><![CDATA[http://h/a&b.mp3]]></location><title>\xE2\x99\xAB</title></track>\n"
+    "  </trackList>\n"
+    "</playlist>\n";
+
+// A well-formed playlist with elements nested `depth` deep inside it.
+std::string Nested(int depth)
+{
+    std::string text = "<playlist>";
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text + "</playlist>";
+}
+
+}  // namespace
+
+TEST_F(SpiffReaderTest, ReadsHeaderAndEveryTrackWithALocation)
+{
+    const std::vector<MetaMap>& entries = Read(kFull);
+    EXPECT_EQ(header.title, L"Road & Trip");
+    EXPECT_EQ(header.annotation, L"Notes");
+    EXPECT_EQ(header.creator, L"Ann");
+    EXPECT_EQ(header.genre, L"Jazz");  // the last GENRE wins
+
+    ASSERT_EQ(entries.size(), 3u);
+    const MetaMap& first = entries[0];
+    EXPECT_EQ(ValueOf(first, LOCATION), L"http://h/1.mp3");
+    EXPECT_EQ(ValueOf(first, NAME), L"One");
+    EXPECT_EQ(ValueOf(first, ARTIST), L"Bob");
+    EXPECT_EQ(ValueOf(first, ALBUM), L"LP");
+    EXPECT_EQ(ValueOf(first, TIME), L"215");
+    EXPECT_EQ(ValueOf(first, COMMENT), L"fine");
+    EXPECT_EQ(ValueOf(first, SKIN_UUID), L"u-1");
+    EXPECT_EQ(ValueOf(first, REFERRER), L"http://ref/");
+    EXPECT_EQ(first.size(), 8u);
+
+    // Without a title the location names the entry; absent elements set no key.
+    EXPECT_EQ(ValueOf(entries[1], LOCATION), L"/local/two.ogg");
+    EXPECT_EQ(ValueOf(entries[1], NAME), L"/local/two.ogg");
+    EXPECT_EQ(entries[1].size(), 2u);
+
+    EXPECT_EQ(ValueOf(entries[2], LOCATION), L"http://h/a&b.mp3");
+    EXPECT_EQ(ValueOf(entries[2], NAME), L"\u266B");
+}
+
+TEST_F(SpiffReaderTest, AHeaderWithoutCreatorOrTrackListStillReads)
+{
+    const std::vector<MetaMap>& entries =
+        Read("<playlist><meta rel=\"GENRE\">Pop</meta><title>T</title></playlist>");
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(header.genre, L"Pop");
+    EXPECT_EQ(header.title, L"T");
+    EXPECT_EQ(header.creator, L"");
+}
+
+TEST_F(SpiffReaderTest, AnythingButAPlaylistDocumentReadsNothingAndKeepsTheHeader)
+{
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"another first element", "<list><trackList><track><location>a</location></track></trackList></list>"},
+        {"empty", ""},
+        {"not XML", "#EXTM3U\na.mp3\n"},
+        {"cut short", "<playlist><title>New</title><trackList><track><location>a</location>"},
+        {"not UTF-8", "<playlist><title>\xFF</title></playlist>"},
+        {"nested beyond any playlist", Nested(20000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        serializer.SetHeader(PlaylistHeader{L"creator", L"title", L"annotation", L"genre"});
+        // Entries of an earlier read go too.
+        Read(kFull);
+        serializer.SetHeader(PlaylistHeader{L"creator", L"title", L"annotation", L"genre"});
+        const std::vector<MetaMap>& entries = Read(c.second);
+        EXPECT_TRUE(entries.empty());
+        EXPECT_EQ(header.title, L"title");
+        EXPECT_EQ(header.genre, L"genre");
+    }
+}
+
+namespace {
+
+// Songs, Echoverses and a playlist in a real library, written as XSPF.
+class SpiffWriterTest : public PlaybackTest::LibraryFixture {
+protected:
+    std::string Write(int playlistId, const PlaylistHeader& written)
+    {
+        Sonvia::Services::Playlist playlist(nullptr, playlistId);
+        playlist.LoadRows(library->GetPlaylistEntryTable(playlistId));
+        Sonvia::Services::PlaylistFileServices services;
+        services.homeUrl = [] { return std::wstring(L"http://127.0.0.1/sonvia/home"); };
+        services.library = library.get();
+        SpiffSerializer serializer(services);
+        serializer.SetHeader(written);
+        serializer.SetPlaylist(&playlist);
+        std::ostringstream out;
+        serializer.Serialize(out);
+        return out.str();
+    }
+
+    std::vector<MetaMap> ReadBack(const std::string& bytes)
+    {
+        SpiffSerializer serializer;
+        std::istringstream in(bytes);
+        serializer.Deserialize(in);
+        return serializer.GetEntries();
+    }
+};
+
+}  // namespace
+
+TEST_F(SpiffWriterTest, WritesTheHeaderCompactlyInItsOrder)
+{
+    const int id = library->CreatePlaylist(L"Shared");
+    const std::string text = Write(id, PlaylistHeader{L"Ann", L"Road <Trip>", L"", L"Rock"});
+    EXPECT_EQ(text,
+              "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><title>Road &lt;Trip&gt;</title>"
+              "<annotation></annotation><creator>Ann</creator><info>http://127.0.0.1/sonvia/home</info>"
+              "<location>http://127.0.0.1/sonvia/home</location><meta rel=\"GENRE\">Rock</meta><trackList />"
+              "</playlist>");
+}
+
+TEST_F(SpiffWriterTest, SharesOnlyRemoteUnprotectedEntriesAndReadsThemBack)
+{
+    const int skin = AddSkin(L"/skins/Club.sns", L"Club", L"uuid-club", L"Dee");
+    const int stream = AddSong(L"http://radio:8000/live",
+                               {{NAME, L"Live"}, {ALBUM, L"On Air"}, {TIME, L"-1"}, {REFERRER, L"http://page/"}});
+    const int ftp = AddSong(L"FTP://files/b.mp3", {{NAME, L"B"}, {TIME, L"oops"}});
+    const int local = AddSong(L"/music/local.mp3", {{NAME, L"Local"}});
+    const int locked = AddSong(L"http://paid/stream", {{NAME, L"Paid"}});
+    library->BeginSession();
+    library->SetSongProtected(locked, 1);
+    library->EndSession();
+    const int id = library->CreatePlaylist(L"Mix");
+    AppendEntry(id, local, skin);
+    AppendEntry(id, stream, skin);
+    AppendEntry(id, locked);
+    AppendEntry(id, ftp);
+
+    const std::string text = Write(id, PlaylistHeader{});
+    EXPECT_NE(text.find("<track><location>http://radio:8000/live</location><title>Live</title><album>On Air</album>"
+                        "<duration>0</duration><meta rel=\"SKIN_AUTHOR\">Dee</meta>"
+                        "<meta rel=\"SKIN_UUID\">uuid-club</meta><meta rel=\"SKIN_NAME\">Club</meta>"
+                        "<meta rel=\"REFERRER\">http://page/</meta></track>"),
+              std::string::npos)
+        << text;
+
+    const std::vector<MetaMap> entries = ReadBack(text);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(ValueOf(entries[0], LOCATION), L"http://radio:8000/live");
+    EXPECT_EQ(ValueOf(entries[0], NAME), L"Live");
+    EXPECT_EQ(ValueOf(entries[0], ALBUM), L"On Air");
+    EXPECT_EQ(ValueOf(entries[0], TIME), L"0");
+    EXPECT_EQ(ValueOf(entries[0], SKIN_AUTHOR), L"Dee");
+    EXPECT_EQ(ValueOf(entries[0], SKIN_UUID), L"uuid-club");
+    EXPECT_EQ(ValueOf(entries[0], SKIN_NAME), L"Club");
+    EXPECT_EQ(ValueOf(entries[0], REFERRER), L"http://page/");
+    // A duration that is no number is written as it stands; no Echoverse, no Echoverse keys.
+    EXPECT_EQ(ValueOf(entries[1], LOCATION), L"FTP://files/b.mp3");
+    EXPECT_EQ(ValueOf(entries[1], TIME), L"oops");
+    EXPECT_EQ(ValueOf(entries[1], SKIN_UUID), L"(absent)");
+}
+
+TEST_F(SpiffWriterTest, APlaylistOfLocalFilesGivesAnEmptyTrackList)
+{
+    const int id = library->CreatePlaylist(L"Local");
+    AppendEntry(id, AddSong(L"/music/a.mp3"));
+    AppendEntry(id, AddSong(L"relative/b.mp3"));
+    const std::string text = Write(id, PlaylistHeader{});
+    EXPECT_NE(text.find("<trackList />"), std::string::npos) << text;
+    EXPECT_TRUE(ReadBack(text).empty());
+}
