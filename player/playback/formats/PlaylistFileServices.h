@@ -9,9 +9,9 @@ class ILibrary;
 
 namespace Sonvia::Services {
 
-// What the playlist file formats ask of the rest of the program; the engine
-// service fills it from the core. Empty members mean: an empty home address,
-// no library session around writing.
+// What the playlist file formats ask of the rest of the program. Empty
+// members fall back to the core's: the "HomeUrl" setting of its configuration
+// and its library (none while the core has no such service).
 struct PlaylistFileServices {
     // The program's home page (the "HomeUrl" setting), written into a shared
     // XSPF file's "info" and "location".

@@ -1,11 +1,11 @@
 #include "formats/PlaylistSerializerRegistry.h"
 
-#include "RemoteLocation.h"
 #include "formats/M3uSerializer.h"
 #include "formats/PlsSerializer.h"
 #include "formats/SpiffSerializer.h"
 #include "helpers/CoreLog.h"
 #include "helpers/FileNameParts.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "serialization/SerializationHelper.h"
 
@@ -103,7 +103,7 @@ PlaylistSerializerRegistry::PlayableLocation PlaylistSerializerRegistry::TakeFir
     if (!IsPlaylistExtension(ExtensionOf(location)))
         return PlayableLocation::NotPlaylist;
     std::wstring path = location;
-    if (fetchRemote && Standins::IsRemoteLocation(path))
+    if (fetchRemote && IsRemote(path))
         path = fetchRemote(path);
     std::vector<API::MetaMap> entries;
     PlaylistHeader header;

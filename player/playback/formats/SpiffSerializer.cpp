@@ -1,14 +1,17 @@
 #include "formats/SpiffSerializer.h"
 
+#include "Library.h"
 #include "LibrarySession.h"
-#include "RemoteLocation.h"
 #include "api/IPlaylist.h"
 #include "api/IPlaylistItemEx.h"
 #include "helpers/CoreLog.h"
 #include "helpers/DecimalText.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "helpers/XmlDocumentReader.h"
+#include "core/CoreImp.h"
 #include "model/PlaylistViewColumn.h"
+#include "services/ConfigurationManagerImpl.h"
 
 #include <memory>
 #include <ostream>
@@ -54,6 +57,14 @@ void AddMeta(TiXmlElement& parent, const char* rel, const std::wstring& text)
 {
     TiXmlElement* meta = AddTextElement(parent, "meta", text);
     meta->SetAttribute("rel", rel);
+}
+
+// The program's home page, from the core's settings.
+std::wstring ConfiguredHomeUrl()
+{
+    ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
+    return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(L"HomeUrl")
+                                    : std::wstring();
 }
 
 }  // namespace
@@ -134,14 +145,15 @@ void SpiffSerializer::ToXml(TiXmlNode* parent)
     if (parent == nullptr)
         return;
     // The entries' rows are read while the session is open.
+    API::ILibrary* library = mServices.library != nullptr ? mServices.library : CoreImp::Get().GetLibrary();
     std::unique_ptr<LibrarySession> session;
-    if (mServices.library != nullptr)
-        session = std::make_unique<LibrarySession>(*mServices.library);
+    if (library != nullptr)
+        session = std::make_unique<LibrarySession>(*library);
 
     auto* playlist = new TiXmlElement("playlist");
     playlist->SetAttribute("version", "1");
     playlist->SetAttribute("xmlns", Namespace);
-    const std::wstring homeUrl = mServices.homeUrl ? mServices.homeUrl() : std::wstring();
+    const std::wstring homeUrl = mServices.homeUrl ? mServices.homeUrl() : ConfiguredHomeUrl();
     AddTextElement(*playlist, "title", mHeader.title);
     AddTextElement(*playlist, "annotation", mHeader.annotation);
     AddTextElement(*playlist, "creator", mHeader.creator);
@@ -166,7 +178,7 @@ void SpiffSerializer::WriteTrack(TiXmlElement& trackList, API::IPlaylistItemEx& 
     namespace Column = PlaylistViewColumn;
     // Only what others can reach is shared.
     const std::wstring location = item.GetMeta(Column::SONG_LOCATION);
-    if (location.empty() || !Standins::IsRemoteLocation(location))
+    if (location.empty() || !IsRemote(location))
         return;
     if (ReadDecimal(item.GetMeta(Column::SONG_PROTECTED)) != 0)
         return;

@@ -2,10 +2,10 @@
 
 #include "IDataTable.h"
 #include "ILibrary.h"
-#include "RemoteLocation.h"
 #include "helpers/CoreLog.h"
 #include "helpers/DecimalText.h"
 #include "helpers/FileNameParts.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "model/PlaylistOwner.h"
 #include "model/PlaylistViewColumn.h"
@@ -121,7 +121,7 @@ void PlaylistItem::ToXml(TiXmlNode* parent)
     auto* item = new TiXmlElement("item");
     // A local song travels beside the list, so only its file name is kept.
     const std::wstring song = GetMeta(PlaylistViewColumn::SONG_LOCATION);
-    AddLocation(*item, "song", Standins::IsRemoteLocation(song) ? song : FileNameParts::Split(song).Joined());
+    AddLocation(*item, "song", IsRemote(song) ? song : FileNameParts::Split(song).Joined());
     if (mHasSkin)
         AddLocation(*item, "skin", FileNameParts::Split(GetMeta(PlaylistViewColumn::SKIN_LOCATION)).Joined());
     parent->LinkEndChild(item);

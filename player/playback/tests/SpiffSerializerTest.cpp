@@ -1,8 +1,11 @@
 #include "formats/SpiffSerializer.h"
 
+#include "CoreTestSupport.h"
 #include "PlaybackTestSupport.h"
+#include "core/CoreImp.h"
 #include "model/Playlist.h"
 
+#include <filesystem>
 #include <sstream>
 
 using namespace Sonvia::API;
@@ -212,4 +215,21 @@ TEST_F(SpiffWriterTest, APlaylistOfLocalFilesGivesAnEmptyTrackList)
     const std::string text = Write(id, PlaylistHeader{});
     EXPECT_NE(text.find("<trackList />"), std::string::npos) << text;
     EXPECT_TRUE(ReadBack(text).empty());
+}
+
+TEST(SpiffCoreTest, WithoutServicesTheCoresHomeAddressIsWritten)
+{
+    Sonvia::Testing::TemporaryHome home;
+    std::filesystem::create_directories(home.Settings());
+    Sonvia::Testing::WriteWholeFile(home.Settings() / "Sonvia.exe.config",
+                                    "<configuration><appSettings><add key=\"HomeUrl\" value=\"http://127.0.0.1:1/home\"/>"
+                                    "</appSettings></configuration>");
+    Sonvia::CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+    SpiffSerializer serializer;
+    std::ostringstream out;
+    serializer.Serialize(out);
+    Sonvia::CoreImp::Get().CloseServices();
+    EXPECT_NE(out.str().find("<info>http://127.0.0.1:1/home</info><location>http://127.0.0.1:1/home</location>"),
+              std::string::npos)
+        << out.str();
 }
