@@ -1,6 +1,8 @@
 #include "FileByteSource.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,13 +54,45 @@ int64_t FileByteSource::read(void* buffer, int64_t size)
         return 0;
     if (size > mSize - mPosition)
         size = mSize - mPosition;
+    auto* out = static_cast<unsigned char*>(buffer);
+    int64_t done = 0;
+    while (done < size) {
+        const int64_t wanted = size - done;
+        if (mPosition >= mBufferStart && mPosition < mBufferStart + mBufferLength) {
+            const int64_t take = std::min(wanted, mBufferStart + mBufferLength - mPosition);
+            std::memcpy(out + done, mBuffer.data() + (mPosition - mBufferStart), static_cast<size_t>(take));
+            mPosition += take;
+            done += take;
+            continue;
+        }
+        int64_t got;
+        if (wanted >= kBufferSize) {
+            got = readFile(mPosition, out + done, wanted);
+            if (got > 0) {
+                mPosition += got;
+                done += got;
+            }
+        } else {
+            if (mBuffer.empty())
+                mBuffer.resize(static_cast<size_t>(kBufferSize));
+            got = readFile(mPosition, mBuffer.data(), std::min(kBufferSize, mSize - mPosition));
+            mBufferStart = mPosition;
+            mBufferLength = std::max<int64_t>(got, 0);
+        }
+        if (got < 0)
+            return done > 0 ? done : -1;
+        if (got == 0)
+            break;
+    }
+    return done;
+}
+
+int64_t FileByteSource::readFile(int64_t offset, void* buffer, int64_t size)
+{
     ssize_t got;
     do {
-        got = ::pread(mDescriptor, buffer, static_cast<size_t>(size), mStart + mPosition);
+        got = ::pread(mDescriptor, buffer, static_cast<size_t>(size), mStart + offset);
     } while (got < 0 && errno == EINTR);
-    if (got < 0)
-        return -1;
-    mPosition += got;
     return got;
 }
 

@@ -2,12 +2,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ByteSource.h"
 
 namespace sonvia::bass {
 
 // A window of a local file, read with pread so the file has no shared offset.
+// Small reads (a frame header, then the frame) are served from a buffer that
+// is filled a large piece at a time; large ones go straight to the caller.
 class FileByteSource final : public ByteSource {
 public:
     // Opens path (UTF-8) and keeps the bytes from offset on, at most length of
@@ -26,10 +29,18 @@ public:
 private:
     FileByteSource(int descriptor, int64_t start, int64_t size);
 
+    static constexpr int64_t kBufferSize = 64 * 1024;
+
+    // pread of the window at offset; -1 on an error.
+    int64_t readFile(int64_t offset, void* buffer, int64_t size);
+
     int mDescriptor;
     int64_t mStart;
     int64_t mSize;
     int64_t mPosition = 0;
+    std::vector<unsigned char> mBuffer;
+    int64_t mBufferStart = 0;  // window offset of mBuffer[0]
+    int64_t mBufferLength = 0;
 };
 
 } // namespace sonvia::bass
