@@ -87,24 +87,8 @@ EngineSession::~EngineSession()
 
 void EngineSession::UseNullDevice()
 {
-    int size = 0;
-    Require(SNV_GetOutputDeviceNamesSize(&size), "listing the output devices");
-    std::wstring joined(static_cast<std::size_t>(std::max(size, 0)) + 1, L'\0');
-    Require(SNV_GetOutputDeviceNames(joined.data()), "listing the output devices");
-    joined.resize(static_cast<std::size_t>(std::max(size, 0)));
-    int index = 0;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = joined.find(L'^', start);
-        if (joined.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start) == L"Null") {
-            Require(SNV_SetOutputDevice(index), "choosing the Null device");
-            return;
-        }
-        if (end == std::wstring::npos)
-            throw std::runtime_error("the output module offers no Null device");
-        start = end + 1;
-        ++index;
-    }
+    // -1 names the Null device without listing the devices (which starts PortAudio).
+    Require(SNV_SetOutputDevice(-1), "choosing the Null device");
 }
 
 void EngineSession::RenderToFile(bool on)

@@ -6,6 +6,21 @@
 
 using namespace sonvia::api;
 
+namespace {
+
+// The output module lists its devices (and starts PortAudio) only when asked,
+// through item 1; a module without that item has listed them already.
+int ListOutputDevices()
+{
+    try {
+        return ApplyText(ids::kDeviceNames, L"", 1);
+    } catch (kova::error::IKovaException&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
 extern "C" {
 
 int SNV_SetOutputDevice(int device)
@@ -34,7 +49,9 @@ int SNV_GetOutputDeviceNamesSize(int* size)
         return 0;
     return Guarded(__func__, [&] {
         const std::vector<std::wstring>* names = nullptr;
-        const int status = ReadTextList(ids::kDeviceNames, 0, names);
+        int status = ListOutputDevices();
+        if (status == 0)
+            status = ReadTextList(ids::kDeviceNames, 0, names);
         if (status == 0)
             *size = JoinedLength(*names);
         return status;
@@ -49,7 +66,9 @@ int SNV_GetOutputDeviceNames(wchar_t* names)
         return 0;
     return Guarded(__func__, [&] {
         const std::vector<std::wstring>* list = nullptr;
-        const int status = ReadTextList(ids::kDeviceNames, 0, list);
+        int status = ListOutputDevices();
+        if (status == 0)
+            status = ReadTextList(ids::kDeviceNames, 0, list);
         if (status == 0)
             WriteJoined(*list, L'^', names);
         return status;

@@ -39,6 +39,10 @@ TEST_F(OutputDevices, NamesAreJoinedWithCarets)
         {{L"", L"X", L""}, 3, L"^X^"},
         {{L""}, 0, L""},
     };
+    // The module lists its devices once, when first asked; what item 0 holds
+    // after that is what the flat API joins.
+    int listed = -7;
+    ASSERT_EQ(0, SNV_GetOutputDeviceNamesSize(&listed));
     for (const Case& c : cases) {
         ASSERT_EQ(0, api->Editor().SetParameterStringVectorAndWait(kDeviceNames, c.names, 0));
         int size = -7;

@@ -3,10 +3,10 @@
 #include "CNullDevice.h"
 #include "CPortAudioDevice.h"
 #include "CPortAudioSession.h"
+#include "PortAudioLibrary.h"
 #include "TextConversions.h"
 
 #include <algorithm>
-#include <portaudio.h>
 
 namespace {
 
@@ -19,12 +19,12 @@ std::vector<PortAudioDeviceDescription> describeDevices(const CPortAudioSession&
     if (!session.IsAvailable())
         return devices;
     auto lock = CPortAudioSession::Lock();
-    const int count = Pa_GetDeviceCount();
+    const int count = pa::Pa_GetDeviceCount();
     for (int index = 0; index < count; ++index) {
-        if (const PaDeviceInfo* info = Pa_GetDeviceInfo(index))
+        if (const PaDeviceInfo* info = pa::Pa_GetDeviceInfo(index))
             devices.push_back({index, info->name != nullptr ? info->name : "", info->maxOutputChannels});
     }
-    defaultIndex = Pa_GetDefaultOutputDevice();
+    defaultIndex = pa::Pa_GetDefaultOutputDevice();
     return devices;
 }
 

@@ -70,17 +70,40 @@ int COutputModule::Create()
     }
     mClock.SetStream(mStream);
 
+    // PortAudio waits until a device other than "Null" is listed or chosen.
+    if (CreateParameters() != 0 || AttachEngineParameters() != 0)
+        return 1;
+    return 0;
+}
+
+const COutputDeviceList& COutputModule::Devices()
+{
+    if (mDevices != nullptr)
+        return *mDevices;
     mPortAudio = std::make_unique<CPortAudioSession>();
     if (!mPortAudio->IsAvailable()) {
         KDX_Log(mMid, 4, L"PortAudio could not start (%s); only the Null device is available.",
                 mPortAudio->ErrorText().c_str());
     }
     mDevices = std::make_unique<COutputDeviceList>(*mPortAudio);
-    if (CreateParameters() != 0 || AttachEngineParameters() != 0)
-        return 1;
     if (KDX_LogPasses(mMid, 3))
         KDX_Log(mMid, 3, L"Output devices: %s", joined(mDevices->Names()).c_str());
-    return 0;
+    return *mDevices;
+}
+
+std::wstring COutputModule::DeviceName(int index)
+{
+    if (index == kNullChoice)
+        return COutputDeviceList::kNullDeviceName;
+    const COutputDeviceList& devices = Devices();
+    return index >= 0 && index < devices.Count() ? devices.Names()[static_cast<size_t>(index)] : L"?";
+}
+
+std::unique_ptr<IOutputDevice> COutputModule::MakeDevice(int index)
+{
+    if (index == kNullChoice)
+        return std::make_unique<CNullDevice>();
+    return Devices().MakeDevice(index);
 }
 
 int COutputModule::CreateParameters()
@@ -92,8 +115,7 @@ int COutputModule::CreateParameters()
         KDX_Error(mMid, L"The output module could not create its parameters.");
         return 1;
     }
-    // Item 0 holds the whole list; the flat API joins it with "^".
-    mDeviceNamesParameter->SetParameterStringVector(&mDevices->Names(), 0);
+    mDeviceNamesParameter->AddParameterItem(L"");
     return 0;
 }
 
@@ -149,7 +171,7 @@ int COutputModule::InitializeRun()
     if (KDX_LogPasses(mMid, 3)) {
         KDX_Log(mMid, 3, L"Playing %d Hz in blocks of %d frames, save output mode %d, device %s", mSampleRate,
                 mBlockFrames, mRunMode,
-                mRunMode == kFileOnly ? L"none" : mDevices->Names()[static_cast<size_t>(mDeviceIndex)].c_str());
+                mRunMode == kFileOnly ? L"none" : DeviceName(mDeviceIndex).c_str());
     }
     return 0;
 }
@@ -174,11 +196,11 @@ int COutputModule::OpenFile()
 
 int COutputModule::OpenDevice()
 {
-    mDevice = mDevices->MakeDevice(mDeviceIndex);
+    mDevice = MakeDevice(mDeviceIndex);
     std::wstring error;
     if (mDevice == nullptr || !mDevice->Open(mSampleRate, mBlockFrames, error)) {
         KDX_Error(mMid, L"Could not open the output device %s: %s",
-                  mDevices->Names()[static_cast<size_t>(mDeviceIndex)].c_str(), error.c_str());
+                  DeviceName(mDeviceIndex).c_str(), error.c_str());
         mDevice.reset();
         return 1;
     }
@@ -249,6 +271,14 @@ int COutputModule::UpdateParameter(int id)
         return ChangeSaveMode();
     if (isParameter(mOutputDeviceParameter, id))
         return ChangeOutputDevice();
+    // Any text set into item 1 asks for the list, which item 0 then holds
+    // whole (the flat API joins it with "^"). Item 0 is the module's to write.
+    if (isParameter(mDeviceNamesParameter, id) && mDeviceNamesParameter->GetChangedParameterIndex() == kListRequest) {
+        if (!mListPublished)
+            mDeviceNamesParameter->SetParameterStringVector(&Devices().Names(), 0);
+        mListPublished = true;
+        return 0;
+    }
     if (isParameter(mMuteParameter, id))
         mMuted = mMuteParameter->GetParameterValue(0) != 0.0f;
     return 0;
@@ -276,10 +306,11 @@ int COutputModule::ChangeSaveMode()
 int COutputModule::ChangeOutputDevice()
 {
     const float value = mOutputDeviceParameter->GetParameterValue(0);
-    int index = 0;
-    if (!wholeNumberBelow(value, mDevices->Count(), index)) {
+    int index = kNullChoice;
+    // -1 chooses "Null" wherever the list has it, without listing the devices.
+    if (value != static_cast<float>(kNullChoice) && !wholeNumberBelow(value, Devices().Count(), index)) {
         KDX_Error(mMid, L"There is no output device %f; the devices are numbered 0 to %d.", static_cast<double>(value),
-                  mDevices->Count() - 1);
+                  Devices().Count() - 1);
         Restore(mOutputDeviceParameter, mDeviceIndex);
         return 1;
     }
@@ -295,11 +326,11 @@ int COutputModule::ChangeOutputDevice()
     // The old device may hold the hardware the new one needs.
     if (switchLive)
         mDevice->Close();
-    std::unique_ptr<IOutputDevice> device = mDevices->MakeDevice(index);
+    std::unique_ptr<IOutputDevice> device = MakeDevice(index);
     std::wstring error;
     if (!device->Open(sampleRate, blockFrames, error)) {
         KDX_Error(mMid, L"Could not open the output device %s: %s",
-                  mDevices->Names()[static_cast<size_t>(index)].c_str(), error.c_str());
+                  DeviceName(index).c_str(), error.c_str());
         Restore(mOutputDeviceParameter, mDeviceIndex);
         std::wstring ignored;
         if (switchLive && !mDevice->Open(sampleRate, blockFrames, ignored)) {

@@ -34,6 +34,10 @@ public:
 private:
     // "Save Output Mode".
     enum SaveMode { kDeviceOnly = 0, kDeviceAndFile = 1, kFileOnly = 2 };
+    // "OutputDevice" -1: the Null device, wherever the list has it.
+    static constexpr int kNullChoice = -1;
+    // "DeviceNames" item 1: set to ask for the list in item 0.
+    static constexpr int kListRequest = 1;
 
     int CreateParameters();
     int AttachEngineParameters();
@@ -44,6 +48,10 @@ private:
     int ChangeOutputDevice();
     // Puts back the value in effect after a refused change.
     void Restore(IParameter* parameter, int value);
+    // The devices, listed (PortAudio started) on first use.
+    const COutputDeviceList& Devices();
+    std::wstring DeviceName(int index);
+    std::unique_ptr<IOutputDevice> MakeDevice(int index);
 
     int mMid;
     int mInputL = 0;
@@ -62,6 +70,7 @@ private:
     std::unique_ptr<COutputDeviceList> mDevices;
     int mSaveMode = kDeviceOnly;
     int mDeviceIndex = 0;
+    bool mListPublished = false;
     bool mMuted = false;
 
     // One play, from InitializeRun to ExitRun.

@@ -1,18 +1,17 @@
 #include "CPortAudioDevice.h"
 
 #include "CPortAudioSession.h"
+#include "PortAudioLibrary.h"
 #include "TextConversions.h"
-
-#include <portaudio.h>
 
 namespace {
 
 std::wstring errorText(PaError error)
 {
-    std::wstring text = Utf8ToUtf16(Pa_GetErrorText(error), -1);
+    std::wstring text = Utf8ToUtf16(pa::Pa_GetErrorText(error), -1);
     // The host API's own words say more than "Unanticipated host error".
     if (error == paUnanticipatedHostError) {
-        if (const PaHostErrorInfo* host = Pa_GetLastHostErrorInfo(); host != nullptr && host->errorText != nullptr)
+        if (const PaHostErrorInfo* host = pa::Pa_GetLastHostErrorInfo(); host != nullptr && host->errorText != nullptr)
             text += L": " + Utf8ToUtf16(host->errorText, -1);
     }
     return text;
@@ -29,7 +28,7 @@ bool CPortAudioDevice::Open(int sampleRate, int framesPerBlock, std::wstring& er
 {
     Close();
     auto lock = CPortAudioSession::Lock();
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(mDeviceIndex);
+    const PaDeviceInfo* info = pa::Pa_GetDeviceInfo(mDeviceIndex);
     if (info == nullptr) {
         error = errorText(paInvalidDevice);
         return false;
@@ -41,12 +40,12 @@ bool CPortAudioDevice::Open(int sampleRate, int framesPerBlock, std::wstring& er
     // The engine hands over whole blocks; high latency leaves room for them.
     output.suggestedLatency = info->defaultHighOutputLatency;
     PaStream* stream = nullptr;
-    PaError result = Pa_OpenStream(&stream, nullptr, &output, sampleRate, static_cast<unsigned long>(framesPerBlock),
+    PaError result = pa::Pa_OpenStream(&stream, nullptr, &output, sampleRate, static_cast<unsigned long>(framesPerBlock),
                                    paNoFlag, nullptr, nullptr);
     if (result == paNoError) {
-        result = Pa_StartStream(stream);
+        result = pa::Pa_StartStream(stream);
         if (result != paNoError)
-            Pa_CloseStream(stream);
+            pa::Pa_CloseStream(stream);
     }
     if (result != paNoError) {
         error = errorText(result);
@@ -63,7 +62,7 @@ bool CPortAudioDevice::Write(const float* interleaved, int frames)
         mLastError = paBadStreamPtr;
         return false;
     }
-    const PaError result = Pa_WriteStream(mStream, interleaved, static_cast<unsigned long>(frames));
+    const PaError result = pa::Pa_WriteStream(mStream, interleaved, static_cast<unsigned long>(frames));
     // An underflow only means the device ran dry before this block (after a pause).
     if (result == paNoError || result == paOutputUnderflowed)
         return true;
@@ -82,7 +81,7 @@ void CPortAudioDevice::Close()
         return;
     auto lock = CPortAudioSession::Lock();
     // Abort, not stop: a stopped transport should go quiet at once.
-    Pa_AbortStream(mStream);
-    Pa_CloseStream(mStream);
+    pa::Pa_AbortStream(mStream);
+    pa::Pa_CloseStream(mStream);
     mStream = nullptr;
 }

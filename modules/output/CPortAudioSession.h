@@ -3,9 +3,10 @@
 #include <mutex>
 #include <string>
 
-// One owner's use of PortAudio. PortAudio counts its own initialisations, but
-// it is not thread-safe: every call that touches its global state (start,
-// end, device queries, opening and closing streams) is made under Lock().
+// One owner's use of PortAudio, which the first session loads. PortAudio
+// counts its own initialisations, but it is not thread-safe: every call that
+// touches its global state (start, end, device queries, opening and closing
+// streams) is made under Lock().
 class CPortAudioSession {
 public:
     CPortAudioSession();
@@ -13,12 +14,14 @@ public:
     CPortAudioSession(const CPortAudioSession&) = delete;
     CPortAudioSession& operator=(const CPortAudioSession&) = delete;
 
-    // False when PortAudio could not start; only the Null device is left then.
-    bool IsAvailable() const { return mError == 0; }
+    // False when PortAudio could not be loaded or started; only the Null
+    // device is left then.
+    bool IsAvailable() const { return mLoaded && mError == 0; }
     std::wstring ErrorText() const;
 
     static std::unique_lock<std::mutex> Lock();
 
 private:
-    int mError;
+    bool mLoaded = false;
+    int mError = 0;
 };

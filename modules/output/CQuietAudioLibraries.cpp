@@ -1,7 +1,6 @@
 #include "CQuietAudioLibraries.h"
 
-#include <alsa/asoundlib.h>
-#include <jack/jack.h>
+#include "PortAudioLibrary.h"
 
 namespace {
 
@@ -11,17 +10,29 @@ void ignoreJack(const char*) {}
 }  // namespace
 
 CQuietAudioLibraries::CQuietAudioLibraries()
-    : mAlsaHandler(reinterpret_cast<void*>(snd_lib_error)), mJackError(jack_error_callback),
-      mJackInfo(jack_info_callback)
 {
-    snd_lib_error_set_handler(&ignoreAlsa);
-    jack_set_error_function(&ignoreJack);
-    jack_set_info_function(&ignoreJack);
+    const pa::HostMessages& host = pa::hostMessages;
+    if (host.alsaSetHandler != nullptr && host.alsaHandler != nullptr) {
+        mAlsaHandler = reinterpret_cast<void*>(*host.alsaHandler);
+        host.alsaSetHandler(&ignoreAlsa);
+    }
+    if (host.jackSetError != nullptr && host.jackError != nullptr) {
+        mJackError = *host.jackError;
+        host.jackSetError(&ignoreJack);
+    }
+    if (host.jackSetInfo != nullptr && host.jackInfo != nullptr) {
+        mJackInfo = *host.jackInfo;
+        host.jackSetInfo(&ignoreJack);
+    }
 }
 
 CQuietAudioLibraries::~CQuietAudioLibraries()
 {
-    snd_lib_error_set_handler(reinterpret_cast<snd_lib_error_handler_t>(mAlsaHandler));
-    jack_set_error_function(mJackError);
-    jack_set_info_function(mJackInfo);
+    const pa::HostMessages& host = pa::hostMessages;
+    if (host.alsaSetHandler != nullptr && host.alsaHandler != nullptr)
+        host.alsaSetHandler(reinterpret_cast<snd_lib_error_handler_t>(mAlsaHandler));
+    if (host.jackSetError != nullptr && mJackError != nullptr)
+        host.jackSetError(mJackError);
+    if (host.jackSetInfo != nullptr && mJackInfo != nullptr)
+        host.jackSetInfo(mJackInfo);
 }

@@ -36,9 +36,12 @@ constexpr int kExitInterrupted = 130;
 // The output module's parameter: 2 renders to <Temp>/output.wav as fast as
 // the graph allows.
 constexpr int kSaveOutputMode = 600;
+constexpr float kRenderToFile = 2.0f;
+// The output module's "OutputDevice" -1 is its Null device.
+constexpr const char* kNullDeviceName = "Null";
+constexpr int kNullDevice = -1;
 // The room module's number of sources.
 constexpr int kRoomSources = 206;
-constexpr float kRenderToFile = 2.0f;
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
@@ -145,8 +148,10 @@ int Play(const PlayerOptions& options)
         return ListDevices(console.Display());
 
     if (!options.device.empty()) {
-        const int device = FindOutputDevice(OutputDeviceNames(), options.device);
-        if (device < 0)
+        // "Null" needs no list of the devices (whose listing starts PortAudio).
+        const bool null = options.device == kNullDeviceName;
+        const int device = null ? kNullDevice : FindOutputDevice(OutputDeviceNames(), options.device);
+        if (!null && device < 0)
             return Fail("no output device \"" + options.device + "\" (see --list-devices)");
         if (SNV_SetOutputDevice(device) != 0)
             return Fail("the output device \"" + options.device + "\" cannot be used: " + LastEngineError());

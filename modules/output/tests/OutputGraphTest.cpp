@@ -46,6 +46,8 @@ TEST(OutputInTheDefaultGraph, SavesWhatTheGraphRendersAndEndsTheSong)
 
     IParameterEditor* editor = engine->GetParameterEditor();
     const std::vector<std::wstring>* names = nullptr;
+    // Listed when item 1 asks.
+    ASSERT_EQ(0, editor->SetParameterStringAndWait(602, L"", 1, false));
     ASSERT_EQ(0, editor->GetParameterStringVector(602, names, 0));
     EXPECT_NE(names->end(), std::find(names->begin(), names->end(), L"Null"));
     ASSERT_EQ(0, editor->SetParameterValueAndWait(600, 2.0f, 0, false));

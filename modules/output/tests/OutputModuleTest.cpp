@@ -109,6 +109,8 @@ protected:
 
     std::vector<std::wstring> deviceNames()
     {
+        // Item 1 asks the module for the list.
+        EXPECT_EQ(0, editor->SetParameterStringAndWait(kDeviceNames, L"", 1, false));
         const std::vector<std::wstring>* names = nullptr;
         editor->GetParameterStringVector(kDeviceNames, names, 0);
         return names != nullptr ? *names : std::vector<std::wstring>();
@@ -157,8 +159,9 @@ TEST_F(OutputModule, RefusesBadDevicesAndModesAndKeepsTheOldChoice)
         float value;
         bool accepted;
     } cases[] = {
-        {kOutputDevice, null, true},  {kOutputDevice, count, false}, {kOutputDevice, -1.0f, false},
-        {kOutputDevice, 0.5f, false}, {kOutputDevice, 1e9f, false},  {kSaveOutputMode, 2.0f, true},
+        {kOutputDevice, null, true},  {kOutputDevice, count, false}, {kOutputDevice, -2.0f, false},
+        {kOutputDevice, 0.5f, false}, {kOutputDevice, 1e9f, false},  {kOutputDevice, -1.0f, true},
+        {kSaveOutputMode, 2.0f, true},
         {kSaveOutputMode, 3.0f, false}, {kSaveOutputMode, -1.0f, false}, {kSaveOutputMode, 1.5f, false},
         {kSaveOutputMode, 1.0f, true},
     };

@@ -56,9 +56,11 @@ protected:
     void TearDown() override { fs::remove_all(mRoot); }
 
     // Runs the player to its end (at most the seconds given).
-    int Run(const std::vector<std::string>& arguments, int seconds = 60)
+    int Run(const std::vector<std::string>& arguments, int seconds = 60, const std::vector<std::string>& extra = {})
     {
-        ChildProcess player(BinFolder() + "/sonvia_play", arguments, Environment());
+        std::vector<std::string> environment = Environment();
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        ChildProcess player(BinFolder() + "/sonvia_play", arguments, environment);
         const int status = player.Wait(seconds);
         output = player.output;
         errors = player.errors;
@@ -222,6 +224,35 @@ TEST_F(Player, SaysWhichChannelsOfAFileTheRoomCannotPlay)
     const std::string second = Tone("second.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0);
     EXPECT_EQ(0, Run({"--wav", rendered, six, second})) << errors;
     EXPECT_EQ("sonvia_play: " + second + ": channels 1 to 2 will not be heard (the room has 6 sources)\n", errors);
+}
+
+TEST_F(Player, LoadsPortAudioAndFfmpegOnlyWhenAFileOrADeviceNeedsThem)
+{
+    REQUIRE_REAL_GRAPH();
+    // The dynamic linker names every library it loads.
+    const std::vector<std::string> tracing = {"LD_DEBUG=files"};
+    auto loaded = [&](const char* library) { return errors.find(library) != std::string::npos; };
+
+    const std::string song = Tone("song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.5);
+    EXPECT_EQ(0, Run({"--device", "Null", song}, 60, tracing));
+    EXPECT_TRUE(loaded("libsndfile")) << "the trace works";
+    EXPECT_FALSE(loaded("libportaudio"));
+    EXPECT_FALSE(loaded("libavcodec"));
+
+    EXPECT_EQ(0, Run({"--list-devices"}, 60, tracing));
+    EXPECT_TRUE(loaded("libportaudio")) << "listing the devices starts PortAudio";
+
+    // ADTS frame headers with nothing behind them: the AAC add-on takes the
+    // file for AAC and loads FFmpeg to decode it.
+    std::string frames;
+    for (int frame = 0; frame < 4; ++frame) {
+        frames += std::string("\xff\xf1\x50\x80\x08\x1f\xfc", 7);
+        frames += std::string(64 - 7, '\0');
+    }
+    const std::string aac = mRoot + "/silence.aac";
+    std::ofstream(aac, std::ios::binary) << frames;
+    Run({"--device", "Null", aac}, 60, tracing);
+    EXPECT_TRUE(loaded("libavcodec"));
 }
 
 TEST_F(Player, PlaysAPrimaryAndASecondaryFile)

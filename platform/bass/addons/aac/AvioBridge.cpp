@@ -1,5 +1,7 @@
 #include "AvioBridge.h"
 
+#include "FfmpegLibrary.h"
+
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mem.h>

@@ -97,6 +97,9 @@ int FfmpegDecoder::open(const SonviaBassIO& io, std::unique_ptr<FfmpegDecoder>* 
     const Container container = detect(io);
     if (container == Container::None)
         return BASS_ERROR_FILEFORM;
+    // The first AAC or MP4 file loads FFmpeg.
+    if (!ffmpeg::Load())
+        return BASS_ERROR_CODEC;
     std::unique_ptr<FfmpegDecoder> ffmpeg(new FfmpegDecoder(io));
     // Read before FFmpeg reads: it buffers, and expects the position it left.
     if (container == Container::Mp4)

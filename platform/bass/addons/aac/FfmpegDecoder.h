@@ -1,10 +1,6 @@
 #pragma once
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
-}
+#include "FfmpegLibrary.h"
 
 #include <cstdint>
 #include <memory>
