@@ -7,7 +7,10 @@
 #include "events/ExitEventArgs.h"
 #include "helpers/Utf8Text.h"
 #include "metadata/MetaMap.h"
+#include "api/ICommandGroup.h"
+#include "api/IInfoProvider.h"
 #include "services/ActionManager.h"
+#include "services/CommandManager.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/LogManager.h"
 #include "services/PathManager.h"
@@ -38,6 +41,19 @@ std::wstring Seconds(int64_t microseconds)
     text.imbue(std::locale::classic());
     text << std::fixed << std::setprecision(6) << static_cast<double>(microseconds) / 1000000.0;
     return text.str();
+}
+
+bool IsTrueIgnoringCase(const std::wstring& text)
+{
+    static const wchar_t word[] = L"true";
+    if (text.size() != 4)
+        return false;
+    for (size_t i = 0; i < 4; ++i) {
+        const wchar_t c = text[i] >= L'A' && text[i] <= L'Z' ? static_cast<wchar_t>(text[i] - L'A' + L'a') : text[i];
+        if (c != word[i])
+            return false;
+    }
+    return true;
 }
 
 std::wstring NameOf(API::IService* service)
@@ -74,6 +90,90 @@ void CoreImp::Initialize(const std::wstring& applicationDataPath, bool loadResou
         mResourceStore->Load(packagingMode);
         mResourcesLoaded = true;
     }
+}
+
+void CoreImp::CreateServices()
+{
+    if (mCatalog == nullptr)
+        throw Exception(L"Core: the program has no service catalog; no service can be created.");
+
+    // A trace of the whole start-up when asked for, then the level as it was.
+    Services::ConfigurationManagerImpl* configuration = GetConfiguration();
+    const std::wstring traceStartup =
+        configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(L"TraceStartup")
+                                 : std::wstring();
+    const int level = Services::LogManager::GetLogLevel();
+    Services::LogManager::SetLogLevel(IsTrueIgnoringCase(traceStartup) ? 1 : level);
+
+    mActiveVisualizer = nullptr;
+    EventDelivery::SetExiting(false);
+    EventDelivery::SetMarshaller(nullptr);
+    API::MetaMap::InitTables();
+
+    Services::PathManager* paths = GetPathManager();
+    const std::wstring executableFolder = paths != nullptr ? paths->GetExecutableFolder() : std::wstring();
+    const std::wstring databaseFile = paths != nullptr ? paths->GetMediaDatabaseFile() : std::wstring();
+
+    Store(CommandSlot, new Services::CommandManager());
+    Store(EventManagerSlot, mCatalog->CreateEventManager());
+    Store(EngineSlot, mCatalog->CreateEngine(executableFolder));
+    Store(LogSlot, Services::LogManager::GetInstance());
+    Store(SkinManagerSlot, mCatalog->CreateSkinManager());
+    Store(SyncManagerSlot, mCatalog->CreateSyncManager());
+    Store(TaskSlot, new Services::TaskManager());
+    Store(PlaylistManagerSlot, mCatalog->CreatePlaylistManager());
+    Store(ImportManagerSlot, mCatalog->CreateImportManager());
+    Store(StatusSlot, new Services::StatusManager());
+    Store(SearchSlot, new Services::SearchManager());
+    Store(PluginManagerSlot, mCatalog->CreatePluginManager());
+    Store(ActionSlot, new Services::ActionManager());
+    API::IService* library = nullptr;
+    try {
+        library = mCatalog->CreateLibrary(databaseFile);
+    } catch (const Exception&) {
+        throw;
+    } catch (...) {
+        throw Exception(L"Library Manager: An unknown error occurred during creation.");
+    }
+    Store(LibrarySlot, library);
+
+    InitializeSlot(CommandSlot);
+    InitializeSlot(ActionSlot);
+    InitializeSlot(EngineSlot);
+    RegisterGroup("ae", EngineSlot);
+    InitializeSlot(LogSlot);
+    InitializeSlot(LibrarySlot);
+    InitializeSlot(SkinManagerSlot);
+    RegisterGroup("ev", SkinManagerSlot);
+    InitializeSlot(SyncManagerSlot);
+    InitializeSlot(TaskSlot);
+    InitializeSlot(PlaylistManagerSlot);
+    RegisterGroup("qm", PlaylistManagerSlot);
+    InitializeSlot(ImportManagerSlot);
+    InitializeSlot(StatusSlot);
+    InitializeSlot(EventManagerSlot);
+    InitializeSlot(SearchSlot);
+
+    RegisterInterface(API::IID_ITaskManager, static_cast<API::ITaskManager*>(GetTaskManager()));
+    RegisterInterface(API::IID_ILibrary, mCatalog->GetInterface(mServices[LibrarySlot], API::IID_ILibrary));
+    RegisterInterface(API::IID_IEngine, mCatalog->GetInterface(mServices[EngineSlot], API::IID_IEngine));
+    RegisterInterface(API::IID_IActionManager, static_cast<API::IActionManager*>(GetActionManager()));
+    RegisterInterface(API::IID_IMediaDatabase, mCatalog->GetInterface(mServices[LibrarySlot], API::IID_IMediaDatabase));
+    RegisterInterface(API::IID_ITransport, mCatalog->GetInterface(mServices[PlaylistManagerSlot], API::IID_ITransport));
+    RegisterInterface(API::IID_IPlaylistManager,
+                      mCatalog->GetInterface(mServices[PlaylistManagerSlot], API::IID_IPlaylistManager));
+    RegisterInterface(API::IID_IStatusManager, static_cast<API::IStatusManager*>(GetStatusManager()));
+    RegisterInterface(API::IID_IInfoProvider, mInfoProvider);
+
+    InitializeSlot(PluginManagerSlot);
+    RegisterGroup("pm", PluginManagerSlot);
+
+    if (configuration != nullptr && configuration->HasOptionsFile())
+        configuration->GetOptions().FireChanged(0);
+    mCatalog->LoadPlugins(mServices[PluginManagerSlot]);
+    Services::LogManager::SetLogLevel(level);
+    mStarted = true;
+    PlayerStart.Fire(nullptr, false);
 }
 
 API::IBase* CoreImp::GetService(int id)
@@ -251,6 +351,11 @@ Services::ActionManager* CoreImp::GetActionManager() const
     return static_cast<Services::ActionManager*>(mServices[ActionSlot]);
 }
 
+Services::CommandManager* CoreImp::GetCommandManager() const
+{
+    return static_cast<Services::CommandManager*>(mServices[CommandSlot]);
+}
+
 Services::LogManager* CoreImp::GetLogManager() const
 {
     return static_cast<Services::LogManager*>(mServices[LogSlot]);
@@ -258,8 +363,16 @@ Services::LogManager* CoreImp::GetLogManager() const
 
 void CoreImp::Store(Slot slot, API::IService* service)
 {
-    DeleteSlot(slot);
+    if (mServices[slot] != service)
+        DeleteSlot(slot);
     mServices[slot] = service;
+}
+
+void CoreImp::RegisterGroup(const char* prefix, Slot slot)
+{
+    auto* group = dynamic_cast<Services::ICommandGroup*>(mServices[slot]);
+    if (group != nullptr && GetCommandManager() != nullptr)
+        GetCommandManager()->RegisterCommandGroup(prefix, group);
 }
 
 void CoreImp::InitializeSlot(Slot slot)

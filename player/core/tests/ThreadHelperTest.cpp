@@ -137,6 +137,7 @@ TEST(ThreadHelper, WorkThatIgnoresStopIsLeftToFinishNeverKilled)
     }
     worker.Stop();  // gives up after the timeout
     EXPECT_EQ(1, worker.Live()) << "the worker still runs its work";
+    worker.SetStopTimeout(5000);
     {
         std::lock_guard<std::mutex> guard(lock);
         release = true;

@@ -1,0 +1,375 @@
+#include "services/CommandManager.h"
+
+#include "core/CoreImp.h"
+#include "core/IAppUpgrader.h"
+#include "core/ICommandHost.h"
+#include "core/IServiceCatalog.h"
+#include "errors/Exception.h"
+#include "errors/SkinException.h"
+#include "helpers/Utf8Text.h"
+#include "helpers/Version.h"
+#include "services/ActionManager.h"
+#include "services/LogManager.h"
+
+#include <climits>
+#include <sys/stat.h>
+
+namespace Sonvia::Services {
+namespace {
+
+void Refuse(const std::wstring& what)
+{
+    LogManager::GetInstance()->LogError(L"Command Manager: " + what);
+}
+
+// Pieces between commas; an empty piece between two commas counts, empty
+// pieces at the end are dropped.
+std::vector<std::wstring> SplitArguments(const std::wstring& text)
+{
+    std::vector<std::wstring> pieces;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(L',', start);
+        pieces.push_back(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+        if (comma == std::wstring::npos)
+            break;
+        start = comma + 1;
+    }
+    while (!pieces.empty() && pieces.back().empty())
+        pieces.pop_back();
+    return pieces;
+}
+
+// A decimal number ("3", "-2", "3.9", " 7 "), the fraction cut off toward
+// zero. False for anything else or a value outside the int range.
+bool ReadTruncatedNumber(const std::wstring& text, int& number)
+{
+    size_t at = 0;
+    size_t end = text.size();
+    while (at < end && text[at] == L' ')
+        ++at;
+    while (end > at && text[end - 1] == L' ')
+        --end;
+    bool negative = false;
+    if (at < end && (text[at] == L'+' || text[at] == L'-'))
+        negative = text[at++] == L'-';
+    long long value = 0;
+    size_t digits = 0;
+    for (; at < end && text[at] >= L'0' && text[at] <= L'9'; ++at, ++digits) {
+        value = value * 10 + (text[at] - L'0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            return false;
+    }
+    if (at < end && text[at] == L'.') {
+        ++at;
+        for (; at < end && text[at] >= L'0' && text[at] <= L'9'; ++at)
+            ++digits;
+    }
+    if (digits == 0 || at != end)
+        return false;
+    value = negative ? -value : value;
+    if (value > INT_MAX || value < INT_MIN)
+        return false;
+    number = static_cast<int>(value);
+    return true;
+}
+
+bool IsFile(const std::wstring& path)
+{
+    std::string bytes;
+    struct stat info;
+    return !path.empty() && Helpers::TryToUtf8(path, bytes) && stat(bytes.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The extension of the last path component ("sns" of ".../a.b.sns"); empty
+// when it has none.
+std::wstring ExtensionOf(const std::wstring& location)
+{
+    const size_t slash = location.find_last_of(L'/');
+    const std::wstring name = slash == std::wstring::npos ? location : location.substr(slash + 1);
+    const size_t dot = name.find_last_of(L'.');
+    return dot == std::wstring::npos || dot == 0 ? std::wstring() : name.substr(dot + 1);
+}
+
+std::wstring Get(const CommandManager::Parameters& parameters, const wchar_t* key)
+{
+    const auto found = parameters.find(key);
+    return found != parameters.end() ? found->second : std::wstring();
+}
+
+}  // namespace
+
+CommandManager::CommandManager() = default;
+
+CommandManager::~CommandManager() = default;
+
+void CommandManager::Initialize()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mClosed = false;
+}
+
+void CommandManager::Close()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mGroups.clear();
+    mPending.clear();
+    mClosed = true;
+}
+
+void CommandManager::RegisterCommandGroup(const char* prefix, ICommandGroup* group)
+{
+    const std::wstring key = Helpers::FromUtf8(prefix != nullptr ? prefix : "");
+    std::lock_guard<std::mutex> guard(mLock);
+    mGroups[key] = group;
+}
+
+ICommandGroup* CommandManager::GetCommandGroup(const char* prefix)
+{
+    return Group(Helpers::FromUtf8(prefix != nullptr ? prefix : ""));
+}
+
+ICommandGroup* CommandManager::Group(const std::wstring& prefix)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    const auto found = mGroups.find(prefix);
+    return found != mGroups.end() ? found->second : nullptr;
+}
+
+ICommandHost* CommandManager::Host()
+{
+    if (mHost != nullptr)
+        return mHost;
+    IServiceCatalog* catalog = CoreImp::Get().GetServiceCatalog();
+    return catalog != nullptr ? catalog->GetCommandHost() : nullptr;
+}
+
+bool CommandManager::Running()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return !mClosed && !CoreImp::Get().IsExiting();
+}
+
+bool CommandManager::ExecuteCommand(const std::wstring& command, const std::wstring& argumentText)
+{
+    if (!Running())
+        return false;
+    try {
+        return Execute(command, argumentText);
+    } catch (const Exception& error) {
+        Refuse(L"\"" + command + L"\" failed: " + error.GetMessage());
+    } catch (const std::exception& error) {
+        Refuse(L"\"" + command + L"\" failed: " + Helpers::FromUtf8(error.what()));
+    }
+    return false;
+}
+
+bool CommandManager::Execute(const std::wstring& command, const std::wstring& argumentText)
+{
+    const std::vector<std::wstring> arguments = SplitArguments(argumentText);
+
+    if (command == L"ExecuteAction") {
+        int action = 0;
+        if (arguments.size() < 2) {
+            Refuse(L"\"ExecuteAction\" needs a group and an action.");
+            return false;
+        }
+        if (!ReadTruncatedNumber(arguments[1], action)) {
+            Refuse(L"\"ExecuteAction\": \"" + arguments[1] + L"\" is not an action number.");
+            return false;
+        }
+        ActionManager* actions = CoreImp::Get().GetActionManager();
+        if (API::IActionGroup* group = actions != nullptr ? actions->FindActionGroup(arguments[0]) : nullptr)
+            group->Execute(action);
+        return true;
+    }
+
+    if (command == L"PlayFile" || command == L"LoadSkin") {
+        if (arguments.empty() || arguments[0].empty()) {
+            Refuse(L"\"" + command + L"\" needs a location.");
+            return false;
+        }
+        ICommandHost* host = Host();
+        if (host == nullptr) {
+            Refuse(L"\"" + command + L"\": nothing can play or load it now.");
+            return false;
+        }
+        if (command == L"PlayFile") {
+            host->PlayFile(arguments[0]);
+            return true;
+        }
+        try {
+            const std::wstring path = IsFile(arguments[0]) ? arguments[0] : host->DownloadSkin(arguments[0], L"");
+            if (ExtensionOf(path) == L"sns") {
+                host->LoadSkin(path);
+                if (!host->IsPlaying())
+                    host->PlayCurrentEntry();
+            }
+        } catch (const SkinException& error) {
+            Refuse(L"\"LoadSkin\": " + error.GetMessage());
+            return false;
+        }
+        return true;
+    }
+
+    ICommandGroup* engine = Group(L"ae");
+    if (engine == nullptr) {
+        Refuse(L"\"" + command + L"\": no group takes it.");
+        return false;
+    }
+    return engine->ExecuteCommand(command, arguments);
+}
+
+void CommandManager::AddPendingCommand(const std::wstring& command, const std::wstring& argumentText)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mClosed)
+        mPending[command] = argumentText;
+}
+
+size_t CommandManager::GetPendingCount()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mPending.size();
+}
+
+void CommandManager::ProcessPendingCommands()
+{
+    std::map<std::wstring, std::wstring> pending;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        pending.swap(mPending);
+    }
+    for (const auto& [command, arguments] : pending)
+        ExecuteCommand(command, arguments);
+}
+
+CommandManager::Parameters CommandManager::ParseQuery(const Helpers::UriParts& uri, std::wstring& url,
+                                                      std::wstring& baseUrl, bool* valid)
+{
+    Parameters parameters;
+    if (!uri.hasQuery)
+        return parameters;
+    const size_t question = url.find(L'?');
+    baseUrl = question == std::wstring::npos ? url : url.substr(0, question);
+
+    const std::string& query = uri.query;
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t amp = query.find('&', start);
+        if (amp == std::string::npos)
+            amp = query.size();
+        const std::string piece = query.substr(start, amp - start);
+        start = amp + 1;
+        const size_t equals = piece.find('=');
+        if (equals == std::string::npos)
+            continue;
+        bool wellFormed = true;
+        const std::string bytes = Helpers::PercentDecode(std::string_view(piece).substr(equals + 1), &wellFormed);
+        std::wstring value;
+        if (!Helpers::TryFromUtf8(bytes, value) || !wellFormed) {
+            if (valid != nullptr)
+                *valid = false;
+            value = Helpers::FromUtf8(bytes);
+        }
+        parameters[Helpers::FromUtf8(piece.substr(0, equals))] = value;
+    }
+    return parameters;
+}
+
+CommandManager::Parameters CommandManager::ParseUrl(const std::wstring& url)
+{
+    std::wstring text = url;
+    std::wstring base;
+    return ParseQuery(Helpers::UriParts::Parse(Helpers::ToUtf8(url)), text, base);
+}
+
+std::wstring CommandManager::ExecuteUrl(const std::wstring& url, int* schemeFlag)
+{
+    if (schemeFlag != nullptr)
+        *schemeFlag = url.compare(0, 6, L"sns://") == 0 ? 1 : 0;
+    if (!Running())
+        return std::wstring();
+    try {
+        return DispatchUrl(url, schemeFlag);
+    } catch (const Exception& error) {
+        Refuse(L"The address " + url + L" failed: " + error.GetMessage());
+    } catch (const std::exception& error) {
+        Refuse(L"The address " + url + L" failed: " + Helpers::FromUtf8(error.what()));
+    }
+    return std::wstring();
+}
+
+std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFlag)
+{
+    Parameters parameters;
+    std::wstring baseUrl;
+    std::wstring text = url;
+    int scheme = 0;
+    bool valid = true;
+
+    if (text.compare(0, 6, L"sns://") == 0) {
+        std::wstring rest = text.substr(6);
+        const Helpers::UriParts uri = Helpers::UriParts::Parse(Helpers::ToUtf8(rest));
+        if (!uri.hasScheme) {
+            if (rest.compare(0, 6, L"http//") == 0)
+                rest = rest.substr(6);
+            rest = L"http://" + rest;
+        }
+        text = rest;
+        std::wstring copy = text;
+        parameters = ParseQuery(uri, copy, baseUrl, &valid);
+        scheme = 1;
+    }
+    if (schemeFlag != nullptr)
+        *schemeFlag = scheme;
+    if (!valid) {
+        Refuse(L"The address " + url + L" has a malformed query; nothing was done.");
+        return std::wstring();
+    }
+    if (baseUrl.empty())
+        baseUrl = text;
+
+    const std::wstring required = parameters[L"v"];
+    if (!required.empty()) {
+        IAppUpgrader* upgrader = CoreImp::Get().GetAppUpgrader();
+        if (upgrader != nullptr && upgrader->CheckVersion(Version(required), true, true))
+            return std::wstring();
+    }
+    parameters[L"baseUrl"] = baseUrl;
+    const std::wstring group = parameters[L"g"];
+    const std::wstring command = group.empty() ? std::wstring() : parameters[L"c"];
+
+    if (!group.empty() && !command.empty()) {
+        if (ICommandGroup* target = Group(group))
+            target->ExecuteCommand(command, parameters);
+        else
+            Refuse(L"The address " + url + L" names the group \"" + group + L"\", which nobody serves.");
+        return Get(parameters, L"returnValue");
+    }
+
+    const std::wstring extension = ExtensionOf(baseUrl);
+    ICommandHost* host = Host();
+    if (extension == L"sns" || extension == L"sna") {
+        const bool echoverse = extension == L"sns";
+        if (ICommandGroup* target = Group(echoverse ? L"ev" : L"qm")) {
+            target->ExecuteCommand(echoverse ? L"load" : L"package", parameters);
+            if (echoverse && host != nullptr && !host->IsPlaying())
+                host->PlayCurrentEntry();
+        } else {
+            Refuse(L"The address " + url + L" cannot be opened now.");
+        }
+    } else if (host == nullptr) {
+        Refuse(L"The address " + url + L" cannot be played now.");
+    } else if (scheme == 1) {
+        host->PlayFile(text);
+    } else {
+        const int playlist = host->GetActivePlaylistId();
+        const int index = host->AddLocations(playlist, {text});
+        if (index >= 0)
+            host->PlayEntry(playlist, index);
+    }
+    return Get(parameters, L"returnValue");
+}
+
+}  // namespace Sonvia::Services

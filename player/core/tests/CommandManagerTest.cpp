@@ -1,0 +1,226 @@
+// Text commands and "sns://" links, dispatched to recording groups and a
+// recording command host; malformed input is refused, never run.
+#include "CoreTestSupport.h"
+#include "FakeServiceCatalog.h"
+
+#include "core/CoreImp.h"
+#include "core/IAppUpgrader.h"
+#include "helpers/Action.h"
+#include "services/ActionManager.h"
+#include "services/CommandManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace fs = std::filesystem;
+using Sonvia::CoreImp;
+using Sonvia::Services::CommandManager;
+using Sonvia::Testing::FakeService;
+using Sonvia::Testing::Journal;
+
+namespace {
+
+class Group : public Sonvia::API::IActionGroup {
+public:
+    void GetName(char* buffer) override { std::strcpy(buffer, "grp"); }
+    int GetCount() override { return 0; }
+    Sonvia::API::IAction* GetAction(int) override { return nullptr; }
+    void Execute(int action) override { Journal().push_back("Execute " + std::to_string(action)); }
+    bool IsEnabled(int) override { return true; }
+    int GetCheckState(int) override { return 0; }
+    int FindAction(int) override { return -1; }
+    SONVIA_RESERVED_SLOTS
+};
+
+class Upgrader : public Sonvia::IAppUpgrader {
+public:
+    bool CheckVersion(const Sonvia::Version& required, bool checkMinor, bool checkBuild) override
+    {
+        if (required.IsCoveredBy(Sonvia::Version(L"1.1.6.0"), checkMinor, checkBuild))
+            return false;
+        ShowUpgradePrompt();
+        return true;
+    }
+    void ShowUpgradePrompt() override { Journal().push_back("upgrade offered"); }
+};
+
+class CommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        catalog.connectEngine = false;
+        CoreImp::Get().SetServiceCatalog(&catalog);
+        CoreImp::Get().SetAppUpgrader(&upgrader);
+        CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+        CoreImp::Get().CreateServices();
+        CoreImp::Get().GetActionManager()->RegisterActionGroup(&group);
+        Journal().clear();
+    }
+    void TearDown() override
+    {
+        CoreImp::Get().CloseServices();
+        CoreImp::Get().SetServiceCatalog(nullptr);
+        CoreImp::Get().SetAppUpgrader(nullptr);
+    }
+    CommandManager& Commands() { return *CoreImp::Get().GetCommandManager(); }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> taken;
+        taken.swap(Journal());
+        return taken;
+    }
+    FakeService& ServiceNamed(const char* prefix)
+    {
+        return *static_cast<FakeService*>(Commands().GetCommandGroup(prefix));
+    }
+
+    Sonvia::Testing::TemporaryHome home;
+    Sonvia::Testing::DeliveryReset delivery;
+    Sonvia::Testing::FakeServiceCatalog catalog;
+    Upgrader upgrader;
+    Group group;
+};
+
+TEST_F(CommandTest, GroupsAreReplacedAndLookedUpByPrefix)
+{
+    FakeService other("Other");
+    Sonvia::Services::ICommandGroup* engine = Commands().GetCommandGroup("ae");
+    Commands().RegisterCommandGroup("ae", &other);
+    EXPECT_EQ(&other, Commands().GetCommandGroup("ae"));
+    EXPECT_EQ(nullptr, Commands().GetCommandGroup("xx"));
+    EXPECT_EQ(nullptr, Commands().GetCommandGroup(nullptr));
+    Commands().RegisterCommandGroup("ae", engine);
+}
+
+TEST_F(CommandTest, TextCommands)
+{
+    const fs::path package = home.Root() / "local.sns";
+    const fs::path song = home.Root() / "local.mp3";
+    Sonvia::Testing::WriteWholeFile(package, "x");
+    Sonvia::Testing::WriteWholeFile(song, "x");
+    catalog.downloadedPath = (home.Root() / "skins" / "fetched.sns").wstring();
+
+    struct Case {
+        const wchar_t* command;
+        std::wstring arguments;
+        bool answer;
+        std::vector<std::string> done;
+    };
+    const Case cases[] = {
+        {L"ExecuteAction", L"grp", false, {}},
+        {L"ExecuteAction", L"grp,3.9", true, {"Execute 3"}},
+        {L"ExecuteAction", L"grp,-2.7", true, {"Execute -2"}},
+        {L"ExecuteAction", L"nobody,1", true, {}},
+        {L"ExecuteAction", L"grp,abc", false, {}},
+        {L"ExecuteAction", L"grp,99999999999999999999", false, {}},
+        {L"ExecuteAction", L"grp,,", false, {}},
+        {L"PlayFile", L"/music/a.mp3", true, {"PlayFile /music/a.mp3"}},
+        {L"PlayFile", L"", false, {}},
+        {L"LoadSkin", song.wstring(), true, {}},
+        {L"LoadSkin", package.wstring(), true, {"LoadSkin " + package.string(), "PlayCurrentEntry"}},
+        {L"LoadSkin", L"http://host/remote.sns", true,
+         {"DownloadSkin http://host/remote.sns []", "LoadSkin " + (home.Root() / "skins" / "fetched.sns").string(),
+          "PlayCurrentEntry"}},
+        {L"LoadSkin", L"", false, {}},
+        {L"PlayAudio", L"1,,2,,", true, {"Audio Engine PlayAudio [1] [] [2]"}},
+        {L"StopAudio", L"", true, {"Audio Engine StopAudio"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Sonvia::Testing::Narrow(std::wstring(c.command) + L" " + c.arguments));
+        EXPECT_EQ(c.answer, Commands().ExecuteCommand(c.command, c.arguments));
+        EXPECT_EQ(c.done, Take());
+    }
+
+    catalog.playing = true;
+    EXPECT_TRUE(Commands().ExecuteCommand(L"LoadSkin", package.wstring()));
+    EXPECT_EQ((std::vector<std::string>{"LoadSkin " + package.string()}), Take()) << "already playing";
+    catalog.skinFails = true;
+    EXPECT_FALSE(Commands().ExecuteCommand(L"LoadSkin", package.wstring()));
+    ServiceNamed("ae").answer = false;
+    EXPECT_FALSE(Commands().ExecuteCommand(L"ShowItems", L"1"));
+}
+
+TEST_F(CommandTest, PendingCommandsRunAtIdleInNameOrderOnce)
+{
+    Commands().AddPendingCommand(L"StopAudio", L"");
+    Commands().AddPendingCommand(L"PlayFile", L"/a.mp3");
+    Commands().AddPendingCommand(L"PlayFile", L"/b.mp3");
+    EXPECT_EQ(2u, Commands().GetPendingCount());
+    Commands().ProcessPendingCommands();
+    EXPECT_EQ((std::vector<std::string>{"PlayFile /b.mp3", "Audio Engine StopAudio"}), Take());
+    Commands().ProcessPendingCommands();
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(CommandTest, ParseQueryKeepsTheLastValueAndDecodesValuesOnly)
+{
+    const auto parameters = CommandManager::ParseUrl(L"http://host/p?a=1&a=2&b&c=%41&d%41=x+y&e=caf%C3%A9&f=");
+    const CommandManager::Parameters expected = {
+        {L"a", L"2"}, {L"c", L"A"}, {L"d%41", L"x+y"}, {L"e", L"caf\u00e9"}, {L"f", L""}};
+    EXPECT_EQ(expected, parameters);
+    EXPECT_TRUE(CommandManager::ParseUrl(L"http://host/p").empty());
+
+    std::wstring url = L"http://host/p?x=1";
+    std::wstring base;
+    CommandManager::ParseQuery(Sonvia::Helpers::UriParts::Parse("http://host/p?x=1"), url, base);
+    EXPECT_EQ(L"http://host/p", base);
+    bool valid = true;
+    CommandManager::ParseQuery(Sonvia::Helpers::UriParts::Parse("x?a=%zz"), url, base, &valid);
+    EXPECT_FALSE(valid);
+    valid = true;
+    CommandManager::ParseQuery(Sonvia::Helpers::UriParts::Parse("x?a=%FF%FE"), url, base, &valid);
+    EXPECT_FALSE(valid);
+}
+
+TEST_F(CommandTest, SchemeAddressesReachTheirGroupOrPlay)
+{
+    struct Case {
+        const wchar_t* url;
+        std::vector<std::string> done;
+        int flag;
+    };
+    const Case cases[] = {
+        {L"sns://www.site.example/sonvia/x?g=qm&c=plview&id=42&type=1",
+         {"Queue Manager plview baseUrl=http://www.site.example/sonvia/x c=plview g=qm id=42 type=1 v="}, 1},
+        {L"sns://http//host/path/a.sns", {"Echoverse Manager load baseUrl=http://host/path/a.sns g= v=", "PlayCurrentEntry"}, 1},
+        {L"sns://host/pack/extra.sna?id=3", {"Queue Manager package baseUrl=http://host/pack/extra.sna g= id=3 v="}, 1},
+        {L"sns://host/x.mp3?g=qm", {"PlayFile http://host/x.mp3?g=qm"}, 1},
+        {L"sns://host/a?g=ev&c=load&baseUrl=http://evil/", {"Echoverse Manager load baseUrl=http://host/a c=load g=ev v="}, 1},
+        {L"sns://host/a?g=zz&c=load", {}, 1},
+        {L"sns://host/a?v=1.1.5.0&g=ev&c=load", {"Echoverse Manager load baseUrl=http://host/a c=load g=ev v=1.1.5.0"}, 1},
+        {L"sns://host/a?v=2.0.0.0&g=ev&c=load", {"upgrade offered"}, 1},
+        {L"sns://host/a?g=ev&c=load&name=%zz", {}, 1},
+        {L"sns://host/a?g=ev&c=load&name=%C3", {}, 1},
+        {L"/music/b.mp3", {"AddLocations 7 /music/b.mp3", "PlayEntry 7 0"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Sonvia::Testing::Narrow(c.url));
+        int flag = -1;
+        Commands().ExecuteUrl(c.url, &flag);
+        EXPECT_EQ(c.flag, flag);
+        EXPECT_EQ(c.done, Take());
+    }
+
+    catalog.addedIndex = -1;
+    Commands().ExecuteUrl(L"/music/missing.mp3", nullptr);
+    EXPECT_EQ((std::vector<std::string>{"AddLocations 7 /music/missing.mp3"}), Take()) << "nothing added, nothing played";
+
+    ServiceNamed("qm").returnValue = L"/home/u/list.xspf";
+    EXPECT_EQ(L"/home/u/list.xspf", Commands().ExecuteUrl(L"sns://host/a?g=qm&c=pladd", nullptr));
+    EXPECT_EQ(L"carried", Commands().ExecuteUrl(L"sns://host/a?g=zz&c=x&returnValue=carried", nullptr))
+        << "an unknown group executes nothing and answers what the address carried";
+}
+
+TEST_F(CommandTest, NothingRunsOnceClosed)
+{
+    Commands().AddPendingCommand(L"PlayFile", L"/a.mp3");
+    Commands().Close();
+    EXPECT_FALSE(Commands().ExecuteCommand(L"PlayFile", L"/a.mp3"));
+    EXPECT_EQ(L"", Commands().ExecuteUrl(L"/music/b.mp3", nullptr));
+    Commands().ProcessPendingCommands();
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(nullptr, Commands().GetCommandGroup("ae"));
+}
+
+}  // namespace
