@@ -1,0 +1,319 @@
+#pragma once
+
+#include "engine/GuiThreadRelay.h"
+#include "engine/IEngine.h"
+
+#include "SonviaAPI.h"
+#include "api/IMetadata.h"
+#include "api/IService.h"
+#include "events/SnEvent.h"
+#include "metadata/MetaMap.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Sonvia {
+class PropertyEventArgs;
+}
+
+namespace Sonvia::Services {
+
+class EngineHost;
+class ParameterMarshallArgs;
+class PlaylistFileReader;
+
+// The program's only gateway to the audio engine: connects to it through the
+// flat API while the services start, loads and plays the song (source 0),
+// places the listener and the song's channels, moves motion recordings, keeps
+// the output options, answers the "ae" text commands, and turns the engine's
+// callbacks (on engine threads) into events delivered on the GUI thread.
+//
+// Every operation runs on the GUI thread. The exceptions: the engine's
+// callbacks, which only hand their work to the GUI thread; GetAudioFileInfo,
+// which the import worker calls; and ExecuteCommand, which other threads may
+// call and which then runs on the GUI thread while they wait. A failed engine
+// call throws AudioException and nothing else.
+class Engine : public API::IEngine, public API::IService {
+public:
+    // The load callback of LoadFileWithCallback: result 0 success (empty
+    // message), 1 failure; the metadata of the loaded stream.
+    using LoadCallback = void (*)(int result, const std::wstring& message, API::MetaMap* metadata, void* user);
+
+    // applicationPath: the folder of the executable, whose "Modules" folder
+    // holds the engine's modules.
+    Engine(const std::wstring& applicationPath, EngineHost& host);
+    ~Engine() override;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- IEngine ------------------------------------------------------------
+    API::IEvent* GetSourceUpdatedEvent() override;
+    API::IEvent* GetStateChangeEvent() override;
+    void GetPrimarySourceName(char* buffer, int size) override;
+    void GetPrimarySourceTranslation(int channel, float* x, float* y) override;
+    void MoveSource(int channel, float x, float y) override;
+    void GetListenerTranslation(float* x, float* y) override;
+    void TranslateListener(float x, float y) override;
+    void RotateListener(float degrees) override;
+    void GetListenerRotation(float* degrees) override;
+    void ResetMotion() override;
+    void Notify() override;
+
+    // ---- IService -----------------------------------------------------------
+    // Connects to the engine, adds source 0 and registers the "ae" group.
+    void Initialize() override;
+    // Stops playback and disconnects; never throws.
+    void Close() override;
+    const char* GetName() override;
+
+    SONVIA_RESERVED_SLOTS
+
+    // Stops playback; drops a stream still being opened.
+    virtual void Stop();
+
+    // ---- connection ---------------------------------------------------------
+    // Throws AudioException for a non-zero result: the engine's last error, or
+    // "Unknown error occured: code = N" when it gives none.
+    void CheckResult(int result);
+    // Writes a line into the engine's log.
+    void Log(int level, const std::wstring& text);
+
+    // ---- loading and transport ----------------------------------------------
+    // Loads the location and plays it: a local file at once, an internet
+    // location as a stream that completes later (LoadResult), a playlist file
+    // by its first entry. An empty path unloads the song and plays nothing.
+    void LoadFile(std::wstring path);
+    // LoadFile, with the result of a stream reported to the callback.
+    void LoadFileWithCallback(const std::wstring& path, LoadCallback callback, void* user);
+    void LoadFileAsync(const std::wstring& path);
+    int Play();
+    int Pause();
+    bool IsPlaying();
+    bool IsPaused();
+    // Play positions and lengths in the engine's unit (milliseconds).
+    int GetCurrentTime();
+    void SetCurrentTime(int position);
+    int GetTotalTime();
+    // The volume slider: 0 to 50.
+    int GetVolumeRange(int* min, int* max);
+    int GetVolume();
+    void SetVolume(int value, bool notify);
+    // Off: the end of a song pauses and holds the request for the next one
+    // until switched on again.
+    void SetAutoAdvance(bool on);
+    bool GetAutoAdvance() const { return mAutoAdvance != 0; }
+    // A load is under way, and whether it is a stream being opened.
+    bool IsLoading() const { return mLoading != 0; }
+    bool IsAsyncLoad() const { return mAsyncLoad != 0; }
+    // Where LoadFile finds the first entry of a playlist file; null: nowhere.
+    void SetPlaylistFileReader(PlaylistFileReader* reader) { mPlaylistFiles = reader; }
+
+    // ---- listener, sources, motion and room ---------------------------------
+    void GetListenerPosition(float* x, float* y);
+    int GetSourceCount() const;
+    int GetSourceChannelCount(int source) const;
+    std::wstring GetSourceName(int source) const;
+    void TranslateSource(int source, int channel, float x, float y, bool absolute);
+    void GetSourceTranslation(int source, int channel, float* x, float* y);
+    void SetPlayMotion(bool on);
+    bool GetPlayMotion() const { return mPlayMotion != 0; }
+    bool GetRecordMode() const { return mRecordMode != 0; }
+    bool GetRecordMotion(int target);
+    // Arms (enable) or disarms recording of one motion target.
+    void SetRecordEnable(int target, bool enable);
+    // Asks the engine whether any motion with more than one sample is loaded,
+    // and tells UpdateMotionStatus.
+    void RefreshMotionStatus();
+    bool IsMotionDataPresent() const { return mMotionDataPresent != 0; }
+    // The getters hand out engine memory, valid until the next engine call.
+    void GetListenerRotationData(const float** data, int* count);
+    void LoadListenerRotationData(const float* data, int count);
+    void GetListenerTranslationData(const float** x, const float** y, int* count);
+    void LoadListenerTranslationData(const float* x, const float* y, int count);
+    void GetSourceTranslationData(int source, int channel, const float** x, const float** y, int* count);
+    void LoadSourceTranslationData(int source, int channel, const float* x, const float* y, int count);
+    int SetRoomModel(bool on);
+    void SetRoomEnvironment(int preset);
+    int GetRoomEnvironment() const { return mRoomEnvironment; }
+    // The value users see is 2 above the engine's reverb intensity.
+    void SetRoomIntensity(int value);
+    int GetRoomIntensity() const { return mRoomIntensity + 2; }
+
+    // ---- output, file information, options ----------------------------------
+    // Buffer steps: 1 = 1024, 2 = 2048, 3 = 4096, 4 = 8192 frames; 0 for any other size.
+    void GetOutputBufferSizeRange(int* min, int* max);
+    int GetOutputBufferSize();
+    void SetOutputBufferSize(int step);
+    int GetOutputDevice();
+    void GetOutputDeviceNames(std::vector<std::wstring>& names);
+    std::wstring GetOutputDeviceName();
+    // By name, exactly; the last of equal names. An unknown name changes nothing.
+    void SetOutputDevice(const std::wstring& name);
+    // An index outside the list changes nothing.
+    void SetOutputDeviceIndex(int index);
+    void OnOptionsUpdate(PropertyEventArgs* args);
+    // Makes the input module load its decoders again.
+    void ReloadInputModule();
+    void GetImportFileTypes(std::vector<std::wstring>& types);
+    void GetLinkFileTypes(std::vector<std::wstring>& types);
+    // The tags of a file that is not playing. Any thread.
+    void GetAudioFileInfo(const std::wstring& path, API::IMetadata* out);
+    // The tags of a loaded source.
+    void ReadSourceInfo(API::IMetadata* out, int source);
+
+    // The position of the last name in the list equal to name; -1 when none.
+    static int FindOutputDevice(const std::vector<std::wstring>& names, const std::wstring& name);
+    // Alternating names and values; names that are metadata keys fill out.
+    static void FillMetadata(const std::vector<std::wstring>& list, API::IMetadata* out);
+
+    // ---- the "ae" commands ----------------------------------------------------
+    // True when the command is one of the group's. From another thread the
+    // command runs on the GUI thread while the caller waits (false while the
+    // program is exiting); an AudioException reaches the caller.
+    bool ExecuteCommand(const std::wstring& command, const std::vector<std::wstring>& arguments);
+    // No named command: false, the map untouched.
+    bool ExecuteNamedCommand(const std::wstring& command, std::map<std::wstring, std::wstring>& parameters);
+
+    // ---- events ---------------------------------------------------------------
+    SnEvent LoadResult;          // MessageEventArgs: "" success, else why the stream failed
+    SnEvent RuntimeError;        // marshalled
+    SnEvent TranslationUpdate;   // MotionEventArgs, marshalled
+    SnEvent RotationUpdate;      // marshalled
+    SnEvent MotionReload;        // the song's channels changed: reload the Echoverse
+    SnEvent LoadNext;            // the song ended: play the next one; marshalled
+    SnEvent SourceAdded;         // SourceEventArgs
+    SnEvent SourceRemoved;       // SourceEventArgs; never fired by this service
+    SnEvent SourceUpdated;       // SourceEventArgs
+    SnEvent UpdateMeta;          // MetaEventArgs
+    SnEvent UpdateMotionStatus;
+    SnEvent StateChange;         // StateChangeEventArgs, marshalled
+    SnEvent TimeChange;          // marshalled
+    SnEvent VolumeChange;
+    SnEvent LxnStatus;
+    SnEvent ParameterMarshall;   // ParameterMarshallArgs, marshalled
+
+private:
+    struct Source {
+        std::wstring path;
+        SNV_AudioFileChannels channels{};
+    };
+
+    class OnSkinPreLoadHandler : public API::IEventHandler {
+    public:
+        explicit OnSkinPreLoadHandler(Engine* owner) : mOwner(owner) {}
+        int Invoke(API::IBase*, API::IEventArgs*) override;
+        SONVIA_RESERVED_SLOTS
+    private:
+        Engine* mOwner;
+    };
+    class OnOptionsUpdateHandler : public API::IEventHandler {
+    public:
+        explicit OnOptionsUpdateHandler(Engine* owner) : mOwner(owner) {}
+        int Invoke(API::IBase*, API::IEventArgs* args) override;
+        SONVIA_RESERVED_SLOTS
+    private:
+        Engine* mOwner;
+    };
+    class OnRuntimeErrorHandler : public API::IEventHandler {
+    public:
+        explicit OnRuntimeErrorHandler(Engine* owner) : mOwner(owner) {}
+        int Invoke(API::IBase*, API::IEventArgs*) override;
+        SONVIA_RESERVED_SLOTS
+    private:
+        Engine* mOwner;
+    };
+    class OnMotionReloadHandler : public API::IEventHandler {
+    public:
+        explicit OnMotionReloadHandler(Engine* owner) : mOwner(owner) {}
+        int Invoke(API::IBase*, API::IEventArgs*) override;
+        SONVIA_RESERVED_SLOTS
+    private:
+        Engine* mOwner;
+    };
+    class OnParameterMarshallHandler : public API::IEventHandler {
+    public:
+        explicit OnParameterMarshallHandler(Engine* owner) : mOwner(owner) {}
+        int Invoke(API::IBase*, API::IEventArgs* args) override;
+        SONVIA_RESERVED_SLOTS
+    private:
+        Engine* mOwner;
+    };
+
+    // connection and engine events
+    void Connect();
+    void Disconnect();
+    void OnParameterChanged(ParameterMarshallArgs* args);
+    void OnStatusInfo();
+    void OnDisplayUpdate(int index);
+    void OnRuntimeError();
+    void ReloadCurrentSkin();
+    // From an engine thread: fires the event on the GUI thread and waits.
+    void FireOnGuiThread(SnEvent& event, API::IEventArgs* args) noexcept;
+
+    static void OnParameterCallback(int id, int index, void* user);
+    static void OnLoadFileCallback(int id, int index, void* user);
+    static void OnAudioStateCallback(int id, int index, void* user);
+    static void OnRuntimeErrorCallback(int id, int index, void* user);
+    static void OnTranslationCallback(int id, int index, void* user);
+    static void OnListenerRotationCallback(int id, int index, void* user);
+    static void OnAudioTimeCallback(int id, int index, void* user);
+
+    // loading
+    void ClearStatus();
+    void CompleteAsyncLoad();
+    std::wstring ProtectedStreamText(const std::wstring& error);
+    void StoreSource(int index, const std::wstring& path, const SNV_AudioFileChannels& channels);
+
+    // motion
+    void OnSkinPreLoad();
+    void UpdateMotionFlag(int count);
+    Source* FindSource(int source);
+    const Source* FindSource(int source) const;
+
+    // commands
+    bool RunCommand(const std::wstring& command, const std::vector<std::wstring>& arguments);
+
+    // parameters read and written through the engine's parameter editor
+    std::vector<std::wstring> ReadTextList(int id, int item);
+    std::wstring ReadText(int id, int item);
+    float ReadValue(int id, int item);
+
+    std::map<int, Source> mSources;
+    const std::wstring mApplicationPath;
+    EngineHost& mHost;
+    int mPlayMotion = 1;
+    int mRecordMode = 0;
+    int mRoomIntensity = 0;
+    int mRoomEnvironment = 1;
+    int mStatusIndex = -1;
+    std::atomic<int> mAsyncLoad{0};
+    std::atomic<int> mCallbackMode{0};
+    int mMotionDataPresent = 0;
+    std::atomic<int> mLoading{0};
+    LoadCallback mLoadCallback = nullptr;
+    void* mLoadCallbackUser = nullptr;
+    std::wstring mAsyncPath;
+    PlaylistFileReader* mPlaylistFiles = nullptr;
+    std::atomic<int> mAutoAdvance{1};
+    std::atomic<int> mHeldNext{0};
+
+    OnSkinPreLoadHandler mSkinPreLoadHandler{this};
+    OnOptionsUpdateHandler mOptionsUpdateHandler{this};
+    OnRuntimeErrorHandler mRuntimeErrorHandler{this};
+    OnMotionReloadHandler mMotionReloadHandler{this};
+    OnParameterMarshallHandler mParameterMarshallHandler{this};
+
+    // Engine threads reach the GUI thread through it; closed first at Close.
+    GuiThreadRelay mRelay;
+    const std::thread::id mGuiThread;
+    API::IEvent* mSkinPreLoadEvent = nullptr;
+    // One set-and-read of "Audio File Info" at a time: the import worker and
+    // the GUI thread share its item 0.
+    std::mutex mFileInfoLock;
+};
+
+}  // namespace Sonvia::Services

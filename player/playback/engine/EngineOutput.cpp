@@ -1,0 +1,221 @@
+// The engine service: output device and buffer size with their options, the
+// file types of the input module and the tags of files.
+#include "engine/Engine.h"
+
+#include "engine/EngineHost.h"
+
+#include "helpers/Utf8Text.h"
+#include "settings/PropertyEventArgs.h"
+
+#include "IAudioEngine.h"
+#include "IParameterEditor.h"
+#include "KovaErrors.h"
+
+#include <climits>
+#include <cwchar>
+
+namespace Sonvia::Services {
+namespace {
+
+constexpr int kAudioFileInfo = 108;
+constexpr int kInputReload = 110;
+constexpr int kFileTypes = 111;
+constexpr int kDeviceNames = 602;
+
+const wchar_t* const kAudioSection = L"audio";
+const wchar_t* const kOutputDeviceKey = L"OutputDevice";
+const wchar_t* const kOutputBufferSizeKey = L"OutputBufferSize";
+
+int BufferSizeOfStep(int step)
+{
+    switch (step) {
+    case 1: return 1024;
+    case 3: return 4096;
+    case 4: return 8192;
+    default: return 2048;
+    }
+}
+
+// A decimal number as the options file holds it; 0 when there is none.
+int StepOfText(const std::wstring& text)
+{
+    const long value = std::wcstol(text.c_str(), nullptr, 10);
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+}
+
+}  // namespace
+
+void Engine::GetOutputBufferSizeRange(int* min, int* max)
+{
+    if (min != nullptr)
+        *min = 2;
+    if (max != nullptr)
+        *max = 3;
+}
+
+int Engine::GetOutputBufferSize()
+{
+    int size = 0;
+    SNV_GetOutputBufferSize(&size);
+    switch (size) {
+    case 1024: return 1;
+    case 2048: return 2;
+    case 4096: return 3;
+    case 8192: return 4;
+    default: return 0;
+    }
+}
+
+void Engine::SetOutputBufferSize(int step)
+{
+    bool restart = false;
+    if ((SNV_IsPlaying() || SNV_IsPaused()) && GetOutputBufferSize() != step) {
+        Stop();
+        restart = true;
+    }
+    SNV_SetOutputBufferSize(BufferSizeOfStep(step));
+    if (restart)
+        mHost.PlayCurrentEntry(false);
+}
+
+int Engine::GetOutputDevice()
+{
+    int device = 0;
+    SNV_GetOutputDevice(&device);
+    return device;
+}
+
+void Engine::GetOutputDeviceNames(std::vector<std::wstring>& names)
+{
+    if (SNV_GetEngineInstance() == nullptr)
+        return;
+    const std::vector<std::wstring> list = ReadTextList(kDeviceNames, 0);
+    names.insert(names.end(), list.begin(), list.end());
+}
+
+std::wstring Engine::GetOutputDeviceName()
+{
+    if (SNV_GetEngineInstance() == nullptr)
+        return L"";
+    std::vector<std::wstring> names;
+    GetOutputDeviceNames(names);
+    const int device = GetOutputDevice();
+    if (device < 0 || device >= static_cast<int>(names.size()))
+        return L"";
+    return names[static_cast<size_t>(device)];
+}
+
+int Engine::FindOutputDevice(const std::vector<std::wstring>& names, const std::wstring& name)
+{
+    for (size_t n = names.size(); n > 0; --n) {
+        if (names[n - 1] == name)
+            return static_cast<int>(n - 1);
+    }
+    return -1;
+}
+
+void Engine::SetOutputDevice(const std::wstring& name)
+{
+    std::vector<std::wstring> names;
+    GetOutputDeviceNames(names);
+    const int device = FindOutputDevice(names, name);
+    if (device < 0)
+        return;
+    int current = 0;
+    SNV_GetOutputDevice(&current);
+    bool restart = false;
+    if ((SNV_IsPlaying() || SNV_IsPaused()) && current != device) {
+        Stop();
+        restart = true;
+    }
+    SNV_SetOutputDevice(device);
+    if (restart)
+        mHost.PlayCurrentEntry(false);
+}
+
+void Engine::SetOutputDeviceIndex(int index)
+{
+    std::vector<std::wstring> names;
+    GetOutputDeviceNames(names);
+    if (index < 0 || index >= static_cast<int>(names.size()))
+        return;
+    SetOutputDevice(names[static_cast<size_t>(index)]);
+}
+
+void Engine::OnOptionsUpdate(PropertyEventArgs* args)
+{
+    if (args == nullptr)
+        return;
+    PropertyMap* audio = mHost.GetOptions().GetSection(kAudioSection);
+    if (args->Reason == 0) {
+        SetOutputDevice(audio->Get(kOutputDeviceKey));
+        SetOutputBufferSize(StepOfText(audio->Get(kOutputBufferSizeKey)));
+    } else if (args->Reason == 1) {
+        audio->Clear();
+        audio->Set(kOutputDeviceKey, GetOutputDeviceName());
+        audio->Set(kOutputBufferSizeKey, std::to_wstring(GetOutputBufferSize()));
+    }
+}
+
+void Engine::ReloadInputModule()
+{
+    IAudioEngine* engine = SNV_GetEngineInstance();
+    if (engine == nullptr)
+        return;
+    try {
+        engine->GetParameterEditor()->SetParameterValue(kInputReload, 1.0f, 0, false);
+    } catch (kova::error::IKovaException&) {
+        // No input module to reload.
+    }
+}
+
+void Engine::GetImportFileTypes(std::vector<std::wstring>& types)
+{
+    if (SNV_GetEngineInstance() == nullptr)
+        return;
+    const std::vector<std::wstring> list = ReadTextList(kFileTypes, 0);
+    types.insert(types.end(), list.begin(), list.end());
+}
+
+void Engine::GetLinkFileTypes(std::vector<std::wstring>& types)
+{
+    if (SNV_GetEngineInstance() == nullptr)
+        return;
+    const std::vector<std::wstring> list = ReadTextList(kFileTypes, 1);
+    types.insert(types.end(), list.begin(), list.end());
+}
+
+void Engine::GetAudioFileInfo(const std::wstring& path, API::IMetadata* out)
+{
+    if (out == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(mFileInfoLock);
+    IAudioEngine* engine = SNV_GetEngineInstance();
+    if (engine == nullptr)
+        return;
+    try {
+        engine->GetParameterEditor()->SetParameterStringAndWait(kAudioFileInfo, path.c_str(), 0, false);
+    } catch (kova::error::IKovaException&) {
+        return;
+    }
+    FillMetadata(ReadTextList(kAudioFileInfo, 0), out);
+}
+
+void Engine::ReadSourceInfo(API::IMetadata* out, int source)
+{
+    if (out == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(mFileInfoLock);
+    FillMetadata(ReadTextList(kAudioFileInfo, source), out);
+}
+
+void Engine::FillMetadata(const std::vector<std::wstring>& list, API::IMetadata* out)
+{
+    for (size_t n = 0; n + 1 < list.size(); n += 2) {
+        const API::Metadata_Type key = API::MetaMap::GetTypeFromName(list[n]);
+        if (key != API::METADATA_NONE)
+            out->SetValue(key, Helpers::ToUtf8(list[n + 1]).c_str());
+    }
+}
+
+}  // namespace Sonvia::Services
