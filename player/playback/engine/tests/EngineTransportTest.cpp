@@ -100,5 +100,25 @@ TEST_F(EngineTest, WithoutAutoAdvanceTheEndPausesAndHoldsTheRequestUntilSwitched
     EXPECT_EQ(1u, host.PlayCurrentEntryCalls().size());
 }
 
+void IgnoreResult(int, const std::wstring&, API::MetaMap*, void*)
+{
+}
+
+TEST_F(EngineTest, InCallbackModeTheEndOfASongStops)
+{
+    Start();
+    EventRecorder next(engine->LoadNext);
+    EventRecorder states(engine->StateChange, KeepState);
+    engine->LoadFileWithCallback(Helpers::FromUtf8(WriteWav("short.wav", 2, 0.5)), &IgnoreResult, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !states.Values().empty() && states.Values().back() == L"0"; }));
+    EXPECT_EQ((std::vector<std::wstring>{L"1", L"0"}), states.Values());
+    EXPECT_FALSE(engine->IsPlaying());
+    EXPECT_EQ(0, next.Count());
+
+    // The next load leaves callback mode.
+    engine->LoadFile(Helpers::FromUtf8(WriteWav("short2.wav", 2, 0.5)));
+    ASSERT_TRUE(PumpUntil([&] { return next.Count() == 1; }));
+}
+
 }  // namespace
 }  // namespace Sonvia::Testing
