@@ -2,6 +2,7 @@
 // callbacks turned into events on the GUI thread.
 #include "engine/Engine.h"
 
+#include "engine/CoreEngineHost.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineLogLevel.h"
 #include "engine/MetaEventArgs.h"
@@ -10,6 +11,7 @@
 #include "engine/SourceEventArgs.h"
 #include "engine/StateChangeEventArgs.h"
 
+#include "core/CoreImp.h"
 #include "errors/AudioException.h"
 #include "errors/SkinException.h"
 #include "helpers/CoreLog.h"
@@ -59,6 +61,14 @@ void LogFailure(const wchar_t* what, const std::exception_ptr& failure)
 
 }  // namespace
 
+Engine::Engine(const std::wstring& applicationPath)
+    : mOwnHost(std::make_unique<CoreEngineHost>(CoreImp::Get())),
+      mApplicationPath(applicationPath),
+      mHost(*mOwnHost),
+      mGuiThread(std::this_thread::get_id())
+{
+}
+
 Engine::Engine(const std::wstring& applicationPath, EngineHost& host)
     : mApplicationPath(applicationPath), mHost(host), mGuiThread(std::this_thread::get_id())
 {
@@ -97,6 +107,7 @@ void Engine::Notify()
 
 void Engine::Initialize()
 {
+    mSerializers.RegisterStandardSerializers({});
     mSkinPreLoadEvent = mHost.GetSkinPreLoadEvent();
     if (mSkinPreLoadEvent != nullptr)
         mSkinPreLoadEvent->Subscribe(&mSkinPreLoadHandler);
@@ -121,6 +132,7 @@ void Engine::Initialize()
 void Engine::Close()
 {
     try {
+        mSerializers.Clear();
         mHost.GetOptions().Changed.Unsubscribe(&mOptionsUpdateHandler);
         // The Echoverse manager may outlive this service's handler.
         if (mSkinPreLoadEvent != nullptr)

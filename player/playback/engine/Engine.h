@@ -3,7 +3,10 @@
 #include "engine/GuiThreadRelay.h"
 #include "engine/IEngine.h"
 
+#include "formats/PlaylistSerializerRegistry.h"
+
 #include "SonviaAPI.h"
+#include "api/ICommandGroup.h"
 #include "api/IMetadata.h"
 #include "api/IService.h"
 #include "events/SnEvent.h"
@@ -11,6 +14,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,7 +28,6 @@ namespace Sonvia::Services {
 
 class EngineHost;
 class ParameterMarshallArgs;
-class PlaylistFileReader;
 
 // The program's only gateway to the audio engine: connects to it through the
 // flat API while the services start, loads and plays the song (source 0),
@@ -37,14 +40,16 @@ class PlaylistFileReader;
 // which the import worker calls; and ExecuteCommand, which other threads may
 // call and which then runs on the GUI thread while they wait. A failed engine
 // call throws AudioException and nothing else.
-class Engine : public API::IEngine, public API::IService {
+class Engine : public API::IEngine, public API::IService, public ICommandGroup {
 public:
     // The load callback of LoadFileWithCallback: result 0 success (empty
     // message), 1 failure; the metadata of the loaded stream.
     using LoadCallback = void (*)(int result, const std::wstring& message, API::MetaMap* metadata, void* user);
 
     // applicationPath: the folder of the executable, whose "Modules" folder
-    // holds the engine's modules.
+    // holds the engine's modules. The first form serves the program's core
+    // object (CoreEngineHost); the second takes the services it uses from host.
+    explicit Engine(const std::wstring& applicationPath);
     Engine(const std::wstring& applicationPath, EngineHost& host);
     ~Engine() override;
     Engine(const Engine&) = delete;
@@ -109,8 +114,8 @@ public:
     // A load is under way, and whether it is a stream being opened.
     bool IsLoading() const { return mLoading != 0; }
     bool IsAsyncLoad() const { return mAsyncLoad != 0; }
-    // Where LoadFile finds the first entry of a playlist file; null: nowhere.
-    void SetPlaylistFileReader(PlaylistFileReader* reader) { mPlaylistFiles = reader; }
+    // The playlist file formats by extension; LoadFile plays a playlist file's first entry.
+    PlaylistSerializerRegistry& GetPlaylistSerializers() { return mSerializers; }
 
     // ---- listener, sources, motion and room ---------------------------------
     void GetListenerPosition(float* x, float* y);
@@ -170,13 +175,17 @@ public:
     // Alternating names and values; names that are metadata keys fill out.
     static void FillMetadata(const std::vector<std::wstring>& list, API::IMetadata* out);
 
-    // ---- the "ae" commands ----------------------------------------------------
+    // ---- ICommandGroup: the "ae" commands ---------------------------------------
     // True when the command is one of the group's. From another thread the
     // command runs on the GUI thread while the caller waits (false while the
     // program is exiting); an AudioException reaches the caller.
-    bool ExecuteCommand(const std::wstring& command, const std::vector<std::wstring>& arguments);
+    bool ExecuteCommand(const std::wstring& command, const std::vector<std::wstring>& arguments) override;
     // No named command: false, the map untouched.
-    bool ExecuteNamedCommand(const std::wstring& command, std::map<std::wstring, std::wstring>& parameters);
+    bool ExecuteCommand(const std::wstring& command, std::map<std::wstring, std::wstring>& parameters) override;
+    bool ExecuteNamedCommand(const std::wstring& command, std::map<std::wstring, std::wstring>& parameters)
+    {
+        return ExecuteCommand(command, parameters);
+    }
 
     // ---- events ---------------------------------------------------------------
     SnEvent LoadResult;          // MessageEventArgs: "" success, else why the stream failed
@@ -282,6 +291,7 @@ private:
     std::wstring ReadText(int id, int item);
     float ReadValue(int id, int item);
 
+    std::unique_ptr<EngineHost> mOwnHost;
     std::map<int, Source> mSources;
     const std::wstring mApplicationPath;
     EngineHost& mHost;
@@ -297,7 +307,7 @@ private:
     LoadCallback mLoadCallback = nullptr;
     void* mLoadCallbackUser = nullptr;
     std::wstring mAsyncPath;
-    PlaylistFileReader* mPlaylistFiles = nullptr;
+    PlaylistSerializerRegistry mSerializers;
     std::atomic<int> mAutoAdvance{1};
     std::atomic<int> mHeldNext{0};
 

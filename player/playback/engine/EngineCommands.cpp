@@ -21,7 +21,7 @@ bool Engine::ExecuteCommand(const std::wstring& command, const std::vector<std::
     return answer;
 }
 
-bool Engine::ExecuteNamedCommand(const std::wstring&, std::map<std::wstring, std::wstring>&)
+bool Engine::ExecuteCommand(const std::wstring&, std::map<std::wstring, std::wstring>&)
 {
     return false;
 }

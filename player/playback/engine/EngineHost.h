@@ -7,7 +7,7 @@
 
 namespace Sonvia::Services {
 
-class Engine;
+class ICommandGroup;
 
 // What the engine service uses of the rest of the program: folders, settings,
 // status, commands, the playlist manager and the Echoverse manager. The core
@@ -19,8 +19,6 @@ public:
     // Folders handed to the engine at connect, without a trailing separator.
     virtual std::wstring GetLogFolder() = 0;
     virtual std::wstring GetTempFolder() = 0;
-    // True for an internet location the engine opens as a stream.
-    virtual bool IsRemote(const std::wstring& location) = 0;
 
     // The "configuration" collection (its "appSettings" section) and the
     // user's "options" collection, whose change event reports loads and saves.
@@ -36,13 +34,15 @@ public:
     virtual void ShowMessage(const std::wstring& text) = 0;
 
     // The command manager: the group answers the text commands of the prefix.
-    virtual void RegisterCommandGroup(const std::string& prefix, Engine& group) = 0;
+    virtual void RegisterCommandGroup(const std::string& prefix, ICommandGroup& group) = 0;
 
     // The playlist manager: play its current entry (with the entry's
     // Echoverse when asked), and read that entry's location and protection.
     virtual void PlayCurrentEntry(bool withSkin) = 0;
     // False when there is no current entry.
     virtual bool GetCurrentEntry(std::wstring& location, bool& isProtected) = 0;
+    // A local copy of a playlist file on the internet; empty when it cannot be had.
+    virtual std::wstring FetchRemotePlaylist(const std::wstring& location) = 0;
 
     // The Echoverse manager: the event fired before an Echoverse loads (null
     // while there is none), and loading the current Echoverse again (a

@@ -4,9 +4,10 @@
 #include "engine/EngineHost.h"
 #include "engine/MessageEventArgs.h"
 #include "engine/MetaEventArgs.h"
-#include "engine/PlaylistFileReader.h"
 #include "engine/SourceEventArgs.h"
 #include "engine/VolumeCurve.h"
+
+#include "helpers/RemoteTest.h"
 
 #include "IAudioEngine.h"
 #include "ITransportControls.h"
@@ -25,19 +26,21 @@ constexpr int kLengthOut = 107;
 
 constexpr int kChannelNumbers = static_cast<int>(std::size(SNV_AudioFileChannels{}.channels));
 
-const wchar_t* const kNoPlaylistEntry = L"Could not find a valid entry in the playlist.";
 const wchar_t* const kProtectedStream = L"Protected Stream";
 
-// The text after the last dot of the file name, "" when there is none (a
-// name that only begins with a dot has none).
-std::wstring Extension(const std::wstring& path)
+// An internet location, which the engine opens as a stream on its own thread:
+// the path service's remote locations (HTTP, FTP) and HTTPS, which the input
+// module streams as well.
+bool IsStream(const std::wstring& location)
 {
-    const size_t slash = path.find_last_of(L'/');
-    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.find_last_of(L'.');
-    if (dot == std::wstring::npos || dot == 0)
-        return L"";
-    return name.substr(dot + 1);
+    if (IsRemote(location))
+        return true;
+    std::wstring scheme = location.substr(0, 8);
+    for (wchar_t& c : scheme) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return scheme == L"https://";
 }
 
 // The location as the engine writes it into its error texts: without user,
@@ -69,18 +72,13 @@ void Engine::LoadFile(std::wstring path)
     const std::wstring requested = path;
     ClearStatus();
 
-    if (mPlaylistFiles != nullptr) {
-        const std::wstring extension = Extension(path);
-        if (!extension.empty() && mPlaylistFiles->IsPlaylistExtension(extension)) {
-            std::wstring location;
-            if (!mPlaylistFiles->ReadFirstEntry(path, location)) {
-                mHost.ShowMessage(kNoPlaylistEntry);
-                return;
-            }
-            path = location;
-        }
+    const auto fetch = [this](const std::wstring& location) { return mHost.FetchRemotePlaylist(location); };
+    if (mSerializers.TakeFirstPlaylistEntry(path, fetch) ==
+        PlaylistSerializerRegistry::PlayableLocation::NoValidEntry) {
+        mHost.ShowMessage(PlaylistSerializerRegistry::NoValidEntryMessage);
+        return;
     }
-    if (mHost.IsRemote(path)) {
+    if (IsStream(path)) {
         LoadFileAsync(path);
         return;
     }

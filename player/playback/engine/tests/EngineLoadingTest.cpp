@@ -2,10 +2,11 @@
 // Echoverse reload on a new channel count, and failures that change nothing.
 #include "EngineTestSupport.h"
 
-#include "engine/PlaylistFileReader.h"
 
 #include "errors/AudioException.h"
 #include "helpers/Utf8Text.h"
+
+#include "TestMedia.h"
 
 namespace Sonvia::Testing {
 namespace {
@@ -79,62 +80,52 @@ TEST_F(EngineTest, AMissingFileThrowsTheEngineTextAndLeavesSourceZeroAsItWas)
     EXPECT_FALSE(engine->IsLoading());
 }
 
-// Playlist files as their owner reads them: "list.m3u" holds one entry.
-class OneEntryPlaylists : public Services::PlaylistFileReader {
-public:
-    bool IsPlaylistExtension(const std::wstring& extension) override { return extension == L"m3u"; }
-    bool ReadFirstEntry(const std::wstring& path, std::wstring& location) override
-    {
-        read.push_back(path);
-        if (path.find(L"empty") != std::wstring::npos)
-            return false;
-        location = entry;
-        return true;
-    }
-
-    std::wstring entry;
-    std::vector<std::wstring> read;
-};
-
 TEST_F(EngineTest, APlaylistFilePlaysItsFirstEntry)
 {
     Start();
-    OneEntryPlaylists playlists;
-    engine->SetPlaylistFileReader(&playlists);
     EventRecorder updated(engine->SourceUpdated, KeepSource);
-    playlists.entry = Helpers::FromUtf8(WriteWav("entry.wav", 1, 2.0));
+    const std::string entry = WriteWav("entry.wav", 1, 2.0);
+    const std::string list = home.Path("files/list.m3u");
+    sonvia::input::test::WriteText(list, "#EXTM3U\n" + entry + "\nhttp://127.0.0.1:1/second.mp3\n");
 
-    engine->LoadFile(L"/music/list.m3u");
-    EXPECT_EQ((std::vector<std::wstring>{L"/music/list.m3u"}), playlists.read);
+    engine->LoadFile(Helpers::FromUtf8(list));
     // The table keeps the location asked for, the event names what plays.
-    EXPECT_EQ(L"/music/list.m3u", engine->GetSourceName(0));
-    EXPECT_EQ((std::vector<std::wstring>{L"0:" + playlists.entry}), updated.Values());
+    EXPECT_EQ(Helpers::FromUtf8(list), engine->GetSourceName(0));
+    EXPECT_EQ((std::vector<std::wstring>{L"0:" + Helpers::FromUtf8(entry)}), updated.Values());
     EXPECT_EQ(1, engine->GetSourceChannelCount(0));
     EXPECT_TRUE(engine->IsPlaying());
 
     // A remote first entry opens as a stream; source 0 waits for its result.
-    playlists.entry = L"http://127.0.0.1:1/stream.mp3";
-    engine->LoadFile(L"/music/list.m3u");
+    const std::string streams = home.Path("files/streams.m3u");
+    sonvia::input::test::WriteText(streams, "http://127.0.0.1:1/stream.mp3\n" + entry + "\n");
+    engine->LoadFile(Helpers::FromUtf8(streams));
     EXPECT_TRUE(engine->IsAsyncLoad());
     EXPECT_TRUE(engine->IsLoading());
-    EXPECT_EQ(L"/music/list.m3u", engine->GetSourceName(0));
+    EXPECT_EQ(Helpers::FromUtf8(list), engine->GetSourceName(0));
     EXPECT_EQ(1u, updated.Values().size());
 }
 
 TEST_F(EngineTest, APlaylistWithoutEntriesOrAnUnknownExtensionIsNotPlayedAsAPlaylist)
 {
     Start();
-    OneEntryPlaylists playlists;
-    engine->SetPlaylistFileReader(&playlists);
     EventRecorder updated(engine->SourceUpdated);
-    engine->LoadFile(L"/music/empty.m3u");
-    EXPECT_EQ((std::vector<std::wstring>{L"Could not find a valid entry in the playlist."}), host.Messages());
+    const std::string empty = home.Path("files/empty.pls");
+    sonvia::input::test::WriteText(empty, "[playlist]\nNumberOfEntries=0\n");
+    engine->LoadFile(Helpers::FromUtf8(empty));
+    // A remote playlist is read from the local copy the host fetches.
+    engine->LoadFile(L"http://127.0.0.1:1/list.m3u");
+    EXPECT_EQ((std::vector<std::wstring>{L"Could not find a valid entry in the playlist.",
+                                         L"Could not find a valid entry in the playlist."}),
+              host.Messages());
+    EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:1/list.m3u"}), host.fetched);
     EXPECT_EQ(0, updated.Count());
+    EXPECT_FALSE(engine->IsLoading());
 
     // Not a registered extension as written: handed to the engine as audio.
-    EXPECT_THROW(engine->LoadFile(Helpers::FromUtf8(home.Path("files/LIST.M3U"))), AudioException);
-    EXPECT_THROW(engine->LoadFile(Helpers::FromUtf8(home.Path("files/.m3u"))), AudioException);
-    EXPECT_EQ(1u, playlists.read.size());
+    const std::string capitals = home.Path("files/LIST.M3U");
+    sonvia::input::test::WriteText(capitals, WriteWav("entry.wav", 2, 1.0) + "\n");
+    EXPECT_THROW(engine->LoadFile(Helpers::FromUtf8(capitals)), AudioException);
+    EXPECT_TRUE(host.Messages().size() == 2u);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST_F(EngineTest, StartsWithAStereoSourceZeroAndRegistersTheAeGroup)
     EXPECT_EQ(2, engine->GetSourceChannelCount(0));
     EXPECT_EQ(L"", engine->GetSourceName(0));
     EXPECT_EQ("ae", host.registeredPrefix);
-    EXPECT_EQ(engine.get(), host.registeredGroup);
+    EXPECT_EQ(static_cast<Services::ICommandGroup*>(engine.get()), host.registeredGroup);
     EXPECT_STREQ("Audio Engine", engine->GetName());
     EXPECT_EQ(24, static_cast<API::IEngine*>(engine.get())->GetInterfaceId());
 }

@@ -21,7 +21,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <cwctype>
 #include <filesystem>
 #include <sstream>
 
@@ -33,7 +32,8 @@ namespace {
 constexpr int kSaveOutputMode = 600;
 constexpr int kPlaylistInfo = 109;
 
-const char* const kHomeVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
+const char* const kHomeVariables[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                     "XDG_CACHE_HOME", "XDG_STATE_HOME",  "SONVIA_MACHINE_DATA"};
 
 IParameterEditor& Editor()
 {
@@ -77,9 +77,10 @@ TemporaryHome::TemporaryHome()
     if (mkdtemp(pattern.data()) == nullptr)
         ADD_FAILURE() << "mkdtemp failed";
     mRoot = pattern;
-    for (const char* folder : {"config", "data", "cache", "state", "Log", "Temp", "files"})
+    for (const char* folder : {"config", "data", "cache", "state", "machine", "Log", "Temp", "files"})
         fs::create_directories(fs::path(mRoot) / folder);
-    const std::string values[] = {mRoot, mRoot + "/config", mRoot + "/data", mRoot + "/cache", mRoot + "/state"};
+    const std::string values[] = {mRoot,           mRoot + "/config", mRoot + "/data",
+                                  mRoot + "/cache", mRoot + "/state",  mRoot + "/machine"};
     for (size_t n = 0; n < std::size(kHomeVariables); ++n) {
         const char* old = std::getenv(kHomeVariables[n]);
         mSaved.emplace_back(kHomeVariables[n], old != nullptr ? old : "");
@@ -104,17 +105,6 @@ TemporaryHome::~TemporaryHome()
 TestEngineHost::TestEngineHost(const std::string& logFolder, const std::string& tempFolder)
     : mLogFolder(Helpers::FromUtf8(logFolder)), mTempFolder(Helpers::FromUtf8(tempFolder))
 {
-}
-
-bool TestEngineHost::IsRemote(const std::wstring& location)
-{
-    const size_t colon = location.find(L':');
-    if (colon == std::wstring::npos)
-        return false;
-    std::wstring scheme;
-    for (wchar_t c : location.substr(0, colon))
-        scheme += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return scheme == L"http" || scheme == L"ftp";
 }
 
 int TestEngineHost::PushStatus(const std::wstring& text)
@@ -149,7 +139,7 @@ void TestEngineHost::ShowMessage(const std::wstring& text)
     mMessages.push_back(text);
 }
 
-void TestEngineHost::RegisterCommandGroup(const std::string& prefix, Services::Engine& group)
+void TestEngineHost::RegisterCommandGroup(const std::string& prefix, Services::ICommandGroup& group)
 {
     registeredPrefix = prefix;
     registeredGroup = &group;
@@ -166,6 +156,12 @@ bool TestEngineHost::GetCurrentEntry(std::wstring& location, bool& isProtected)
     location = currentLocation;
     isProtected = currentProtected;
     return hasCurrentEntry;
+}
+
+std::wstring TestEngineHost::FetchRemotePlaylist(const std::wstring& location)
+{
+    fetched.push_back(location);
+    return L"";
 }
 
 void TestEngineHost::ReloadCurrentSkin()

@@ -47,7 +47,6 @@ public:
 
     std::wstring GetLogFolder() override { return mLogFolder; }
     std::wstring GetTempFolder() override { return mTempFolder; }
-    bool IsRemote(const std::wstring& location) override;
     PropertyCollection& GetConfiguration() override { return mConfiguration; }
     PropertyCollection& GetOptions() override { return mOptions; }
     int PushStatus(const std::wstring& text) override;
@@ -55,9 +54,11 @@ public:
     void BeginProgress() override;
     void EndProgress() override;
     void ShowMessage(const std::wstring& text) override;
-    void RegisterCommandGroup(const std::string& prefix, Services::Engine& group) override;
+    void RegisterCommandGroup(const std::string& prefix, Services::ICommandGroup& group) override;
     void PlayCurrentEntry(bool withSkin) override;
     bool GetCurrentEntry(std::wstring& location, bool& isProtected) override;
+    // The location as it is: the tests' playlists are local files.
+    std::wstring FetchRemotePlaylist(const std::wstring& location) override;
     API::IEvent* GetSkinPreLoadEvent() override { return &SkinPreLoad; }
     void ReloadCurrentSkin() override;
     void RunPendingCalls() override;
@@ -75,7 +76,8 @@ public:
     bool hasCurrentEntry = false;
     bool skinReloadFails = false;
     std::string registeredPrefix;
-    Services::Engine* registeredGroup = nullptr;
+    Services::ICommandGroup* registeredGroup = nullptr;
+    std::vector<std::wstring> fetched;
     SnEvent SkinPreLoad;
 
 private:

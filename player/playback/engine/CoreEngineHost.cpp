@@ -1,0 +1,103 @@
+#include "engine/CoreEngineHost.h"
+
+#include "core/CoreImp.h"
+#include "services/ConfigurationManagerImpl.h"
+#include "services/PathManager.h"
+#include "services/StatusManager.h"
+
+namespace Sonvia::Services {
+
+CoreEngineHost::CoreEngineHost(CoreImp& core) : mCore(core) {}
+
+std::wstring CoreEngineHost::GetLogFolder()
+{
+    PathManager* paths = mCore.GetPathManager();
+    return paths != nullptr ? paths->GetLogFolder() : std::wstring();
+}
+
+std::wstring CoreEngineHost::GetTempFolder()
+{
+    PathManager* paths = mCore.GetPathManager();
+    return paths != nullptr ? paths->GetTempFolder() : std::wstring();
+}
+
+PropertyCollection& CoreEngineHost::GetConfiguration()
+{
+    ConfigurationManagerImpl* configuration = mCore.GetConfiguration();
+    return configuration != nullptr ? configuration->GetConfiguration() : mNoConfiguration;
+}
+
+PropertyCollection& CoreEngineHost::GetOptions()
+{
+    ConfigurationManagerImpl* configuration = mCore.GetConfiguration();
+    return configuration != nullptr ? configuration->GetOptions() : mNoOptions;
+}
+
+int CoreEngineHost::PushStatus(const std::wstring& text)
+{
+    StatusManager* status = mCore.GetStatusManager();
+    return status != nullptr ? status->PushStatus(text) : -1;
+}
+
+void CoreEngineHost::ClearStatus(int index)
+{
+    if (StatusManager* status = mCore.GetStatusManager())
+        status->ClearStatus(index);
+}
+
+void CoreEngineHost::BeginProgress()
+{
+    if (StatusManager* status = mCore.GetStatusManager())
+        status->BeginProgress(nullptr);
+}
+
+void CoreEngineHost::EndProgress()
+{
+    if (StatusManager* status = mCore.GetStatusManager())
+        status->EndProgress(nullptr);
+}
+
+void CoreEngineHost::ShowMessage(const std::wstring& text)
+{
+    if (StatusManager* status = mCore.GetStatusManager())
+        status->ShowMessage(text);
+}
+
+void CoreEngineHost::RegisterCommandGroup(const std::string&, ICommandGroup&)
+{
+    // The core registers the engine service as "ae" itself once its command
+    // manager exists.
+}
+
+void CoreEngineHost::PlayCurrentEntry(bool)
+{
+}
+
+bool CoreEngineHost::GetCurrentEntry(std::wstring&, bool&)
+{
+    return false;
+}
+
+std::wstring CoreEngineHost::FetchRemotePlaylist(const std::wstring&)
+{
+    return std::wstring();
+}
+
+API::IEvent* CoreEngineHost::GetSkinPreLoadEvent()
+{
+    return nullptr;
+}
+
+void CoreEngineHost::ReloadCurrentSkin()
+{
+}
+
+void CoreEngineHost::RunPendingCalls()
+{
+    if (mPendingCallRunner)
+        mPendingCallRunner();
+    else
+        mCore.ProcessPendingEvents();
+}
+
+}  // namespace Sonvia::Services
