@@ -34,7 +34,8 @@ TEST_F(EngineTest, ARuntimeErrorIsShownReloadsTheDecodersAndStops)
     float reload = -1.0f;
     SNV_GetEngineInstance()->GetParameterEditor()->GetParameterValue(kInputReload, reload, 0);
     EXPECT_EQ(0.0f, reload);
-    EXPECT_FALSE(engine->IsPlaying());
+    // The engine stops on its media thread as well; whichever comes first.
+    EXPECT_TRUE(PumpUntil([&] { return !engine->IsPlaying(); }));
     SNV_GetEngineInstance()->GetParameterEditor()->UnregisterParameterCallback(kInputReload, &OnInputReload);
 }
 
