@@ -103,6 +103,10 @@ TEST_F(EngineTest, APlaylistFilePlaysItsFirstEntry)
     EXPECT_TRUE(engine->IsLoading());
     EXPECT_EQ(Helpers::FromUtf8(list), engine->GetSourceName(0));
     EXPECT_EQ(1u, updated.Values().size());
+    // Nothing listens there: the stream fails, and no connection outlives the test.
+    EventRecorder results(engine->LoadResult, KeepMessage);
+    ASSERT_TRUE(PumpUntil([&] { return results.Count() == 1; }));
+    EXPECT_NE(L"", results.Values().at(0));
 }
 
 TEST_F(EngineTest, APlaylistWithoutEntriesOrAnUnknownExtensionIsNotPlayedAsAPlaylist)
