@@ -38,15 +38,17 @@ TEST(CoreEngineHost, TheServiceConnectsWithTheCoresFoldersAndKeepsItsOptions)
         core.GetConfiguration()->GetOptions().FireChanged(1);
         EXPECT_EQ(L"Null", core.GetConfiguration()->GetOptions().GetSection(L"audio")->Get(L"OutputDevice"));
 
-        // Rendered into the core's temporary folder.
-        engine.SetAutoAdvance(false);
+        // Rendered into the core's temporary folder; without a marshaller the
+        // events come on the engine's thread.
+        EventRecorder next(engine.LoadNext);
         ASSERT_EQ(0, SNV_GetEngineInstance()->GetParameterEditor()->SetParameterValueAndWait(600, 2.0f, 0, false));
         const std::string tone = home.Path("files/tone.wav");
         ASSERT_TRUE(WriteTone(tone, AudioFormat::Wav, 2, 44100, 1.0));
         engine.LoadFile(Helpers::FromUtf8(tone));
-        ASSERT_TRUE(WaitFor([&] { return engine.IsPaused(); }));
+        ASSERT_TRUE(WaitFor([&] { return next.Count() == 1; }));
+        EXPECT_FALSE(next.AllOn(std::this_thread::get_id()));
         engine.Stop();
-        EXPECT_GT(fs::file_size(temp / "output.wav"), 44100u);
+        EXPECT_EQ(44100u, ReadStereo((temp / "output.wav").string()).left.size());
         engine.Close();
     }
     bool logged = false;

@@ -59,17 +59,19 @@ TEST(VolumeCurve, AnythingAboveFullScaleReadsAsTheTopOfTheSlider)
 class RenderedVolume : public EngineTest {
 protected:
     // The level of the song rendered at the slider value, away from its ends.
+    // The file holds the song's frames only, however long the engine goes on.
     double RenderedLevel(const std::wstring& song, int slider)
     {
+        EventRecorder next(engine->LoadNext);
         engine->SetVolume(slider, false);
         engine->LoadFile(song);
-        EXPECT_TRUE(PumpUntil([&] { return engine->IsPaused(); }));
+        EXPECT_TRUE(PumpUntil([&] { return next.Count() == 1; }));
         engine->Stop();
         const StereoSamples out = ReadStereo(OutputFile());
-        EXPECT_GT(out.left.size(), 44100u);
+        EXPECT_EQ(88200u, out.left.size());
         double sum = 0.0;
         size_t count = 0;
-        for (size_t n = 22050; n + 22050 < out.left.size() && n < 66150; ++n, ++count)
+        for (size_t n = 22050; n + 22050 < out.left.size(); ++n, ++count)
             sum += out.left[n] * out.left[n] + out.right[n] * out.right[n];
         return count > 0 ? std::sqrt(sum / count) : 0.0;
     }
@@ -79,11 +81,8 @@ TEST_F(RenderedVolume, HalfTheSliderIsAboutAnEighthOfTheAmplitude)
 {
     Start();
     RenderToFile();
-    engine->SetAutoAdvance(false);
     const std::wstring song = Helpers::FromUtf8(WriteWav("tone.wav", 2, 2.0));
     const double full = RenderedLevel(song, 50);
-    engine->SetAutoAdvance(true);
-    engine->SetAutoAdvance(false);
     const double half = RenderedLevel(song, 25);
     ASSERT_GT(full, 0.01);
     EXPECT_NEAR(0.1325, half / full, 0.002);
