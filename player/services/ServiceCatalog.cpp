@@ -6,8 +6,8 @@
 
 #include "Library.h"
 #include "PackageKeys.h"
+#include "engine/Engine.h"
 
-#include "EngineServiceStandIn.h"
 #include "EventManagerStandIn.h"
 #include "ImportManagerStandIn.h"
 #include "PlaylistManagerStandIn.h"
@@ -45,7 +45,7 @@ ServiceCatalog::~ServiceCatalog()
 
 API::IService* ServiceCatalog::CreateEngine(const std::wstring& executableFolder)
 {
-    return new StandIns::EngineServiceStandIn(executableFolder);
+    return new Services::Engine(executableFolder);
 }
 
 API::IService* ServiceCatalog::CreateEventManager()
@@ -95,6 +95,8 @@ API::IBase* ServiceCatalog::CreateWebClient()
 
 API::IBase* ServiceCatalog::GetInterface(API::IService* service, int interfaceId)
 {
+    if (auto* engine = dynamic_cast<Services::Engine*>(service))
+        return interfaceId == API::IID_IEngine ? static_cast<API::IEngine*>(engine) : nullptr;
     if (auto* library = dynamic_cast<Services::Library*>(service)) {
         if (interfaceId == API::IID_ILibrary)
             return static_cast<API::ILibrary*>(library);

@@ -1,11 +1,26 @@
 #include "engine/CoreEngineHost.h"
 
 #include "core/CoreImp.h"
+#include "services/CommandManager.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 #include "services/StatusManager.h"
 
+#include <mutex>
+
 namespace Sonvia::Services {
+namespace {
+
+std::mutex gRunnerLock;
+std::function<void()> gPendingCallRunner;
+
+}  // namespace
+
+void CoreEngineHost::SetPendingCallRunner(std::function<void()> runner)
+{
+    std::lock_guard<std::mutex> guard(gRunnerLock);
+    gPendingCallRunner = std::move(runner);
+}
 
 CoreEngineHost::CoreEngineHost(CoreImp& core) : mCore(core) {}
 
@@ -63,10 +78,10 @@ void CoreEngineHost::ShowMessage(const std::wstring& text)
         status->ShowMessage(text);
 }
 
-void CoreEngineHost::RegisterCommandGroup(const std::string&, ICommandGroup&)
+void CoreEngineHost::RegisterCommandGroup(const std::string& prefix, ICommandGroup& group)
 {
-    // The core registers the engine service as "ae" itself once its command
-    // manager exists.
+    if (CommandManager* commands = mCore.GetCommandManager())
+        commands->RegisterCommandGroup(prefix.c_str(), &group);
 }
 
 void CoreEngineHost::PlayCurrentEntry(bool)
@@ -94,8 +109,13 @@ void CoreEngineHost::ReloadCurrentSkin()
 
 void CoreEngineHost::RunPendingCalls()
 {
-    if (mPendingCallRunner)
-        mPendingCallRunner();
+    std::function<void()> runner;
+    {
+        std::lock_guard<std::mutex> guard(gRunnerLock);
+        runner = gPendingCallRunner;
+    }
+    if (runner)
+        runner();
     else
         mCore.ProcessPendingEvents();
 }

@@ -3,6 +3,7 @@
 #include "engine/EngineHost.h"
 
 #include <functional>
+#include <string>
 
 namespace Sonvia {
 class CoreImp;
@@ -11,8 +12,8 @@ class CoreImp;
 namespace Sonvia::Services {
 
 // The engine service's host in the program: the core object's folders,
-// settings and status. The playlist and Echoverse managers and the command
-// manager answer nothing here until the core holds them.
+// settings, status and command manager. The playlist and Echoverse managers
+// answer nothing here until the core holds the real ones.
 class CoreEngineHost : public EngineHost {
 public:
     explicit CoreEngineHost(CoreImp& core);
@@ -34,14 +35,14 @@ public:
     void ReloadCurrentSkin() override;
     void RunPendingCalls() override;
 
-    // What RunPendingCalls runs; by default the core's ProcessPendingEvents.
-    // The shell gives the GUI's own dispatch, which must also run (or cancel)
-    // marshalled calls while the program exits.
-    void SetPendingCallRunner(std::function<void()> runner) { mPendingCallRunner = std::move(runner); }
+    // What RunPendingCalls runs, program-wide; by default the core's
+    // ProcessPendingEvents, which does nothing while the program exits. The
+    // shell gives the GUI's own dispatch of marshalled calls, which must run
+    // (or cancel) them also then: the engine service closes after exiting began.
+    static void SetPendingCallRunner(std::function<void()> runner);
 
 private:
     CoreImp& mCore;
-    std::function<void()> mPendingCallRunner;
     // Stands in for the core's collections before they exist.
     PropertyCollection mNoConfiguration{L"configuration"};
     PropertyCollection mNoOptions{L"options"};

@@ -21,6 +21,7 @@ constexpr int kAudioFileInfo = 108;
 constexpr int kInputReload = 110;
 constexpr int kFileTypes = 111;
 constexpr int kDeviceNames = 602;
+constexpr int kDeviceListRequest = 1;
 
 const wchar_t* const kAudioSection = L"audio";
 const wchar_t* const kOutputDeviceKey = L"OutputDevice";
@@ -87,8 +88,15 @@ int Engine::GetOutputDevice()
 
 void Engine::GetOutputDeviceNames(std::vector<std::wstring>& names)
 {
-    if (SNV_GetEngineInstance() == nullptr)
+    IAudioEngine* engine = SNV_GetEngineInstance();
+    if (engine == nullptr)
         return;
+    try {
+        // The output module makes its list (and starts its audio library) when
+        // asked through item 1; one without that item has made it already.
+        engine->GetParameterEditor()->SetParameterStringAndWait(kDeviceNames, L"", kDeviceListRequest, false);
+    } catch (kova::error::IKovaException&) {
+    }
     const std::vector<std::wstring> list = ReadTextList(kDeviceNames, 0);
     names.insert(names.end(), list.begin(), list.end());
 }

@@ -3,10 +3,10 @@
 #include "CoreTestSupport.h"
 #include "ServiceCatalog.h"
 
-#include "EngineServiceStandIn.h"
 #include "Library.h"
 #include "PackageKeys.h"
 #include "core/CoreImp.h"
+#include "engine/Engine.h"
 #include "services/CommandManager.h"
 #include "services/ConfigurationManagerImpl.h"
 
@@ -47,8 +47,10 @@ TEST_F(ProgramServices, StartAndCloseWithTheRealEngineAndLibrary)
     core.CreateServices();
 
     ASSERT_NE(nullptr, SNV_GetEngineInstance()) << "the engine service connected the engine";
-    EXPECT_NE(nullptr, core.GetEngine<Sonvia::StandIns::EngineServiceStandIn>());
-    EXPECT_EQ(nullptr, core.GetService(Sonvia::API::IID_IEngine)) << "the stand-in has no engine face";
+    Sonvia::Services::Engine* engine = core.GetEngine();
+    ASSERT_NE(nullptr, engine);
+    EXPECT_EQ(static_cast<Sonvia::API::IEngine*>(engine), core.GetService(Sonvia::API::IID_IEngine));
+    EXPECT_EQ(1, engine->GetSourceCount());
     ASSERT_NE(nullptr, core.GetLibrary());
     EXPECT_EQ(static_cast<Sonvia::API::ILibrary*>(core.GetLibrary()), core.GetService(Sonvia::API::IID_ILibrary));
     EXPECT_TRUE(fs::exists(home.UserData() / "SONVIA.db")) << "the library opened its database";
@@ -59,11 +61,13 @@ TEST_F(ProgramServices, StartAndCloseWithTheRealEngineAndLibrary)
     EXPECT_EQ(Sonvia::API::IID_IWebClient, client->GetInterfaceId());
     client->Release();
 
-    // What the stand-ins do with links and commands: nothing plays yet, nothing fails.
+    // What the stand-ins do with links and commands: nothing plays yet, nothing
+    // fails; text commands of no other group reach the engine service.
     int flag = -1;
     EXPECT_EQ(L"", core.GetCommandManager()->ExecuteUrl(L"/music/a.mp3", &flag));
     EXPECT_EQ(0, flag);
-    EXPECT_FALSE(core.GetCommandManager()->ExecuteCommand(L"PlayAudio", L""));
+    EXPECT_TRUE(core.GetCommandManager()->ExecuteCommand(L"ListenerRotation", L"30"));
+    EXPECT_FALSE(core.GetCommandManager()->ExecuteCommand(L"NoSuchCommand", L""));
     EXPECT_TRUE(core.GetCommandManager()->ExecuteCommand(L"LoadSkin", L"http://host/remote.sns"))
         << "nothing could be fetched, so nothing was loaded";
     EXPECT_EQ(Sonvia::IO::PackageKeys::Defaults().Constant()[0], Sonvia::IO::PackageKeys::Current().Constant()[0]);
