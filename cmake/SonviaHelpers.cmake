@@ -13,6 +13,10 @@ function(sonvia_add_test)
     set(_labels unit)
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${_labels}")
+  # The sanitizer trees build these alone (the target "engine_checks").
+  if("engine" IN_LIST _labels)
+    set_property(GLOBAL APPEND PROPERTY SONVIA_ENGINE_TESTS ${T_NAME})
+  endif()
 endfunction()
 
 # sonvia_add_engine_module(name SOURCES ...): an engine module library, built

@@ -2,8 +2,10 @@
 
 // The engine's transport. The bool argument of Play, Pause and Stop picks the
 // posted form (true: the media controls thread carries it out later) or the
-// direct form (false: on the caller's thread). A direct operation that finds
-// another one in progress is dropped.
+// direct form (false: on the caller's thread). An operation that finds
+// another one in progress waits for it; a posted request made during a
+// playback that has been stopped since is dropped. Render threads and the
+// threads they wait for use the posted form only.
 class ITransportControls {
 public:
     virtual ~ITransportControls() = default;

@@ -40,6 +40,7 @@ void CMediaManager::SetThreadEvent(int event)
         if (mThreadStopped)
             return;
         mPendingEvent = event;
+        mPendingPlayback = mPlayback;
     }
     mEventCondition.notify_one();
 }
@@ -50,21 +51,23 @@ void* CMediaManager::NonBlockingThreadFunc(void* self)
     kova::log::Trace(L"Starting media controls thread.");
     for (;;) {
         int event;
+        unsigned playback;
         {
             std::unique_lock<std::mutex> lock(manager->mEventMutex);
             manager->mEventCondition.wait(lock, [manager] { return manager->mPendingEvent != NONE; });
             event = manager->mPendingEvent;
+            playback = manager->mPendingPlayback;
             manager->mPendingEvent = NONE;
         }
         if (event == EXIT)
             break;
         try {
             if (event == PLAY)
-                manager->DoPlay(true);
+                manager->DoPlay(playback);
             else if (event == PAUSE)
-                manager->DoPause(true);
+                manager->DoPause(playback);
             else if (event == STOP)
-                manager->DoStop(true);
+                manager->DoStop(playback);
         } catch (...) {
             kova::log::Error(L"An unknown error occurred in the media controls thread");
         }
@@ -81,14 +84,13 @@ void CMediaManager::WritePlayState(float state)
     }
 }
 
-std::unique_lock<std::mutex> CMediaManager::TakeStateLock(bool wait)
+bool CMediaManager::TakeStateLock(std::unique_lock<std::mutex>& lock, unsigned playback)
 {
-    std::unique_lock<std::mutex> lock(mStateMutex, std::defer_lock);
-    if (wait)
-        lock.lock();
-    else
-        lock.try_lock();
-    return lock;
+    lock = std::unique_lock<std::mutex>(mStateMutex);
+    if (playback == kAnyPlayback || playback == mPlayback)
+        return true;
+    kova::log::Trace(L"A request made during a playback that has since been stopped was dropped.");
+    return false;
 }
 
 void CMediaManager::Play(bool posted)
@@ -96,13 +98,13 @@ void CMediaManager::Play(bool posted)
     if (posted)
         SetThreadEvent(PLAY);
     else
-        DoPlay(false);
+        DoPlay(kAnyPlayback);
 }
 
-void CMediaManager::DoPlay(bool wait)
+void CMediaManager::DoPlay(unsigned playback)
 {
-    std::unique_lock<std::mutex> lock = TakeStateLock(wait);
-    if (!lock.owns_lock())
+    std::unique_lock<std::mutex> lock;
+    if (!TakeStateLock(lock, playback))
         return;
     const int state = mState;
     if (state == PLAYING) {
@@ -111,7 +113,7 @@ void CMediaManager::DoPlay(bool wait)
     }
     if (state == PAUSED) {
         lock.unlock();
-        DoPause(wait);
+        DoPause(playback);
         return;
     }
     mState = PLAYING;
@@ -134,13 +136,13 @@ void CMediaManager::Pause(bool posted)
     if (posted)
         SetThreadEvent(PAUSE);
     else
-        DoPause(false);
+        DoPause(kAnyPlayback);
 }
 
-void CMediaManager::DoPause(bool wait)
+void CMediaManager::DoPause(unsigned playback)
 {
-    std::unique_lock<std::mutex> lock = TakeStateLock(wait);
-    if (!lock.owns_lock())
+    std::unique_lock<std::mutex> lock;
+    if (!TakeStateLock(lock, playback))
         return;
     const int state = mState;
     if (state != PLAYING && state != PAUSED)
@@ -156,13 +158,13 @@ void CMediaManager::Stop(bool posted)
     if (posted)
         SetThreadEvent(STOP);
     else
-        DoStop(false);
+        DoStop(kAnyPlayback);
 }
 
-void CMediaManager::DoStop(bool wait)
+void CMediaManager::DoStop(unsigned playback)
 {
-    std::unique_lock<std::mutex> lock = TakeStateLock(wait);
-    if (!lock.owns_lock())
+    std::unique_lock<std::mutex> lock;
+    if (!TakeStateLock(lock, playback))
         return;
     const int state = mState;
     if (state != PLAYING && state != PAUSED)
@@ -172,6 +174,9 @@ void CMediaManager::DoStop(bool wait)
     if (CPortManager* ports = director->GetPortManager())
         ports->DeallocatePorts();
     mAudioStream.Reset();
+    // The render threads are joined: whatever they posted belongs to the
+    // playback that ends here.
+    ++mPlayback;
     // Stopped only once everything is torn down, so a caller that sees it can
     // play again at once.
     mState = STOPPED;

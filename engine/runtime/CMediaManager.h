@@ -39,24 +39,33 @@ public:
 private:
     enum Event { NONE = 0, EXIT = 1, PLAY = 2, PAUSE = 3, STOP = 4 };
 
-    // The direct forms; `wait` takes the state lock blocking (the media
-    // controls thread, so a posted request is never lost to a busy lock).
-    void DoPlay(bool wait);
-    void DoPause(bool wait);
-    void DoStop(bool wait);
-    // Held when returned, unless another operation has it and !wait.
-    std::unique_lock<std::mutex> TakeStateLock(bool wait);
+    // Any playback: the request comes straight from a caller.
+    static constexpr unsigned kAnyPlayback = ~0u;
+
+    // Each waits for an operation in progress to finish, so a caller that
+    // has seen the state it waited for never loses its request. A posted
+    // request names the playback it was made in and is dropped once that
+    // playback has been stopped: a module's late stop must not end the next.
+    void DoPlay(unsigned playback);
+    void DoPause(unsigned playback);
+    void DoStop(unsigned playback);
+    // Held when returned; false when the request belongs to a playback
+    // that has ended.
+    bool TakeStateLock(std::unique_lock<std::mutex>& lock, unsigned playback);
 
     static void* NonBlockingThreadFunc(void* self);
     void SetThreadEvent(int event);
     void WritePlayState(float state);
 
     CAudioStream mAudioStream;
-    std::mutex mStateMutex;           // serialises the direct forms (try-lock)
+    std::mutex mStateMutex;  // serialises play, pause and stop
     std::atomic<int> mState{STOPPED};
+    // Counts the stops; a posted request carries the count it was made at.
+    std::atomic<unsigned> mPlayback{0};
     std::mutex mEventMutex;
     std::condition_variable mEventCondition;
     int mPendingEvent = NONE;
+    unsigned mPendingPlayback = 0;
     bool mThreadStopped = false;
     std::unique_ptr<IThread> mThread;
     std::atomic<float> mVolume{1.0f};

@@ -9,10 +9,13 @@
 #include "IRenderGraphBuilder.h"
 #include "ITransportControls.h"
 #include "IParameterEditor.h"
+#include "ILogManager.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <chrono>
+#include <thread>
 #include <mutex>
 #include <set>
 #include <sys/syscall.h>
@@ -212,6 +215,48 @@ TEST_F(Render, ModuleErrorsStopTheTransport)
         }));
         EXPECT_NE(std::string::npos, e.folders.ReadLog("Engine.log").find(c.message)) << e.folders.ReadLog("Engine.log");
         fails[static_cast<size_t>(c.library)](c.mid, 0);
+    }
+}
+
+// A stop posted by a module of one playback (here from its exit, during a
+// direct stop) is dropped once that playback has ended: it neither stops the
+// next playback nor keeps the next play from starting.
+TEST_F(Render, AStopAModuleAskedForInAnEarlierPlaybackLeavesTheNextAlone)
+{
+    makeGroups();
+    e.engine->GetLogManager()->SetAllLogLevels(1);
+    fails[0](1, 3);
+    transport->Play(false);
+    ASSERT_TRUE(WaitFor([&] { return sink().blocks >= 3; }));
+    transport->Stop(false);
+    fails[0](1, 0);
+    transport->Play(false);
+    EXPECT_TRUE(transport->IsPlaying()) << "the next play started";
+    ASSERT_TRUE(WaitFor([&] {
+        return e.folders.ReadLog("Engine.log").find("A request made during a playback that has since been stopped "
+                                                     "was dropped.") != std::string::npos;
+    }));
+    const long before = sink().blocks;
+    EXPECT_TRUE(WaitFor([&] { return sink().blocks >= before + 3; })) << "still rendering";
+    EXPECT_TRUE(transport->IsPlaying());
+    transport->Stop(false);
+}
+
+// Whoever has seen the state change can act on it at once: a play right
+// after a posted stop has been carried out is never lost to the stop still
+// finishing.
+TEST_F(Render, APlayRightAfterAPostedStopIsCarriedOut)
+{
+    makeGroups();
+    for (int round = 0; round < 100; ++round) {
+        transport->Play(false);
+        ASSERT_TRUE(transport->IsPlaying()) << "round " << round;
+        transport->Stop(true);
+        // Watched closely, to act the moment the state reads stopped.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!transport->IsStopped() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_TRUE(transport->IsStopped()) << "round " << round;
     }
 }
 
