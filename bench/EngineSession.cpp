@@ -67,6 +67,7 @@ EngineSession::EngineSession(const BenchFolders& folders)
     Require(SNV_Initialize(), "building the graph");
     Require(SNV_RegisterLoadFileCallback(&EngineSession::OnLoadFile, this), "registering the load-file callback");
     Require(SNV_SetAudioTimeCallback(&EngineSession::OnPlayTime, this), "registering the time callback");
+    Require(SNV_SetRuntimeErrorCallback(&EngineSession::OnRuntimeError, this), "registering the runtime error callback");
     Require(Editor().RegisterParameterCallback(kMotionSerialize, &EngineSession::OnMotionSerialize, this),
             "registering the motion callback");
 }
@@ -78,6 +79,7 @@ EngineSession::~EngineSession()
     SNV_Stop();
     SNV_RemoveLoadFileCallback(&EngineSession::OnLoadFile);
     SNV_RemoveAudioTimeCallback(&EngineSession::OnPlayTime);
+    SNV_RemoveRuntimeErrorCallback(&EngineSession::OnRuntimeError);
     try {
         Editor().UnregisterParameterCallback(kMotionSerialize, &EngineSession::OnMotionSerialize);
     } catch (...) {
@@ -248,6 +250,12 @@ int EngineSession::CurrentPlayTime()
     return time;
 }
 
+int EngineSession::RuntimeErrors()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRuntimeErrors;
+}
+
 int EngineSession::TotalPlayTime()
 {
     int time = 0;
@@ -273,6 +281,13 @@ void EngineSession::OnLoadFile(int, int, void* user)
         self->mEnd.threadCpu.push_back(TaskCpuSeconds(tid));
     self->mEnded = true;
     self->mChanged.notify_all();
+}
+
+void EngineSession::OnRuntimeError(int, int, void* user)
+{
+    auto* self = static_cast<EngineSession*>(user);
+    std::lock_guard<std::mutex> lock(self->mMutex);
+    ++self->mRuntimeErrors;
 }
 
 void EngineSession::OnPlayTime(int, int, void* user)

@@ -66,9 +66,12 @@ public:
 
     int CurrentPlayTime();
     int TotalPlayTime();
+    // Errors a module reported while rendering (the engine stopped for each).
+    int RuntimeErrors();
 
 private:
     static void OnLoadFile(int id, int index, void* user);
+    static void OnRuntimeError(int id, int index, void* user);
     static void OnPlayTime(int id, int index, void* user);
     static void OnMotionSerialize(int id, int index, void* user);
 
@@ -83,6 +86,7 @@ private:
     std::vector<Published> mBlocks;
     std::size_t mBlockCount = 0;
     unsigned long mAnswers = 0;
+    int mRuntimeErrors = 0;
     double mLastAnswerWall = 0.0;
     bool mConnected = false;
 };

@@ -91,7 +91,8 @@ public:
         engine.RenderToFile(!paced);
         engine.SetBlockFrames(1 << Uniform(9, 13));
         Step("load");
-        SNV_AudioFileChannels channels = engine.Load(mFiles[static_cast<std::size_t>(Uniform(0, 4))]);
+        const std::string& file = mFiles[static_cast<std::size_t>(Uniform(0, 4))];
+        SNV_AudioFileChannels channels = engine.Load(file);
         Changes(channels, Uniform(0, 8));
         engine.SetMotion(Chance(0.5), channels);
         Step("play");
@@ -116,12 +117,21 @@ public:
         Step("stop");
         engine.Stop();
         if (Chance(0.3)) {
+            // A stop closes the decoder: the host loads the file again.
             Step("play again");
+            engine.Load(file);
             engine.Start();
             ++plays;
             Sleep(Uniform(0, 20));
             engine.Stop();
         }
+        // A failure on a render thread stops the engine, which a play that
+        // seemed to start does not show: its report is queued before the
+        // fence's answer.
+        Step("runtime errors");
+        engine.Fence();
+        if (engine.RuntimeErrors() != 0)
+            throw std::runtime_error("a module failed while rendering: " + EngineError());
         Step("disconnect");
     }
 
