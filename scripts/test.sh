@@ -11,21 +11,30 @@ bash "$top/scripts/build.sh" "$top/build"
 # A short benchmark run: checks that every benchmark group still runs.
 "$top/build/bin/sonvia_bench" --short
 
-bash "$top/scripts/build.sh" "$top/build-asan" -DSONVIA_SANITIZE=address,undefined
-(cd "$top/build-asan" && \
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest -L engine --output-on-failure -j"$(nproc)")
-# A short soak of the flat API (connect, play, seek, stop, disconnect) under the sanitizers.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  "$top/build-asan/bin/sonvia_bench" --soak 20
+# The sanitizer trees build only what their runs need (the target
+# engine_checks: the engine and module tests with what they run, and the
+# benchmark), not the whole program.
+sanitized_build() {
+  local dir="$1"
+  shift
+  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$dir" -j"$(nproc)" --target engine_checks
+}
 
-# A test gets a second run here: the thread sanitizer slows the render
-# threads enough that the flat API's ear test can start playing before its
-# queued placement has reached the room (a test-side race, noted for mending).
-bash "$top/scripts/build.sh" "$top/build-tsan" -DSONVIA_SANITIZE=thread
+sanitized_build "$top/build-asan" -DSONVIA_SANITIZE=address,undefined
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+(cd "$top/build-asan" && ctest -L engine --output-on-failure -j"$(nproc)")
+# A soak of the flat API (connect, configure, load, play, change, seek, stop,
+# disconnect) under the sanitizers: 200 cycles with each of three seeds.
+for seed in 1 2 3; do
+  "$top/build-asan/bin/sonvia_bench" --soak 200 --seed "$seed"
+done
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+sanitized_build "$top/build-tsan" -DSONVIA_SANITIZE=thread
 (cd "$top/build-tsan" && \
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/scripts/tsan.supp" \
-  ctest -L engine --output-on-failure --repeat until-pass:2 -j"$(nproc)")
+  ctest -L engine --output-on-failure -j"$(nproc)")
 
 # Short libFuzzer runs of the decoders' input parsers (clang only).
 if command -v clang++ >/dev/null 2>&1; then
