@@ -13,9 +13,7 @@ bool Engine::ExecuteCommand(const std::wstring& command, const std::vector<std::
     if (std::this_thread::get_id() == mGuiThread || EventDelivery::GetMarshaller() == nullptr)
         return RunCommand(command, arguments);
     // Another thread (the Flash link's): the service is the GUI thread's, so the
-    // command runs there while the caller waits.
-    if (EventDelivery::IsExiting())
-        return false;
+    // command runs there while the caller waits (not at all while exiting).
     bool answer = false;
     mRelay.Run([&] { answer = RunCommand(command, arguments); });
     return answer;

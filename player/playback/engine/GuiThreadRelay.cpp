@@ -45,6 +45,9 @@ private:
 
 bool GuiThreadRelay::Run(const std::function<void()>& work)
 {
+    // While the program exits nothing reaches a handler: nothing to wait for.
+    if (EventDelivery::IsExiting())
+        return false;
     {
         std::lock_guard<std::mutex> guard(mLock);
         if (mClosed)

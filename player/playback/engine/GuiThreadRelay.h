@@ -14,8 +14,8 @@ class GuiThreadRelay {
 public:
     // Runs work on the GUI thread while the caller waits; on the calling thread
     // when no marshaller is registered. False when the work did not run: the
-    // relay was closed (also while the call waited for its turn) or the
-    // marshaller dropped the call. An exception of the work passes to the caller.
+    // relay was closed (also while the call waited for its turn), the program
+    // is exiting, or the marshaller dropped the call. An exception of the work passes to the caller.
     bool Run(const std::function<void()>& work);
 
     // On the GUI thread: from now on no work runs. Returns once every caller

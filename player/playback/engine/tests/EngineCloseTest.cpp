@@ -4,6 +4,7 @@
 
 #include "EngineFolders.h"
 
+#include "events/EventDelivery.h"
 #include "helpers/Utf8Text.h"
 
 #include <thread>
@@ -46,6 +47,25 @@ TEST_F(EngineTest, ACommandWaitingForTheGuiThreadWhenTheServiceClosesAnswersFals
     std::thread late([&] { answer = engine->ExecuteCommand(L"ShowItems", {}); });
     late.join();
     EXPECT_FALSE(answer);
+}
+
+TEST_F(EngineTest, WhileTheProgramExitsTheEngineNeverWaitsForTheGuiThread)
+{
+    Start();
+    EventRecorder times(engine->TimeChange);
+    engine->LoadFile(Helpers::FromUtf8(WriteWav("song.wav", 2, 30.0)));
+    ASSERT_TRUE(PumpUntil([&] { return times.Count() > 2; }));
+    PumpEngineQueue();
+    EventDelivery::SetExiting(true);
+    // Deliveries that were on their way may still wait: let them through once.
+    PumpEngineQueue();
+    // Blocks go on being played, each announcing its time: nobody waits for them.
+    const int start = engine->GetCurrentTime();
+    while (engine->GetCurrentTime() < start + 300)
+        ASSERT_TRUE(EngineQueueDrainsUnaided());
+    engine->Close();
+    started = false;
+    EventDelivery::SetExiting(false);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "helpers/Utf8Text.h"
 #include "metadata/MetaMap.h"
 
+#include "ApiEngine.h"
 #include "AudioFixtures.h"
 #include "EngineFolders.h"
 #include "IAudioEngine.h"
@@ -338,6 +339,21 @@ void EngineTest::PumpEngineQueue()
         return marker.seen == text;
     }));
     Editor().UnregisterParameterCallback(kPlaylistInfo, &OnMarker);
+}
+
+bool EngineTest::EngineQueueDrainsUnaided()
+{
+    static std::atomic<int> serial{0};
+    static QueueMarker marker;
+    const std::wstring text = L"unaided marker " + std::to_wstring(++serial);
+    Editor().RegisterParameterCallback(kPlaylistInfo, &OnMarker, &marker);
+    WriteModuleText(kPlaylistInfo, 0, text);
+    const bool drained = WaitFor([&] {
+        std::lock_guard<std::mutex> guard(marker.lock);
+        return marker.seen == text;
+    });
+    Editor().UnregisterParameterCallback(kPlaylistInfo, &OnMarker);
+    return drained;
 }
 
 std::string EngineTest::WriteWav(const std::string& name, int channels, double seconds, float amplitude)

@@ -144,6 +144,9 @@ protected:
     // Runs them for as long as the engine's parameter update thread has
     // queued work (a marker change comes back through a callback).
     void PumpEngineQueue();
+    // True once the update thread has delivered everything queued before the
+    // call, without this thread running anything for it meanwhile.
+    bool EngineQueueDrainsUnaided();
 
     // Files written into the private home.
     std::string WriteWav(const std::string& name, int channels, double seconds, float amplitude = 0.25f);
