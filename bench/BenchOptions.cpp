@@ -8,8 +8,8 @@ namespace {
 
 const std::vector<std::string>& KnownGroups()
 {
-    static const std::vector<std::string> groups = {"graph",  "room",  "peer",    "decode",  "latency",
-                                                    "memory", "paced", "library", "package", "playlists"};
+    static const std::vector<std::string> groups = {"graph",  "startup", "room",    "peer",    "decode",   "latency",
+                                                    "memory", "paced",   "library", "package", "playlists"};
     return groups;
 }
 
@@ -106,8 +106,8 @@ const char* BenchUsage()
            "Measures the Sonvia engine and prints each group's figures as a table, then\n"
            "one line of JSON per configuration.\n"
            "  --short              a few configurations on short inputs (CI: only checks it runs)\n"
-           "  --only G[,G...]      only these groups: graph room peer decode latency memory paced\n"
-           "                       library package playlists\n"
+           "  --only G[,G...]      only these groups: graph startup room peer decode latency memory\n"
+           "                       paced library package playlists\n"
            "  --runs N             repeats per configuration (medians are reported)\n"
            "  --paced-seconds S    length of the paced run (default 60, 2 with --short)\n"
            "  --json FILE          also write the JSON lines to FILE\n"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <sys/resource.h>
 #include <time.h>
 
 namespace {
@@ -69,6 +70,13 @@ double WallSeconds()
 double ProcessCpuSeconds()
 {
     return Seconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+double ProcessSystemSeconds()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) + 1e-6 * static_cast<double>(usage.ru_stime.tv_usec);
 }
 
 double ThisThreadCpuSeconds()

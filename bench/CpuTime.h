@@ -8,6 +8,8 @@
 // kernel task id (how the engine's render threads are timed from outside).
 double WallSeconds();
 double ProcessCpuSeconds();
+// The part of it spent in the kernel.
+double ProcessSystemSeconds();
 double ThisThreadCpuSeconds();
 // -1 when the task has gone.
 double TaskCpuSeconds(pid_t tid);

@@ -89,8 +89,26 @@ EngineSession::~EngineSession()
 
 void EngineSession::UseNullDevice()
 {
-    // -1 names the Null device without listing the devices (which starts PortAudio).
-    Require(SNV_SetOutputDevice(-1), "choosing the Null device");
+    // -1 names the Null device without listing the devices (which starts
+    // PortAudio); an output module that does not know it is asked by name.
+    if (SNV_SetOutputDevice(-1) == 0)
+        return;
+    int size = 0;
+    Require(SNV_GetOutputDeviceNamesSize(&size), "listing the output devices");
+    std::wstring joined(static_cast<std::size_t>(std::max(size, 0)) + 1, L'\0');
+    Require(SNV_GetOutputDeviceNames(joined.data()), "listing the output devices");
+    joined.resize(static_cast<std::size_t>(std::max(size, 0)));
+    int index = 0;
+    for (std::size_t start = 0;; ++index) {
+        const std::size_t end = joined.find(L'^', start);
+        if (joined.compare(start, end == std::wstring::npos ? std::wstring::npos : end - start, L"Null") == 0) {
+            Require(SNV_SetOutputDevice(index), "choosing the Null device");
+            return;
+        }
+        if (end == std::wstring::npos)
+            throw std::runtime_error("the engine has no Null device");
+        start = end + 1;
+    }
 }
 
 void EngineSession::RenderToFile(bool on)
@@ -172,6 +190,7 @@ EngineSession::Play EngineSession::Start()
     Play play;
     play.startWall = WallSeconds();
     play.startCpu = ProcessCpuSeconds();
+    play.startSystem = ProcessSystemSeconds();
     SNV_Play();
     if (SNV_IsPlaying() == 0)
         throw std::runtime_error("playback did not start: " + EngineError());
@@ -269,6 +288,7 @@ void EngineSession::OnLoadFile(int, int, void* user)
     auto* self = static_cast<EngineSession*>(user);
     const double wall = WallSeconds();
     const double cpu = ProcessCpuSeconds();
+    const double system = ProcessSystemSeconds();
     std::lock_guard<std::mutex> lock(self->mMutex);
     if (!self->mEndArmed || self->mEnded)
         return;
@@ -276,6 +296,7 @@ void EngineSession::OnLoadFile(int, int, void* user)
         self->mRenderThreads = NewTasks(self->mBefore, TaskIds());
     self->mEnd.wall = wall;
     self->mEnd.processCpu = cpu;
+    self->mEnd.processSystem = system;
     self->mEnd.threadCpu.clear();
     for (pid_t tid : self->mRenderThreads)
         self->mEnd.threadCpu.push_back(TaskCpuSeconds(tid));

@@ -39,6 +39,7 @@ public:
     struct Play {
         double startWall = 0.0;
         double startCpu = 0.0;
+        double startSystem = 0.0;
         std::vector<pid_t> renderThreads;  // ascending: render groups 1, 2, 3
     };
     // Starts playing; the render threads are those that appeared meanwhile.
@@ -49,6 +50,7 @@ public:
     struct End {
         double wall = 0.0;
         double processCpu = 0.0;
+        double processSystem = 0.0;
         std::vector<double> threadCpu;  // per render thread, as ordered in Play
     };
     // Waits for the song's end (false after the timeout).

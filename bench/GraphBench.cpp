@@ -3,11 +3,21 @@
 #include "BenchMedia.h"
 #include "EngineSession.h"
 #include "GraphRender.h"
+#include "StartupBench.h"
 #include "Statistics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+double Sum(const std::vector<double>& values)
+{
+    double sum = 0.0;
+    for (double value : values)
+        sum += value;
+    return sum;
+}
 
 struct GraphConfig {
     MediaFormat format;
@@ -52,7 +62,7 @@ void RunGraphBench(const BenchContext& context)
     for (const GraphConfig& config : Configurations(brief)) {
         const std::string path = MakeMedia(context.folders.Media(), {config.format, config.sources, config.rate, seconds});
         engine.SetBlockFrames(config.blockFrames);
-        std::vector<double> wall, cpu;
+        std::vector<double> wall, cpu, system;
         std::vector<std::vector<double>> group(3);
         bool identified = true;
         for (int run = 0; run < runs; ++run) {
@@ -61,6 +71,7 @@ void RunGraphBench(const BenchContext& context)
             const GraphRenderFigures figures = RenderOnce(engine, seconds);
             wall.push_back(figures.wallSeconds);
             cpu.push_back(figures.cpuSeconds);
+            system.push_back(figures.systemSeconds);
             identified = identified && figures.groupsIdentified;
             for (std::size_t g = 0; g < group.size() && g < figures.groupCpuSeconds.size(); ++g)
                 group[g].push_back(figures.groupCpuSeconds[g]);
@@ -76,15 +87,20 @@ void RunGraphBench(const BenchContext& context)
             .Number("audio_s", seconds, 1)
             .Integer("runs", runs)
             .Number("rt_per_cpu_s", seconds / Median(cpu), 1)
-            .Number("rt_wall", seconds / Median(wall), 1);
+            .Number("rt_wall", seconds / Median(wall), 1)
+            .Number("kernel_pct", 100.0 * Sum(system) / std::max(Sum(cpu), 1e-9), 1);
         static const char* const kGroupNames[] = {"decoder_load_pct", "room_fx_load_pct", "output_load_pct"};
         for (std::size_t g = 0; g < group.size(); ++g)
             row.Number(kGroupNames[g], 100.0 * Median(group[g]) / blocks / period, 3);
         row.Number("period_ms", 1000.0 * period, 2).Flag("groups_by_priority", identified);
         context.report.Add("graph", row);
     }
-    context.report.Note("graph", "rt_per_cpu_s: audio seconds rendered per CPU second of the whole process (one core's worth); "
-                                 "rt_wall: per wall second; *_load_pct: a render group's thread CPU time per block as a "
-                                 "share of the block period (decoder = group 1; room, tracker, reverb, tone = group 2; "
-                                 "output to file = group 3); medians over runs");
+    AddWholeProcessFigure(context);
+    context.report.Note("graph", "rt_per_cpu_s: audio seconds rendered per CPU second of the whole process (one core's "
+                                 "worth); rt_wall: per wall second; kernel_pct: the kernel's share of that CPU time over "
+                                 "all runs (the kernel splits user and kernel time by clock ticks: trust it from long "
+                                 "runs); *_load_pct: a render group's thread CPU time per block as a share of the block "
+                                 "period (decoder = group 1; room, tracker, reverb, tone = group 2; output to file = "
+                                 "group 3); medians over runs; scope \"sonvia_play --wav, whole process\": the player "
+                                 "program from its start to its exit, rendering the file to a WAV file");
 }

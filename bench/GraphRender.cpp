@@ -28,6 +28,7 @@ GraphRenderFigures RenderOnce(EngineSession& engine, double audioSeconds)
     figures.audioSeconds = audioSeconds;
     figures.wallSeconds = end.wall - play.startWall;
     figures.cpuSeconds = end.processCpu - play.startCpu;
+    figures.systemSeconds = end.processSystem - play.startSystem;
     figures.groupCpuSeconds = end.threadCpu;
     return figures;
 }

@@ -12,6 +12,7 @@ struct GraphRenderFigures {
     double audioSeconds = 0.0;
     double wallSeconds = 0.0;
     double cpuSeconds = 0.0;
+    double systemSeconds = 0.0;  // the kernel's part of cpuSeconds
     std::vector<double> groupCpuSeconds;
     bool groupsIdentified = false;  // the threads' priorities matched groups 1, 2, 3
 };

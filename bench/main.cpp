@@ -24,6 +24,7 @@
 #include "Report.h"
 #include "RoomBench.h"
 #include "SoakRun.h"
+#include "StartupBench.h"
 
 #include "KovaErrors.h"
 
@@ -53,6 +54,7 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
         return RunSoak(context);
     const std::vector<Group> groups = {
         {"graph", RunGraphBench},
+        {"startup", RunStartupBench},
         {"room", RunRoomBench},
         {"peer", RunPeerBench},
         {"decode", RunDecodeBench},

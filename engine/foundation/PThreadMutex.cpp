@@ -2,7 +2,13 @@
 
 PThreadMutex::PThreadMutex()
 {
-    pthread_mutex_init(&mMutex, nullptr);
+    // Held for short stretches by threads that run side by side (render
+    // groups, the parameter thread): spinning briefly beats sleeping.
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&mMutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
 }
 
 PThreadMutex::~PThreadMutex()

@@ -4,7 +4,7 @@
 
 #include <pthread.h>
 
-// A normal (non-recursive) mutex.
+// A non-recursive mutex that spins briefly before it sleeps.
 class PThreadMutex : public IMutex {
 public:
     PThreadMutex();

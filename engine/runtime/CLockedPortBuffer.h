@@ -1,9 +1,9 @@
 #pragma once
 
+#include "CAdaptiveMutex.h"
 #include "IPortBase.h"
 
 #include <memory>
-#include <mutex>
 
 // A port buffer with the lock that its writer, its reader and flushes share.
 // The port manager holds the lock across a done call and the firing of both
@@ -20,9 +20,9 @@ public:
     CLockedPortBuffer& operator=(const CLockedPortBuffer&) = delete;
 
     IPortBase& Buffer() { return *mBuffer; }
-    std::mutex& Lock() { return mLock; }
+    CAdaptiveMutex& Lock() { return mLock; }
 
 private:
     std::unique_ptr<IPortBase> mBuffer;
-    std::mutex mLock;
+    CAdaptiveMutex mLock;
 };

@@ -10,6 +10,7 @@
 #include "TextConversions.h"
 
 #include <cstdio>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -232,7 +233,7 @@ int CPortManager::InitializeOutputPort(int pid, int channels, int channelSize)
     if (channelSize < 1)
         throw kova::error::ports::invalid_channel_size(pid, channelSize);
     {
-        std::lock_guard<std::mutex> lock(port.GetBuffer()->Lock());
+        std::lock_guard<CAdaptiveMutex> lock(port.GetBuffer()->Lock());
         if (port.Allocate(channels, channelSize) != 0)
             throw kova::error::ports::allocate_failed(pid);
     }
@@ -319,7 +320,7 @@ IInfoIterator<IPortInfo*>* CPortManager::GetOutputPortIterator(int mid)
 void CPortManager::DeallocatePorts()
 {
     for (auto& entry : mOutputPortProxies) {
-        std::lock_guard<std::mutex> lock(entry.second->GetBuffer()->Lock());
+        std::lock_guard<CAdaptiveMutex> lock(entry.second->GetBuffer()->Lock());
         entry.second->Deallocate();
     }
 }

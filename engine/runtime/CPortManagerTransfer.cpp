@@ -13,9 +13,10 @@
 namespace {
 
 // An input port without a buffer has no channels; nothing to lock then.
-std::unique_lock<std::mutex> lockBuffer(const CPortProxy& port)
+std::unique_lock<CAdaptiveMutex> lockBuffer(const CPortProxy& port)
 {
-    return port.HasBuffer() ? std::unique_lock<std::mutex>(port.GetBuffer()->Lock()) : std::unique_lock<std::mutex>();
+    return port.HasBuffer() ? std::unique_lock<CAdaptiveMutex>(port.GetBuffer()->Lock())
+                            : std::unique_lock<CAdaptiveMutex>();
 }
 
 void checkChannel(CPortProxy& port, int channel)

@@ -10,16 +10,39 @@
 #include "PortEventArgs.h"
 
 #include <algorithm>
+#include <chrono>
+#include <sched.h>
 
 namespace {
 CPortManager* ports()
 {
     return CDirector::GetInstance()->GetPortManager();
 }
+
+// Groups that hand blocks to one another as fast as they render wait a few
+// microseconds for each other; sleeping and being woken costs the kernel
+// more than that. Spinning stops after the longest wait worth it and shrinks
+// toward the shortest while the waits are longer (a real-time device).
+constexpr long long kLongestSpin = 200000;  // ns
+constexpr long long kShortestSpin = 1000;  // ns
+
+long long Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 }  // namespace
 
 CRenderGroup::CRenderGroup(CRenderManager* manager, int id, int priority)
-    : mId(id), mRenderManager(manager), mPriority(priority)
+    : mId(id), mRenderManager(manager), mPriority(priority), mSpinNanoseconds(kLongestSpin)
 {
     mInitMutex.reset(kova::thread::CreateMutex());
     mRenderMutex.reset(kova::thread::CreateMutex());
@@ -201,14 +224,49 @@ bool CRenderGroup::WaitToInitialize()
     return CRenderManager::GetRenderState() != RENDER_STATE_STOPPED;
 }
 
+bool CRenderGroup::ReadyToRender() const
+{
+    return mRenderFlag.load(std::memory_order_acquire) == 1 || mRenderReleased.load(std::memory_order_acquire);
+}
+
+bool CRenderGroup::SpinUntilReady()
+{
+    const long long start = Now();
+    for (unsigned round = 1;; ++round) {
+        if (ReadyToRender())
+            return true;
+        Relax();
+        if (round % 16 != 0)
+            continue;
+        if (Now() - start > mSpinNanoseconds)
+            return false;
+        // The group this one waits for may share the processor.
+        if (round % 256 == 0)
+            sched_yield();
+    }
+}
+
 bool CRenderGroup::WaitToRender()
 {
-    // A port event from a group finishing its last block may clear the flag
-    // again after a stop released it; the release flag stays.
-    mRenderMutex->Lock();
-    while (mRenderFlag != 1 && !mRenderReleased)
-        mRenderCondition->Wait();
-    mRenderMutex->Unlock();
+    if (!ReadyToRender()) {
+        const long long start = Now();
+        if (SpinUntilReady()) {
+            mSpinNanoseconds = std::min(2 * mSpinNanoseconds, kLongestSpin);
+        } else {
+            // A port event from a group finishing its last block may clear the
+            // flag again after a stop released it; the release flag stays.
+            mRenderMutex->Lock();
+            while (!ReadyToRender())
+                mRenderCondition->Wait();
+            mRenderMutex->Unlock();
+            // Woken soon after the spin gave up: a longer spin would have done.
+            const bool shortWait = Now() - start <= kLongestSpin;
+            mSpinNanoseconds = shortWait ? std::min(2 * mSpinNanoseconds, kLongestSpin)
+                                         : std::max(mSpinNanoseconds / 4, kShortestSpin);
+        }
+    }
+    // The flag is stored after the port states it stands for, and read with
+    // acquire: this block sees what made the group ready.
     return CRenderManager::GetRenderState() != RENDER_STATE_STOPPED;
 }
 
@@ -241,6 +299,7 @@ void CRenderGroup::OnPortStateUpdate(IEventArgs* args)
     auto* portArgs = static_cast<PortEventArgs*>(args);
     CPortManager* manager = ports();
     const bool input = manager != nullptr && manager->GetInputPortProxy(portArgs->mPID) != nullptr;
+    bool wake = false;
     mRenderMutex->Lock();
     auto& states = input ? mInputStates : mOutputStates;
     int& ready = input ? mReadyInputs : mReadyOutputs;
@@ -249,12 +308,13 @@ void CRenderGroup::OnPortStateUpdate(IEventArgs* args)
         found->second = portArgs->mState;
         ready += portArgs->mState == PORT_READY ? 1 : -1;
         const int needed = static_cast<int>(mInputPorts.size() + mOutputPorts.size());
-        if (mReadyInputs + mReadyOutputs == needed) {
-            mRenderFlag = 1;
-            mRenderCondition->Signal();
-        } else {
-            mRenderFlag = 0;
-        }
+        wake = mReadyInputs + mReadyOutputs == needed;
+        mRenderFlag = wake ? 1 : 0;
     }
     mRenderMutex->Unlock();
+    // Woken after the unlock, the render thread does not run straight into
+    // the mutex still held here. It checks the flag under the mutex before
+    // it sleeps, so no signal is lost.
+    if (wake)
+        mRenderCondition->Signal();
 }

@@ -4,6 +4,7 @@
 #include "IPortBase.h"
 #include "IThread.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -68,6 +69,9 @@ private:
     };
 
     void RecomputePorts();
+    // True when the group became ready (or was released) while spinning.
+    bool SpinUntilReady();
+    bool ReadyToRender() const;
     template <typename Call>
     int Pass(Call call, const wchar_t* message);
 
@@ -81,9 +85,13 @@ private:
     std::map<int, PORT_STATE> mInputStates;
     std::map<int, PORT_STATE> mOutputStates;
     int mInitializeFlag = 1;
-    int mRenderFlag = 1;
-    bool mInitReleased = false;    // set by a stop, under mInitMutex
-    bool mRenderReleased = false;  // set by a stop, under mRenderMutex
+    // Written under mRenderMutex; read without it while the thread spins.
+    std::atomic<int> mRenderFlag{1};
+    bool mInitReleased = false;                 // set by a stop, under mInitMutex
+    std::atomic<bool> mRenderReleased{false};  // set by a stop, under mRenderMutex
+    // How long the render thread may spin before it sleeps on its condition,
+    // adapted to how long its waits turn out (render thread only).
+    long long mSpinNanoseconds;
     std::unique_ptr<IMutex> mInitMutex;
     std::unique_ptr<IMutex> mRenderMutex;
     std::unique_ptr<ICondition> mInitCondition;
