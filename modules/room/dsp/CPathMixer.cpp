@@ -59,7 +59,7 @@ void CPathMixer::Mix(const int* counts, int frames, float* out) const
                 return;  // a plan that does not cover the block; cannot happen
             current[p] = s;
             to = std::min(to, s->last);
-            steady = steady && s->dry != nullptr && !s->gains.ramp;
+            steady = steady && s->dry != nullptr && !s->gains->ramp;
         }
         const int length = to - from;
         if (steady) {
@@ -71,8 +71,8 @@ void CPathMixer::Mix(const int* counts, int frames, float* out) const
                 const SReadSegment& s = *current[p];
                 dry[p] = s.dry + (from - s.first);
                 shadowed[p] = s.shadowed + (from - s.first);
-                a[p] = s.gains.scale;
-                b[p] = s.gains.scale_1;
+                a[p] = s.gains->scale;
+                b[p] = s.gains->scale_1;
             }
             AddSevenMixes(out + from, dry, shadowed, a, b, length);
         } else {
@@ -81,11 +81,11 @@ void CPathMixer::Mix(const int* counts, int frames, float* out) const
                 const int skip = from - s.first;
                 if (s.dry == nullptr)
                     AddSilence(out + from, length);
-                else if (s.gains.ramp)
-                    AddRampedMix(out + from, s.dry + skip, s.shadowed + skip, s.gains, rampLength, s.offset + skip,
+                else if (s.gains->ramp)
+                    AddRampedMix(out + from, s.dry + skip, s.shadowed + skip, *s.gains, rampLength, s.offset + skip,
                                  length);
                 else
-                    AddMix(out + from, s.dry + skip, s.shadowed + skip, s.gains.scale, s.gains.scale_1, length);
+                    AddMix(out + from, s.dry + skip, s.shadowed + skip, s.gains->scale, s.gains->scale_1, length);
             }
         }
         for (int p = 0; p < kPaths; ++p)

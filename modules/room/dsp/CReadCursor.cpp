@@ -23,10 +23,10 @@ struct AddingSink {
         const int frames = s.last - s.first;
         if (s.dry == nullptr)
             AddSilence(out + s.first, frames);
-        else if (s.gains.ramp)
-            AddRampedMix(out + s.first, s.dry, s.shadowed, s.gains, rampLength, s.offset, frames);
+        else if (s.gains->ramp)
+            AddRampedMix(out + s.first, s.dry, s.shadowed, *s.gains, rampLength, s.offset, frames);
         else
-            AddMix(out + s.first, s.dry, s.shadowed, s.gains.scale, s.gains.scale_1, frames);
+            AddMix(out + s.first, s.dry, s.shadowed, s.gains->scale, s.gains->scale_1, frames);
     }
 };
 
@@ -125,7 +125,7 @@ void CReadCursor::AddRun(const CSourceLines& lines, const float* in, const float
             const int offset = static_cast<int>(sample - start);
             segment.dry = in + offset;
             segment.shadowed = filtered + offset;
-            segment.gains = history[static_cast<std::size_t>(block % static_cast<long long>(blocks))];
+            segment.gains = &history[static_cast<std::size_t>(block % static_cast<long long>(blocks))];
             segment.offset = offset;
         } else {
             const long long written = sample / frames;
@@ -135,7 +135,7 @@ void CReadCursor::AddRun(const CSourceLines& lines, const float* in, const float
                                                         static_cast<long long>(kLength - slot)}));
             segment.dry = dry + slot;
             segment.shadowed = shadowed + slot;
-            segment.gains = history[static_cast<std::size_t>(written % static_cast<long long>(blocks))];
+            segment.gains = &history[static_cast<std::size_t>(written % static_cast<long long>(blocks))];
             segment.offset = offset;
         }
         segment.last = first + run;

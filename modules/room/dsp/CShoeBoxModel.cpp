@@ -80,6 +80,7 @@ void CShoeBoxModel::Initialize(int newNumSources, int newNumChannels, int newBlo
     numChannels = std::clamp(newNumChannels, 0, static_cast<int>(CSource::kEarCount));
     blockSize = std::max(newBlockSize, 0);
     sampleRate = static_cast<float>(newSampleRate);
+    SceneChanged();
 
     for (int id = 0; id < numSources; ++id)
         InitializeSource(id);
@@ -236,7 +237,19 @@ int CShoeBoxModel::ProcessSource(int id, const float* in, float* left, float* ri
 void CShoeBoxModel::DeriveBlock(CSource& path, int k, float sourceGain, int channelIndex)
 {
     SOutputChannel& channel = path.outputs[static_cast<std::size_t>(channelIndex)];
-    CalculateObservationAngle(&path.position, &channel, EarAngle(channelIndex));
+    const int ear = EarAngle(channelIndex);
+    // Nothing the derivation reads has changed since the last block: it would
+    // give the same numbers again, and the last block's become the previous
+    // ones. The trace log wants every block's line.
+    if (channel.derivedVersion == sceneVersion && channel.derivedEar == ear && !log.Passes(kLogTrace)) {
+        channel.prevScale = channel.scale;
+        channel.prevScale_1 = channel.scale_1;
+        channel.prevDelay = channel.delay;
+        return;
+    }
+    channel.derivedVersion = sceneVersion;
+    channel.derivedEar = ear;
+    CalculateObservationAngle(&path.position, &channel, ear);
     CalculateScaleFactor(&path.position, k, &channel);
     CalculateDelay(&path.position, &channel);
     channel.scale *= sourceGain;
@@ -252,6 +265,13 @@ void CShoeBoxModel::SetRoomSize(float x, float y, float z)
     roomSize[1] = y;
     roomSize[2] = z;
     UpdateSources();
+}
+
+void CShoeBoxModel::SceneChanged()
+{
+    // Never 0, which no channel's derivation matches.
+    if (++sceneVersion == 0)
+        ++sceneVersion;
 }
 
 void CShoeBoxModel::GetRoomSize(float& x, float& y, float& z) const
@@ -288,6 +308,7 @@ int CShoeBoxModel::SetSourcePosition(int id, float x, float y, float z)
     if (found == sources.end())
         return 1;
     found->second->SetPosition(x, y, z);
+    SceneChanged();
     return 0;
 }
 
@@ -308,6 +329,7 @@ int CShoeBoxModel::SetSourceGain(int id, float gain)
     if (found == sources.end())
         return 1;
     found->second->sourceGain = gain;
+    SceneChanged();
     return 0;
 }
 
@@ -325,6 +347,7 @@ void CShoeBoxModel::SetReflectionCoeff(unsigned index, float dB)
         return;
     }
     reflectionCoeffs[index] = std::pow(10.0f, dB / 20.0f);
+    SceneChanged();
     log.Write(moduleId, kLogDebug, "setting refl. coeff %d = %f, verify=%f\n",
               {static_cast<int>(index), dB, reflectionCoeffs[index]});
 }
@@ -347,6 +370,7 @@ void CShoeBoxModel::LimitMaxResample(bool on)
 
 void CShoeBoxModel::UpdateSources()
 {
+    SceneChanged();
     for (auto& entry : sources)
         entry.second->position.updated = true;
 }
@@ -360,6 +384,7 @@ void CShoeBoxModel::UpdateReflections(int id)
                   {id});
         return;
     }
+    SceneChanged();
     const SPosition& s = mirrored->second->position;
     int i = 0;
     for (auto it = images.first; it != images.second; ++it, ++i) {

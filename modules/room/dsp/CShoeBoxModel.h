@@ -107,6 +107,9 @@ private:
     static constexpr int kWholeTurn = 360;
 
     int EarAngle(int channel) const { return channel == 0 ? leftEarAngle : rightEarAngle; }
+    // Something a path's derivation reads has changed (places, room,
+    // coefficients, gains, the rate).
+    void SceneChanged();
     // Sine and cosine of an ear's direction, as the observation angle uses them.
     static void EarDirection(int earAngle, float& s, float& c);
     void DerivePath(CSource& path, int k);
@@ -142,6 +145,7 @@ private:
     float globalGain = 1.0f;
     float globalGainFactor = 1.0f;
     bool limitNewSources = true;
+    unsigned sceneVersion = 1;
 };
 
 }  // namespace sonvia::room

@@ -15,6 +15,8 @@ struct SOutputChannel {
     int delay = 0;            // target delay, samples
     int prevDelay = 0;
     int pendingDelay = 0;     // part of a delay change held back for later blocks
+    unsigned derivedVersion = 0;  // the model's scene when this block's numbers were derived
+    int derivedEar = 0;           // and the ear angle they were derived for
     CReadCursor cursor;
 };
 

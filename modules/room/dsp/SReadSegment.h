@@ -11,7 +11,7 @@ struct SReadSegment {
     int last = 0;
     const float* dry = nullptr;  // null: silence from before the run
     const float* shadowed = nullptr;
-    CReadCursor::Gains gains;
+    const CReadCursor::Gains* gains = nullptr;  // the cursor's record of the writing block
     int offset = 0;  // of dry[0] in the block that wrote it, for a ramp
 };
 

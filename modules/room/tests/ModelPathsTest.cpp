@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -126,4 +127,58 @@ TEST(RoomModelPaths, SharedLinesSoundAsEveryPathsOwnRingWhileTheSceneMoves)
     // Paths of 14000 samples and more: reads reach back close to a whole ring.
     EXPECT_GT(RenderMovingScene(2048, 44100, 4, 12.0f).first, 14000u);
     EXPECT_GT(RenderMovingScene(8192, 44100, 5, 14.0f).first, 14000u);
+}
+
+TEST(RoomModelPaths, ABlockWithNothingChangedSoundsAsIfEverythingWereDerivedAgain)
+{
+    // With the trace log on the model derives every path in every block.
+    constexpr int kBlockSize = 512;
+    CShoeBoxModel quiet(2);
+    CShoeBoxModel tracing(2, RoomLog([](int, int, const std::wstring&) {}, kLogTrace));
+    CShoeBoxModel* models[] = {&quiet, &tracing};
+    for (CShoeBoxModel* model : models) {
+        for (int id = 0; id < kSources; ++id)
+            model->AddSource();
+        model->Initialize(kSources, 2, kBlockSize, 44100);
+    }
+    std::mt19937 random(9);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    std::vector<float> in(kBlockSize);
+    for (int block = 0; block < 80; ++block) {
+        // Now and then one thing changes; mostly nothing does.
+        const int what = block % 9;
+        const float x = uniform(0.1f, 0.9f), y = uniform(0.1f, 0.9f), value = uniform(-12.0f, 0.0f);
+        for (CShoeBoxModel* model : models) {
+            if (what == 1)
+                model->SetSourcePosition(block % kSources, x, y, 0.5f);
+            else if (what == 3)
+                model->SetListenerRotation(10.0f * block, 72.0f);
+            else if (what == 5)
+                model->SetReflectionCoeff(static_cast<unsigned>(block % 7), value);
+            else if (what == 7)
+                model->SetSourceGain(block % kSources, 0.5f);
+            else if (what == 8)
+                model->SetListenerPosition(0.5f, y, 0.67f);
+        }
+        for (float& sample : in)
+            sample = uniform(-1.0f, 1.0f);
+        std::vector<float> left[2], right[2];
+        for (int m = 0; m < 2; ++m) {
+            left[m].assign(kBlockSize, 0.0f);
+            right[m].assign(kBlockSize, 0.0f);
+            for (int id = 0; id < kSources; ++id)
+                models[m]->ProcessSource(id, in.data(), left[m].data(), right[m].data());
+        }
+        ASSERT_EQ(left[1], left[0]) << "block " << block;
+        ASSERT_EQ(right[1], right[0]) << "block " << block;
+        for (int id = 0; id < kSources; ++id)
+            for (int path = 0; path < kPaths; ++path)
+                for (int ear = 0; ear < 2; ++ear) {
+                    const SOutputChannel& a = PathOf(quiet, id, path).outputs[ear];
+                    const SOutputChannel& b = PathOf(tracing, id, path).outputs[ear];
+                    ASSERT_EQ(std::make_tuple(a.angle, a.scale, a.scale_1, a.prevScale, a.prevScale_1, a.delay, a.prevDelay),
+                              std::make_tuple(b.angle, b.scale, b.scale_1, b.prevScale, b.prevScale_1, b.delay, b.prevDelay))
+                        << "block " << block << ", source " << id << ", path " << path << ", ear " << ear;
+                }
+    }
 }
