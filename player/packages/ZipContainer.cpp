@@ -5,6 +5,7 @@
 #include "MemoryZipIo.h"
 #include "PackageError.h"
 #include "Sha256.h"
+#include "ValidUtf8InputStream.h"
 #include "helpers/Utf8Text.h"
 #include "ZipEntryInputStream.h"
 #include "ZipEntryOutputStream.h"
@@ -182,7 +183,10 @@ std::uint32_t ZipContainer::GetEntrySize() const
 void ZipContainer::SetReaderEntry(std::unique_ptr<ZipEntryInputStream> entry)
 {
     entryIn_ = std::move(entry);
-    textIn_ = std::make_unique<wxTextInputStream>(*entryIn_, wxT("\r\n"), wxConvUTF8);
+    // The text reader stops for good at bytes that are not UTF-8; it is given
+    // only valid UTF-8.
+    textSource_ = std::make_unique<ValidUtf8InputStream>(*entryIn_);
+    textIn_ = std::make_unique<wxTextInputStream>(*textSource_, wxT("\r\n"), wxConvUTF8);
     dataIn_ = std::make_unique<wxDataInputStream>(*entryIn_, wxConvUTF8);
     // Floats are their 4-byte IEEE bit patterns, not the 10-byte extended form.
     dataIn_->UseBasicPrecisions();
@@ -191,6 +195,7 @@ void ZipContainer::SetReaderEntry(std::unique_ptr<ZipEntryInputStream> entry)
 void ZipContainer::CloseReaderEntry()
 {
     textIn_.reset();
+    textSource_.reset();
     dataIn_.reset();
     if (entryIn_)
         entryIn_->Close();
@@ -212,6 +217,10 @@ void ZipContainer::CloseReader()
 
 bool ZipContainer::Eof()
 {
+    // The text reader reads ahead of the entry through its checking stream:
+    // once text is being read, that stream's end is the entry's.
+    if (textSource_ && textSource_->WasRead())
+        return textSource_->Eof();
     return !entryIn_ || entryIn_->Eof();
 }
 

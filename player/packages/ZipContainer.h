@@ -19,6 +19,7 @@ namespace IO {
 class MemoryZipIo;
 class ZipEntryInputStream;
 class ZipEntryOutputStream;
+class ValidUtf8InputStream;
 
 // The package file: a zip archive built and read in memory, kept on disk
 // enciphered behind a big-endian version word (2; 1 is read only) and a
@@ -101,6 +102,7 @@ private:
     bool hasEntry_ = false;
     std::uint64_t entrySize_ = 0;
     std::unique_ptr<ZipEntryInputStream> entryIn_;
+    std::unique_ptr<ValidUtf8InputStream> textSource_;
     std::unique_ptr<wxTextInputStream> textIn_;
     std::unique_ptr<wxDataInputStream> dataIn_;
 

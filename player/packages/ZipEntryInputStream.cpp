@@ -72,6 +72,7 @@ size_t ZipEntryInputStream::OnSysRead(void* buffer, size_t size)
         begin_ += piece;
         done += piece;
     }
+    delivered_ += done;
     if (done == 0 && m_lasterror == wxSTREAM_NO_ERROR)
         m_lasterror = wxSTREAM_EOF;
     return done;

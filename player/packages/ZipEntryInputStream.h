@@ -32,6 +32,8 @@ public:
 
 protected:
     size_t OnSysRead(void* buffer, size_t size) override;
+    // Bytes delivered so far, so that readers can tell whether they move.
+    wxFileOffset OnSysTell() const override { return static_cast<wxFileOffset>(delivered_); }
 
 private:
     bool Fill();
@@ -42,6 +44,7 @@ private:
     std::vector<unsigned char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::uint64_t delivered_ = 0;
 };
 
 }  // namespace IO

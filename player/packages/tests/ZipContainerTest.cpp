@@ -383,3 +383,29 @@ TEST_F(ZipContainerTest, UnreadableEntriesEndAtOnce)
     EXPECT_EQ(container.GetNextEntry(), L"b");
     EXPECT_EQ(ReadEntry(container), "fine");
 }
+
+TEST_F(ZipContainerTest, TheTextReaderReplacesBytesThatAreNotUtf8AndMovesOn)
+{
+    const std::string straddling = std::string(16 * 1024 - 1, 'x') + "\xc3\xa9";  // split across pieces
+    const struct {
+        std::string bytes;
+        std::wstring lines;
+    } cases[] = {
+        {"a\xff" "b\r\nc\xc3\xa9\n", L"a\ufffdb|c\u00e9||"},  // after the last line break, one empty line
+        {"\xc3", L"\ufffd|"},                          // cut short at the end
+        {"\xed\xa0\x80z", L"\ufffd\ufffd\ufffdz|"},    // a surrogate
+        {"\xe2\x82\xac\rnext", L"\u20ac|next|"},
+        {straddling, std::wstring(16 * 1024 - 1, L'x') + L"\u00e9|"},
+    };
+    for (const auto& c : cases) {
+        SavePackage(folder_.WideFile("t.sns"), {{L"text", c.bytes}});
+        ZipContainer container;
+        container.Open(folder_.WideFile("t.sns"));
+        ASSERT_EQ(container.GetNextEntry(), L"text");
+        wxTextInputStream* text = container.GetTextInputStream();
+        std::wstring lines;
+        for (int guard = 0; !container.Eof() && guard < 100; ++guard)
+            lines += text->ReadLine().ToStdWstring() + L"|";
+        EXPECT_EQ(lines, c.lines);
+    }
+}

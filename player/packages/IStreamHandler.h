@@ -1,0 +1,32 @@
+#pragma once
+
+#include "IStreamContainer.h"
+#include "api/IBase.h"
+
+#include <string>
+
+namespace Sonvia {
+namespace API {
+
+// Writes and reads one entry or one folder of entries of an Echoverse
+// package. Single-entry handlers own the entry named like the handler at the
+// top of the archive; the others own the folder named like the handler.
+class IStreamHandler : public IBase {
+public:
+    SONVIA_INTERFACE(IID_IStreamHandler, IBase)
+
+    virtual bool IsSingleEntry() = 0;
+    // Called on every handler before a package's entries are read, and after.
+    virtual void BeginRead() = 0;
+    virtual void EndRead() = 0;
+    // Reads the current entry of `container`; `name` is the entry's name
+    // without the handler's folder. What comes back, and who owns it, is the
+    // handler's to say.
+    virtual void* Read(const std::wstring& name, IStreamContainer& container) = 0;
+    // Writes the handler's entries; the caller has set the entry folder.
+    virtual void Write(IStreamContainer& container) = 0;
+    virtual std::wstring GetName() = 0;
+};
+
+}  // namespace API
+}  // namespace Sonvia

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "IStreamHandler.h"
+#include "SkinManifest.h"
+
+#include <functional>
+
+namespace Sonvia {
+namespace IO {
+
+// The entry "manifest.xml": the Echoverse's manifest as one line of XML.
+class ManifestStreamHandler : public API::IStreamHandler {
+public:
+    // Where Write finds the manifest to write: the Echoverse manager's current one.
+    using ManifestSource = std::function<SkinManifest*()>;
+
+    explicit ManifestStreamHandler(ManifestSource currentManifest = nullptr);
+    ~ManifestStreamHandler() override;
+
+    bool IsSingleEntry() override { return true; }
+    void BeginRead() override {}
+    void EndRead() override {}
+    // A new SkinManifest (the caller owns it); a damaged text gives one as constructed.
+    void* Read(const std::wstring& name, API::IStreamContainer& container) override;
+    // Writes the current manifest; nothing when there is none.
+    void Write(API::IStreamContainer& container) override;
+    std::wstring GetName() override { return L"manifest.xml"; }
+    SONVIA_RESERVED_SLOTS
+
+    // Writes the given manifest instead of the current one.
+    void WriteManifest(API::IStreamContainer& container, SkinManifest& manifest);
+    void SetManifestSource(ManifestSource currentManifest) { currentManifest_ = std::move(currentManifest); }
+    // The manifest the last Write wrote (not owned), or null.
+    SkinManifest* GetLastWritten() const { return lastWritten_; }
+
+private:
+    ManifestSource currentManifest_;
+    SkinManifest* lastWritten_ = nullptr;
+};
+
+}  // namespace IO
+}  // namespace Sonvia

@@ -1,0 +1,192 @@
+#include "MotionStreamHandler.h"
+
+#include "EngineStandIn.h"
+#include "helpers/CoreLog.h"
+
+#include <wx/datstrm.h>
+#include <wx/stream.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace Sonvia {
+namespace IO {
+
+namespace {
+
+// Channels above 1 have no default of their own: the middle of the front.
+constexpr float FurtherChannelX = 0.5f;
+constexpr float FurtherChannelY = 0.25f;
+constexpr std::size_t ChunkValues = 4096;
+
+std::wstring SourceEntryName(int source, int channel)
+{
+    return L"file" + std::to_wstring(source) + L"chan" + std::to_wstring(channel) + L"trans.xybin";
+}
+
+void WriteValues(wxDataOutputStream& out, const std::vector<float>& values)
+{
+    for (const float value : values)
+        out.WriteFloat(value);
+}
+
+bool IsDigit(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
+
+}  // namespace
+
+MotionStreamHandler::MotionStreamHandler() = default;
+
+MotionStreamHandler::~MotionStreamHandler() = default;
+
+// ---- Writing ----
+
+void MotionStreamHandler::Write(API::IStreamContainer& container)
+{
+    Standins::IEngineMotion* engine = Standins::GetEngine();
+    const int sources = engine != nullptr ? engine->GetSourceCount() : 0;
+    WriteListenerRotation(*container.PutNextDataEntry(L"listrotate.htbin"));
+    WriteListenerTranslation(*container.PutNextDataEntry(L"listtrans.xybin"));
+    if (sources <= 0) {
+        for (int channel = 0; channel < 2; ++channel)
+            WriteSourceTranslation(*container.PutNextDataEntry(SourceEntryName(0, channel)), 0, channel);
+        return;
+    }
+    for (int source = 0; source < sources; ++source) {
+        const int channels = engine->GetSourceChannelCount(source);
+        for (int channel = 0; channel < channels; ++channel)
+            WriteSourceTranslation(*container.PutNextDataEntry(SourceEntryName(source, channel)), source, channel);
+    }
+}
+
+void MotionStreamHandler::WriteListenerRotation(wxDataOutputStream& out)
+{
+    const float* data = nullptr;
+    int count = 0;
+    if (Standins::IEngineMotion* engine = Standins::GetEngine())
+        engine->GetListenerRotationData(&data, &count);
+    // The engine's block is valid only until its next call: copied at once.
+    const std::vector<float> rotation =
+        data != nullptr && count > 0 ? std::vector<float>(data, data + count) : std::vector<float>{defaultRotation_};
+    out.Write32(static_cast<wxUint32>(rotation.size()));
+    WriteValues(out, rotation);
+}
+
+void MotionStreamHandler::WriteListenerTranslation(wxDataOutputStream& out)
+{
+    const float* x = nullptr;
+    const float* y = nullptr;
+    int count = 0;
+    if (Standins::IEngineMotion* engine = Standins::GetEngine())
+        engine->GetListenerTranslationData(&x, &y, &count);
+    const bool recorded = x != nullptr && y != nullptr && count > 0;
+    const std::vector<float> xs = recorded ? std::vector<float>(x, x + count) : std::vector<float>{defaultListenerX_};
+    const std::vector<float> ys = recorded ? std::vector<float>(y, y + count) : std::vector<float>{defaultListenerY_};
+    out.Write32(static_cast<wxUint32>(xs.size()));
+    WriteValues(out, xs);
+    WriteValues(out, ys);
+}
+
+void MotionStreamHandler::WriteSourceTranslation(wxDataOutputStream& out, int source, int channel)
+{
+    const float* x = nullptr;
+    const float* y = nullptr;
+    int count = 0;
+    if (Standins::IEngineMotion* engine = Standins::GetEngine())
+        engine->GetSourceTranslationData(source, channel, &x, &y, &count);
+    const bool recorded = x != nullptr && y != nullptr && count > 0;
+    const float defaultX = channel < 2 ? defaultSourceX_[channel] : FurtherChannelX;
+    const float defaultY = channel < 2 ? defaultSourceY_[channel] : FurtherChannelY;
+    const std::vector<float> xs = recorded ? std::vector<float>(x, x + count) : std::vector<float>{defaultX};
+    const std::vector<float> ys = recorded ? std::vector<float>(y, y + count) : std::vector<float>{defaultY};
+    out.Write32(static_cast<wxUint32>(xs.size()));
+    WriteValues(out, xs);
+    WriteValues(out, ys);
+}
+
+// ---- Reading ----
+
+void* MotionStreamHandler::Read(const std::wstring& name, API::IStreamContainer& container)
+{
+    if (name == L"listrotate.htbin") {
+        Helpers::CoreLog::LogTrace(L"ReadListenerRotation: " + name);
+        ReadListenerRotation(container);
+    } else if (name == L"listtrans.xybin") {
+        Helpers::CoreLog::LogTrace(L"ReadListenerTranslation: " + name);
+        ReadListenerTranslation(container);
+    } else if (name.compare(0, 4, L"file") == 0) {
+        // One digit each for the source and the channel: the engine has at most three sources.
+        if (name.size() < 10 || !IsDigit(name[4]) || !IsDigit(name[9]))
+            return nullptr;
+        Helpers::CoreLog::LogTrace(L"ReadSourceTranslation: " + name);
+        ReadSourceTranslation(container, name[4] - L'0', name[9] - L'0');
+    }
+    return nullptr;
+}
+
+bool MotionStreamHandler::ReadSamples(API::IStreamContainer& container, int perSample, std::vector<float>& values,
+                                      std::uint32_t& count)
+{
+    wxInputStream* raw = container.GetInputStream();
+    wxDataInputStream* in = container.GetDataInputStream();
+    count = in->Read32();
+    if (raw->LastRead() != 4 || count > INT_MAX)
+        return false;
+    // N must fit the entry's stated size before anything is read for it.
+    const std::uint64_t needed = 4 + static_cast<std::uint64_t>(perSample) * 4 * count;
+    const wxFileOffset size = raw->GetLength();
+    if (size < 0 || needed > static_cast<std::uint64_t>(size))
+        return false;
+    const std::uint64_t total = static_cast<std::uint64_t>(perSample) * count;
+    std::vector<wxUint32> chunk;
+    while (values.size() < total) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(ChunkValues, total - values.size()));
+        chunk.resize(piece);
+        in->Read32(chunk.data(), piece);
+        if (raw->LastRead() != piece * 4)
+            return false;
+        for (const wxUint32 bits : chunk) {
+            float value;
+            static_assert(sizeof value == sizeof bits, "floats are 32 bits");
+            std::memcpy(&value, &bits, sizeof value);
+            values.push_back(value);
+        }
+    }
+    return true;
+}
+
+void MotionStreamHandler::ReadListenerRotation(API::IStreamContainer& container)
+{
+    std::vector<float> values;
+    std::uint32_t count = 0;
+    Standins::IEngineMotion* engine = Standins::GetEngine();
+    if (!ReadSamples(container, 1, values, count) || count == 0 || engine == nullptr)
+        return;
+    engine->LoadListenerRotationData(values.data(), static_cast<int>(count));
+}
+
+void MotionStreamHandler::ReadListenerTranslation(API::IStreamContainer& container)
+{
+    std::vector<float> values;
+    std::uint32_t count = 0;
+    Standins::IEngineMotion* engine = Standins::GetEngine();
+    if (!ReadSamples(container, 2, values, count) || count == 0 || engine == nullptr)
+        return;
+    engine->LoadListenerTranslationData(values.data(), values.data() + count, static_cast<int>(count));
+}
+
+void MotionStreamHandler::ReadSourceTranslation(API::IStreamContainer& container, int source, int channel)
+{
+    std::vector<float> values;
+    std::uint32_t count = 0;
+    Standins::IEngineMotion* engine = Standins::GetEngine();
+    if (!ReadSamples(container, 2, values, count) || count == 0 || engine == nullptr)
+        return;
+    engine->LoadSourceTranslationData(source, channel, values.data(), values.data() + count, static_cast<int>(count));
+}
+
+}  // namespace IO
+}  // namespace Sonvia

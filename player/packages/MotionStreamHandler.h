@@ -1,0 +1,56 @@
+#pragma once
+
+#include "IStreamHandler.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class wxDataInputStream;
+class wxDataOutputStream;
+
+namespace Sonvia {
+namespace IO {
+
+// The folder "motion": the recorded motion of the listener and of each source
+// channel, moved between the engine and the package. Entries are little-endian:
+// "listrotate.htbin" is N then N rotation floats; "listtrans.xybin" and
+// "file<i>chan<j>trans.xybin" are N, then N x floats, then N y floats. With no
+// recorded samples an entry holds N = 1 and the handler's default.
+class MotionStreamHandler : public API::IStreamHandler {
+public:
+    MotionStreamHandler();
+    ~MotionStreamHandler() override;
+
+    bool IsSingleEntry() override { return false; }
+    void BeginRead() override {}
+    void EndRead() override {}
+    // Loads the entry's samples into the engine; always null. An entry whose
+    // N does not fit its size, or whose data ends early, is skipped.
+    void* Read(const std::wstring& name, API::IStreamContainer& container) override;
+    void Write(API::IStreamContainer& container) override;
+    std::wstring GetName() override { return L"motion"; }
+    SONVIA_RESERVED_SLOTS
+
+private:
+    void WriteListenerRotation(wxDataOutputStream& out);
+    void WriteListenerTranslation(wxDataOutputStream& out);
+    void WriteSourceTranslation(wxDataOutputStream& out, int source, int channel);
+    void ReadListenerRotation(API::IStreamContainer& container);
+    void ReadListenerTranslation(API::IStreamContainer& container);
+    void ReadSourceTranslation(API::IStreamContainer& container, int source, int channel);
+
+    // Reads N and then `perSample` x N floats, or false when the entry is
+    // malformed. `values` grows only with the data actually read.
+    bool ReadSamples(API::IStreamContainer& container, int perSample, std::vector<float>& values,
+                     std::uint32_t& count);
+
+    const float defaultRotation_ = 0.0f;
+    const float defaultListenerX_ = 0.5f;
+    const float defaultListenerY_ = 0.5f;
+    const float defaultSourceX_[2] = {0.3f, 0.7f};
+    const float defaultSourceY_[2] = {0.25f, 0.25f};
+};
+
+}  // namespace IO
+}  // namespace Sonvia

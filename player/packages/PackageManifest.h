@@ -1,0 +1,52 @@
+#pragma once
+
+#include "GuidStandIn.h"
+#include "PlaylistStandIn.h"
+#include "api/ISerializable.h"
+#include "api/IXMLSerializable.h"
+
+#include <string>
+
+namespace Sonvia {
+namespace IO {
+
+// The manifest of an add-on package ("manifest.xml" of an "sna" file): its
+// name, identity and format number, and the playlist it carries, as
+// <PackageManifest version="1" name="..." id="..."> around the playlist XML.
+class PackageManifest : public API::ISerializable, public API::IXMLSerializable {
+public:
+    using Playlist = Standins::Playlist;
+    using Guid = Standins::Guid;
+
+    PackageManifest();
+    ~PackageManifest() override;
+    PackageManifest(const PackageManifest&) = delete;
+    PackageManifest& operator=(const PackageManifest&) = delete;
+
+    // Uses the playlist without owning it; an owned one held before is deleted.
+    void SetPlaylist(Playlist* playlist);
+    Playlist* GetPlaylist() const { return playlist_; }
+    bool OwnsPlaylist() const { return ownsPlaylist_; }
+
+    void Serialize(std::ostream& out) override;
+    // A text without a readable "PackageManifest" element changes nothing.
+    void Deserialize(std::istream& in) override;
+    void ToXml(TiXmlNode* parent) override;
+    // Reads name and identity, and the playlist (new, owned by the manifest)
+    // from the element's first child. The version is not read.
+    void FromXml(TiXmlNode* parent) override;
+    SONVIA_RESERVED_SLOTS
+
+    std::wstring name;
+    int version = 1;
+    Guid identity;
+
+private:
+    void DropPlaylist();
+
+    bool ownsPlaylist_ = false;
+    Playlist* playlist_ = nullptr;
+};
+
+}  // namespace IO
+}  // namespace Sonvia

@@ -1,0 +1,303 @@
+#include "VisualStreamHandler.h"
+
+#include "EntryText.h"
+#include "helpers/CoreLog.h"
+#include "helpers/Utf8Text.h"
+#include "serialization/SerializationHelper.h"
+
+#include <wx/datstrm.h>
+#include <wx/stream.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Sonvia {
+namespace IO {
+
+namespace {
+
+constexpr int MaxFolderDepth = 64;
+
+std::string Bytes(const std::wstring& text)
+{
+    return Helpers::ToUtf8(text);
+}
+
+bool IsBuiltIn(const std::string& name)
+{
+    for (const std::wstring& builtIn : VisualStreamHandler::BuiltInNames())
+        if (name == Bytes(builtIn))
+            return true;
+    return false;
+}
+
+std::string RealPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+// Deletes every file below the folder open at `folder` (which it closes),
+// keeping the built-in names at the top. Folders stay; links are removed,
+// never followed.
+void DeleteFilesBelow(int folder, bool top, int depth)
+{
+    DIR* listing = fdopendir(folder);
+    if (listing == nullptr) {
+        close(folder);
+        return;
+    }
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            folders.push_back(name);
+        else if (!(top && IsBuiltIn(name)))
+            files.push_back(name);
+    }
+    for (const std::string& name : files)
+        if (unlinkat(folder, name.c_str(), 0) != 0)
+            Helpers::CoreLog::LogDebug(L"A visual file could not be deleted: " + Helpers::FromUtf8(name));
+    if (depth < MaxFolderDepth)
+        for (const std::string& name : folders) {
+            const int child = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                DeleteFilesBelow(child, false, depth + 1);
+        }
+    closedir(listing);
+}
+
+// The parts of an entry name, or nothing when the name is absolute or has an
+// empty, "." or ".." part: every file must land inside the visual folder.
+std::vector<std::string> SafeParts(const std::string& name)
+{
+    std::vector<std::string> parts;
+    if (name.empty() || name.front() == '/')
+        return {};
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = name.find('/', start);
+        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..")
+            return {};
+        parts.push_back(part);
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+VisualStreamHandler::VisualStreamHandler(const std::wstring& visualFolder, const std::wstring& userDataFolder)
+    : visualFolder_(visualFolder), userDataFolder_(userDataFolder)
+{
+    if (!visualFolder_.empty() && visualFolder_.back() != L'/')
+        visualFolder_ += L'/';
+}
+
+VisualStreamHandler::~VisualStreamHandler() = default;
+
+const std::vector<std::wstring>& VisualStreamHandler::BuiltInNames()
+{
+    static const std::vector<std::wstring> names = {L"SONVIA.html",    L"snRoot.swf",     L"snHead.swf", L"snSound.swf",
+                                                    L"VisualProp.swf", L"MotionProp.swf", L"player.swf"};
+    return names;
+}
+
+bool VisualStreamHandler::IsSafeVisualFolder() const
+{
+    const std::string visual = RealPath(Bytes(visualFolder_));
+    const std::string userData = RealPath(Bytes(userDataFolder_));
+    return !visual.empty() && visual != "/" && !userData.empty() && userData != "/"
+           && visual.size() > userData.size() + 1 && visual.compare(0, userData.size(), userData) == 0
+           && visual[userData.size()] == '/';
+}
+
+void VisualStreamHandler::BeginRead()
+{
+    movieKeys_.keys.clear();
+    movieTexts_.clear();
+    if (!IsSafeVisualFolder()) {
+        Helpers::CoreLog::LogError(L"The visual folder \"" + visualFolder_
+                                   + L"\" is not inside the user data folder: nothing in it was deleted.");
+        return;
+    }
+    const int folder = open(Bytes(visualFolder_).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0)
+        DeleteFilesBelow(folder, true, 0);
+}
+
+void* VisualStreamHandler::Read(const std::wstring& name, API::IStreamContainer& container)
+{
+    if (name == L"movies.xml") {
+        std::wstring text;
+        ReadJoinedLines(container, text);
+        SerializationHelper().LoadFromString(text, movieKeys_);
+        return nullptr;
+    }
+    const std::size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos && name.compare(dot + 1, std::wstring::npos, L"xml") == 0
+        && name.find(L'/', dot) == std::wstring::npos) {
+        std::wstring text;
+        ReadJoinedLines(container, text);
+        std::wstring& stored = movieTexts_[name];
+        stored = text;
+        return &stored;
+    }
+    WriteFile(name, container);
+    return nullptr;
+}
+
+void VisualStreamHandler::WriteFile(const std::wstring& name, API::IStreamContainer& container)
+{
+    const std::vector<std::string> parts = SafeParts(Bytes(name));
+    if (parts.empty() || (parts.size() == 1 && IsBuiltIn(parts[0]))) {
+        Helpers::CoreLog::LogError(L"A visual entry was refused: \"" + name + L"\"");
+        return;
+    }
+    if (!IsSafeVisualFolder()) {
+        Helpers::CoreLog::LogError(L"The visual folder is not inside the user data folder: \"" + name
+                                   + L"\" was not written.");
+        return;
+    }
+    int folder = open(Bytes(visualFolder_).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    for (std::size_t i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
+        if (mkdirat(folder, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
+            close(folder);
+            folder = -1;
+            break;
+        }
+        const int child = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(folder);
+        folder = child;
+    }
+    if (folder < 0) {
+        Helpers::CoreLog::LogError(L"The folder of a visual entry could not be made: \"" + name + L"\"");
+        return;
+    }
+    const int file = openat(folder, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (file < 0) {
+        close(folder);
+        Helpers::CoreLog::LogError(L"A visual file could not be created: \"" + name + L"\"");
+        return;
+    }
+    wxInputStream* in = container.GetInputStream();
+    char buffer[4096];
+    bool failed = false;
+    for (;;) {
+        in->Read(buffer, sizeof buffer);
+        const std::size_t got = in->LastRead();
+        if (got == 0)
+            break;
+        std::size_t done = 0;
+        while (done < got && !failed) {
+            const ssize_t put = write(file, buffer + done, got - done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            failed = put <= 0;
+            if (!failed)
+                done += static_cast<std::size_t>(put);
+        }
+        if (failed)
+            break;
+    }
+    failed = failed || in->GetLastError() == wxSTREAM_READ_ERROR;
+    if (close(file) != 0)
+        failed = true;
+    // A damaged entry leaves no half file behind.
+    if (failed) {
+        unlinkat(folder, parts.back().c_str(), 0);
+        Helpers::CoreLog::LogError(L"A visual file could not be written whole: \"" + name + L"\"");
+    }
+    close(folder);
+}
+
+void VisualStreamHandler::Write(API::IStreamContainer& container)
+{
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(Bytes(visualFolder_).c_str())) {
+        while (const dirent* entry = readdir(listing)) {
+            const std::string name = entry->d_name;
+            struct stat info;
+            if (name.empty() || name[0] == '.' || IsBuiltIn(name)
+                || stat((Bytes(visualFolder_) + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            names.push_back(name);
+        }
+        closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::wstring wideName = Helpers::FromUtf8(name);
+        // "movies.xml" and the texts are written from memory below; a file of the same name would be a second entry.
+        if (wideName == L"movies.xml" || movieTexts_.count(wideName) != 0)
+            continue;
+        wxDataOutputStream* out = container.PutNextDataEntry(wideName);
+        const int file = open((Bytes(visualFolder_) + name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        unsigned char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = read(file, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            out->Write8(buffer, static_cast<size_t>(got));
+        }
+        close(file);
+    }
+    std::wstring keys;
+    SerializationHelper().SaveToString(keys, movieKeys_);
+    WriteEntryText(*container.PutNextTextEntry(L"movies.xml"), keys);
+    for (const auto& [name, text] : movieTexts_)
+        WriteEntryText(*container.PutNextTextEntry(name), text);
+}
+
+void VisualStreamHandler::ResetMovieIndex()
+{
+    movieIndex_ = 0;
+}
+
+std::wstring VisualStreamHandler::GetMovieForTime(int time)
+{
+    const std::vector<MovieKey>& keys = movieKeys_.keys;
+    const int count = static_cast<int>(keys.size());
+    if (count == 0 || movieIndex_ >= count)
+        return std::wstring();
+    if (movieIndex_ == 0) {
+        movieIndex_ = 1;
+        const auto found = movieTexts_.find(keys[0].fileName);
+        return found != movieTexts_.end() ? found->second : std::wstring();
+    }
+    int position = movieIndex_;
+    while (position < count && keys[static_cast<std::size_t>(position)].time <= time)
+        ++position;
+    if (position == movieIndex_)
+        return std::wstring();
+    movieIndex_ = position;
+    const auto found = movieTexts_.find(keys[static_cast<std::size_t>(position - 1)].fileName);
+    return found != movieTexts_.end() ? found->second : std::wstring();
+}
+
+void VisualStreamHandler::SetFirstMovieLocation(const std::wstring& text)
+{
+    if (!movieKeys_.keys.empty())
+        movieTexts_[movieKeys_.keys.front().fileName] = text;
+}
+
+}  // namespace IO
+}  // namespace Sonvia

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "IStreamHandler.h"
+#include "MovieKeys.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Sonvia {
+namespace IO {
+
+// The folder "visual": the custom pictures, videos and movies of the visual
+// folder, "movies.xml" (which scene text shows from which play time on) and
+// the scene texts themselves (the XML entries, kept in memory). The files that
+// come with the program are never packed, replaced or deleted.
+class VisualStreamHandler : public API::IStreamHandler {
+public:
+    // `visualFolder` is the user's visual folder; it must lie inside
+    // `userDataFolder`, or loading a package deletes and writes nothing there.
+    VisualStreamHandler(const std::wstring& visualFolder, const std::wstring& userDataFolder);
+    ~VisualStreamHandler() override;
+
+    bool IsSingleEntry() override { return false; }
+    // Deletes every file under the visual folder but the built-in ones (also
+    // in subfolders, also hidden ones; no link is followed out), and forgets
+    // the keys and texts.
+    void BeginRead() override;
+    void EndRead() override {}
+    // "movies.xml" becomes the keys; another "*.xml" entry becomes a text, and
+    // a pointer to it (owned by the handler) comes back; any other entry
+    // becomes a file under the visual folder, unless its name is absolute,
+    // climbs out or names a built-in file.
+    void* Read(const std::wstring& name, API::IStreamContainer& container) override;
+    // The custom top-level files, then "movies.xml", then each text.
+    void Write(API::IStreamContainer& container) override;
+    std::wstring GetName() override { return L"visual"; }
+    SONVIA_RESERVED_SLOTS
+
+    void ResetMovieIndex();
+    // The text to show now, or "" when nothing changes.
+    std::wstring GetMovieForTime(int time);
+    // Stores `text` as the text of the first key's file name.
+    void SetFirstMovieLocation(const std::wstring& text);
+
+    MovieKeys& GetMovieKeys() { return movieKeys_; }
+    std::map<std::wstring, std::wstring>& GetMovieTexts() { return movieTexts_; }
+
+    static const std::vector<std::wstring>& BuiltInNames();
+
+private:
+    bool IsSafeVisualFolder() const;
+    void WriteFile(const std::wstring& name, API::IStreamContainer& container);
+
+    std::wstring visualFolder_;  // with a trailing separator
+    std::wstring userDataFolder_;
+    int movieIndex_ = 0;
+    MovieKeys movieKeys_;
+    std::map<std::wstring, std::wstring> movieTexts_;
+};
+
+}  // namespace IO
+}  // namespace Sonvia

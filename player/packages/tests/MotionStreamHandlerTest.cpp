@@ -1,0 +1,109 @@
+#include "FakeEngine.h"
+#include "HandlerHarness.h"
+#include "HexBytes.h"
+#include "MotionStreamHandler.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using Sonvia::IO::MotionStreamHandler;
+
+namespace {
+
+std::string Hex(const std::string& bytes)
+{
+    return ToHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+std::string Bin(const std::string& hex)
+{
+    const Bytes bytes = FromHex(hex);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+TEST(MotionStreamHandlerTest, WithoutMotionFourEntriesHoldTheDefaults)
+{
+    TempFolder folder;
+    FakeEngine engine;
+    MotionStreamHandler handler;
+    WriteWithHandler(handler, folder.WideFile("p.sns"));
+    const std::vector<PackageEntry> entries = ReadPackage(folder.WideFile("p.sns"));
+    ASSERT_EQ(entries.size(), 4u);
+    const struct {
+        const wchar_t* name;
+        const char* hex;
+    } expected[] = {
+        {L"motion/listrotate.htbin", "01000000" "00000000"},
+        {L"motion/listtrans.xybin", "01000000" "0000003f" "0000003f"},
+        {L"motion/file0chan0trans.xybin", "01000000" "9a99993e" "0000803e"},
+        {L"motion/file0chan1trans.xybin", "01000000" "3333333f" "0000803e"},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(entries[i].name, expected[i].name);
+        EXPECT_EQ(Hex(entries[i].data), expected[i].hex) << i;
+    }
+}
+
+TEST(MotionStreamHandlerTest, RecordedMotionRoundTrips)
+{
+    TempFolder folder;
+    {
+        FakeEngine recorded;
+        recorded.channels = {2, 4};
+        recorded.rotation = {0.0f, 10.5f, -20.25f};
+        recorded.listener = {{0.1f, 0.2f}, {0.9f, 0.8f}};
+        recorded.sources[{0, 0}] = {{0.3f, 0.31f, 0.32f}, {0.25f, 0.26f, 0.27f}};
+        recorded.sources[{1, 2}] = {{0.6f}, {0.4f}};
+        MotionStreamHandler handler;
+        WriteWithHandler(handler, folder.WideFile("p.sns"));
+    }
+    const std::vector<PackageEntry> entries = ReadPackage(folder.WideFile("p.sns"));
+    std::vector<std::wstring> names;
+    for (const PackageEntry& entry : entries)
+        names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"motion/listrotate.htbin", L"motion/listtrans.xybin",
+                                                L"motion/file0chan0trans.xybin", L"motion/file0chan1trans.xybin",
+                                                L"motion/file1chan0trans.xybin", L"motion/file1chan1trans.xybin",
+                                                L"motion/file1chan2trans.xybin", L"motion/file1chan3trans.xybin"}));
+    // Without samples: source 1's channel 0 takes its channel's default, channel 3 that of further channels.
+    EXPECT_EQ(Hex(entries[4].data), "01000000" "9a99993e" "0000803e");
+    EXPECT_EQ(Hex(entries[6].data), "01000000" "9a99193f" "cdcccc3e");
+    EXPECT_EQ(Hex(entries[7].data), "01000000" "0000003f" "0000803e");
+
+    FakeEngine loaded;
+    loaded.channels = {2, 4};
+    MotionStreamHandler handler;
+    const std::vector<void*> results = ReadWithHandler(handler, folder.WideFile("p.sns"));
+    EXPECT_EQ(results, std::vector<void*>(8, nullptr));
+    EXPECT_EQ(loaded.rotation, (std::vector<float>{0.0f, 10.5f, -20.25f}));
+    EXPECT_EQ(loaded.listener.x, (std::vector<float>{0.1f, 0.2f}));
+    EXPECT_EQ(loaded.listener.y, (std::vector<float>{0.9f, 0.8f}));
+    EXPECT_EQ(loaded.sources[std::make_pair(0, 0)].y, (std::vector<float>{0.25f, 0.26f, 0.27f}));
+    EXPECT_EQ(loaded.sources[std::make_pair(1, 2)].x, std::vector<float>{0.6f});
+    EXPECT_EQ(loaded.sources[std::make_pair(0, 1)].x, std::vector<float>{0.7f});
+}
+
+TEST(MotionStreamHandlerTest, OddEntriesAreSkippedAndOneSampleLoads)
+{
+    TempFolder folder;
+    WritePackage(folder.WideFile("p.sns"),
+                 {
+                     {L"motion/listrotate.htbin", Bin("01000000 0000c842")},               // N = 1: loads one sample
+                     {L"motion/listtrans.xybin", Bin("05000000 0000803f 0000803f")},       // N larger than the entry
+                     {L"motion/file0chan0trans.xybin", Bin("ffffffff 0000803f")},          // N far larger
+                     {L"motion/file1chan1trans.xybin", Bin("00000000")},                  // N = 0: nothing
+                     {L"motion/file2chan0trans.xybin", Bin("0100")},                      // shorter than N
+                     {L"motion/fileXchanYtrans.xybin", Bin("01000000 0000803f 0000803f")}, // no digits
+                     {L"motion/file1", Bin("01000000 0000803f 0000803f")},                 // too short a name
+                     {L"motion/other.bin", Bin("01000000 0000803f")},
+                 });
+    FakeEngine engine;
+    engine.channels = {2, 2, 2};
+    MotionStreamHandler handler;
+    ReadWithHandler(handler, folder.WideFile("p.sns"));
+    EXPECT_EQ(engine.rotation, std::vector<float>{100.0f});
+    EXPECT_TRUE(engine.listener.x.empty());
+    EXPECT_TRUE(engine.sources.empty());
+}

@@ -1,0 +1,214 @@
+#include "HandlerHarness.h"
+#include "TempFolder.h"
+#include "VisualStreamHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Sonvia::IO::MovieKey;
+using Sonvia::IO::VisualStreamHandler;
+namespace fs = std::filesystem;
+
+namespace {
+
+class VisualStreamHandlerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        umask(022);
+        fs::create_directories(Visual());
+    }
+
+    std::string UserData() const { return folder_.File("data"); }
+    std::string Visual() const { return folder_.File("data/visual"); }
+    std::string InVisual(const std::string& name) const { return Visual() + "/" + name; }
+    VisualStreamHandler Handler() const
+    {
+        return VisualStreamHandler(Wide(Visual()), Wide(UserData()));
+    }
+    static std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+    TempFolder folder_;
+};
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+TEST_F(VisualStreamHandlerTest, LoadingDeletesEveryCustomFileButNoLinkTarget)
+{
+    fs::create_directories(InVisual("sub/deeper"));
+    fs::create_directories(folder_.File("outside"));
+    for (const char* name : {"SONVIA.html", "snRoot.swf", "player.swf", "custom.png", ".hidden", "sub/a.jpg",
+                             "sub/deeper/.b", "sub/SONVIA.html"})
+        WriteWholeFile(InVisual(name), "x");
+    WriteWholeFile(folder_.File("outside/keep.txt"), "keep");
+    ASSERT_EQ(symlink(folder_.File("outside/keep.txt").c_str(), InVisual("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink(folder_.File("outside").c_str(), InVisual("linkdir").c_str()), 0);
+
+    VisualStreamHandler handler = Handler();
+    handler.GetMovieKeys().keys.push_back(MovieKey(0, L"a.xml"));
+    handler.GetMovieTexts()[L"a.xml"] = L"<scene/>";
+    handler.BeginRead();
+
+    EXPECT_TRUE(FileExists(InVisual("SONVIA.html")));
+    EXPECT_TRUE(FileExists(InVisual("snRoot.swf")));
+    EXPECT_TRUE(FileExists(InVisual("player.swf")));
+    for (const char* name : {"custom.png", ".hidden", "sub/a.jpg", "sub/deeper/.b", "sub/SONVIA.html"})
+        EXPECT_FALSE(FileExists(InVisual(name))) << name;
+    EXPECT_TRUE(fs::is_directory(InVisual("sub/deeper")));
+    EXPECT_FALSE(fs::symlink_status(InVisual("link.txt")).type() == fs::file_type::symlink);
+    EXPECT_EQ(ReadWholeFile(folder_.File("outside/keep.txt")), "keep");
+    EXPECT_TRUE(handler.GetMovieKeys().keys.empty());
+    EXPECT_TRUE(handler.GetMovieTexts().empty());
+}
+
+TEST_F(VisualStreamHandlerTest, AVisualFolderOutsideTheUserDataIsNeverEmptied)
+{
+    fs::create_directories(folder_.File("elsewhere"));
+    WriteWholeFile(folder_.File("elsewhere/file"), "x");
+    WriteWholeFile(InVisual("file"), "x");
+    const struct {
+        std::string visual, userData;
+    } cases[] = {
+        {folder_.File("elsewhere"), UserData()},
+        {"", UserData()},
+        {"/", "/"},
+        {UserData(), UserData()},
+        {UserData() + "/../elsewhere", UserData()},
+        {Visual(), ""},
+    };
+    for (const auto& c : cases) {
+        VisualStreamHandler handler(Wide(c.visual), Wide(c.userData));
+        handler.BeginRead();
+    }
+    EXPECT_TRUE(FileExists(folder_.File("elsewhere/file")));
+    EXPECT_TRUE(FileExists(InVisual("file")));
+    // A visual folder reached through a link from inside the user data counts where it really is.
+    ASSERT_EQ(symlink(folder_.File("elsewhere").c_str(), (UserData() + "/linked").c_str()), 0);
+    VisualStreamHandler(Wide(UserData() + "/linked"), Wide(UserData())).BeginRead();
+    EXPECT_TRUE(FileExists(folder_.File("elsewhere/file")));
+}
+
+TEST_F(VisualStreamHandlerTest, EntriesBecomeFilesTextsOrKeysAndNothingLandsOutside)
+{
+    WriteWholeFile(InVisual("SONVIA.html"), "ours");
+    WritePackage(folder_.WideFile("p.sns"),
+                 {
+                     {L"visual/a/b/c.png", "png"},
+                     {L"visual/scene.XML", "upper"},
+                     {L"visual/scene.xml", "<scene>\n<x/>\n</scene>"},
+                     {L"visual/movies.xml", "<MovieKeys><MovieKey><FileName>scene.xml</FileName><Time>0</Time>"
+                                            "</MovieKey></MovieKeys>"},
+                     {L"visual/../escape.png", "no"},
+                     {L"visual//abs.png", "no"},
+                     {L"visual/a/./dot.png", "no"},
+                     {L"visual/SONVIA.html", "theirs"},
+                 });
+    VisualStreamHandler handler = Handler();
+    const std::vector<void*> results = ReadWithHandler(handler, folder_.WideFile("p.sns"));
+    ASSERT_EQ(results.size(), 8u);
+
+    EXPECT_EQ(ReadWholeFile(InVisual("a/b/c.png")), "png");
+    EXPECT_EQ(ModeOf(InVisual("a")), 0755u);
+    EXPECT_EQ(ModeOf(InVisual("a/b")), 0755u);
+    EXPECT_EQ(ModeOf(InVisual("a/b/c.png")), 0644u);
+    EXPECT_EQ(ReadWholeFile(InVisual("scene.XML")), "upper");
+    EXPECT_FALSE(FileExists(InVisual("scene.xml")));
+    ASSERT_NE(results[2], nullptr);
+    EXPECT_EQ(*static_cast<std::wstring*>(results[2]), L"<scene><x/></scene>");
+    EXPECT_EQ(handler.GetMovieKeys().keys.size(), 1u);
+    EXPECT_FALSE(FileExists(folder_.File("data/escape.png")));
+    EXPECT_FALSE(FileExists(InVisual("dot.png")));
+    EXPECT_FALSE(FileExists(InVisual("a/dot.png")));
+    EXPECT_EQ(ReadWholeFile(InVisual("SONVIA.html")), "ours");
+
+    handler.ResetMovieIndex();
+    EXPECT_EQ(handler.GetMovieForTime(0), L"<scene><x/></scene>");
+}
+
+TEST_F(VisualStreamHandlerTest, ALinkInTheVisualFolderIsNotFollowedOnLoad)
+{
+    fs::create_directories(folder_.File("outside"));
+    ASSERT_EQ(symlink(folder_.File("outside").c_str(), InVisual("pics").c_str()), 0);
+    ASSERT_EQ(symlink(folder_.File("outside/target.png").c_str(), InVisual("top.png").c_str()), 0);
+    WritePackage(folder_.WideFile("p.sns"), {{L"visual/pics/x.png", "no"}, {L"visual/top.png", "no"}});
+    VisualStreamHandler handler = Handler();
+    // Read without BeginRead, so the links are still there.
+    Sonvia::IO::ZipContainer container;
+    container.Open(folder_.WideFile("p.sns"));
+    for (std::wstring name = container.GetNextEntry(); !name.empty(); name = container.GetNextEntry())
+        handler.Read(name.substr(7), container);
+    EXPECT_FALSE(FileExists(folder_.File("outside/x.png")));
+    EXPECT_FALSE(FileExists(folder_.File("outside/target.png")));
+}
+
+TEST_F(VisualStreamHandlerTest, SavingWritesCustomFilesKeysAndTexts)
+{
+    WriteWholeFile(InVisual("SONVIA.html"), "built in");
+    WriteWholeFile(InVisual("photo.jpg"), std::string("\0\1\2jpeg", 7));
+    WriteWholeFile(InVisual(".hidden"), "h");
+    fs::create_directories(InVisual("sub"));
+    WriteWholeFile(InVisual("sub/deep.png"), "d");
+    VisualStreamHandler handler = Handler();
+    handler.GetMovieKeys().keys = {MovieKey(0, L"a.xml"), MovieKey(1500, L"b & c.xml")};
+    handler.GetMovieTexts()[L"b & c.xml"] = L"<b/>";
+    handler.GetMovieTexts()[L"a.xml"] = L"<a>\u00e9</a>";
+    WriteWithHandler(handler, folder_.WideFile("p.sns"));
+
+    const std::vector<PackageEntry> entries = ReadPackage(folder_.WideFile("p.sns"));
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].name, L"visual/photo.jpg");
+    EXPECT_EQ(entries[0].data, std::string("\0\1\2jpeg", 7));
+    EXPECT_EQ(entries[1].name, L"visual/movies.xml");
+    EXPECT_EQ(entries[1].data, "<MovieKeys><MovieKey><FileName>a.xml</FileName><Time>0</Time></MovieKey><MovieKey>"
+                               "<FileName>b &amp; c.xml</FileName><Time>1500</Time></MovieKey></MovieKeys>");
+    EXPECT_EQ(entries[2].name, L"visual/a.xml");
+    EXPECT_EQ(entries[2].data, "<a>\xc3\xa9</a>");
+    EXPECT_EQ(entries[3].name, L"visual/b & c.xml");
+
+    // And back: after a load the visual folder holds the package's files only.
+    VisualStreamHandler reader = Handler();
+    ReadWithHandler(reader, folder_.WideFile("p.sns"));
+    EXPECT_EQ(ReadWholeFile(InVisual("photo.jpg")), std::string("\0\1\2jpeg", 7));
+    EXPECT_FALSE(FileExists(InVisual("sub/deep.png")));
+    EXPECT_EQ(ReadWholeFile(InVisual("SONVIA.html")), "built in");
+    ASSERT_EQ(reader.GetMovieKeys().keys.size(), 2u);
+    EXPECT_EQ(reader.GetMovieKeys().keys[1].fileName, L"b & c.xml");
+    EXPECT_EQ(reader.GetMovieKeys().keys[1].time, 1500);
+    EXPECT_EQ(reader.GetMovieTexts().at(L"a.xml"), L"<a>\u00e9</a>");
+}
+
+TEST_F(VisualStreamHandlerTest, TheTimeLineGivesEachTextOnce)
+{
+    VisualStreamHandler handler = Handler();
+    handler.GetMovieKeys().keys = {MovieKey(0, L"0.xml"), MovieKey(10, L"10.xml"), MovieKey(20, L"20.xml")};
+    for (const wchar_t* name : {L"0.xml", L"10.xml", L"20.xml"})
+        handler.GetMovieTexts()[name] = std::wstring(L"text ") + name;
+
+    handler.ResetMovieIndex();
+    EXPECT_EQ(handler.GetMovieForTime(5), L"text 0.xml");
+    EXPECT_EQ(handler.GetMovieForTime(25), L"text 20.xml");
+    EXPECT_EQ(handler.GetMovieForTime(30), L"");
+
+    handler.ResetMovieIndex();
+    EXPECT_EQ(handler.GetMovieForTime(0), L"text 0.xml");
+    EXPECT_EQ(handler.GetMovieForTime(5), L"");
+    EXPECT_EQ(handler.GetMovieForTime(10), L"text 10.xml");
+
+    handler.SetFirstMovieLocation(L"first");
+    handler.ResetMovieIndex();
+    EXPECT_EQ(handler.GetMovieForTime(0), L"first");
+
+    VisualStreamHandler empty = Handler();
+    empty.SetFirstMovieLocation(L"nothing");
+    EXPECT_EQ(empty.GetMovieForTime(0), L"");
+    EXPECT_TRUE(empty.GetMovieTexts().empty());
+}
