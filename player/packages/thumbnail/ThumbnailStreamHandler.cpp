@@ -1,0 +1,88 @@
+#include "ThumbnailStreamHandler.h"
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/imagjpeg.h>
+#include <wx/log.h>
+#include <wx/stream.h>
+#include <wx/window.h>
+#include <wx/wfstream.h>
+
+#include <memory>
+
+namespace Sonvia {
+namespace IO {
+
+namespace {
+
+constexpr int ThumbnailSize = 128;
+
+void EnsureJpegHandler()
+{
+    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+        wxImage::AddHandler(new wxJPEGHandler);
+}
+
+}  // namespace
+
+ThumbnailStreamHandler::ThumbnailStreamHandler() = default;
+
+ThumbnailStreamHandler::~ThumbnailStreamHandler() = default;
+
+wxImage ThumbnailStreamHandler::Render()
+{
+    if (window_ == nullptr || !window_->IsShownOnScreen())
+        return wxImage();
+    const wxSize size = window_->GetClientSize();
+    if (size.x <= 0 || size.y <= 0)
+        return wxImage();
+    if (showOptions_)
+        showOptions_(false);
+    window_->Refresh(true);
+    window_->Update();
+    if (wxTheApp != nullptr)
+        wxTheApp->ProcessPendingEvents();
+    wxBitmap bitmap(size.x, size.y);
+    {
+        wxMemoryDC memory(bitmap);
+        wxClientDC client(window_);
+        memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
+    }
+    wxImage image = bitmap.ConvertToImage();
+    if (image.IsOk()) {
+        image.Rescale(ThumbnailSize, ThumbnailSize, wxIMAGE_QUALITY_HIGH);
+        image.SetOption(wxIMAGE_OPTION_QUALITY, 100);
+    }
+    if (showOptions_)
+        showOptions_(true);
+    return image;
+}
+
+void ThumbnailStreamHandler::Write(API::IStreamContainer& container)
+{
+    EnsureJpegHandler();
+    wxImage image = Render();
+    if (!image.IsOk())
+        return;
+    wxOutputStream* out = container.PutNextEntry(GetName());
+    wxBufferedOutputStream buffered(*out);
+    image.SaveFile(buffered, wxBITMAP_TYPE_JPEG);
+    buffered.Sync();
+}
+
+void* ThumbnailStreamHandler::Read(const std::wstring&, API::IStreamContainer& container)
+{
+    EnsureJpegHandler();
+    auto image = std::make_unique<wxImage>();
+    wxBufferedInputStream buffered(*container.GetInputStream());
+    // A damaged picture gives an invalid image, not a message box.
+    wxLogNull quiet;
+    image->LoadFile(buffered, wxBITMAP_TYPE_JPEG);
+    return image.release();
+}
+
+}  // namespace IO
+}  // namespace Sonvia
