@@ -1,6 +1,10 @@
 #include "PackageKeys.h"
 
 #include "PackageError.h"
+#include "core/CoreImp.h"
+#include "services/ConfigurationManagerImpl.h"
+#include "settings/PropertyCollection.h"
+#include "settings/PropertyMap.h"
 
 #include <openssl/crypto.h>
 
@@ -116,7 +120,13 @@ PackageKeys PackageKeys::Current()
         std::lock_guard<std::mutex> lock(lookupMutex);
         lookup = installedLookup;
     }
-    return FromSettings(lookup ? *lookup : SettingLookup());
+    if (lookup)
+        return FromSettings(*lookup);
+    return FromSettings([](const std::wstring& key) {
+        Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
+        return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(key)
+                                        : std::wstring();
+    });
 }
 
 }  // namespace IO

@@ -31,11 +31,11 @@ public:
     static PackageKeys FromSettings(const SettingLookup& lookup);
     static PackageKeys Defaults();
 
-    // Where the program's containers take their keys from, installed once at
-    // start-up by whoever holds the application settings. Until then, and
-    // after a null lookup, the defaults hold.
+    // The program's containers read the core configuration's "appSettings"
+    // (the defaults hold while there is none); a lookup installed here takes
+    // its place, and a null one gives it back.
     static void SetSettingLookup(SettingLookup lookup);
-    // The keys as the installed settings give them now.
+    // The keys as the settings give them now.
     static PackageKeys Current();
 
     PackageKeys(const PackageKeys& other);

@@ -10,7 +10,10 @@
 namespace Sonvia {
 namespace IO {
 
-PackageManifest::PackageManifest() : identity(Guid::Generate()) {}
+PackageManifest::PackageManifest(PlaylistFactory makePlaylist) : makePlaylist_(std::move(makePlaylist))
+{
+    identity.Generate();
+}
 
 PackageManifest::~PackageManifest()
 {
@@ -25,7 +28,7 @@ void PackageManifest::DropPlaylist()
     ownsPlaylist_ = false;
 }
 
-void PackageManifest::SetPlaylist(Playlist* playlist)
+void PackageManifest::SetPlaylist(API::IXMLSerializable* playlist)
 {
     if (playlist == playlist_)
         return;
@@ -52,7 +55,7 @@ void PackageManifest::ToXml(TiXmlNode* parent)
     TiXmlElement* manifest = XmlText::AppendElement(parent, L"PackageManifest");
     manifest->SetAttribute("version", std::to_string(version).c_str());
     manifest->SetAttribute("name", Helpers::ToUtf8(name).c_str());
-    manifest->SetAttribute("id", Helpers::ToUtf8(identity.ToString()).c_str());
+    manifest->SetAttribute("id", Helpers::ToUtf8(identity.GetText()).c_str());
     if (playlist_ != nullptr)
         playlist_->ToXml(manifest);
 }
@@ -65,10 +68,13 @@ void PackageManifest::FromXml(TiXmlNode* parent)
     name = XmlText::Attribute(manifest, "name");
     const std::wstring id = XmlText::Attribute(manifest, "id");
     if (!id.empty())
-        identity.Parse(id);
+        identity.Parse(id.c_str());
     // A manifest without a playlist element reads without a playlist.
-    if (TiXmlElement* element = manifest->FirstChildElement()) {
-        auto playlist = std::make_unique<Playlist>();
+    TiXmlElement* element = manifest->FirstChildElement();
+    if (element != nullptr && makePlaylist_) {
+        std::unique_ptr<API::IXMLSerializable> playlist(makePlaylist_());
+        if (!playlist)
+            return;
         playlist->FromXml(element);
         DropPlaylist();
         playlist_ = playlist.release();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "GuidStandIn.h"
-#include "PlaylistStandIn.h"
 #include "api/ISerializable.h"
 #include "api/IXMLSerializable.h"
+#include "helpers/Guid.h"
 
+#include <functional>
 #include <string>
 
 namespace Sonvia {
@@ -12,27 +12,29 @@ namespace IO {
 
 // The manifest of an add-on package ("manifest.xml" of an "sna" file): its
 // name, identity and format number, and the playlist it carries, as
-// <PackageManifest version="1" name="..." id="..."> around the playlist XML.
+// <PackageManifest version="1" name="..." id="..."> around the playlist's XML.
+// The playlist is the playback side's; the manifest sees it as XML only and
+// makes new ones through the factory it is given.
 class PackageManifest : public API::ISerializable, public API::IXMLSerializable {
 public:
-    using Playlist = Standins::Playlist;
-    using Guid = Standins::Guid;
+    using PlaylistFactory = std::function<API::IXMLSerializable*()>;
 
-    PackageManifest();
+    // Without a factory, a manifest reads no playlist.
+    explicit PackageManifest(PlaylistFactory makePlaylist = nullptr);
     ~PackageManifest() override;
     PackageManifest(const PackageManifest&) = delete;
     PackageManifest& operator=(const PackageManifest&) = delete;
 
     // Uses the playlist without owning it; an owned one held before is deleted.
-    void SetPlaylist(Playlist* playlist);
-    Playlist* GetPlaylist() const { return playlist_; }
+    void SetPlaylist(API::IXMLSerializable* playlist);
+    API::IXMLSerializable* GetPlaylist() const { return playlist_; }
     bool OwnsPlaylist() const { return ownsPlaylist_; }
 
     void Serialize(std::ostream& out) override;
     // A text without a readable "PackageManifest" element changes nothing.
     void Deserialize(std::istream& in) override;
     void ToXml(TiXmlNode* parent) override;
-    // Reads name and identity, and the playlist (new, owned by the manifest)
+    // Reads name and identity, and a new playlist (owned by the manifest)
     // from the element's first child. The version is not read.
     void FromXml(TiXmlNode* parent) override;
     SONVIA_RESERVED_SLOTS
@@ -44,8 +46,9 @@ public:
 private:
     void DropPlaylist();
 
+    PlaylistFactory makePlaylist_;
     bool ownsPlaylist_ = false;
-    Playlist* playlist_ = nullptr;
+    API::IXMLSerializable* playlist_ = nullptr;
 };
 
 }  // namespace IO

@@ -1,6 +1,6 @@
 #include "SkinManifest.h"
 
-#include "EngineStandIn.h"
+#include "EngineMotionStandIn.h"
 #include "ManifestNames.h"
 #include "XmlText.h"
 #include "helpers/Utf8Text.h"
@@ -72,7 +72,7 @@ void SkinManifest::Deserialize(std::istream& in)
 {
     TiXmlDocument document;
     const bool readable = XmlText::ReadDocument(in, document);
-    if (Standins::IEngineMotion* engine = Standins::GetEngine()) {
+    if (StandIns::IEngineMotion* engine = StandIns::GetEngineMotion()) {
         roomValue = engine->GetRoomEnvironment();
         intensityValue = engine->GetRoomIntensity();
     }

@@ -1,6 +1,8 @@
 #include "VisualStreamHandler.h"
 
 #include "EntryText.h"
+#include "core/CoreImp.h"
+#include "services/PathManager.h"
 #include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
 #include "serialization/SerializationHelper.h"
@@ -100,6 +102,22 @@ std::vector<std::string> SafeParts(const std::string& name)
 }
 
 }  // namespace
+
+namespace {
+
+std::wstring PathManagerFolder(const std::wstring& (Services::PathManager::*folder)() const)
+{
+    const Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    return paths != nullptr ? (paths->*folder)() : std::wstring();
+}
+
+}  // namespace
+
+VisualStreamHandler::VisualStreamHandler()
+    : VisualStreamHandler(PathManagerFolder(&Services::PathManager::GetVisualFolder),
+                          PathManagerFolder(&Services::PathManager::GetUserDataFolder))
+{
+}
 
 VisualStreamHandler::VisualStreamHandler(const std::wstring& visualFolder, const std::wstring& userDataFolder)
     : visualFolder_(visualFolder), userDataFolder_(userDataFolder)

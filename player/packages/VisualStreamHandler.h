@@ -16,6 +16,8 @@ namespace IO {
 // come with the program are never packed, replaced or deleted.
 class VisualStreamHandler : public API::IStreamHandler {
 public:
+    // The path manager's visual and user data folders.
+    VisualStreamHandler();
     // `visualFolder` is the user's visual folder; it must lie inside
     // `userDataFolder`, or loading a package deletes and writes nothing there.
     VisualStreamHandler(const std::wstring& visualFolder, const std::wstring& userDataFolder);

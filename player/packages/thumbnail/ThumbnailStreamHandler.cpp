@@ -1,6 +1,8 @@
 #include "ThumbnailStreamHandler.h"
 
-#include <wx/app.h>
+#include "api/IMovieVisualizer.h"
+#include "core/CoreImp.h"
+
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -32,6 +34,14 @@ ThumbnailStreamHandler::ThumbnailStreamHandler() = default;
 
 ThumbnailStreamHandler::~ThumbnailStreamHandler() = default;
 
+void ThumbnailStreamHandler::ShowOptions(bool show)
+{
+    if (showOptions_)
+        showOptions_(show);
+    else if (API::IMovieVisualizer* visualizer = CoreImp::Get().GetActiveVisualizer())
+        visualizer->SetShowOptions(show ? 1 : 0);
+}
+
 wxImage ThumbnailStreamHandler::Render()
 {
     if (window_ == nullptr || !window_->IsShownOnScreen())
@@ -39,12 +49,10 @@ wxImage ThumbnailStreamHandler::Render()
     const wxSize size = window_->GetClientSize();
     if (size.x <= 0 || size.y <= 0)
         return wxImage();
-    if (showOptions_)
-        showOptions_(false);
+    ShowOptions(false);
     window_->Refresh(true);
     window_->Update();
-    if (wxTheApp != nullptr)
-        wxTheApp->ProcessPendingEvents();
+    CoreImp::Get().ProcessPendingEvents();
     wxBitmap bitmap(size.x, size.y);
     {
         wxMemoryDC memory(bitmap);
@@ -56,8 +64,7 @@ wxImage ThumbnailStreamHandler::Render()
         image.Rescale(ThumbnailSize, ThumbnailSize, wxIMAGE_QUALITY_HIGH);
         image.SetOption(wxIMAGE_OPTION_QUALITY, 100);
     }
-    if (showOptions_)
-        showOptions_(true);
+    ShowOptions(true);
     return image;
 }
 

@@ -29,12 +29,13 @@ public:
 
     // The window whose client area becomes the thumbnail (not owned).
     void SetSourceWindow(wxWindow* window) { window_ = window; }
-    // Hides (false) and shows again (true) the scene movie's on-screen
-    // options around the copy; the current visualizer's, once the core has one.
+    // What hides (false) and shows again (true) the scene movie's on-screen
+    // options around the copy; by default the core's active visualizer.
     void SetShowOptions(std::function<void(bool)> showOptions) { showOptions_ = std::move(showOptions); }
 
 private:
     wxImage Render();
+    void ShowOptions(bool show);
 
     wxWindow* window_ = nullptr;
     std::function<void(bool)> showOptions_;

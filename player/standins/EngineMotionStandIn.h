@@ -1,11 +1,11 @@
 #pragma once
 
-namespace Sonvia {
-namespace Standins {
+namespace Sonvia::StandIns {
 
-// The engine service's operations that the package handlers use: sources,
-// blocks of recorded motion in and out of the engine, and the room. The
-// getters hand out pointers that stay valid only until the next call.
+// Holds the place of the engine service's motion face until the real engine
+// service exists: the operations the package handlers use (sources, blocks of
+// recorded motion in and out of the engine, the room). The getters hand out
+// pointers that stay valid only until the next call.
 class IEngineMotion {
 public:
     virtual ~IEngineMotion() = default;
@@ -23,9 +23,9 @@ public:
     virtual int GetRoomIntensity() = 0;
 };
 
-// The program's engine service, as the core object will hold it; null until set.
-IEngineMotion* GetEngine();
-void SetEngine(IEngineMotion* engine);
+// The engine service's motion face; null until one is set (the handlers then
+// write the defaults and load nothing).
+IEngineMotion* GetEngineMotion();
+void SetEngineMotion(IEngineMotion* engine);
 
-}  // namespace Standins
-}  // namespace Sonvia
+}  // namespace Sonvia::StandIns
