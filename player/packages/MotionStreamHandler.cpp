@@ -1,6 +1,6 @@
 #include "MotionStreamHandler.h"
 
-#include "EngineMotionStandIn.h"
+#include "EngineMotion.h"
 #include "helpers/CoreLog.h"
 
 #include <wx/datstrm.h>
@@ -46,7 +46,7 @@ MotionStreamHandler::~MotionStreamHandler() = default;
 
 void MotionStreamHandler::Write(API::IStreamContainer& container)
 {
-    StandIns::IEngineMotion* engine = StandIns::GetEngineMotion();
+    IEngineMotion* engine = GetEngineMotion();
     const int sources = engine != nullptr ? engine->GetSourceCount() : 0;
     WriteListenerRotation(*container.PutNextDataEntry(L"listrotate.htbin"));
     WriteListenerTranslation(*container.PutNextDataEntry(L"listtrans.xybin"));
@@ -66,7 +66,7 @@ void MotionStreamHandler::WriteListenerRotation(wxDataOutputStream& out)
 {
     const float* data = nullptr;
     int count = 0;
-    if (StandIns::IEngineMotion* engine = StandIns::GetEngineMotion())
+    if (IEngineMotion* engine = GetEngineMotion())
         engine->GetListenerRotationData(&data, &count);
     // The engine's block is valid only until its next call: copied at once.
     const std::vector<float> rotation =
@@ -80,7 +80,7 @@ void MotionStreamHandler::WriteListenerTranslation(wxDataOutputStream& out)
     const float* x = nullptr;
     const float* y = nullptr;
     int count = 0;
-    if (StandIns::IEngineMotion* engine = StandIns::GetEngineMotion())
+    if (IEngineMotion* engine = GetEngineMotion())
         engine->GetListenerTranslationData(&x, &y, &count);
     const bool recorded = x != nullptr && y != nullptr && count > 0;
     const std::vector<float> xs = recorded ? std::vector<float>(x, x + count) : std::vector<float>{defaultListenerX_};
@@ -95,7 +95,7 @@ void MotionStreamHandler::WriteSourceTranslation(wxDataOutputStream& out, int so
     const float* x = nullptr;
     const float* y = nullptr;
     int count = 0;
-    if (StandIns::IEngineMotion* engine = StandIns::GetEngineMotion())
+    if (IEngineMotion* engine = GetEngineMotion())
         engine->GetSourceTranslationData(source, channel, &x, &y, &count);
     const bool recorded = x != nullptr && y != nullptr && count > 0;
     const float defaultX = channel < 2 ? defaultSourceX_[channel] : FurtherChannelX;
@@ -162,7 +162,7 @@ void MotionStreamHandler::ReadListenerRotation(API::IStreamContainer& container)
 {
     std::vector<float> values;
     std::uint32_t count = 0;
-    StandIns::IEngineMotion* engine = StandIns::GetEngineMotion();
+    IEngineMotion* engine = GetEngineMotion();
     if (!ReadSamples(container, 1, values, count) || count == 0 || engine == nullptr)
         return;
     engine->LoadListenerRotationData(values.data(), static_cast<int>(count));
@@ -172,7 +172,7 @@ void MotionStreamHandler::ReadListenerTranslation(API::IStreamContainer& contain
 {
     std::vector<float> values;
     std::uint32_t count = 0;
-    StandIns::IEngineMotion* engine = StandIns::GetEngineMotion();
+    IEngineMotion* engine = GetEngineMotion();
     if (!ReadSamples(container, 2, values, count) || count == 0 || engine == nullptr)
         return;
     engine->LoadListenerTranslationData(values.data(), values.data() + count, static_cast<int>(count));
@@ -182,7 +182,7 @@ void MotionStreamHandler::ReadSourceTranslation(API::IStreamContainer& container
 {
     std::vector<float> values;
     std::uint32_t count = 0;
-    StandIns::IEngineMotion* engine = StandIns::GetEngineMotion();
+    IEngineMotion* engine = GetEngineMotion();
     if (!ReadSamples(container, 2, values, count) || count == 0 || engine == nullptr)
         return;
     engine->LoadSourceTranslationData(source, channel, values.data(), values.data() + count, static_cast<int>(count));

@@ -1,6 +1,6 @@
 #include "SkinManifest.h"
 
-#include "EngineMotionStandIn.h"
+#include "EngineMotion.h"
 #include "ManifestNames.h"
 #include "XmlText.h"
 #include "helpers/Utf8Text.h"
@@ -72,7 +72,7 @@ void SkinManifest::Deserialize(std::istream& in)
 {
     TiXmlDocument document;
     const bool readable = XmlText::ReadDocument(in, document);
-    if (StandIns::IEngineMotion* engine = StandIns::GetEngineMotion()) {
+    if (IEngineMotion* engine = GetEngineMotion()) {
         roomValue = engine->GetRoomEnvironment();
         intensityValue = engine->GetRoomIntensity();
     }

@@ -1,6 +1,6 @@
 #include "FuzzOneDocument.h"
 
-#include "EngineMotionStandIn.h"
+#include "EngineMotion.h"
 #include "IStreamContainer.h"
 #include "MotionStreamHandler.h"
 #include "MovieKeys.h"
@@ -46,7 +46,7 @@ private:
 };
 
 // Takes every block it is given and touches each value, so a bad count shows.
-class TouchingEngine : public StandIns::IEngineMotion {
+class TouchingEngine : public IEngineMotion {
 public:
     int GetSourceCount() override { return 3; }
     int GetSourceChannelCount(int) override { return 8; }
@@ -113,10 +113,10 @@ void RunOneDocumentInput(const uint8_t* data, size_t size)
         static const wchar_t* const names[] = {L"listrotate.htbin", L"listtrans.xybin", L"file0chan1trans.xybin",
                                                L"file2chan7trans.xybin", L"other.bin"};
         TouchingEngine engine;
-        StandIns::SetEngineMotion(&engine);
+        SetEngineMotion(&engine);
         OneEntryContainer container(data + 2, size - 2);
         MotionStreamHandler().Read(names[data[1] % 5], container);
-        StandIns::SetEngineMotion(nullptr);
+        SetEngineMotion(nullptr);
         break;
     }
     }

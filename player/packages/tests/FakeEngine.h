@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EngineMotionStandIn.h"
+#include "EngineMotion.h"
 
 #include <map>
 #include <utility>
@@ -8,14 +8,14 @@
 
 // An engine service that keeps the motion blocks it is given and hands out
 // the ones it was set up with; installed as the program's engine while it lives.
-class FakeEngine : public Sonvia::StandIns::IEngineMotion {
+class FakeEngine : public Sonvia::IO::IEngineMotion {
 public:
     struct Track {
         std::vector<float> x, y;
     };
 
-    FakeEngine() { Sonvia::StandIns::SetEngineMotion(this); }
-    ~FakeEngine() override { Sonvia::StandIns::SetEngineMotion(nullptr); }
+    FakeEngine() { Sonvia::IO::SetEngineMotion(this); }
+    ~FakeEngine() override { Sonvia::IO::SetEngineMotion(nullptr); }
 
     int GetSourceCount() override { return static_cast<int>(channels.size()); }
     int GetSourceChannelCount(int source) override

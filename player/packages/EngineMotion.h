@@ -1,11 +1,11 @@
 #pragma once
 
-namespace Sonvia::StandIns {
+namespace Sonvia {
+namespace IO {
 
-// Holds the place of the engine service's motion face until the real engine
-// service exists: the operations the package handlers use (sources, blocks of
-// recorded motion in and out of the engine, the room). The getters hand out
-// pointers that stay valid only until the next call.
+// What the package handlers use of the engine service: sources, blocks of
+// recorded motion in and out of the engine, and the room. The getters hand
+// out pointers that stay valid only until the next call.
 class IEngineMotion {
 public:
     virtual ~IEngineMotion() = default;
@@ -18,14 +18,15 @@ public:
     virtual void LoadListenerTranslationData(const float* x, const float* y, int count) = 0;
     virtual void GetSourceTranslationData(int source, int channel, const float** x, const float** y, int* count) = 0;
     virtual void LoadSourceTranslationData(int source, int channel, const float* x, const float* y, int count) = 0;
-    // The room environment preset (1 at start) and the room intensity (2 at start).
+    // The room environment preset and the room intensity, in the engine service's scales.
     virtual int GetRoomEnvironment() = 0;
     virtual int GetRoomIntensity() = 0;
 };
 
-// The engine service's motion face; null until one is set (the handlers then
-// write the defaults and load nothing).
+// The core's engine service, or the one set here (tests set their own); null
+// when there is neither: the handlers then write the defaults and load nothing.
 IEngineMotion* GetEngineMotion();
 void SetEngineMotion(IEngineMotion* engine);
 
-}  // namespace Sonvia::StandIns
+}  // namespace IO
+}  // namespace Sonvia
