@@ -2,7 +2,7 @@
 // input's ramp passes the stand-in room and reverb, the tone module and the
 // output module's file. A run with the tone stand-in gives the tone module's
 // exact input, since every stand-in copies.
-#include "GraphSession.h"
+#include "CompiledGraph.h"
 #include "IInfoIterator.h"
 #include "IModuleInfo.h"
 #include "IPortInfo.h"
@@ -35,7 +35,7 @@ struct Levels {
     float balance = 0.0f;
 };
 
-void Apply(GraphSession& session, const Levels& levels)
+void Apply(CompiledGraph& session, const Levels& levels)
 {
     IParameterEditor& editor = session.Editor();
     EXPECT_EQ(0, editor.SetParameterValueAndWait(kToneEnable, levels.enable, 0, false));
@@ -50,7 +50,7 @@ const StereoSignal& ToneInput(int sampleRate)
     static std::map<int, StereoSignal> rendered;
     auto found = rendered.find(sampleRate);
     if (found == rendered.end()) {
-        GraphSession standIns({});
+        CompiledGraph standIns(GraphLibraries{});
         EXPECT_TRUE(standIns.Ready());
         found = rendered.emplace(sampleRate, standIns.Render(kFrames, sampleRate, kBlock)).first;
     }
@@ -59,7 +59,7 @@ const StereoSignal& ToneInput(int sampleRate)
 
 StereoSignal RenderTone(const Levels& levels, int sampleRate)
 {
-    GraphSession session({"libEQ.so"});
+    CompiledGraph session(GraphLibraries{{"libEQ.so"}});
     EXPECT_TRUE(session.Ready());
     Apply(session, levels);
     return session.Render(kFrames, sampleRate, kBlock);
@@ -67,7 +67,7 @@ StereoSignal RenderTone(const Levels& levels, int sampleRate)
 
 TEST(ToneGraph, RegistersPortsAndParametersUnderThePinnedIds)
 {
-    GraphSession session({"libEQ.so"});
+    CompiledGraph session(GraphLibraries{{"libEQ.so"}});
     ASSERT_TRUE(session.Ready());
     IRenderGraphBuilder* graph = session.Engine().GetGraphBuilder();
     bool found = false;

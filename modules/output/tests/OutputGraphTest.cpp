@@ -53,11 +53,11 @@ TEST(OutputInTheDefaultGraph, SavesWhatTheGraphRendersAndEndsTheSong)
     ASSERT_EQ(0, editor->SetParameterValueAndWait(600, 2.0f, 0, false));
 
     EnginePlayer player(engine);
-    // One second of song: 21.5 blocks at the default 44100 Hz.
-    ASSERT_TRUE(player.Play(40, [&] {
-        engine->GetAudioStream()->SetTotalPlayTime(1000);
-        engine->GetAudioStream()->SetEndFrame(44100);
-    }));
+    // One second of song (21.5 blocks at the default 44100 Hz), known before
+    // the first block as a decoder would know it.
+    engine->GetAudioStream()->SetTotalPlayTime(1000);
+    engine->GetAudioStream()->SetEndFrame(44100);
+    ASSERT_TRUE(player.Play(40));
 
     const Wav wav = ReadWav(std::filesystem::path(folders.Temp()) / "output.wav");
     EXPECT_EQ(44100, wav.info.samplerate);

@@ -71,7 +71,12 @@ std::vector<float> EnginePlayer::Recorded(int id)
         return ::testing::AssertionFailure() << "only " << BlocksPlayed() << " blocks played";
     if (!transport->IsStopped())
         return ::testing::AssertionFailure() << "did not stop";
-    if (!WaitFor([&] { return Recorded(kPlayStateParameter) == std::vector<float>{1.0f, 0.0f}; }))
+    // A callback reads the value when it runs: the play's may already see
+    // the stop's 0.0.
+    if (!WaitFor([&] {
+            const std::vector<float> states = Recorded(kPlayStateParameter);
+            return states.size() == 2 && states.back() == 0.0f;
+        }))
         return ::testing::AssertionFailure() << "the stop was not announced";
     return ::testing::AssertionSuccess();
 }

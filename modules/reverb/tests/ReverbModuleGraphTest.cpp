@@ -1,6 +1,6 @@
 // The reverb module library in the engine's compiled-in graph, fed by the
 // impulse probe in place of the room and saved by the output module.
-#include "GraphSession.h"
+#include "CompiledGraph.h"
 #include "IInfoIterator.h"
 #include "IModuleInfo.h"
 #include "IPortInfo.h"
@@ -44,7 +44,7 @@ struct Settings {
     float intensity = 0.0f;
 };
 
-void Apply(GraphSession& session, const Settings& s)
+void Apply(CompiledGraph& session, const Settings& s)
 {
     IParameterEditor& editor = session.Editor();
     EXPECT_EQ(0, editor.SetParameterValueAndWait(kReverbEnable, s.enable, 0, false));
@@ -88,7 +88,7 @@ class ReverbGraph : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(session.Ready()); }
 
-    GraphSession session{{"libReverb.so"}, {{"libOrvane.so", ProbePath()}}};
+    CompiledGraph session{GraphLibraries{{"libReverb.so"}, {{"libOrvane.so", ProbePath()}}}};
 };
 
 TEST_F(ReverbGraph, RegistersPortsAndParametersUnderThePinnedIds)
@@ -228,7 +228,7 @@ TEST_F(ReverbGraph, ReplaysFromSilenceAfterAStop)
 
 TEST(ReverbAndToneGraph, ThroughTheEnabledToneModuleAtLevel0)
 {
-    GraphSession both{{"libReverb.so", "libEQ.so"}, {{"libOrvane.so", ProbePath()}}};
+    CompiledGraph both{GraphLibraries{{"libReverb.so", "libEQ.so"}, {{"libOrvane.so", ProbePath()}}}};
     ASSERT_TRUE(both.Ready());
     ASSERT_EQ(0, both.Editor().SetParameterValueAndWait(kToneEnable, 1.0f, 0, false));
     const StereoSignal out = both.Render(kFrames, kRate, 2048);
@@ -311,11 +311,11 @@ class ReverbGraphRefusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(ReverbGraphRefusal, StopsThePlayWithItsMessage)
 {
     const RefusalCase c = GetParam();
-    GraphSession session({"libReverb.so"});
+    CompiledGraph session(GraphLibraries{{"libReverb.so"}});
     ASSERT_TRUE(session.Ready());
     session.Play(kRate, c.blockLength);
-    ASSERT_TRUE(GraphSession::WaitFor([&] { return session.Transport().IsStopped(); }));
-    ASSERT_TRUE(GraphSession::WaitFor([&] { return session.Value(kRuntimeError) == 1.0f; }))
+    ASSERT_TRUE(CompiledGraph::WaitFor([&] { return session.Transport().IsStopped(); }));
+    ASSERT_TRUE(CompiledGraph::WaitFor([&] { return session.Value(kRuntimeError) == 1.0f; }))
         << "RuntimeError " << session.Value(kRuntimeError);
     const std::string log = session.EngineLog();
     EXPECT_NE(std::string::npos, log.find(c.message)) << log;
@@ -323,7 +323,7 @@ TEST_P(ReverbGraphRefusal, StopsThePlayWithItsMessage)
 
     // The next play with a block the reverb takes goes through, once the
     // engine has finished the stop (a play during it is dropped).
-    ASSERT_TRUE(GraphSession::WaitFor([&] { return session.Play(kRate, 2048); }));
+    ASSERT_TRUE(CompiledGraph::WaitFor([&] { return session.Play(kRate, 2048); }));
     EXPECT_TRUE(session.WaitForFrames(4 * 2048));
     session.Stop();
     EXPECT_GE(session.ReadOutput().left.size(), 4u * 2048u);

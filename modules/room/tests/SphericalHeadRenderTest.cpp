@@ -1,6 +1,7 @@
 // What the room module renders, heard at the end of the compiled-in graph: a
 // click beside the listener reaches the near ear first by the head's time
 // difference, and the room's trace lines follow its log level.
+#include "CompiledGraph.h"
 #include "ConfiguredGraph.h"
 #include "GraphIds.h"
 #include "ILogManager.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -81,22 +81,6 @@ TEST(SphericalHeadRender, AClickToTheRightLeadsInTheRightEarByTheTimeDifference)
     }
 }
 
-// One channel of a stereo WAV file.
-std::vector<float> ReadChannel(const std::string& path, int channel)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr || info.channels != 2)
-        return {};
-    std::vector<float> frames(static_cast<size_t>(info.frames) * 2);
-    frames.resize(static_cast<size_t>(sf_readf_float(file, frames.data(), info.frames)) * 2);
-    sf_close(file);
-    std::vector<float> samples;
-    for (size_t n = static_cast<size_t>(channel); n < frames.size(); n += 2)
-        samples.push_back(frames[n]);
-    return samples;
-}
-
 // The output module's audio libraries allocate when they load and keep that
 // until the process ends. One handle held for the whole run stops them from
 // unloading with each engine, where the leak checker would count it as lost.
@@ -136,9 +120,9 @@ TEST(SphericalHeadRender, TheOutputFileOfTheRealChainHearsTheClickFirstOnTheRigh
         ASSERT_TRUE(ConfiguredGraph::WaitFor([&] { return stream->GetCurrentPlayTime() >= 300; }));
         g.Stop();
 
-        const std::string wav = g.folders.Temp() + "/output.wav";
-        const long right = PeakAt(ReadChannel(wav, 1));
-        const long left = PeakAt(ReadChannel(wav, 0));
+        const StereoSignal output = ReadStereoWav(g.folders.Temp() + "/output.wav");
+        const long right = PeakAt(output.right);
+        const long left = PeakAt(output.left);
         EXPECT_EQ(kClick + kOneMetre, right);
         EXPECT_EQ(c.lead, left - right);
     }

@@ -2,7 +2,7 @@
 
 #include "IParameterEditor.h"
 #include "ITransportControls.h"
-#include "StandIns.h"
+#include "CompiledGraph.h"
 
 #include <chrono>
 #include <dlfcn.h>
@@ -18,25 +18,16 @@ std::string TestLibrary(const std::string& name)
     return EngineFolders::ExecutableFolder() + "/roomtest/" + name;
 }
 
-std::string BuiltModule(const std::string& name)
-{
-    return EngineFolders::ExecutableFolder() + "/Modules/" + name;
-}
-
 }  // namespace
 
 ConfiguredGraph::ConfiguredGraph(Downstream downstream)
 {
-    folders.CopyModule(TestLibrary("libPennat.so"));
-    folders.CopyModule(BuiltModule("libOrvane.so"));
-    folders.CopyModule(BuiltModule("libTrundel.so"));
-    if (downstream == Downstream::StandIns) {
-        CopyStandIns(folders, {"libPennat.so", "libOrvane.so", "libTrundel.so"});
-        folders.CopyModule(TestLibrary("libHesper.so"));
-    } else {
-        for (const char* library : {"libReverb.so", "libEQ.so", "libHesper.so"})
-            folders.CopyModule(BuiltModule(library));
-    }
+    GraphLibraries libraries({"libOrvane.so", "libTrundel.so"}, {{"libPennat.so", TestLibrary("libPennat.so")}});
+    if (downstream == Downstream::StandIns)
+        libraries.replacements.emplace_back("libHesper.so", TestLibrary("libHesper.so"));
+    else
+        libraries.real.insert(libraries.real.end(), {"libReverb.so", "libEQ.so"});
+    LayOutGraphLibraries(folders.Modules(), libraries);
     const EnginePaths paths = folders.Paths();
     connectResult = ConnectToAudioEngine(&engine, &paths);
     if (connectResult != 0)
