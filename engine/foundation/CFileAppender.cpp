@@ -2,7 +2,11 @@
 
 #include "CDirector.h"
 #include "IConfiguration.h"
+#include "OwnFileForWriting.h"
 #include "TextConversions.h"
+
+#include <cerrno>
+#include <unistd.h>
 
 CFileAppender::CFileAppender(LogLevel level, const std::wstring& name) : mLevel(level), mName(name)
 {
@@ -11,7 +15,7 @@ CFileAppender::CFileAppender(LogLevel level, const std::wstring& name) : mLevel(
 
 CFileAppender::~CFileAppender()
 {
-    if (mFile.is_open())
+    if (mFile >= 0)
         CloseFile();
 }
 
@@ -32,29 +36,26 @@ std::wstring CFileAppender::SafeFileName(const std::wstring& name)
 
 bool CFileAppender::OpenFile()
 {
-    if (mFile.is_open())
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mFile >= 0)
         return true;
     std::wstring folder;
     if (auto* configuration = CDirector::GetInstance()->GetConfiguration())
         folder = configuration->GetPaths().LogPath;
     const std::wstring path = folder + SafeFileName(mName) + L".log";
-    mFile.open(Utf16ToUtf8(path.data(), static_cast<int>(path.size())), std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!mFile.is_open()) {
-        mFile.setstate(std::ios::failbit);
-        return false;
-    }
-    mFile.clear();
-    mFile << std::unitbuf;
-    return true;
+    std::string refused;
+    mFile = OpenOwnFileForWriting(Utf16ToUtf8(path.data(), static_cast<int>(path.size())), 0644, refused);
+    mFailed = mFile < 0;
+    return !mFailed;
 }
 
 void CFileAppender::CloseFile()
 {
     DoAppender(2, L"Closing log file");
     std::lock_guard<std::mutex> lock(mMutex);
-    mFile.close();
-    if (mFile.is_open())
-        mFile.setstate(std::ios::failbit);
+    if (mFile >= 0 && close(mFile) != 0)
+        mFailed = true;
+    mFile = -1;
 }
 
 void CFileAppender::DoAppender(LogLevel level, const std::wstring& text)
@@ -62,9 +63,19 @@ void CFileAppender::DoAppender(LogLevel level, const std::wstring& text)
     const std::wstring line = L"    (0:0:0) | " + PaddedLevelName(level) + L" | " + text + L"\n";
     const std::string bytes = LogLineToUtf8(line);
     std::lock_guard<std::mutex> lock(mMutex);
-    if (!mFile.good())
+    if (mFile < 0 || mFailed)
         return;
-    mFile.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = write(mFile, bytes.data() + written, bytes.size() - written);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0) {
+            mFailed = true;
+            return;
+        }
+        written += static_cast<size_t>(result);
+    }
 }
 
 int CFileAppender::SetLogLevel(LogLevel level)

@@ -3,12 +3,13 @@
 #include "IAppender.h"
 
 #include <atomic>
-#include <fstream>
 #include <mutex>
 
 // Writes "    (0:0:0) |  WARN | text" lines, as UTF-8, to "<name>.log" in
 // the engine's Log folder. The file is emptied when the sink is made and
-// ends with a "Closing log file" line when it is closed.
+// ends with a "Closing log file" line when it is closed. A name taken by a
+// symbolic link, by something that is not a file or by another user's file
+// is left alone: the sink stays silent. Each line goes out in one write.
 class CFileAppender : public IAppender {
 public:
     CFileAppender(LogLevel level, const std::wstring& name);
@@ -27,6 +28,7 @@ public:
 private:
     std::atomic<LogLevel> mLevel;
     std::wstring mName;
-    std::ofstream mFile;
+    int mFile = -1;
+    bool mFailed = false;  // the open or a write failed: nothing more is written
     std::mutex mMutex;
 };

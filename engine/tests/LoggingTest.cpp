@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +116,35 @@ TEST_F(Logging, FileNamesStayInTheLogFolder)
     ILogger* sneaky = engine->GetLogManager()->CreateLogger(L"../escape", 1);
     sneaky->Warning(L"x");
     EXPECT_NE("", folders.ReadLog("___escape.log"));
+}
+
+// A log folder that others can write to: a link or another user's file
+// under a log file's name is never written through.
+TEST(LogFiles, ALinkOrAnotherUsersFileUnderTheNameIsLeftAlone)
+{
+    EngineFolders folders;
+    const std::string victim = folders.Root() + "/victim";
+    std::ofstream(victim) << "keep";
+    ASSERT_EQ(0, symlink(victim.c_str(), (folders.Log() + "/Engine.log").c_str()));
+    const bool root = geteuid() == 0;
+    if (root) {
+        std::ofstream(folders.Log() + "/app.log") << "theirs";
+        ASSERT_EQ(0, chown((folders.Log() + "/app.log").c_str(), 65534, 65534));
+    }
+    IAudioEngine* engine = nullptr;
+    const EnginePaths paths = folders.Paths();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, ConnectToAudioEngine(&engine, &paths));
+    WriteToLog(4, L"planted");
+    engine->GetLogManager()->CreateLogger(L"app", 3)->Warning(L"planted");
+    engine->GetLogManager()->CreateLogger(L"own", 3)->Warning(L"kept");
+    ASSERT_EQ(0, DisconnectFromAudioEngine());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ("keep", folders.ReadLog("../victim"));
+    if (root) {
+        EXPECT_EQ("theirs", folders.ReadLog("app.log"));
+    }
+    EXPECT_EQ("    (0:0:0) |  WARN | kept\n    (0:0:0) | DEBUG | Closing log file\n", folders.ReadLog("own.log"));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "CWavWriter.h"
 
+#include "OwnFileForWriting.h"
 #include "TextConversions.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,12 +27,24 @@ bool CWavWriter::Open(const std::string& utf8Path, int sampleRate, std::wstring&
     info.samplerate = sampleRate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    mFile = sf_open(utf8Path.c_str(), SFM_WRITE, &info);
+    mWriteFailed = false;
+    std::string refused;
+    const int descriptor = OpenOwnFileForWriting(utf8Path, 0644, refused);
+    if (descriptor < 0) {
+        mLastError = wide(utf8Path.c_str()) + L": " + wide(refused.c_str());
+        error = mLastError;
+        return false;
+    }
+    // The descriptor stays ours, so it is closed once whatever the library does.
+    mFile = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+    if (mFile == nullptr)
+        close(descriptor);
+    else
+        mDescriptor = descriptor;
     // Its peak chunk carries the time of writing: without it the same song
     // gives the same bytes.
     if (mFile != nullptr)
         sf_command(mFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    mWriteFailed = false;
     mLastError = mFile == nullptr ? wide(sf_strerror(nullptr)) : std::wstring();
     error = mLastError;
     return mFile != nullptr;
@@ -62,7 +76,11 @@ bool CWavWriter::Close()
         mLastError = wide(sf_strerror(mFile));
     const int result = sf_close(mFile);
     mFile = nullptr;
+    const bool closed = close(mDescriptor) == 0;
+    mDescriptor = -1;
     if (result != 0 && !mWriteFailed)
         mLastError = wide(sf_error_number(result));
-    return !mWriteFailed && result == 0;
+    else if (!closed && !mWriteFailed)
+        mLastError = L"the file could not be closed";
+    return !mWriteFailed && result == 0 && closed;
 }

@@ -14,7 +14,9 @@ public:
     CWavWriter(const CWavWriter&) = delete;
     CWavWriter& operator=(const CWavWriter&) = delete;
 
-    // Creates or replaces the file; false with the reason in `error`.
+    // Creates or replaces the file; false with the reason in `error`. A
+    // symbolic link, or anything but a file of our own, under the name is
+    // refused, never written through.
     bool Open(const std::string& utf8Path, int sampleRate, std::wstring& error);
     bool IsOpen() const { return mFile != nullptr; }
     // Never allocates; false when not every frame was written (see LastError).
@@ -25,6 +27,7 @@ public:
 
 private:
     SNDFILE* mFile = nullptr;
+    int mDescriptor = -1;
     bool mWriteFailed = false;
     std::wstring mLastError;
 };

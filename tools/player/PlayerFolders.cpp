@@ -19,18 +19,19 @@ std::string Environment(const char* name)
     return value != nullptr ? value : "";
 }
 
-std::string Home()
+bool IsAbsolute(const std::string& path)
 {
-    const std::string home = Environment("HOME");
-    return home.empty() ? "/tmp" : home;
+    return !path.empty() && path[0] == '/';
 }
 
 // An XDG folder: its variable when set to an absolute path, else the default
-// under the home folder.
-std::string XdgFolder(const char* variable, const char* fallback)
+// under the home folder; empty when there is neither.
+std::string XdgFolder(const char* variable, const std::string& home, const char* fallback)
 {
     const std::string value = Environment(variable);
-    return !value.empty() && value[0] == '/' ? value : Home() + "/" + fallback;
+    if (IsAbsolute(value))
+        return value;
+    return home.empty() ? std::string() : home + "/" + fallback;
 }
 
 void MakeFolders(const std::string& path)
@@ -39,6 +40,15 @@ void MakeFolders(const std::string& path)
     fs::create_directories(path, error);
     if (error || !fs::is_directory(path))
         throw std::runtime_error("cannot create the folder " + path);
+}
+
+// A new folder that only this user can enter (mkdtemp makes it 0700).
+std::string MakePrivateFolder(const std::string& base, const char* prefix)
+{
+    std::string pattern = base + "/" + prefix + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a private folder in " + base + ": " + std::strerror(errno));
+    return pattern;
 }
 
 std::string ExecutableFolder()
@@ -57,21 +67,33 @@ std::wstring Wide(const std::string& text)
 
 }  // namespace
 
-PlayerFolders::PlayerFolders()
+PlayerFolders::PlayerFolders(const HomeFolderFound& home)
 {
     mApp = ExecutableFolder();
-    mLogs = XdgFolder("XDG_STATE_HOME", ".local/state") + "/SONVIA/Logs";
-    MakeFolders(mLogs);
+    if (home.fromPasswordDatabase)
+        mHomeNote = " (HOME is not set: the home folder " + home.path + " is the password database's)";
 
-    std::string base = Environment("XDG_RUNTIME_DIR");
-    if (base.empty() || base[0] != '/' || !fs::is_directory(base)) {
-        base = XdgFolder("XDG_DATA_HOME", ".local/share") + "/SONVIA";
-        MakeFolders(base);
+    std::string logsBase = XdgFolder("XDG_STATE_HOME", home.path, ".local/state");
+    std::string tempBase = Environment("XDG_RUNTIME_DIR");
+    if (!IsAbsolute(tempBase) || !fs::is_directory(tempBase))
+        tempBase = XdgFolder("XDG_DATA_HOME", home.path, ".local/share");
+    if (logsBase.empty() || tempBase.empty()) {
+        // No home to keep them in: a folder of our own in the shared one.
+        const std::string shared = IsAbsolute(Environment("TMPDIR")) ? Environment("TMPDIR") : "/tmp";
+        const std::string own = MakePrivateFolder(shared, "sonvia-play-files");
+        mHomeNote = " (no home folder: a private folder " + own + " in its place)";
+        if (logsBase.empty())
+            logsBase = own + "/state";
+        if (tempBase.empty())
+            tempBase = own + "/share";
     }
-    std::string pattern = base + "/sonvia-play-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary folder in " + base + ": " + std::strerror(errno));
-    mTemp = pattern;  // mkdtemp makes it 0700
+    mLogs = logsBase + "/SONVIA/Logs";
+    MakeFolders(mLogs);
+    if (tempBase != Environment("XDG_RUNTIME_DIR")) {
+        tempBase += "/SONVIA";
+        MakeFolders(tempBase);
+    }
+    mTemp = MakePrivateFolder(tempBase, "sonvia-play");
 }
 
 PlayerFolders::~PlayerFolders()
@@ -88,4 +110,9 @@ EnginePaths PlayerFolders::Paths() const
     paths.LogPath = Wide(mLogs);
     paths.TempPath = Wide(mTemp);
     return paths;
+}
+
+std::string PlayerFolders::Description() const
+{
+    return "Logs in " + mLogs + ", temporary files in " + mTemp + mHomeNote;
 }

@@ -6,9 +6,11 @@
 #include "PlayerFolders.h"
 #include "PlayerOptions.h"
 #include "QuietEngineConsole.h"
+#include "SongArgument.h"
 
 #include "SonviaAPI.h"
 
+#include "ILogManager.h"
 #include "IParameterEditor.h"
 #include "KovaErrors.h"
 #include "TextConversions.h"
@@ -22,7 +24,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -65,19 +66,6 @@ int Fail(const std::string& message)
     return kExitFailure;
 }
 
-// Empty when the file can be read, else why not.
-std::string CannotRead(const std::string& path)
-{
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return std::strerror(errno);
-    if (S_ISDIR(info.st_mode))
-        return "is a folder, not an audio file";
-    if (access(path.c_str(), R_OK) != 0)
-        return std::strerror(errno);
-    return "";
-}
-
 std::wstring Wide(const std::string& text)
 {
     return Utf8ToUtf16(text.data(), static_cast<int>(text.size()));
@@ -101,18 +89,34 @@ int RoomSources()
     return static_cast<int>(sources);
 }
 
-int LoadFiles(const std::vector<std::string>& files)
+// The songs as the engine is given them; the first failure ends the run.
+int PrepareSongs(const std::vector<std::string>& files, const std::string& linkFolder, std::vector<SongArgument>& songs)
+{
+    songs.resize(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string why;
+        if (!songs[i].Prepare(files[i], linkFolder + "/song-" + std::to_string(i), why))
+            return Fail(files[i] + ": " + why);
+    }
+    return 0;
+}
+
+// The sources whose streams are connecting, by index.
+int LoadSongs(const std::vector<std::string>& files, const std::vector<SongArgument>& songs, std::vector<int>& streams)
 {
     int firstChannel = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-        const std::wstring path = Wide(files[i]);
-        if (path.empty())
-            return Fail(files[i] + ": the file name is not valid UTF-8");
+    for (size_t i = 0; i < songs.size(); ++i) {
+        const std::wstring& name = songs[i].EngineName();
         SNV_AudioFileChannels channels{};
-        const int status = i == 0 ? SNV_LoadPrimaryAudioFile(path.c_str(), &channels)
-                                  : SNV_LoadSecondaryAudioFile(path.c_str(), &channels);
+        const int status = i == 0 ? SNV_LoadPrimaryAudioFile(name.c_str(), &channels)
+                                  : SNV_LoadSecondaryAudioFile(name.c_str(), &channels);
         if (status != 0)
             return Fail(files[i] + ": not a playable audio file (" + LastEngineError() + ")");
+        if (songs[i].IsStream()) {
+            // Its channels are known once it has connected.
+            streams.push_back(static_cast<int>(i));
+            continue;
+        }
         const int sources = RoomSources();
         if (sources >= 0 && firstChannel + channels.count > sources) {
             // The song plays on; the listener learns what is missing.
@@ -128,21 +132,36 @@ int LoadFiles(const std::vector<std::string>& files)
     return 0;
 }
 
+void LogFolders(const PlayerFolders& folders)
+{
+    IAudioEngine* audioEngine = SNV_GetEngineInstance();
+    if (audioEngine == nullptr || audioEngine->GetLogManager() == nullptr)
+        return;
+    if (ILogger* log = audioEngine->GetLogManager()->CreateLogger(L"sonvia_play", 3))
+        log->Info(Wide(SongArgument::ValidUtf8(folders.Description())));
+}
+
 int Play(const PlayerOptions& options)
 {
+    // Files are looked at before anything starts: one that cannot be played
+    // is one line, at once.
     for (const std::string& file : options.files) {
-        const std::string reason = CannotRead(file);
-        if (!reason.empty())
-            return Fail(file + ": " + reason);
+        const std::string why = SongArgument::CannotPlay(file);
+        if (!why.empty())
+            return Fail(file + ": " + why);
     }
 
     QuietEngineConsole console;
     // Declared before the engine so it outlives the engine's callback thread.
     PlayProgress progress(console.Display());
     PlayerFolders folders;
+    std::vector<SongArgument> songs;
+    if (const int failed = PrepareSongs(options.files, folders.Temp(), songs); failed != 0)
+        return failed;
     EngineConnection engine(folders.Paths());
     if (!engine.Failure().empty())
         return Fail(engine.Failure());
+    LogFolders(folders);
 
     if (options.listDevices)
         return ListDevices(console.Display());
@@ -159,17 +178,30 @@ int Play(const PlayerOptions& options)
     if (!options.wavOutput.empty())
         SNV_GetEngineInstance()->GetParameterEditor()->SetParameterValueAndWait(kSaveOutputMode, kRenderToFile, 0, false);
 
-    if (const int failed = LoadFiles(options.files); failed != 0)
-        return failed;
-
     CatchInterrupts();
     progress.Open();
+    std::vector<int> streams;
+    if (const int failed = LoadSongs(options.files, songs, streams); failed != 0) {
+        progress.Close();
+        return failed;
+    }
+    const auto interrupted = [] { return gInterrupted != 0; };
+    switch (progress.WaitForStreams(streams, interrupted)) {
+    case PlayProgress::Outcome::Interrupted:
+        progress.Close();
+        return kExitInterrupted;
+    case PlayProgress::Outcome::Failed:
+        progress.Close();
+        return Fail(LastEngineError());
+    case PlayProgress::Outcome::Ended:
+        break;
+    }
     SNV_Play();
     if (SNV_IsPlaying() == 0) {
         progress.Close();
         return Fail("playback did not start: " + LastEngineError());
     }
-    const PlayProgress::Outcome outcome = progress.Wait([] { return gInterrupted != 0; });
+    const PlayProgress::Outcome outcome = progress.Wait(interrupted);
     SNV_Stop();
     progress.Close();
     engine.Disconnect();

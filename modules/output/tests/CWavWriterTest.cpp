@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sndfile.h>
+#include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -86,6 +89,22 @@ TEST_F(WavWriter, AFileThatCannotBeCreatedSaysWhy)
     EXPECT_FALSE(writer.IsOpen());
     const float frame[2] = {0.0f, 0.0f};
     EXPECT_FALSE(writer.Write(frame, 1));
+}
+
+// The Temp folder may be shared: a link planted under the output's name
+// is refused, and the file it points to keeps its content.
+TEST_F(WavWriter, NeverWritesThroughALinkUnderItsName)
+{
+    const fs::path victim = folder / "victim";
+    std::ofstream(victim) << "keep";
+    ASSERT_EQ(0, symlink(victim.c_str(), (folder / "output.wav").c_str()));
+    CWavWriter writer;
+    std::wstring error;
+    EXPECT_FALSE(writer.Open((folder / "output.wav").string(), 44100, error));
+    EXPECT_NE(std::wstring::npos, error.find(L"symbolic link"));
+    std::stringstream kept;
+    kept << std::ifstream(victim).rdbuf();
+    EXPECT_EQ("keep", kept.str());
 }
 
 }  // namespace

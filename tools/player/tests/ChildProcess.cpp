@@ -45,10 +45,22 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     for (std::string& text : argumentTexts)
         argv.push_back(text.data());
     argv.push_back(nullptr);
+    // The given entries replace inherited ones of the same name; a name
+    // without "=" removes the variable.
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> environmentTexts;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        environmentTexts.emplace_back(*entry);
-    environmentTexts.insert(environmentTexts.end(), environment.begin(), environment.end());
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string name = nameOf(*entry);
+        bool replaced = false;
+        for (const std::string& given : environment)
+            replaced = replaced || nameOf(given) == name;
+        if (!replaced)
+            environmentTexts.emplace_back(*entry);
+    }
+    for (const std::string& given : environment) {
+        if (given.find('=') != std::string::npos)
+            environmentTexts.push_back(given);
+    }
     std::vector<char*> envp;
     for (std::string& text : environmentTexts)
         envp.push_back(text.data());

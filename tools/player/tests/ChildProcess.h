@@ -7,8 +7,8 @@
 
 class ChildProcess {
 public:
-    // Starts `program` with the arguments and these extra environment entries
-    // ("NAME=value").
+    // Starts `program` with the arguments and these environment entries
+    // ("NAME=value" sets, "NAME" alone unsets) over the test's own.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& environment);
     ~ChildProcess();

@@ -1,6 +1,8 @@
 // sonvia_play run as a program: playing to the Null device, rendering to a
-// WAV file, refusing files it cannot play, and stopping cleanly on Ctrl-C.
+// WAV file, playing a stream served on 127.0.0.1, refusing files it cannot
+// play, and stopping cleanly on Ctrl-C.
 #include "ChildProcess.h"
+#include "UrlFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sndfile.h>
+#include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -70,7 +74,14 @@ protected:
     std::vector<std::string> Environment() const
     {
         return {"XDG_STATE_HOME=" + mRoot + "/state", "XDG_RUNTIME_DIR=" + mRoot + "/runtime",
-                "XDG_DATA_HOME=" + mRoot + "/data"};
+                "XDG_DATA_HOME=" + mRoot + "/data", "no_proxy=127.0.0.1"};
+    }
+
+    std::string ReadLog(const std::string& name) const
+    {
+        std::stringstream text;
+        text << std::ifstream(mRoot + "/state/SONVIA/Logs/" + name).rdbuf();
+        return text.str();
     }
 
     // A stereo tone at 44100 Hz in the format that libsndfile's format code names.
@@ -131,6 +142,19 @@ TEST_F(Player, AMissingFileIsOneLineNamingItAndStatusOne)
     EXPECT_EQ("", output);
     EXPECT_EQ(1, Run({mRoot})) << "a folder is no audio file";
     EXPECT_EQ(1u, LineCount(errors)) << errors;
+}
+
+// A pipe or a device would leave the engine waiting in open() for ever.
+TEST_F(Player, APipeOrADeviceIsRefusedAtOnce)
+{
+    const std::string fifo = mRoot + "/song.mp3";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(1, Run({path}, 20));
+        EXPECT_EQ("sonvia_play: " + path + ": is not a regular file (a pipe, device or socket cannot be played)\n",
+                  errors);
+    }
 }
 
 TEST_F(Player, ABadCommandLineShowsTheUsage)
@@ -281,6 +305,57 @@ TEST_F(Player, CtrlCStopsDisconnectsAndLeavesNoTemporaryFolder)
     EXPECT_EQ('\n', player.output.back());
     EXPECT_TRUE(fs::is_empty(mRoot + "/runtime")) << "the private temporary folder is gone";
     EXPECT_TRUE(fs::exists(mRoot + "/state/SONVIA/Logs/Engine.log"));
+}
+
+TEST_F(Player, AFileNameThatIsNotUtf8IsPlayed)
+{
+    REQUIRE_REAL_GRAPH();
+    const std::string song = Tone("caf\xE9 \xFF.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0);
+    const std::string rendered = mRoot + "/rendered.wav";
+    EXPECT_EQ(0, Run({"--wav", rendered, song})) << errors;
+    EXPECT_EQ("", errors);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(rendered.c_str(), SFM_READ, &info);
+    ASSERT_NE(nullptr, file);
+    sf_close(file);
+    EXPECT_GE(info.frames, 44100 - 2048);
+}
+
+// Without HOME (a service, `env -i`) nothing goes to a shared folder, and
+// the log says which folders were used.
+TEST_F(Player, WithoutHomeTheLogNamesTheFoldersUsed)
+{
+    REQUIRE_REAL_GRAPH();
+    const std::string song = Tone("a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.2);
+    std::vector<std::string> environment = Environment();
+    environment.push_back("HOME");
+    ChildProcess player(BinFolder() + "/sonvia_play", {"--wav", mRoot + "/out.wav", song}, environment);
+    EXPECT_EQ(0, player.Wait(60)) << player.errors;
+    const std::string log = ReadLog("sonvia_play.log");
+    EXPECT_NE(std::string::npos, log.find("|  INFO | Logs in " + mRoot + "/state/SONVIA/Logs, temporary files in " +
+                                          mRoot + "/runtime/sonvia-play-"))
+        << log;
+}
+
+// A stream, served slowly enough that it buffers for a while: the status
+// is on the progress line, and the song plays to its end.
+TEST_F(Player, PlaysAStreamShowingItsBufferingStatus)
+{
+    REQUIRE_REAL_GRAPH();
+    using namespace sonvia::bass::test;
+    LocalHttpServer server;
+    Delivery slowly;
+    slowly.chunkBytes = 2048;
+    slowly.delay = std::chrono::milliseconds(50);
+    server.route("/song.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg", slowly));
+    EXPECT_EQ(0, Run({"--device", "Null", server.url("/song.mp3")})) << errors;
+    EXPECT_EQ("", errors);
+    EXPECT_NE(std::string::npos, output.find("Buffering: ")) << output;
+    EXPECT_NE(std::string::npos, output.find(" / 0:04.")) << output;
+
+    const std::string missing = server.url("/missing.mp3");
+    EXPECT_EQ(1, Run({"-d", "Null", missing}));
+    EXPECT_EQ("sonvia_play: Could not open the remote stream, " + missing + "\n", errors);
 }
 
 }  // namespace
