@@ -125,7 +125,7 @@ void CBassDecoder::Run()
         if (code == BASS_ERROR_ENDED)
             mEndReached = true;
         else
-            KDX_Error(mModuleId, L"Error getting channel data, error code = %d", code);
+            ReportReadError(code);
     } else if (got == 0) {
         KDX_Error(mModuleId, L"Stream Decoder: No data was returned.");
     } else {
@@ -144,6 +144,11 @@ void CBassDecoder::Run()
         if (LogPasses(kDebug))
             KDX_Log(mModuleId, kDebug, L"Audio decoder is inactive for file, %s", mAudioInfo->GetFilename());
     }
+}
+
+void CBassDecoder::ReportReadError(int code)
+{
+    KDX_Error(mModuleId, L"Error getting channel data, error code = %d", code);
 }
 
 void CBassDecoder::GetBuffer(int channel, float* output)

@@ -51,6 +51,8 @@ protected:
     // this display name.
     void GetMetaData(const std::wstring& file, const std::wstring& name, std::vector<std::wstring>& list);
     void ReportError(int code);
+    // A read that failed for another reason than the end of the data.
+    virtual void ReportReadError(int code);
     bool LogPasses(int level) const;
 
     int mModuleId;

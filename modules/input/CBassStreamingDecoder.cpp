@@ -303,6 +303,13 @@ void CBassStreamingDecoder::ReportStreamError(int code)
     mMutex->Unlock();
 }
 
+void CBassStreamingDecoder::ReportReadError(int code)
+{
+    const wchar_t* message = code == BASS_ERROR_TIMEOUT ? L"The remote stream stopped sending data"
+                                                         : L"The connection to the remote stream was lost";
+    KDX_Error(mModuleId, L"%s,\n%s", message, mLogUrl.c_str());
+}
+
 void CBassStreamingDecoder::FinishCancelled()
 {
     Stop();

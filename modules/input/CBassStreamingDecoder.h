@@ -12,7 +12,8 @@
 // Create returns at once: a worker connects, buffers and reports the result
 // in "AsyncLoadResult" (the URL, or empty on failure), showing its progress
 // in "StatusInfo". Underruns pause the transport and re-buffer on a worker;
-// a stream that dies before its end re-connects. Stream titles go to
+// a download that stalls or breaks off ends the source with its error; a
+// looping source that ends re-connects. Stream titles go to
 // "DisplayUpdate". The first raw bytes (with a whole leading ID3v2 tag) are
 // kept in a temporary file of the decoder's own for the metadata.
 //
@@ -34,6 +35,10 @@ public:
     bool IsCreated() override;
     int32_t Seek(int32_t milliseconds, bool relative) override;
     void Run() override;
+
+protected:
+    // A download that stalled or broke off before the end: said as such.
+    void ReportReadError(int code) override;
 
 private:
     static void* OpenUrl(void* self);

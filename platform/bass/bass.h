@@ -36,7 +36,7 @@ typedef DWORD HSYNC;   /* a synchronisation callback set on a stream */
 /* Error codes (BASS_ErrorGetCode). */
 #define BASS_OK             0
 #define BASS_ERROR_MEM      1  /* out of memory */
-#define BASS_ERROR_FILEOPEN 2  /* the file (or add-on) could not be opened; a server refused the URL (404 ...) */
+#define BASS_ERROR_FILEOPEN 2  /* the file (or add-on) could not be opened; a server refused the URL (404 ...); a download broke off */
 #define BASS_ERROR_HANDLE   5  /* not a valid handle, or one that was freed */
 #define BASS_ERROR_FORMAT   6  /* unsupported sample format (rate, channels) */
 #define BASS_ERROR_POSITION 7  /* not raised here: an unreachable position is BASS_ERROR_NOTAVAIL */
@@ -48,7 +48,7 @@ typedef DWORD HSYNC;   /* a synchronisation callback set on a stream */
 #define BASS_ERROR_NONET    32 /* no internet connection */
 #define BASS_ERROR_NOTAVAIL 37 /* not available: a position the stream cannot reach, a URL feature */
 #define BASS_ERROR_DECODE   38 /* decoding channels cannot be paused or played */
-#define BASS_ERROR_TIMEOUT  40 /* a server did not answer, or the stream's first bytes did not come, in time */
+#define BASS_ERROR_TIMEOUT  40 /* a URL stream was not made within the connection time-out, or its download stalled */
 #define BASS_ERROR_FILEFORM 41 /* unknown file format, or a library that is not an add-on */
 #define BASS_ERROR_CODEC    44 /* a known container whose audio codec is not supported */
 #define BASS_ERROR_ENDED    45 /* the stream has delivered its last sample */
@@ -58,7 +58,7 @@ typedef DWORD HSYNC;   /* a synchronisation callback set on a stream */
 #define BASS_DEVICE_NOSOUND 0
 
 /* BASS_SetConfig options (values are stored for the network streams). */
-#define BASS_CONFIG_NET_TIMEOUT     11 /* connection time-out, ms: until the first byte of the stream */
+#define BASS_CONFIG_NET_TIMEOUT     11 /* connection time-out, ms: the whole time until a URL stream is made */
 #define BASS_CONFIG_NET_BUFFER      12 /* network buffer length, ms (of 320 kbit/s) for a live stream */
 #define BASS_CONFIG_NET_PREBUF      15 /* share of the buffer downloaded before a URL stream is made, percent */
 #define BASS_CONFIG_NET_READTIMEOUT 37 /* longest pause in the data before a URL stream ends, ms; 0: the connection time-out */

@@ -1,6 +1,7 @@
 // Connects to the engine with a folder tree of its own, writes to the engine
 // log, disconnects, and prints what happened at each step.
 #include "EngineEntryPoints.h"
+#include "HomeFolder.h"
 #include "IConfiguration.h"
 #include "ILogManager.h"
 #include "TextConversions.h"
@@ -26,12 +27,17 @@ std::wstring wide(const std::string& text)
     return Utf8ToUtf16(text.data(), static_cast<int>(text.size()));
 }
 
+// Never a shared folder: without a home, a private one of its own.
 std::string stateFolder()
 {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state != '\0')
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
         return state;
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "/tmp") + "/.local/state";
+    const HomeFolderFound home = FindHomeFolder();
+    if (!home.path.empty())
+        return home.path + "/.local/state";
+    const char* shared = std::getenv("TMPDIR");
+    std::string pattern = std::string(shared != nullptr && shared[0] == '/' ? shared : "/tmp") + "/engine-check-XXXXXX";
+    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
 std::string executableFolder()
@@ -55,7 +61,12 @@ void makeFolders(const std::string& path)
 
 int main()
 {
-    const std::string logFolder = stateFolder() + "/SONVIA/Logs";
+    const std::string state = stateFolder();
+    if (state.empty()) {
+        std::printf("no folder for the logs\n");
+        return 1;
+    }
+    const std::string logFolder = state + "/SONVIA/Logs";
     makeFolders(logFolder);
 
     EnginePaths paths;

@@ -396,18 +396,35 @@ TEST_F(CBassStreamingDecoderTest, ALoopedStationThatHangsUpConnectsAgain)
     EXPECT_TRUE(source->Close());
 }
 
-TEST_F(CBassStreamingDecoderTest, ADroppedConnectionEndsTheSourceCleanly)
+// A download cut short of its length, or one that stalls, ends the source
+// with its error, not as the end of the song.
+TEST_F(CBassStreamingDecoderTest, ABrokenOffDownloadEndsTheSourceWithItsError)
 {
     const TaggedMp3& file = taggedMp3();
-    Delivery delivery;
-    delivery.endAt = file.bytes.size() / 2;
-    server.route("/song.mp3", serveBytes(file.bytes, "audio/mpeg", delivery));
-    auto source = Connect(server.url("/song.mp3"));
-    ASSERT_TRUE(source->Initialize(kBlock));
-    for (int n = 0; n < 2000 && !source->IsStopped(); ++n)
-        NextBlock(*source, kBlock);
-    EXPECT_TRUE(source->IsStopped());
-    EXPECT_TRUE(source->Close());
+    Delivery dropped;
+    dropped.endAt = file.bytes.size() / 2;
+    Delivery stalled = dropped;
+    stalled.silentAtEnd = true;
+    server.route("/dropped.mp3", serveBytes(file.bytes, "audio/mpeg", dropped));
+    server.route("/stalled.mp3", serveBytes(file.bytes, "audio/mpeg", stalled));
+    BASS_SetConfig(BASS_CONFIG_NET_READTIMEOUT, 300);
+    const struct {
+        const char* path;
+        const wchar_t* message;
+    } cases[] = {{"/dropped.mp3", L"The connection to the remote stream was lost,\n"},
+                 {"/stalled.mp3", L"The remote stream stopped sending data,\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string url = server.url(c.path);
+        auto source = Connect(url);
+        ASSERT_TRUE(source->Initialize(kBlock));
+        EXPECT_TRUE(eventually([&] {
+            NextBlock(*source, kBlock);
+            return source->IsStopped();
+        }, std::chrono::seconds(20)));
+        EXPECT_EQ(c.message + Wide(url), LastError());
+        EXPECT_TRUE(source->Close());
+    }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ int64_t Stream::getData(void* buffer, uint32_t bytes, int* error)
     std::lock_guard<std::mutex> lock(mMutex);
     fillLookahead();
     if (mStopped || (pendingFrames() == 0 && !mDecoderWaiting)) {
-        *error = BASS_ERROR_ENDED;
+        *error = mStopped ? BASS_ERROR_ENDED : endError();
         return -1;
     }
     const int64_t channels = mFormat.channels;
@@ -107,6 +107,16 @@ int64_t Stream::getData(void* buffer, uint32_t bytes, int* error)
     fillLookahead();
     *error = BASS_OK;
     return delivered * mFrameBytes;
+}
+
+int Stream::endError() const
+{
+    if (!mOrigin.connection)
+        return BASS_ERROR_ENDED;
+    // A download that stalled or broke off is no end of the song.
+    const NetworkBuffer& buffer = *mOrigin.connection->buffer();
+    const int download = buffer.finished() ? buffer.finishError() : BASS_OK;
+    return download == BASS_OK || download == BASS_ERROR_HANDLE ? BASS_ERROR_ENDED : download;
 }
 
 DWORD Stream::activity()

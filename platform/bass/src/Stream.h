@@ -41,7 +41,8 @@ public:
     bool prime();
 
     void info(BASS_CHANNELINFO* info) const;
-    // Bytes delivered (whole frames), or -1 with *error set.
+    // Bytes delivered (whole frames), or -1 with *error set: BASS_ERROR_ENDED
+    // after the last sample, or the error that ended a URL's download early.
     int64_t getData(void* buffer, uint32_t bytes, int* error);
     DWORD activity();
     int64_t lengthBytes() const; // -1 when unknown
@@ -67,6 +68,9 @@ private:
     int64_t pendingFrames() const { return mPendingFrames - mPendingOffset; }
     void fillLookahead();
     void noteDecoderEnd(bool clean);
+    // Why nothing more comes: BASS_ERROR_ENDED, or a URL download's time-out
+    // or connection error.
+    int endError() const;
 
     mutable std::mutex mMutex;
     Origin mOrigin;

@@ -25,6 +25,8 @@ public:
     const std::shared_ptr<NetworkBuffer>& buffer() const { return mBuffer; }
     // The text of a BASS_TAG_* type; false when the stream has none of that kind.
     bool tags(DWORD type, std::string* text) const;
+    // See UrlDownload::markOpened.
+    bool markOpened() { return mDownload->markOpened(); }
     HSYNC setMetaSync(DWORD channel, SYNCPROC* proc, void* user) { return mSyncs->add(channel, proc, user); }
     // Wakes whoever waits for bytes, then ends the download and the syncs,
     // joining their threads: no callback runs after this returns.

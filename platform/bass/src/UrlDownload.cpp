@@ -74,6 +74,12 @@ void UrlDownload::stop()
         mThread.join();
 }
 
+bool UrlDownload::markOpened()
+{
+    int expected = kOpening;
+    return mOpenState.compare_exchange_strong(expected, kOpened) || expected == kOpened;
+}
+
 ResponseHeaders UrlDownload::headers() const
 {
     std::lock_guard<std::mutex> lock(mHeadersMutex);
@@ -140,7 +146,15 @@ void UrlDownload::run()
                 break;
             }
             const Clock::time_point now = Clock::now();
-            if ((!mBegun && now - start >= connectLimit) || (mBegun && !mPaused && now - mLastData >= readLimit)) {
+            // Connecting, the answer and the bytes the format is found in
+            // all count toward the connection time-out, however steadily
+            // they trickle in.
+            int opening = kOpening;
+            if (now - start >= connectLimit && mOpenState.compare_exchange_strong(opening, kOpenTimedOut)) {
+                timedOut = true;
+                break;
+            }
+            if (mBegun && !mPaused && now - mLastData >= readLimit) {
                 timedOut = true;
                 break;
             }

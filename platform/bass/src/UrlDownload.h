@@ -25,8 +25,8 @@ namespace sonvia::bass {
 class UrlDownload : public std::enable_shared_from_this<UrlDownload> {
 public:
     struct Settings {
-        DWORD connectTimeoutMs = 5000; // until the first byte of the stream
-        DWORD readTimeoutMs = 5000;    // longest pause in the data after that
+        DWORD connectTimeoutMs = 5000; // the whole time until the stream is opened (see markOpened)
+        DWORD readTimeoutMs = 5000;    // longest pause in the data after the first byte
         bool headerTexts = false;      // pass the header texts to the callback first
         DOWNLOADPROC* proc = nullptr;
         void* user = nullptr;
@@ -45,6 +45,11 @@ public:
     void stop();
     // The final response's headers, complete once the buffer has begun.
     ResponseHeaders headers() const;
+    // The reader has made the stream: the connection time-out no longer
+    // applies. False when it ran out first (the download then ends with
+    // BASS_ERROR_TIMEOUT), so that a stream is never made from a download
+    // that has given up.
+    bool markOpened();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -89,6 +94,9 @@ private:
 
     mutable std::mutex mHeadersMutex;
     ResponseHeaders mHeaders;
+
+    enum OpenState { kOpening, kOpened, kOpenTimedOut };
+    std::atomic<int> mOpenState{kOpening};
 
     std::atomic<bool> mStopping{false};
     std::mutex mWakeMutex;

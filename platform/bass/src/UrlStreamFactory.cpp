@@ -109,8 +109,8 @@ std::shared_ptr<Stream> UrlStreamFactory::open(const std::shared_ptr<UrlConnecti
     if (!decoder) {
         // Bytes that stopped coming are the download's failure, not the format's.
         const int downloadError = buffer.finished() ? buffer.finishError() : BASS_OK;
-        *error = specificError != BASS_OK  ? specificError
-                 : downloadError != BASS_OK ? downloadError
+        *error = downloadError != BASS_OK   ? downloadError
+                 : specificError != BASS_OK ? specificError
                                             : BASS_ERROR_FILEFORM;
         return nullptr;
     }
@@ -131,6 +131,10 @@ std::shared_ptr<Stream> UrlStreamFactory::open(const std::shared_ptr<UrlConnecti
     auto stream = std::make_shared<Stream>(std::move(source), std::move(decoder), std::move(origin));
     if (!stream->prime()) {
         *error = BASS_ERROR_FILEFORM;
+        return nullptr;
+    }
+    if (!connection->markOpened()) {
+        *error = BASS_ERROR_TIMEOUT;
         return nullptr;
     }
     *error = BASS_OK;

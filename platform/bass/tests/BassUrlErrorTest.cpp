@@ -1,6 +1,6 @@
 // URL streams that cannot be made, with the code the caller turns into its
 // message, and downloads that break off after the stream began: the stream
-// ends cleanly with what arrived.
+// gives what arrived, then the download's error.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,6 +28,21 @@ HttpHandler answerAfter(milliseconds wait)
     };
 }
 
+// A byte every 20 ms, never a pause long enough for the read time-out.
+HttpHandler trickle(size_t bytes)
+{
+    return [bytes](const HttpRequest&, HttpReply& reply) {
+        const std::vector<unsigned char>& file = taggedMp3().bytes;
+        if (!reply.send("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
+                        std::to_string(file.size()) + "\r\n\r\n"))
+            return;
+        for (size_t sent = 0; sent < std::min(bytes, file.size()); ++sent) {
+            if (!reply.pause(milliseconds(20)) || !reply.send(&file[sent], 1))
+                return;
+        }
+    };
+}
+
 TEST_F(BassUrlErrorTest, StreamsThatCannotBeMadeGiveTheirCodes)
 {
     UnansweredPort unanswered;
@@ -36,6 +51,7 @@ TEST_F(BassUrlErrorTest, StreamsThatCannotBeMadeGiveTheirCodes)
     server.route("/empty.mp3", serveBytes({}, "audio/mpeg"));
     server.route("/slow-answer.mp3", answerAfter(milliseconds(3000)));
     server.route("/late-answer.mp3", answerAfter(milliseconds(200)));
+    server.route("/trickle.mp3", trickle(200));
     server.route("/song.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg"));
     Station refusing;
     refusing.status = "ICY 404 Resource Not Found";
@@ -81,6 +97,12 @@ TEST_F(BassUrlErrorTest, StreamsThatCannotBeMadeGiveTheirCodes)
             BASS_StreamFree(stream);
         }
     }
+    // The time-out is the whole time until the stream is made, not only a
+    // pause in the data.
+    setNetwork(300, 0);
+    EXPECT_EQ(BASS_StreamCreateURL(server.url("/trickle.mp3").c_str(), 0, kStreamFlags, nullptr, nullptr), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_TIMEOUT);
+
     EXPECT_EQ(BASS_StreamCreateURL(nullptr, 0, kStreamFlags, nullptr, nullptr), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
     EXPECT_EQ(BASS_StreamCreateURL(server.url("/song.mp3").c_str(), 100, kStreamFlags, nullptr, nullptr), 0u);
@@ -88,8 +110,10 @@ TEST_F(BassUrlErrorTest, StreamsThatCannotBeMadeGiveTheirCodes)
 }
 
 // The server hangs up or falls silent after the stream began: the stream
-// plays what arrived and then says it has stopped; no read fails before.
-TEST_F(BassUrlErrorTest, BrokenOffDownloadsEndTheStreamCleanly)
+// plays what arrived, then says it has stopped, and the read after the
+// last sample tells why: a download cut short of its length or stalled
+// is no end of the song; a station that hangs up ends its stream.
+TEST_F(BassUrlErrorTest, BrokenOffDownloadsEndTheStreamWithTheirError)
 {
     const TaggedMp3& file = taggedMp3();
     const std::vector<float> whole = decodeFile(file.path);
@@ -107,8 +131,10 @@ TEST_F(BassUrlErrorTest, BrokenOffDownloadsEndTheStreamCleanly)
     struct Case {
         const char* path;
         const std::vector<float>& expected;
+        int end;
     };
-    for (const Case& c : {Case{"/closed.mp3", whole}, Case{"/silent.mp3", whole}, Case{"/radio", stationAudio}}) {
+    for (const Case& c : {Case{"/closed.mp3", whole, BASS_ERROR_FILEOPEN}, Case{"/silent.mp3", whole, BASS_ERROR_TIMEOUT},
+                          Case{"/radio", stationAudio, BASS_ERROR_ENDED}}) {
         SCOPED_TRACE(c.path);
         setNetwork(5000, 500);
         const HSTREAM stream = open(c.path);
@@ -124,7 +150,7 @@ TEST_F(BassUrlErrorTest, BrokenOffDownloadsEndTheStreamCleanly)
         EXPECT_EQ(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_CONNECTED), 0u);
         float buffer[64];
         EXPECT_EQ(BASS_ChannelGetData(stream, buffer, sizeof buffer), kFailed);
-        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENDED);
+        EXPECT_EQ(BASS_ErrorGetCode(), c.end);
         BASS_StreamFree(stream);
     }
 }
