@@ -56,6 +56,20 @@ std::string ResponseHeaders::value(std::string_view name) const
     return {};
 }
 
+size_t ResponseHeaders::metadataInterval() const
+{
+    const std::string text = value("icy-metaint");
+    if (text.empty() || text.size() > 9)
+        return 0;
+    size_t interval = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        interval = interval * 10 + static_cast<size_t>(c - '0');
+    }
+    return interval;
+}
+
 int ResponseHeaders::statusCode() const
 {
     if (mLines.empty())

@@ -19,6 +19,9 @@ public:
     const std::vector<std::string>& lines() const { return mLines; }
     // The value of the first header of that (lower-case) name, empty when there is none.
     std::string value(std::string_view name) const;
+    // The audio bytes between two metadata blocks ("icy-metaint", a plain
+    // decimal count); 0 when there is none or it is anything else.
+    size_t metadataInterval() const;
     // The status line's code, 0 when there is none.
     int statusCode() const;
     // An "ICY" status line or any "icy-" header: a streaming server.

@@ -23,20 +23,6 @@ void initialiseCurl()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// "icy-metaint": a plain decimal count; anything else means no metadata.
-size_t metadataInterval(const std::string& text)
-{
-    if (text.empty() || text.size() > 9)
-        return 0;
-    size_t interval = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return 0;
-        interval = interval * 10 + static_cast<size_t>(c - '0');
-    }
-    return interval;
-}
-
 } // namespace
 
 UrlDownload::UrlDownload(std::string url, Settings settings, std::shared_ptr<NetworkBuffer> buffer,
@@ -169,7 +155,7 @@ void UrlDownload::run()
         // A complete answer without a body (or a very short one) is an empty stream.
         if (!mStopping && !mBegun && !timedOut && curlResult == CURLE_OK) {
             begin(easy);
-            const std::string rest = std::move(mHead);
+            const std::string rest = mHead.takeRest();
             process(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
         }
         {
@@ -207,7 +193,7 @@ void UrlDownload::begin(void* easy)
     // An FTP server's replies are no headers.
     if (!http)
         mReceived = ResponseHeaders();
-    const size_t interval = metadataInterval(mReceived.value("icy-metaint"));
+    const size_t interval = mReceived.metadataInterval();
     mIcy.emplace(interval);
     {
         std::lock_guard<std::mutex> lock(mHeadersMutex);
@@ -227,15 +213,15 @@ size_t UrlDownload::receive(const unsigned char* data, size_t size)
     if (mStopping)
         return 0;
     if (!mBegun) {
-        if (!takeIcyHead(data, size))
-            return mHead.size() <= kMaxIcyHead ? size : 0;
+        if (!mHead.take(data, size, mReceived))
+            return mHead.held() <= kMaxIcyHead ? size : 0;
         // A station refusing ("ICY 404 ...") ends the transfer as a failure.
         const int status = mReceived.statusCode();
         if (status != 0 && (status < 200 || status > 299))
             return 0;
         begin(mEasy);
         // The bytes after the head; the download cannot be held back yet.
-        const std::string rest = std::move(mHead);
+        const std::string rest = mHead.takeRest();
         process(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
         return size;
     }
@@ -246,34 +232,6 @@ size_t UrlDownload::receive(const unsigned char* data, size_t size)
     }
     process(data, size);
     return size;
-}
-
-bool UrlDownload::takeIcyHead(const unsigned char* data, size_t size)
-{
-    mHead.append(reinterpret_cast<const char*>(data), size);
-    // Only an answer without a status line of its own can be one.
-    if (!mReceived.lines().empty())
-        return true;
-    static constexpr std::string_view kStatus = "ICY ";
-    if (mHead.size() < kStatus.size())
-        return kStatus.compare(0, mHead.size(), mHead) != 0;
-    if (mHead.compare(0, kStatus.size(), kStatus) != 0)
-        return true;
-    size_t end = mHead.find("\r\n\r\n");
-    size_t skip = 4;
-    if (end == std::string::npos) {
-        end = mHead.find("\n\n");
-        skip = 2;
-    }
-    if (end == std::string::npos)
-        return false;
-    for (size_t line = 0; line < end;) {
-        const size_t next = std::min(mHead.find('\n', line), end);
-        mReceived.addLine(std::string_view(mHead).substr(line, next - line));
-        line = next + 1;
-    }
-    mHead.erase(0, end + skip);
-    return true;
 }
 
 void UrlDownload::process(const unsigned char* data, size_t size)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "IcyDemuxer.h"
+#include "IcyHeadReader.h"
 #include "MetaSyncDispatcher.h"
 #include "NetworkBuffer.h"
 #include "ResponseHeaders.h"
@@ -64,10 +65,6 @@ private:
     // The body of the final response starts (or the transfer ended without one).
     void begin(void* easy);
     size_t receive(const unsigned char* data, size_t size);
-    // A station's "ICY 200 OK" answer is no HTTP to libcurl, so its header
-    // lines come as the start of the body: taken out here. False while they
-    // have not all come.
-    bool takeIcyHead(const unsigned char* data, size_t size);
     void process(const unsigned char* data, size_t size);
     // To the callback; the first piece is held until it holds a leading ID3v2 tag whole.
     void passOn(const unsigned char* data, size_t size);
@@ -83,7 +80,7 @@ private:
 
     // Download thread only.
     ResponseHeaders mReceived;
-    std::string mHead; // the start of a body that may be an ICY answer's header lines
+    IcyHeadReader mHead; // the start of a body that may be an ICY answer's header lines
     std::optional<IcyDemuxer> mIcy;
     std::vector<unsigned char> mFirstPiece;
     bool mFirstPieceDone = false;
