@@ -30,5 +30,5 @@ function(sonvia_add_engine_module name)
     BUILD_RPATH "$ORIGIN/..")
   target_link_libraries(${name} PRIVATE Drovik ${M_LIBS})
   # Unique symbols would keep the library loaded after its last module is gone.
-  target_compile_options(${name} PRIVATE -fno-gnu-unique)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 endfunction()

@@ -165,13 +165,19 @@ TEST_F(Player, ABadCommandLineShowsTheUsage)
     EXPECT_NE(std::string::npos, output.find("--list-devices")) << output;
 }
 
+// A damaged Ogg Vorbis file too: the library's own leak when it fails to
+// open it must not add a leak report in a sanitizer build.
 TEST_F(Player, AFileThatIsNotAudioIsOneLineNamingItAndStatusOne)
 {
     REQUIRE_REAL_GRAPH();
-    for (const std::string name : {"notes.txt", "fake.wav"}) {
+    const std::string ogg = Tone("whole.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1.0);
+    std::ifstream whole(ogg, std::ios::binary);
+    std::string start(200, '\0');
+    whole.read(start.data(), static_cast<std::streamsize>(start.size()));
+    for (const std::string name : {"notes.txt", "fake.wav", "cut.ogg"}) {
         SCOPED_TRACE(name);
         const std::string path = mRoot + "/" + name;
-        std::ofstream(path) << "not a song\n";
+        std::ofstream(path, std::ios::binary) << (name == "cut.ogg" ? start : std::string("not a song\n"));
         EXPECT_EQ(1, Run({path}));
         EXPECT_EQ(1u, LineCount(errors)) << errors;
         EXPECT_EQ(0u, errors.find("sonvia_play: " + path + ": ")) << errors;
