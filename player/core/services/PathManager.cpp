@@ -1,5 +1,6 @@
 #include "services/PathManager.h"
 
+#include "HomeFolder.h"
 #include "helpers/CoreLog.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
@@ -25,10 +26,19 @@ std::string Environment(const char* name)
     return value != nullptr ? value : "";
 }
 
+// HOME, else the password database's (a service or `env -i` has no HOME);
+// with no home at all a private folder of our own, never a shared one.
 std::string Home()
 {
-    const std::string home = Environment("HOME");
-    return !home.empty() && home[0] == '/' ? home : std::string("/tmp");
+    const HomeFolderFound home = FindHomeFolder();
+    if (!home.path.empty())
+        return home.path;
+    static const std::string own = [] {
+        const std::string shared = Environment("TMPDIR");
+        std::string pattern = (!shared.empty() && shared[0] == '/' ? shared : std::string("/tmp")) + "/sonvia-home-XXXXXX";
+        return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    }();
+    return own;
 }
 
 // An XDG base folder: its variable when it holds an absolute path, else the
