@@ -195,7 +195,8 @@ int Play(const PlayerOptions& options)
         break;
     }
     SNV_Play();
-    if (SNV_IsPlaying() == 0) {
+    // A stream that runs short at once pauses the transport while it buffers.
+    if (SNV_IsPlaying() == 0 && SNV_IsPaused() == 0) {
         progress.Close();
         return Fail("playback did not start: " + LastEngineError());
     }

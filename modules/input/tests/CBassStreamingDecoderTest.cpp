@@ -371,22 +371,36 @@ TEST_F(CBassStreamingDecoderTest, ALoopedStationThatHangsUpConnectsAgain)
 {
     Station station;
     station.endAt = 120000;
-    server.route("/live", serveStation(station));
-    auto source = Connect(server.url("/live"));
+    const HttpHandler serve = serveStation(station);
+    // The second connection is answered only once the silence while it
+    // connects has been looked at.
+    std::atomic<int> connections{0};
+    std::atomic<bool> answerAgain{false};
+    // Declared after what its handler uses, so it stops first.
+    LocalHttpServer liveServer;
+    liveServer.route("/live", [&](const HttpRequest& request, HttpReply& reply) {
+        if (++connections > 1 && !reply.waitUntil([&] { return answerAgain.load(); }, std::chrono::seconds(20)))
+            return;
+        serve(request, reply);
+    });
+    auto source = Connect(liveServer.url("/live"));
     ASSERT_TRUE(source->Initialize(kBlock));
     source->SetLoop(true);
-    for (int n = 0; n < 100000 && source->IsCreated(); ++n)
+    // Until the hang-up is seen: the new connection may be made before this
+    // loop looks again, and must not be played to its own end.
+    const std::wstring reconnecting = L"The stream has become inactive...re-connecting.";
+    for (int n = 0; n < 100000 && LastError() != reconnecting; ++n)
         NextBlock(*source, kBlock);
-    ASSERT_FALSE(source->IsCreated());
-    EXPECT_EQ(L"The stream has become inactive...re-connecting.", LastError());
+    ASSERT_EQ(reconnecting, LastError());
     // Channel 1 as the module keeps asking for it: silence, and no error.
     MarkLastError();
     std::vector<float> silent(kBlock, 99.0f);
     source->GetBuffer(1, silent.data());
     EXPECT_EQ(std::vector<float>(kBlock, 0.0f), silent);
     EXPECT_TRUE(NothingReportedSinceMark()) << Narrow(LastError());
+    answerAgain = true;
     ASSERT_TRUE(eventually([&] { return source->IsCreated(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(2u, server.requests().size());
+    EXPECT_EQ(2u, liveServer.requests().size());
     bool sound = false;
     for (int n = 0; n < 50 && !sound; ++n) {
         const auto block = NextBlock(*source, kBlock);
