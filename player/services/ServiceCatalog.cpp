@@ -1,20 +1,22 @@
 #include "ServiceCatalog.h"
 
+#include "CoreOnlineHost.h"
 #include "core/CoreImp.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 
+#include "EventManager.h"
 #include "Library.h"
+#include "OnlineSettings.h"
 #include "PackageKeys.h"
+#include "SyncManager.h"
+#include "WebClient.h"
 #include "engine/Engine.h"
 
-#include "EventManagerStandIn.h"
 #include "ImportManagerStandIn.h"
 #include "PlaylistManagerStandIn.h"
 #include "PluginManagerStandIn.h"
 #include "SkinManagerStandIn.h"
-#include "SyncManagerStandIn.h"
-#include "WebClientStandIn.h"
 
 namespace Sonvia {
 namespace {
@@ -31,15 +33,41 @@ StandIns::PlaylistManagerStandIn* Playlists()
     return CoreImp::Get().GetPlaylistManager<StandIns::PlaylistManagerStandIn>();
 }
 
+// What usage events hear of the other services, once they all exist.
+Services::UsageEventSources CoreUsageEventSources()
+{
+    CoreImp& core = CoreImp::Get();
+    Services::UsageEventSources sources;
+    sources.playerStart = &core.PlayerStart;
+    sources.playerExit = &core.PlayerExit;
+    if (auto* skins = core.GetSkinManager<StandIns::SkinManagerStandIn>()) {
+        sources.skinLoaded = &skins->Loaded;
+        sources.skinCreationEnded = &skins->CreationEnded;
+        sources.currentSkinLocation = [skins] { return skins->GetCurrentLocation(); };
+    }
+    if (auto* engine = core.GetEngine<Services::Engine>()) {
+        sources.sourceAdded = &engine->SourceAdded;
+        sources.sourceUpdated = &engine->SourceUpdated;
+    }
+    if (auto* playlists = Playlists()) {
+        sources.playlistItemUpdated = &playlists->UpdatePlaylistItem;
+        sources.currentItem = [playlists] { return playlists->GetCurrentItem(); };
+        sources.itemAt = [playlists](int playlistId, int index) { return playlists->GetItemAt(playlistId, index); };
+    }
+    return sources;
+}
+
 }  // namespace
 
 ServiceCatalog::ServiceCatalog()
 {
     IO::PackageKeys::SetSettingLookup(&AppSetting);
+    Net::OnlineSettings::SetLookup(&AppSetting);
 }
 
 ServiceCatalog::~ServiceCatalog()
 {
+    Net::OnlineSettings::SetLookup(nullptr);
     IO::PackageKeys::SetSettingLookup(nullptr);
 }
 
@@ -50,7 +78,7 @@ API::IService* ServiceCatalog::CreateEngine(const std::wstring& executableFolder
 
 API::IService* ServiceCatalog::CreateEventManager()
 {
-    return new StandIns::EventManagerStandIn();
+    return new Services::EventManager(CoreOnlineHost::Get(), &CoreUsageEventSources);
 }
 
 API::IService* ServiceCatalog::CreateSkinManager()
@@ -60,7 +88,7 @@ API::IService* ServiceCatalog::CreateSkinManager()
 
 API::IService* ServiceCatalog::CreateSyncManager()
 {
-    return new StandIns::SyncManagerStandIn();
+    return new Services::SyncManager(CoreOnlineHost::Get());
 }
 
 API::IService* ServiceCatalog::CreatePlaylistManager()
@@ -90,7 +118,7 @@ API::IService* ServiceCatalog::CreateLibrary(const std::wstring& databaseFile)
 
 API::IBase* ServiceCatalog::CreateWebClient()
 {
-    return new StandIns::WebClientStandIn();
+    return new Net::WebClient(true);
 }
 
 API::IBase* ServiceCatalog::GetInterface(API::IService* service, int interfaceId)
@@ -156,8 +184,10 @@ void ServiceCatalog::LoadSkin(const std::wstring& path)
 
 std::wstring ServiceCatalog::DownloadSkin(const std::wstring& location, const std::wstring& referrer)
 {
-    auto* sync = CoreImp::Get().GetSyncManager<StandIns::SyncManagerStandIn>();
-    return sync != nullptr ? sync->DownloadSkin(location, referrer) : std::wstring();
+    // Commands come from pages and links: never a file of this machine.
+    auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
+    return sync != nullptr ? sync->DownloadSkin(location, referrer, Services::SyncManager::LocalSource::Refused)
+                           : std::wstring();
 }
 
 }  // namespace Sonvia

@@ -1,7 +1,11 @@
 #include "SkinManagerStandIn.h"
 
+#include "core/CoreImp.h"
 #include "errors/SkinException.h"
 #include "services/LogManager.h"
+
+#include "ILibrary.h"
+#include "LibrarySession.h"
 
 namespace Sonvia::StandIns {
 
@@ -19,6 +23,42 @@ bool SkinManagerStandIn::ExecuteCommand(const std::wstring& command, std::map<st
 void SkinManagerStandIn::LoadSkin(const std::wstring& path, bool, bool)
 {
     throw Services::SkinException(L"Echoverse Manager: packages cannot be loaded yet (" + path + L").", 0);
+}
+
+API::ILibrary* SkinManagerStandIn::Library()
+{
+    if (mLibrary != nullptr)
+        return mLibrary;
+    return dynamic_cast<API::ILibrary*>(CoreImp::Get().GetService(API::IID_ILibrary));
+}
+
+void SkinManagerStandIn::AddSkin(const std::wstring& path, const std::wstring& referrer)
+{
+    if (API::ILibrary* library = Library()) {
+        Services::LibrarySession session(*library);
+        library->AddSkin(path, referrer);
+    }
+    FireAdded(path);
+}
+
+void SkinManagerStandIn::SetSkinShared(const std::wstring& location, int shared)
+{
+    if (API::ILibrary* library = Library()) {
+        Services::LibrarySession session(*library);
+        library->SetSkinShared(library->FindSkinId(location), shared);
+    }
+    FireAdded(location);
+}
+
+void SkinManagerStandIn::FireAdded(const std::wstring& location)
+{
+    SkinEventArgs args;
+    args.location = location;
+    if (API::ILibrary* library = Library()) {
+        Services::LibrarySession session(*library);
+        args.name = library->GetSkinName(location);
+    }
+    Added.Fire(&args, false);
 }
 
 }  // namespace Sonvia::StandIns

@@ -2,16 +2,39 @@
 
 #include "api/ICommandGroup.h"
 #include "api/IService.h"
+#include "events/EventArgs.h"
+#include "events/SnEvent.h"
 
 #include <string>
+#include <vector>
+
+namespace Sonvia::API {
+class ILibrary;
+}
 
 namespace Sonvia::StandIns {
 
+// Arguments of the Echoverse events: the Echoverse's name and location and,
+// when it has one, what its manifest says.
+class SkinEventArgs : public EventArgs {
+public:
+    std::wstring name;
+    std::wstring location;
+    bool hasManifest = false;
+    std::wstring uuid;                     // the manifest's "uuid" property
+    std::vector<std::wstring> components;  // the manifest's component list
+};
+
 // Holds the Echoverse service's place ("Echoverse Manager") until the real
 // one exists: group "ev" executes nothing, and loading a package reports that
-// packages cannot be loaded yet.
+// packages cannot be loaded yet. Packages are recorded in the library (the
+// core's, or the one given) with AddSkin and SetSkinShared, each firing Added;
+// Loaded and CreationEnded are never fired. GUI thread only.
 class SkinManagerStandIn : public API::IService, public Services::ICommandGroup {
 public:
+    // Null: the core's library.
+    explicit SkinManagerStandIn(API::ILibrary* library = nullptr) : mLibrary(library) {}
+
     void Initialize() override {}
     void Close() override {}
     const char* GetName() override { return "Echoverse Manager"; }
@@ -22,7 +45,24 @@ public:
     // Throws SkinException.
     void LoadSkin(const std::wstring& path, bool checkChanges, bool queueLiveStream);
 
+    // In a library session: the package's row (an existing row is kept); Added.
+    void AddSkin(const std::wstring& path, const std::wstring& referrer);
+    // In a library session: the SHARED flag of the location's row; Added.
+    void SetSkinShared(const std::wstring& location, int shared);
+    // The location of the Echoverse loaded now: none yet.
+    std::wstring GetCurrentLocation() { return std::wstring(); }
+
+    SnEvent Added;
+    SnEvent Loaded;
+    SnEvent CreationEnded;
+
     SONVIA_RESERVED_SLOTS
+
+private:
+    API::ILibrary* Library();
+    void FireAdded(const std::wstring& location);
+
+    API::ILibrary* mLibrary;
 };
 
 }  // namespace Sonvia::StandIns

@@ -91,6 +91,9 @@ public:
         delete this;
         return 0;
     }
+    int GetLastResultCode() override { return 0; }
+    bool Get(const char*, std::ostream&) override { return false; }
+    bool IsOnline() override { return false; }
     SONVIA_RESERVED_SLOTS
 };
 

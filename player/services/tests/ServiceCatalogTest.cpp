@@ -3,8 +3,13 @@
 #include "CoreTestSupport.h"
 #include "ServiceCatalog.h"
 
+#include "EventManager.h"
 #include "Library.h"
 #include "PackageKeys.h"
+#include "SyncManager.h"
+#include "WebClient.h"
+#include "services/PathManager.h"
+#include "support/LocalHttpServer.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "services/CommandManager.h"
@@ -26,6 +31,8 @@ protected:
         fs::create_directories(home.Settings());
         Sonvia::Testing::WriteWholeFile(home.Settings() / "Sonvia.exe.config",
                                         "<configuration><appSettings><add key=\"LogLevel\" value=\"trace\"/>"
+                                        // No usage-event pass: nothing leaves the machine.
+                                        "<add key=\"EventInterval\" value=\"0\"/>"
                                         "</appSettings></configuration>");
         CoreImp::Get().SetServiceCatalog(&catalog);
     }
@@ -59,7 +66,16 @@ TEST_F(ProgramServices, StartAndCloseWithTheRealEngineAndLibrary)
     Sonvia::API::IBase* client = core.GetService(Sonvia::API::IID_IWebClient);
     ASSERT_NE(nullptr, client);
     EXPECT_EQ(Sonvia::API::IID_IWebClient, client->GetInterfaceId());
+    ASSERT_NE(nullptr, dynamic_cast<Sonvia::Net::WebClient*>(client));
+    EXPECT_TRUE(dynamic_cast<Sonvia::Net::WebClient*>(client)->IsQuiet());
     client->Release();
+
+    // The online services are the real ones; usage events have their player id.
+    ASSERT_NE(nullptr, core.GetSyncManager());
+    auto* events = core.GetEventManager();
+    ASSERT_NE(nullptr, events);
+    EXPECT_EQ(36u, events->GetPlayerId().size());
+    EXPECT_TRUE(fs::exists(fs::path(core.GetPathManager()->GetMachineDataFolder()) / "SONVIA.dat"));
 
     // What the stand-ins do with links and commands: nothing plays yet, nothing
     // fails; text commands of no other group reach the engine service.
@@ -68,7 +84,9 @@ TEST_F(ProgramServices, StartAndCloseWithTheRealEngineAndLibrary)
     EXPECT_EQ(0, flag);
     EXPECT_TRUE(core.GetCommandManager()->ExecuteCommand(L"ListenerRotation", L"30"));
     EXPECT_FALSE(core.GetCommandManager()->ExecuteCommand(L"NoSuchCommand", L""));
-    EXPECT_TRUE(core.GetCommandManager()->ExecuteCommand(L"LoadSkin", L"http://host/remote.sns"))
+    const std::wstring remote =
+        L"http://127.0.0.1:" + std::to_wstring(sonvia::test::closedPort()) + L"/data/someone/remote.sns";
+    EXPECT_TRUE(core.GetCommandManager()->ExecuteCommand(L"LoadSkin", remote))
         << "nothing could be fetched, so nothing was loaded";
     EXPECT_EQ(Sonvia::IO::PackageKeys::Defaults().Constant()[0], Sonvia::IO::PackageKeys::Current().Constant()[0]);
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+namespace Sonvia::API {
+class ILibrary;
+}
+
+namespace Sonvia::Services {
+
+// What synchronisation and usage-event reporting ask of the rest of the
+// program: the core's folders, the GUI thread's library, the Echoverse
+// manager's recording of packages, the status channel and the engine log.
+// The service catalog hands in the core's answers; tests hand in their own.
+class IOnlineHost {
+public:
+    virtual ~IOnlineHost() {}
+
+    // Folders, without a trailing separator.
+    virtual std::wstring GetSkinsFolder() = 0;
+    virtual std::wstring GetVisualFolder() = 0;
+    virtual std::wstring GetMachineDataFolder() = 0;
+    // Told about every file the online services copied.
+    virtual void OnFileCopied(const std::wstring& path) = 0;
+
+    // The GUI thread's library; null when there is none.
+    virtual API::ILibrary* GetLibrary() = 0;
+    // The Echoverse manager's: the package's library row (an existing row is
+    // kept), and its shared flag. GUI thread only.
+    virtual void AddSkin(const std::wstring& path, const std::wstring& referrer) = 0;
+    virtual void SetSkinShared(const std::wstring& path, int shared) = 0;
+
+    // The status channel; callable from any thread, shown on the GUI thread.
+    virtual int PushStatus(const std::wstring& text) = 0;
+    virtual void ClearStatus(int index) = 0;
+    // A job begins or ends, with the status channel's own progress display.
+    virtual void BeginProgress() = 0;
+    virtual void EndProgress() = 0;
+    // A message box; the caller waits until it is answered.
+    virtual void ShowMessage(const std::wstring& text) = 0;
+
+    // A line in the engine's log at the error level.
+    virtual void LogEngineError(const std::wstring& text) = 0;
+};
+
+}  // namespace Sonvia::Services

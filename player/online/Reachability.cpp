@@ -1,0 +1,151 @@
+#include "Reachability.h"
+
+#include "OnlineSettings.h"
+#include "UrlParts.h"
+#include "helpers/Utf8Text.h"
+
+#include <curl/curl.h>
+#include <netdb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Sonvia::Net {
+namespace {
+
+// A name lookup that glibc runs on its own thread. One that cannot be
+// cancelled is kept here until glibc is done with it.
+struct Lookup {
+    std::string name;
+    addrinfo hints{};
+    gaicb request{};
+};
+
+std::mutex& AbandonedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::unique_ptr<Lookup>>& Abandoned()
+{
+    static std::vector<std::unique_ptr<Lookup>> abandoned;
+    return abandoned;
+}
+
+void Finish(Lookup& lookup)
+{
+    if (lookup.request.ar_result != nullptr) {
+        freeaddrinfo(lookup.request.ar_result);
+        lookup.request.ar_result = nullptr;
+    }
+}
+
+// Frees the abandoned lookups that have ended meanwhile.
+void ReapAbandoned()
+{
+    std::lock_guard<std::mutex> guard(AbandonedLock());
+    auto& abandoned = Abandoned();
+    abandoned.erase(std::remove_if(abandoned.begin(), abandoned.end(),
+                                   [](std::unique_ptr<Lookup>& lookup) {
+                                       if (gai_error(&lookup->request) == EAI_INPROGRESS)
+                                           return false;
+                                       Finish(*lookup);
+                                       return true;
+                                   }),
+                    abandoned.end());
+}
+
+int CheckAbort(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
+long WaitLimitMs()
+{
+    const long connection = OnlineSettings::LeadingNumber(OnlineSettings::Get(OnlineSettings::ConnectionTimeout));
+    if (connection > 0 && connection * 1000 < Reachability::LongestWaitMs)
+        return connection * 1000;
+    return Reachability::LongestWaitMs;
+}
+
+// Opens (and closes) a connection to the URL's host and port.
+bool Connects(const std::string& url, long timeoutMs, const std::atomic<bool>* abort)
+{
+    CURL* handle = curl_easy_init();
+    if (handle == nullptr)
+        return false;
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    if (abort != nullptr) {
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CheckAbort);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<void*>(static_cast<const void*>(abort)));
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    }
+    const CURLcode result = curl_easy_perform(handle);
+    curl_easy_cleanup(handle);
+    return result == CURLE_OK;
+}
+
+}  // namespace
+
+bool Reachability::Resolves(const std::string& name, long timeoutMs, const std::atomic<bool>* abort)
+{
+    ReapAbandoned();
+    if (name.empty())
+        return false;
+    auto lookup = std::make_unique<Lookup>();
+    lookup->name = name;
+    lookup->hints.ai_socktype = SOCK_STREAM;
+    lookup->request.ar_name = lookup->name.c_str();
+    lookup->request.ar_request = &lookup->hints;
+    gaicb* requests[] = {&lookup->request};
+    if (getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0)
+        return false;
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int state = EAI_INPROGRESS;
+    while ((state = gai_error(&lookup->request)) == EAI_INPROGRESS) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || (abort != nullptr && abort->load()))
+            break;
+        // Short slices, so an abort is seen soon.
+        const long slice = std::min<long>(left.count(), 50);
+        timespec wait{slice / 1000, (slice % 1000) * 1000000L};
+        const gaicb* waiting[] = {&lookup->request};
+        gai_suspend(waiting, 1, &wait);
+    }
+    if (state == EAI_INPROGRESS) {
+        if (gai_cancel(&lookup->request) != EAI_CANCELED) {
+            std::lock_guard<std::mutex> guard(AbandonedLock());
+            Abandoned().push_back(std::move(lookup));
+        }
+        return false;
+    }
+    Finish(*lookup);
+    return state == 0;
+}
+
+bool Reachability::IsServiceReachable(const std::atomic<bool>* abort)
+{
+    const long limit = WaitLimitMs();
+    const std::string domain = Helpers::ToUtf8(OnlineSettings::Get(OnlineSettings::ServiceDomain));
+    if (!Resolves(domain, limit, abort))
+        return false;
+    const std::string home = Helpers::ToUtf8(OnlineSettings::Get(OnlineSettings::HomeUrl));
+    const UrlParts parts = UrlParts::Parse(home);
+    if (!parts.valid)
+        return false;
+    return Connects(home, limit, abort);
+}
+
+}  // namespace Sonvia::Net

@@ -1,0 +1,377 @@
+#include "SyncManager.h"
+
+#include "GuiThreadCall.h"
+#include "IOnlineHost.h"
+#include "LoginCookies.h"
+#include "OnlineSettings.h"
+#include "SafeFileName.h"
+#include "SyncEventArgs.h"
+#include "ILibrary.h"
+#include "LibrarySession.h"
+#include "errors/WebException.h"
+#include "helpers/CoreLog.h"
+#include "helpers/Guid.h"
+#include "helpers/Utf8Text.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cwctype>
+#include <filesystem>
+#include <system_error>
+
+namespace Sonvia::Services {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Native(const std::wstring& path)
+{
+    return fs::path(Helpers::ToUtf8(path));
+}
+
+bool IsFile(const std::wstring& path)
+{
+    std::error_code error;
+    return !path.empty() && fs::is_regular_file(Native(path), error);
+}
+
+bool Exists(const std::wstring& path)
+{
+    std::error_code error;
+    return fs::exists(Native(path), error);
+}
+
+std::wstring Lowered(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return text;
+}
+
+}  // namespace
+
+const wchar_t* const SyncManager::NotFound = L"NOT FOUND";
+
+SyncManager::SyncManager(IOnlineHost& host) : mHost(host), mClient(false)
+{
+    mClient.SetAbortFlag(&mStopping);
+}
+
+SyncManager::~SyncManager()
+{
+    StopUploads();
+}
+
+void SyncManager::Initialize()
+{
+    mStopping = false;
+    mEventUrl = Net::OnlineSettings::Get(Net::OnlineSettings::EventUrl);
+}
+
+void SyncManager::Close()
+{
+    StopUploads();
+}
+
+void SyncManager::StopUploads()
+{
+    mStopping = true;
+    std::lock_guard<std::mutex> guard(mThreadLock);
+    if (mUploadThread.joinable())
+        mUploadThread.join();
+}
+
+bool SyncManager::QueueSkinUpload(const std::wstring& path, bool isPrivate)
+{
+    UploadRequest request;
+    if (API::ILibrary* library = mHost.GetLibrary()) {
+        LibrarySession session(*library);
+        request.name = library->GetSkinName(path);
+    }
+    request.path = path;
+    request.isPrivate = isPrivate;
+    request.address = Net::OnlineSettings::Get(Net::OnlineSettings::UploadUrl);
+    request.kind = UploadRequest::Echoverse;
+    return Queue(std::move(request));
+}
+
+bool SyncManager::QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate)
+{
+    UploadRequest request;
+    request.name = name;
+    request.path = path;
+    request.isPrivate = isPrivate;
+    request.address = Net::OnlineSettings::Get(Net::OnlineSettings::PlaylistUploadUrl);
+    request.kind = UploadRequest::Playlist;
+    return Queue(std::move(request));
+}
+
+bool SyncManager::Queue(UploadRequest request)
+{
+    {
+        std::lock_guard<std::mutex> guard(mQueueLock);
+        if (mStopping || !mQueuedPaths.insert(request.path).second)
+            return false;
+        mQueue.push_back(std::move(request));
+        if (mUploading)
+            return true;  // the running thread takes it
+        mUploading = true;
+    }
+    std::lock_guard<std::mutex> guard(mThreadLock);
+    if (mUploadThread.joinable())
+        mUploadThread.join();  // one that has just worked its queue off
+    mUploadThread = std::thread([this] { Entry(); });
+    return true;
+}
+
+void SyncManager::Entry()
+{
+    bool hadWork;
+    {
+        std::lock_guard<std::mutex> guard(mQueueLock);
+        hadWork = !mQueue.empty();
+    }
+    if (hadWork)
+        mHost.BeginProgress();
+    for (;;) {
+        UploadRequest request;
+        {
+            std::lock_guard<std::mutex> guard(mQueueLock);
+            if (mStopping) {
+                mQueue.clear();
+                mQueuedPaths.clear();
+            }
+            if (mQueue.empty()) {
+                mUploading = false;
+                break;
+            }
+            request = mQueue.front();
+        }
+        UploadItem(request);
+        std::lock_guard<std::mutex> guard(mQueueLock);
+        if (!mQueue.empty())
+            mQueue.pop_front();
+        mQueuedPaths.erase(request.path);
+    }
+    if (hadWork)
+        mHost.EndProgress();
+}
+
+bool SyncManager::UploadItem(const UploadRequest& request)
+{
+    if (!IsFile(request.path))
+        return false;
+    if (GetLoginUserName().empty())
+        return false;  // nobody is logged in: nothing to say
+
+    const int status = mHost.PushStatus(L"Uploading " + request.name);
+    mClient.SetTextField(L"formids", L"uploadFile,isPrivate");
+    mClient.SetTextField(L"submitmode", L"submit");
+    mClient.SetTextField(L"submitname", L"");
+    if (request.isPrivate)
+        mClient.SetTextField(L"isPrivate", L"on");
+    mClient.SetFilePart(L"uploadFile", request.path, L"application/octet-stream");
+
+    bool uploaded = false;
+    try {
+        uploaded = mClient.PostForm(Helpers::ToUtf8(request.address).c_str(), false);
+        if (uploaded && !request.isPrivate) {
+            // The library and the Echoverse manager belong to the GUI thread.
+            IOnlineHost& host = mHost;
+            const std::wstring& path = request.path;
+            Net::RunOnGuiThread([&host, &path] { host.SetSkinShared(path, 1); });
+        }
+    } catch (const WebException& error) {
+        mClient.ClearForm();
+        if (error.GetResultCode() == CURLE_WRITE_ERROR) {
+            uploaded = true;  // sent; only the answer could not be kept
+        } else if (!mStopping) {
+            mHost.ShowMessage(L"Error uploading file: " + request.name);
+        }
+    } catch (const Exception& error) {
+        mClient.ClearForm();
+        Helpers::CoreLog::LogError(L"Sync Manager: " + error.GetMessage());
+    }
+    mHost.ClearStatus(status);
+
+    if (request.kind == UploadRequest::Playlist) {
+        std::error_code ignored;
+        fs::remove(Native(request.path), ignored);
+    }
+    return uploaded;
+}
+
+bool SyncManager::UploadEvents(const std::wstring& document)
+{
+    Helpers::CoreLog::LogTrace(L"Beginning event upload");
+    if (document.empty())
+        return true;
+    const std::string address = Helpers::ToUtf8(mEventUrl);
+    // The events name the user: they go to the service over https only.
+    if (!Net::LoginCookies::MaySendTo(address)) {
+        Helpers::CoreLog::LogTrace(L"The event address is not the online service over https; the events are kept");
+        return false;
+    }
+    bool sent = false;
+    mClient.SetTextField(L"xr", document);
+    try {
+        sent = mClient.PostForm(address.c_str(), true);
+    } catch (const Exception&) {
+        sent = false;
+    }
+    Helpers::CoreLog::LogTrace(sent ? L"Event data sent successfully" : L"An error occurred while sending event data");
+    return sent;
+}
+
+bool SyncManager::CopyLocal(const std::wstring& source, const std::wstring& target)
+{
+    if (Lowered(source) == Lowered(target))
+        return true;
+    // Copied beside the target and renamed, so no half copy ever bears its name.
+    const fs::path part = Native(target + L".part");
+    std::error_code error;
+    fs::copy_file(Native(source), part, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        fs::rename(part, Native(target), error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        Helpers::CoreLog::LogError(L"Sync Manager: could not copy " + source + L" to " + target + L": " +
+                                   Helpers::FromUtf8(error.message()));
+        return false;
+    }
+    mHost.OnFileCopied(target);
+    return true;
+}
+
+std::wstring SyncManager::DownloadSkin(const std::wstring& source, const std::wstring& referrer, LocalSource local)
+{
+    const std::wstring name = Net::WebClient::GetFileName(source);
+    if (!Net::IsSafeFileName(name) || !Net::HasPackageExtension(name)) {
+        if (!name.empty())
+            Helpers::CoreLog::LogError(L"Sync Manager: not an Echoverse package name: " + name);
+        return std::wstring();
+    }
+    const std::wstring target = mHost.GetSkinsFolder() + L"/" + name;
+    if (Exists(target))
+        return target;
+
+    if (IsFile(source)) {
+        if (local != LocalSource::Allowed) {
+            Helpers::CoreLog::LogError(L"Sync Manager: a local file was refused as a download source: " + source);
+            return std::wstring();
+        }
+        if (!CopyLocal(source, target))
+            return std::wstring();
+        SyncEventArgs args(target);
+        SkinDownloaded.Fire(&args, false);
+        return target;
+    }
+
+    try {
+        if (!mClient.DownloadFile(source, target))
+            return std::wstring();
+    } catch (const WebException& error) {
+        mHost.LogEngineError(L"An error occurred while downloading Echoverse: " + target);
+        return error.GetResultCode() == CURLE_HTTP_RETURNED_ERROR ? NotFound : std::wstring();
+    }
+    mHost.AddSkin(target, referrer.empty() ? source : referrer);
+    mHost.SetSkinShared(target, 1);
+    SyncEventArgs args(target);
+    SkinDownloaded.Fire(&args, false);
+    return target;
+}
+
+std::wstring SyncManager::DownloadVisualFile(const std::wstring& source, LocalSource local)
+{
+    std::wstring name = Net::WebClient::GetFileName(source);
+    if (name.empty())
+        return std::wstring();
+    const size_t dot = name.rfind(L'.');
+    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
+    Guid guid;
+    if (!guid.Parse(name.substr(0, dot).c_str())) {
+        guid.Generate();
+        name = guid.GetText() + (dot == std::wstring::npos ? L"" : L"." + extension);
+    }
+    if (!Net::IsSafeFileName(name)) {
+        Helpers::CoreLog::LogError(L"Sync Manager: not a visual file name: " + name);
+        return std::wstring();
+    }
+
+    const std::wstring folder = mHost.GetVisualFolder() + L"/";
+    const size_t nameDot = name.rfind(L'.');
+    const std::wstring stem = name.substr(0, nameDot);
+    const std::wstring suffix = nameDot == std::wstring::npos ? std::wstring() : name.substr(nameDot);
+    std::wstring path = folder + name;
+    for (int n = 1; Exists(path); ++n) {
+        name = stem + L"_" + std::to_wstring(n) + suffix;
+        path = folder + name;
+    }
+
+    if (IsFile(source)) {
+        if (local != LocalSource::Allowed) {
+            Helpers::CoreLog::LogError(L"Sync Manager: a local file was refused as a download source: " + source);
+            return std::wstring();
+        }
+        if (!CopyLocal(source, path))
+            return std::wstring();
+    } else {
+        try {
+            if (!mClient.DownloadFile(source, path))
+                return std::wstring();
+        } catch (const WebException&) {
+            return std::wstring();
+        }
+    }
+    SyncEventArgs args(name);
+    OnPreview.Fire(&args, false);
+    return path;
+}
+
+bool SyncManager::DownloadFile(const std::wstring& url, const std::wstring& path)
+{
+    try {
+        return mClient.DownloadFile(url, path);
+    } catch (const WebException&) {
+        mHost.LogEngineError(L"An error occurred while downloading url: " + url);
+        return false;
+    }
+}
+
+std::wstring SyncManager::DownloadString(const std::wstring& url)
+{
+    try {
+        return mClient.DownloadToString(Helpers::ToUtf8(url).c_str());
+    } catch (const WebException&) {
+        mHost.LogEngineError(L"An error occurred while downloading url: " + url);
+        return std::wstring();
+    }
+}
+
+bool SyncManager::IsOnline()
+{
+    return mClient.IsOnline();
+}
+
+std::wstring SyncManager::GetLoginUserName()
+{
+    return Net::LoginCookies::GetValue(Net::OnlineSettings::Get(Net::OnlineSettings::HomeUrl),
+                                       Net::LoginCookies::UserNameCookie());
+}
+
+std::wstring SyncManager::GetDownloadEmail()
+{
+    return Net::LoginCookies::GetValue(Net::OnlineSettings::Get(Net::OnlineSettings::HomeUrl),
+                                       Net::LoginCookies::DownloadEmailCookie());
+}
+
+bool SyncManager::HasSslCookie()
+{
+    return !Net::LoginCookies::GetValue(Net::OnlineSettings::Get(Net::OnlineSettings::HomeUrl),
+                                        Net::LoginCookies::SslCookie())
+                .empty();
+}
+
+}  // namespace Sonvia::Services

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "UploadRequest.h"
+#include "WebClient.h"
+#include "api/IService.h"
+#include "events/SnEvent.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace Sonvia::Services {
+
+class IOnlineHost;
+
+// Moves files between the program and the online service: uploads Echoverse
+// packages and playlist files from a queue on its own upload thread, posts
+// the usage-event document, downloads Echoverse packages into the skins
+// folder, visual files into the visual folder and any URL into a file or a
+// text, tells whether the service can be reached and reads the login cookies.
+//
+// Threads: queueing, downloads, cookie readers and IsOnline run on the
+// caller's thread (the GUI thread in practice; the usage-event worker for its
+// own instance's IsOnline and UploadEvents). The upload thread exists while
+// requests are worked off; what it changes in the library (the shared flag)
+// it changes on the GUI thread through the event marshaller. Close aborts a
+// transfer in progress, drops what is still queued and joins the thread.
+class SyncManager : public API::IService {
+public:
+    // Answer of DownloadSkin when the server has no such package.
+    static const wchar_t* const NotFound;
+
+    // Whether a download source may name a file on this machine: only
+    // requests from the program's own interface may; commands and links never.
+    enum class LocalSource { Refused, Allowed };
+
+    explicit SyncManager(IOnlineHost& host);
+    ~SyncManager() override;
+    SyncManager(const SyncManager&) = delete;
+    SyncManager& operator=(const SyncManager&) = delete;
+
+    // Reads "EventUrl".
+    void Initialize() override;
+    // Stops the upload thread (see above).
+    void Close() override;
+    const char* GetName() override { return "Sync Manager"; }
+
+    // False when the file is queued already.
+    bool QueueSkinUpload(const std::wstring& path, bool isPrivate);
+    bool QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate);
+    // True when the document was sent or is empty.
+    bool UploadEvents(const std::wstring& document);
+
+    // The package's local path in the skins folder (copied or downloaded and
+    // recorded in the library when missing); NotFound when the server answered
+    // with an HTTP error; "" for any other failure, for a name that is not one
+    // safe ".sns" or ".sna" file name, and for a refused local source.
+    std::wstring DownloadSkin(const std::wstring& source, const std::wstring& referrer,
+                              LocalSource local = LocalSource::Refused);
+    // The new file's full path in the visual folder; "" on failure.
+    std::wstring DownloadVisualFile(const std::wstring& source, LocalSource local = LocalSource::Refused);
+    bool DownloadFile(const std::wstring& url, const std::wstring& path);
+    std::wstring DownloadString(const std::wstring& url);
+    bool IsOnline();
+
+    std::wstring GetLoginUserName();
+    std::wstring GetDownloadEmail();
+    bool HasSslCookie();
+
+    // Never fired.
+    SnEvent Synchronized;
+    // Fired by DownloadSkin with the local package path.
+    SnEvent SkinDownloaded;
+    // Fired by DownloadVisualFile with the new file's name.
+    SnEvent OnPreview;
+
+    SONVIA_RESERVED_SLOTS
+
+private:
+    bool Queue(UploadRequest request);
+    void Entry();
+    bool UploadItem(const UploadRequest& request);
+    bool CopyLocal(const std::wstring& source, const std::wstring& target);
+    void StopUploads();
+
+    IOnlineHost& mHost;
+    Net::WebClient mClient;
+    std::wstring mEventUrl;
+
+    std::mutex mQueueLock;
+    std::deque<UploadRequest> mQueue;
+    std::set<std::wstring> mQueuedPaths;
+    bool mUploading = false;  // the upload thread works the queue off (queue lock)
+
+    std::mutex mThreadLock;
+    std::thread mUploadThread;
+    std::atomic<bool> mStopping{false};
+};
+
+}  // namespace Sonvia::Services

@@ -1,0 +1,254 @@
+#include "WebClient.h"
+
+#include "LoginCookies.h"
+#include "Reachability.h"
+#include "TransferHandle.h"
+#include "errors/WebException.h"
+#include "helpers/Utf8Text.h"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+namespace Sonvia::Net {
+namespace {
+
+// Where a GET writes: the caller's stream, with a count and an optional limit.
+struct StreamTarget {
+    std::ostream* out;
+    size_t written;
+    size_t limit;  // 0: none
+};
+
+size_t WriteToStream(char* data, size_t size, size_t count, void* userData)
+{
+    auto* target = static_cast<StreamTarget*>(userData);
+    const size_t bytes = size * count;
+    if (target->limit != 0 && target->written + bytes > target->limit)
+        return 0;  // ends the transfer with CURLE_WRITE_ERROR
+    target->out->write(data, static_cast<std::streamsize>(bytes));
+    if (!*target->out)
+        return 0;
+    target->written += bytes;
+    return bytes;
+}
+
+// The answer to a form post is not wanted: it is counted and dropped, and
+// one larger than MaxAnswerBytes ends the transfer (CURLE_WRITE_ERROR).
+size_t DiscardAnswer(char*, size_t size, size_t count, void* userData)
+{
+    auto* taken = static_cast<size_t*>(userData);
+    *taken += size * count;
+    return *taken > WebClient::MaxAnswerBytes ? 0 : size * count;
+}
+
+// Overwrites a secret before its memory goes back.
+void Wipe(std::string& secret)
+{
+    volatile char* bytes = secret.empty() ? nullptr : &secret[0];
+    for (size_t i = 0; i < secret.size(); ++i)
+        bytes[i] = 0;
+    secret.clear();
+}
+
+}  // namespace
+
+WebClient::WebClient(bool quiet) : mQuiet(quiet) {}
+
+WebClient::~WebClient() = default;
+
+int WebClient::Release()
+{
+    delete this;
+    return 0;
+}
+
+int WebClient::GetLastResultCode()
+{
+    return mLastResultCode;
+}
+
+bool WebClient::Get(const char* url, std::ostream& out)
+{
+    try {
+        TransferHandle handle(mQuiet, mAbort);
+        const bool done = GetToStream(handle, url == nullptr ? std::string() : std::string(url), out, 0);
+        mLastResultCode = handle.GetResultCode();
+        return done;
+    } catch (const WebException& error) {
+        mLastResultCode = error.GetResultCode();
+        return false;
+    }
+}
+
+bool WebClient::IsOnline()
+{
+    return Reachability::IsServiceReachable(mAbort);
+}
+
+bool WebClient::DownloadFile(const std::wstring& url, const std::wstring& path)
+{
+    TransferHandle handle(mQuiet, mAbort);
+    try {
+        const bool done = DownloadToFile(handle, Helpers::ToUtf8(url), Helpers::ToUtf8(path));
+        mLastResultCode = handle.GetResultCode();
+        return done;
+    } catch (const WebException& error) {
+        mLastResultCode = error.GetResultCode();
+        throw;
+    }
+}
+
+std::wstring WebClient::DownloadToString(const char* url)
+{
+    std::ostringstream text;
+    try {
+        TransferHandle handle(mQuiet, mAbort);
+        const bool done = GetToStream(handle, url == nullptr ? std::string() : std::string(url), text, MaxTextBytes);
+        mLastResultCode = handle.GetResultCode();
+        if (!done)
+            return std::wstring();
+    } catch (const WebException& error) {
+        mLastResultCode = error.GetResultCode();
+        return std::wstring();
+    }
+    return Helpers::FromUtf8(text.str());
+}
+
+bool WebClient::GetToStream(TransferHandle& handle, const std::string& url, std::ostream& out, size_t limit)
+{
+    StreamTarget target{&out, 0, limit};
+    handle.SetOption(CURLOPT_HTTPGET, 1L);
+    handle.SetOption(CURLOPT_URL, url.c_str());
+    handle.SetCallback(CURLOPT_WRITEFUNCTION, &WriteToStream);
+    handle.SetOption(CURLOPT_WRITEDATA, static_cast<void*>(&target));
+    handle.SetOption(CURLOPT_FOLLOWLOCATION, 1L);
+    return handle.Perform(L"Downloading " + Helpers::FromUtf8(url));
+}
+
+bool WebClient::Fail(const TransferHandle& handle, const std::wstring& message, int code)
+{
+    if (handle.IsQuiet())
+        return false;
+    throw WebException(message, code);
+}
+
+bool WebClient::DownloadToFile(TransferHandle& handle, const std::string& url, const std::string& path)
+{
+    if (path.empty())
+        return Fail(handle, L"Invalid filename", 0);
+    // The whole answer or nothing: the file appears under its name only once
+    // the transfer has succeeded.
+    const std::string partPath = path + ".part";
+    std::ofstream file(partPath, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return Fail(handle, L"Could not open file ('" + Helpers::FromUtf8(path) + L"') for write.", 0);
+
+    std::wstring failure;
+    int failureCode = 0;
+    bool done = false;
+    StreamTarget target{&file, 0, 0};
+    try {
+        handle.SetOption(CURLOPT_HTTPGET, 1L);
+        handle.SetOption(CURLOPT_URL, url.c_str());
+        handle.SetCallback(CURLOPT_WRITEFUNCTION, &WriteToStream);
+        handle.SetOption(CURLOPT_WRITEDATA, static_cast<void*>(&target));
+        handle.SetOption(CURLOPT_FOLLOWLOCATION, 1L);
+        done = handle.Perform(L"Downloading " + Helpers::FromUtf8(url));
+    } catch (const WebException& error) {
+        failure = error.GetMessage();
+        failureCode = error.GetResultCode();
+    } catch (const Exception&) {
+    } catch (const std::exception&) {
+    }
+    file.close();
+    if (file.fail())
+        done = false;
+
+    if (target.written == 0) {
+        std::remove(partPath.c_str());
+        return Fail(handle, failure, failureCode);
+    }
+    if (!done) {
+        // Cut off part-way: nothing is kept and nothing is raised.
+        std::remove(partPath.c_str());
+        return false;
+    }
+    if (std::rename(partPath.c_str(), path.c_str()) != 0) {
+        std::remove(partPath.c_str());
+        return Fail(handle, L"Could not open file ('" + Helpers::FromUtf8(path) + L"') for write.", 0);
+    }
+    return true;
+}
+
+bool WebClient::PostForm(const char* url, bool quiet)
+{
+    const std::string address = url == nullptr ? std::string() : std::string(url);
+    std::string cookieHeader;
+    curl_mime* form = nullptr;
+    size_t answerBytes = 0;
+    bool done = false;
+    try {
+        TransferHandle handle(quiet || mQuiet, mAbort);
+        form = curl_mime_init(handle.Get());
+        if (form == nullptr)
+            throw WebException(L"WebClient Error " + Helpers::FromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY)) + L": " +
+                                   std::to_wstring(static_cast<int>(CURLE_OUT_OF_MEMORY)),
+                               0);
+        for (const auto& [name, value] : mTextFields) {
+            curl_mimepart* part = curl_mime_addpart(form);
+            const std::string text = Helpers::ToUtf8(value);
+            TransferHandle::CheckResult(curl_mime_name(part, Helpers::ToUtf8(name).c_str()));
+            TransferHandle::CheckResult(curl_mime_data(part, text.data(), text.size()));
+        }
+        for (const auto& [name, file] : mFileParts) {
+            curl_mimepart* part = curl_mime_addpart(form);
+            TransferHandle::CheckResult(curl_mime_name(part, Helpers::ToUtf8(name).c_str()));
+            TransferHandle::CheckResult(curl_mime_filedata(part, Helpers::ToUtf8(file.first).c_str()));
+            TransferHandle::CheckResult(curl_mime_type(part, Helpers::ToUtf8(file.second).c_str()));
+        }
+        handle.SetOption(CURLOPT_URL, address.c_str());
+        if (LoginCookies::MaySendTo(address)) {
+            cookieHeader = LoginCookies::BuildHeader(Helpers::FromUtf8(address));
+            handle.SetOption(CURLOPT_COOKIE, cookieHeader.c_str());
+        }
+        handle.SetOption(CURLOPT_MIMEPOST, static_cast<void*>(form));
+        handle.SetCallback(CURLOPT_WRITEFUNCTION, &DiscardAnswer);
+        handle.SetOption(CURLOPT_WRITEDATA, static_cast<void*>(&answerBytes));
+        done = handle.Perform(L"Uploading " + Helpers::FromUtf8(address));
+        mLastResultCode = handle.GetResultCode();
+    } catch (const Exception& error) {
+        if (const auto* transfer = dynamic_cast<const WebException*>(&error))
+            mLastResultCode = transfer->GetResultCode();
+        curl_mime_free(form);
+        ClearForm();
+        Wipe(cookieHeader);
+        if (quiet && mQuiet)
+            return false;
+        throw;
+    }
+    curl_mime_free(form);
+    ClearForm();
+    Wipe(cookieHeader);
+    return done;
+}
+
+void WebClient::ClearForm()
+{
+    mTextFields.clear();
+    mFileParts.clear();
+}
+
+std::wstring WebClient::GetFileName(const std::wstring& url)
+{
+    size_t separator = url.rfind(L'/');
+    if (separator == std::wstring::npos)
+        separator = url.rfind(L'\\');
+    if (separator == std::wstring::npos)
+        return std::wstring();
+    return url.substr(separator + 1);
+}
+
+}  // namespace Sonvia::Net

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "api/IWebClient.h"
+
+#include <atomic>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace Sonvia::Net {
+
+class TransferHandle;
+
+// The program's only HTTP client, over libcurl with a fresh handle for every
+// operation on the caller's thread. A quiet client answers a failed transfer
+// with false (or an empty text); a throwing one raises WebException with the
+// libcurl code (0 for failures that are not transfers). Get never raises a
+// WebException from either kind.
+//
+// Downloads into a file are written to "<path>.part" and renamed into place
+// only when the whole transfer succeeded: a failed or cut-off transfer leaves
+// no file behind (and an earlier file at the path as it was).
+//
+// Form posts carry the text fields, then the file parts, each in name order,
+// and the login cookies (only where LoginCookies::MaySendTo allows); the
+// server's answer is read and dropped (see MaxAnswerBytes). Every post empties both tables.
+//
+// Several threads may download through one client at once; the form tables
+// belong to the one thread that fills and posts them.
+class WebClient : public API::IWebClient {
+public:
+    using TextFields = std::map<std::wstring, std::wstring>;
+    // Part name to (file path, content type).
+    using FileParts = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
+
+    // The longest text DownloadToString takes.
+    static constexpr size_t MaxTextBytes = 64u << 20;
+    // The longest answer to a form post that is read (and dropped); a longer
+    // one ends the post with CURLE_WRITE_ERROR after the form was sent.
+    static constexpr size_t MaxAnswerBytes = 1u << 20;
+
+    explicit WebClient(bool quiet);
+    ~WebClient() override;
+    WebClient(const WebClient&) = delete;
+    WebClient& operator=(const WebClient&) = delete;
+
+    // Deletes the client (the core hands clients out to their owners).
+    int Release() override;
+    int GetLastResultCode() override;
+    bool Get(const char* url, std::ostream& out) override;
+    // Resolves the service's domain and connects to the "HomeUrl" host and
+    // port, within a few seconds at most.
+    bool IsOnline() override;
+
+    // GET into the file.
+    bool DownloadFile(const std::wstring& url, const std::wstring& path);
+    // GET into a text (UTF-8); "" when the transfer fails or the answer is
+    // longer than MaxTextBytes.
+    std::wstring DownloadToString(const char* url);
+    // Multipart POST of both tables; true when the transfer succeeded. An
+    // exception is swallowed (false) only when `quiet` and the client are
+    // both quiet.
+    bool PostForm(const char* url, bool quiet);
+
+    void SetTextField(const std::wstring& name, const std::wstring& value) { mTextFields[name] = value; }
+    void SetFilePart(const std::wstring& name, const std::wstring& path, const std::wstring& contentType)
+    {
+        mFileParts[name] = {path, contentType};
+    }
+    void ClearForm();
+    const TextFields& GetTextFields() const { return mTextFields; }
+    const FileParts& GetFileParts() const { return mFileParts; }
+
+    // Transfers end (CURLE_ABORTED_BY_CALLBACK) soon after the flag is set;
+    // null: they run to their end. The flag must outlive the client's use.
+    void SetAbortFlag(const std::atomic<bool>* abort) { mAbort = abort; }
+    bool IsQuiet() const { return mQuiet; }
+
+    // The text after the last '/' (or, without one, after the last '\');
+    // "" when there is neither or the text ends with it.
+    static std::wstring GetFileName(const std::wstring& url);
+
+    SONVIA_RESERVED_SLOTS
+
+private:
+    bool GetToStream(TransferHandle& handle, const std::string& url, std::ostream& out, size_t limit);
+    bool DownloadToFile(TransferHandle& handle, const std::string& url, const std::string& path);
+    // Quiet: false; else raises WebException(message, code).
+    bool Fail(const TransferHandle& handle, const std::wstring& message, int code);
+
+    const bool mQuiet;
+    TextFields mTextFields;
+    FileParts mFileParts;
+    const std::atomic<bool>* mAbort = nullptr;
+    std::atomic<int> mLastResultCode{0};
+};
+
+}  // namespace Sonvia::Net

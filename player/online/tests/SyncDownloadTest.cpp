@@ -1,0 +1,221 @@
+#include "helpers/Guid.h"
+#include "SyncTestSupport.h"
+
+namespace Sonvia::Testing {
+namespace {
+
+using sonvia::test::FakeOnlineService;
+using Services::SyncManager;
+
+class SyncDownloadTest : public SyncFixture {
+protected:
+    SyncDownloadTest() : sync(host)
+    {
+        sync.Initialize();
+        sync.SkinDownloaded.Subscribe(&downloaded);
+        sync.OnPreview.Subscribe(&previewed);
+    }
+    ~SyncDownloadTest() override
+    {
+        sync.SkinDownloaded.Unsubscribe(&downloaded);
+        sync.OnPreview.Unsubscribe(&previewed);
+        sync.Close();
+    }
+
+    fs::path SkinsFolder() const { return folder.Path() / "skins"; }
+
+    SyncManager sync;
+    SyncEventLog downloaded;
+    SyncEventLog previewed;
+};
+
+TEST_F(SyncDownloadTest, APackageIsDownloadedRecordedWithItsAddressAsReferrerAndShared)
+{
+    const fs::path made = folder.Path() / "0b5c1d2e-aaaa-bbbb-cccc-001122334455.sns";
+    const std::string bytes = MakePackage(made);
+    const std::string path = "/data/alice/0b5c1d2e-aaaa-bbbb-cccc-001122334455.sns";
+    service.addFile(path, bytes);
+
+    const std::wstring target = sync.DownloadSkin(Url(path), L"");
+    const fs::path expected = SkinsFolder() / "0b5c1d2e-aaaa-bbbb-cccc-001122334455.sns";
+    ASSERT_EQ(Wide(expected.string()), target);
+    EXPECT_EQ(bytes, ReadBytes(expected));
+    {
+        Services::LibrarySession session(*library);
+        EXPECT_NE(-1, library->FindSkinId(target));
+        EXPECT_EQ(Url(path), library->GetSkinReferrer(target));
+        EXPECT_TRUE(library->IsSkinShared(target));
+    }
+    EXPECT_EQ(std::vector<std::wstring>{target}, downloaded.texts);
+
+    // Lying in the skins folder already: no transfer, no event.
+    EXPECT_EQ(target, sync.DownloadSkin(Url(path), L"http://elsewhere.test/"));
+    EXPECT_EQ(1u, service.requestCount(path));
+    EXPECT_EQ(1u, downloaded.texts.size());
+}
+
+TEST_F(SyncDownloadTest, AGivenReferrerIsKept)
+{
+    const fs::path made = folder.Path() / "given.sns";
+    service.addFile("/data/bob/given.sns", MakePackage(made));
+    const std::wstring target = sync.DownloadSkin(Url("/data/bob/given.sns"), L"http://pages.test/bob");
+    Services::LibrarySession session(*library);
+    EXPECT_EQ(L"http://pages.test/bob", library->GetSkinReferrer(target));
+}
+
+TEST_F(SyncDownloadTest, FailedDownloadsGiveNotFoundForHttpErrorsAndEmptyOtherwise)
+{
+    service.addStatus("/data/a/missing.sns", 404);
+    service.addStatus("/data/a/broken.sns", 500);
+    service.addEmpty("/data/a/empty.sns");
+    service.addCutOff("/data/a/cut.sns", std::string(3000, 'x'), 90000);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(sonvia::test::closedPort()) + "/data/a/gone.sns";
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {Url("/data/a/missing.sns"), L"NOT FOUND"},
+        {Url("/data/a/broken.sns"), L"NOT FOUND"},
+        {Url("/data/a/empty.sns"), L""},
+        {Url("/data/a/cut.sns"), L""},
+        {Wide(refused), L""},
+    };
+    for (const auto& [url, result] : cases) {
+        SCOPED_TRACE(Narrow(url));
+        EXPECT_EQ(result, sync.DownloadSkin(url, L""));
+        const fs::path target = SkinsFolder() / Narrow(Net::WebClient::GetFileName(url));
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_FALSE(fs::exists(target.string() + ".part"));
+    }
+    EXPECT_TRUE(downloaded.texts.empty());
+    const auto log = host.Copy(host.engineLog);
+    ASSERT_EQ(4u, log.size());  // the cut-off transfer raises nothing
+    EXPECT_EQ(L"An error occurred while downloading Echoverse: " + Wide((SkinsFolder() / "missing.sns").string()),
+              log[0]);
+
+    // A later try of a cut-off package fetches it whole.
+    const std::string bytes = MakePackage(folder.Path() / "cut.sns");
+    service.addFile("/data/a/cut.sns", bytes);
+    EXPECT_EQ(Wide((SkinsFolder() / "cut.sns").string()), sync.DownloadSkin(Url("/data/a/cut.sns"), L""));
+    EXPECT_EQ(bytes, ReadBytes(SkinsFolder() / "cut.sns"));
+}
+
+TEST_F(SyncDownloadTest, WithTheServiceUnreachableEverythingGivesUpAtTheConnectionTimeOut)
+{
+    sonvia::test::UnansweredPort unanswered;
+    const std::string site = "http://127.0.0.1:" + std::to_string(unanswered.port());
+    settings.Set(L"ConnectionTimeout", L"1");
+    settings.Set(L"HomeUrl", Wide(site + "/sonvia/home"));
+    EXPECT_FALSE(sync.IsOnline());
+    EXPECT_EQ(L"", sync.DownloadSkin(Wide(site + "/data/a/far.sns"), L""));
+    EXPECT_EQ(L"", sync.DownloadVisualFile(Wide(site + "/pictures/far.jpg")));
+    EXPECT_EQ(L"", sync.DownloadString(Wide(site + "/lists/far.m3u")));
+    EXPECT_TRUE(fs::is_empty(SkinsFolder()));
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "visual"));
+}
+
+TEST_F(SyncDownloadTest, OnlyOneSafePackageFileNameIsDownloaded)
+{
+    service.addFile("/data/a/notes.txt", "text");
+    const std::wstring cases[] = {
+        Url("/data/a/notes.txt"),
+        Url("/data/a/"),
+        Url("/data/a/x\\..\\..\\y.sns"),
+        Url("/data/a/..sns"),
+        L"http://127.0.0.1/a/\x01.sns",
+        L"file:///etc/passwd.sns",
+    };
+    for (const std::wstring& url : cases)
+        EXPECT_EQ(L"", sync.DownloadSkin(url, L"")) << Narrow(url);
+    EXPECT_EQ(0u, service.requestCount("/data/a/notes.txt"));
+    EXPECT_TRUE(fs::is_empty(SkinsFolder()));
+    EXPECT_TRUE(downloaded.texts.empty());
+}
+
+TEST_F(SyncDownloadTest, ALocalPackageIsCopiedOnlyWhenTheProgramsOwnInterfaceAsks)
+{
+    const fs::path local = folder.Path() / "local.sna";
+    const std::string bytes = MakePackage(local);
+    EXPECT_EQ(L"", sync.DownloadSkin(Wide(local.string()), L""));
+    EXPECT_FALSE(fs::exists(SkinsFolder() / "local.sna"));
+
+    const std::wstring target = sync.DownloadSkin(Wide(local.string()), L"", SyncManager::LocalSource::Allowed);
+    EXPECT_EQ(Wide((SkinsFolder() / "local.sna").string()), target);
+    EXPECT_EQ(bytes, ReadBytes(SkinsFolder() / "local.sna"));
+    EXPECT_EQ(std::vector<std::wstring>{target}, host.Copy(host.copied));
+    EXPECT_EQ(std::vector<std::wstring>{target}, downloaded.texts);
+}
+
+TEST_F(SyncDownloadTest, AVisualFileGetsAGuidNameAndATakenNameANumber)
+{
+    service.addFile("/pictures/pic.jpg", "jpeg bytes", "image/jpeg");
+    const std::wstring path = sync.DownloadVisualFile(Url("/pictures/pic.jpg"));
+    ASSERT_FALSE(path.empty());
+    const fs::path file(Narrow(path));
+    EXPECT_EQ(folder.Path() / "visual", file.parent_path());
+    EXPECT_EQ(".jpg", file.extension().string());
+    EXPECT_EQ(36u, file.stem().string().size());
+    Guid guid;
+    EXPECT_TRUE(guid.Parse(file.stem().wstring().c_str()));
+    EXPECT_EQ("jpeg bytes", ReadBytes(file));
+    EXPECT_EQ(std::vector<std::wstring>{file.filename().wstring()}, previewed.texts);
+
+    const std::string guidName = "6f1e2d3c-1111-2222-3333-444455556666.png";
+    service.addFile("/pictures/" + guidName, "png bytes", "image/png");
+    WriteBytes(folder.Path() / "visual" / guidName, "taken");
+    const std::wstring first = sync.DownloadVisualFile(Url("/pictures/" + guidName));
+    const std::wstring second = sync.DownloadVisualFile(Url("/pictures/" + guidName));
+    EXPECT_EQ(Wide((folder.Path() / "visual" / "6f1e2d3c-1111-2222-3333-444455556666_1.png").string()), first);
+    EXPECT_EQ(Wide((folder.Path() / "visual" / "6f1e2d3c-1111-2222-3333-444455556666_2.png").string()), second);
+    EXPECT_EQ("png bytes", ReadBytes(Narrow(second)));
+
+    service.addStatus("/pictures/none.jpg", 404);
+    EXPECT_EQ(L"", sync.DownloadVisualFile(Url("/pictures/none.jpg")));
+    EXPECT_EQ(3u, previewed.texts.size());
+}
+
+TEST_F(SyncDownloadTest, FilesAndTextsFailWithTheirLogLine)
+{
+    service.addFile("/lists/a.m3u", "#EXTM3U\n");
+    const fs::path target = folder.Path() / "a.m3u";
+    EXPECT_TRUE(sync.DownloadFile(Url("/lists/a.m3u"), Wide(target.string())));
+    EXPECT_EQ(L"#EXTM3U\n", sync.DownloadString(Url("/lists/a.m3u")));
+    EXPECT_FALSE(sync.DownloadFile(Url("/lists/none.m3u"), Wide(target.string() + "2")));
+    EXPECT_EQ(L"", sync.DownloadString(Url("/lists/none.m3u")));
+    const auto log = host.Copy(host.engineLog);
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(L"An error occurred while downloading url: " + Url("/lists/none.m3u"), log[0]);
+}
+
+TEST_F(SyncDownloadTest, AnEventDocumentGoesOnlyToTheServiceAndAnEmptyOneIsNotSent)
+{
+    EXPECT_TRUE(sync.UploadEvents(L""));
+    EXPECT_EQ(0u, service.requestCount(FakeOnlineService::EventPath));
+
+    EXPECT_TRUE(sync.UploadEvents(L"<sonvia-api-request/>"));
+    const auto posts = service.posts(FakeOnlineService::EventPath);
+    ASSERT_EQ(1u, posts.size());
+    EXPECT_EQ(std::vector<std::string>{"xr"}, posts[0].names());
+
+    // Personal data never goes out in the clear to another host.
+    settings.Set(L"EventUrl", L"http://events.example.test/sonvia/events.svc");
+    SyncManager other(host);
+    other.Initialize();
+    EXPECT_FALSE(other.UploadEvents(L"<sonvia-api-request/>"));
+
+    service.acceptPosts(FakeOnlineService::EventPath, 500);
+    EXPECT_FALSE(sync.UploadEvents(L"<sonvia-api-request/>"));
+}
+
+TEST_F(SyncDownloadTest, TheCookieReadersAskForTheHomeAddressCookies)
+{
+    EXPECT_EQ(L"", sync.GetLoginUserName());
+    EXPECT_FALSE(sync.HasSslCookie());
+    cookies.LogIn(L"alice", L"pw");
+    cookies.Set(Net::LoginCookies::DownloadEmailCookie(), L"alice@example.test");
+    cookies.Set(L"1.0.0.127.ssl", L"1");
+    EXPECT_EQ(L"alice", sync.GetLoginUserName());
+    EXPECT_EQ(L"alice@example.test", sync.GetDownloadEmail());
+    EXPECT_TRUE(sync.HasSslCookie());
+    EXPECT_TRUE(sync.IsOnline());
+}
+
+}  // namespace
+}  // namespace Sonvia::Testing

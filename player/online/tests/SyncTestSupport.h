@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Library.h"
+#include "LibrarySession.h"
+#include "OnlineTestSupport.h"
+#include "SyncEventArgs.h"
+#include "SyncManager.h"
+#include "ZipContainer.h"
+#include "events/QueuedEventMarshaller.h"
+#include "metadata/MetaMap.h"
+
+#include <wx/stream.h>
+
+#include <memory>
+
+namespace Sonvia::Testing {
+
+// Records the texts an event of the synchronisation service carries.
+class SyncEventLog : public API::IEventHandler {
+public:
+    int Invoke(API::IBase*, API::IEventArgs* args) override
+    {
+        if (auto* sync = dynamic_cast<Services::SyncEventArgs*>(args))
+            texts.push_back(sync->GetText());
+        return 0;
+    }
+    std::vector<std::wstring> texts;
+    SONVIA_RESERVED_SLOTS
+};
+
+// The online fixture with a real library on "SONVIA.db" (the host records
+// packages in it as the Echoverse manager does) and this test's thread as the
+// GUI thread.
+class SyncFixture : public OnlineFixture {
+protected:
+    SyncFixture()
+    {
+        API::MetaMap::InitTables();
+        EventDelivery::SetMarshaller(&marshaller);
+        Services::LibraryServices services;
+        // Our packages carry "manifest.xml" first; name and uuid come from the file name.
+        services.readPackage = [](const std::wstring& location) {
+            IO::ZipContainer container;
+            container.Open(location);
+            Services::SkinPackageInfo info;
+            info.hasManifest = container.GetNextEntry() == L"manifest.xml";
+            const std::wstring stem = fs::path(Narrow(location)).stem().wstring();
+            info.properties["name"] = L"Package " + stem;
+            info.properties["uuid"] = stem;
+            return info;
+        };
+        services.busyTimeoutMs = 5000;
+        library = std::make_unique<Services::Library>(Wide((folder.Path() / "SONVIA.db").string()), services);
+        library->Initialize();
+        host.library = library.get();
+    }
+    ~SyncFixture() override
+    {
+        marshaller.Shutdown();
+        library->Close();
+    }
+
+    // A package made by our container, its bytes.
+    static std::string MakePackage(const fs::path& path)
+    {
+        IO::ZipContainer container;
+        container.Create(Wide(path.string()));
+        const std::string manifest = "<manifest name=\"" + path.stem().string() + "\"/>";
+        container.PutNextEntry(L"manifest.xml")->Write(manifest.data(), manifest.size());
+        const std::string thumbnail(2048, '\x7f');
+        container.PutNextEntry(L"thumbnail.jpg")->Write(thumbnail.data(), thumbnail.size());
+        container.Save();
+        return ReadBytes(path);
+    }
+
+    // Runs what the upload thread hands to the GUI thread while waiting.
+    std::function<void()> Pump()
+    {
+        return [this] { marshaller.RunPending(); };
+    }
+
+    bool IsShared(const fs::path& path)
+    {
+        Services::LibrarySession session(*library);
+        return library->IsSkinShared(Wide(path.string()));
+    }
+
+    int AddRow(const fs::path& path, const std::wstring& referrer = L"")
+    {
+        Services::LibrarySession session(*library);
+        return library->AddSkin(Wide(path.string()), referrer);
+    }
+
+    Helpers::QueuedEventMarshaller marshaller;
+    std::unique_ptr<Services::Library> library;
+};
+
+}  // namespace Sonvia::Testing

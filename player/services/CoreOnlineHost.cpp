@@ -1,0 +1,105 @@
+#include "CoreOnlineHost.h"
+
+#include "core/CoreImp.h"
+#include "services/LogManager.h"
+#include "services/PathManager.h"
+#include "services/StatusManager.h"
+
+#include "ILibrary.h"
+#include "SkinManagerStandIn.h"
+
+namespace Sonvia {
+namespace {
+
+Services::PathManager* Paths()
+{
+    return CoreImp::Get().GetPathManager();
+}
+
+StandIns::SkinManagerStandIn* Skins()
+{
+    return CoreImp::Get().GetSkinManager<StandIns::SkinManagerStandIn>();
+}
+
+}  // namespace
+
+CoreOnlineHost& CoreOnlineHost::Get()
+{
+    static CoreOnlineHost host;
+    return host;
+}
+
+std::wstring CoreOnlineHost::GetSkinsFolder()
+{
+    return Paths() != nullptr ? Paths()->GetSkinsFolder() : std::wstring();
+}
+
+std::wstring CoreOnlineHost::GetVisualFolder()
+{
+    return Paths() != nullptr ? Paths()->GetVisualFolder() : std::wstring();
+}
+
+std::wstring CoreOnlineHost::GetMachineDataFolder()
+{
+    return Paths() != nullptr ? Paths()->GetMachineDataFolder() : std::wstring();
+}
+
+void CoreOnlineHost::OnFileCopied(const std::wstring& path)
+{
+    if (Paths() != nullptr)
+        Paths()->OnFileCopied(path);
+}
+
+API::ILibrary* CoreOnlineHost::GetLibrary()
+{
+    return dynamic_cast<API::ILibrary*>(CoreImp::Get().GetService(API::IID_ILibrary));
+}
+
+void CoreOnlineHost::AddSkin(const std::wstring& path, const std::wstring& referrer)
+{
+    if (StandIns::SkinManagerStandIn* skins = Skins())
+        skins->AddSkin(path, referrer);
+}
+
+void CoreOnlineHost::SetSkinShared(const std::wstring& path, int shared)
+{
+    if (StandIns::SkinManagerStandIn* skins = Skins())
+        skins->SetSkinShared(path, shared);
+}
+
+int CoreOnlineHost::PushStatus(const std::wstring& text)
+{
+    Services::StatusManager* status = CoreImp::Get().GetStatusManager();
+    return status != nullptr ? status->PushStatus(text) : -1;
+}
+
+void CoreOnlineHost::ClearStatus(int index)
+{
+    if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
+        status->ClearStatus(index);
+}
+
+void CoreOnlineHost::BeginProgress()
+{
+    if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
+        status->BeginProgress(nullptr);
+}
+
+void CoreOnlineHost::EndProgress()
+{
+    if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
+        status->EndProgress(nullptr);
+}
+
+void CoreOnlineHost::ShowMessage(const std::wstring& text)
+{
+    if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
+        status->ShowMessage(text);
+}
+
+void CoreOnlineHost::LogEngineError(const std::wstring& text)
+{
+    Services::LogManager::GetInstance()->LogError(text);
+}
+
+}  // namespace Sonvia
