@@ -12,6 +12,9 @@
 #include "LibraryBench.h"
 #endif
 #include "MemoryBench.h"
+#ifdef SONVIA_BENCH_ONLINE
+#include "OnlineBench.h"
+#endif
 #include "PacedBench.h"
 #ifdef SONVIA_BENCH_PACKAGES
 #include "PackageBench.h"
@@ -69,6 +72,9 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_PLAYLISTS
         {"playlists", RunPlaylistBench},
+#endif
+#ifdef SONVIA_BENCH_ONLINE
+        {"online", RunOnlineBench},
 #endif
     };
     int failures = 0;
