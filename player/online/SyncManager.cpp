@@ -125,6 +125,12 @@ bool SyncManager::Queue(UploadRequest request)
     return true;
 }
 
+bool SyncManager::IsUploading()
+{
+    std::lock_guard<std::mutex> guard(mQueueLock);
+    return mUploading;
+}
+
 void SyncManager::Entry()
 {
     bool hadWork;

@@ -51,6 +51,8 @@ public:
     // False when the file is queued already.
     bool QueueSkinUpload(const std::wstring& path, bool isPrivate);
     bool QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate);
+    // True while queued uploads are still to be worked off.
+    bool IsUploading();
     // True when the document was sent or is empty.
     bool UploadEvents(const std::wstring& document);
 

@@ -110,7 +110,7 @@ void FakeOnlineService::releaseHanging()
 void FakeOnlineService::acceptPosts(const std::string& path, int status, const std::string& answer)
 {
     mServer.route(path, [this, status, answer](const HttpRequest& request, HttpReply& reply) {
-        record(request);
+        record(request, status);
         reply.sendResponse(status, answer);
     });
 }
@@ -128,13 +128,13 @@ void FakeOnlineService::hangPosts(const std::string& path)
             std::lock_guard<std::mutex> lock(mMutex);
             --mHeld[path];
         }
-        record(request);
+        record(request, released ? 200 : 0);
         if (released)
             reply.sendResponse(200, "OK");
     });
 }
 
-void FakeOnlineService::record(const HttpRequest& request)
+void FakeOnlineService::record(const HttpRequest& request, int status)
 {
     if (request.method != "POST")
         return;
@@ -144,6 +144,7 @@ void FakeOnlineService::record(const HttpRequest& request)
     post.cookie = request.header("Cookie");
     post.contentType = request.header("Content-Type");
     post.parts = parseMultipartForm(post.contentType, request.body);
+    post.status = status;
     std::lock_guard<std::mutex> lock(mMutex);
     mPosts[post.path].push_back(std::move(post));
     mChanged.notify_all();

@@ -21,6 +21,7 @@ struct ReceivedPost {
     std::string cookie;       // the Cookie header, "" when none was sent
     std::string contentType;  // the Content-Type header
     std::vector<FormPart> parts;
+    int status = 0;           // what the service answered (0: nothing, the post was held)
 
     // The first part of that name, null when none.
     const FormPart* part(const std::string& name) const;
@@ -98,7 +99,7 @@ public:
     size_t requestCount(const std::string& path) const;
 
 private:
-    void record(const HttpRequest& request);
+    void record(const HttpRequest& request, int status);
 
     mutable std::mutex mMutex;
     mutable std::condition_variable mChanged;

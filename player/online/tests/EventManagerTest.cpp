@@ -185,15 +185,24 @@ TEST_F(EventManagerTest, EventsStayUntilAPostSucceedsAndThenGoTogether)
     ASSERT_TRUE(service.waitForPosts(FakeOnlineService::EventPath, 1, std::chrono::seconds(60)));
     EXPECT_EQ((std::vector<std::string>{"6", "3"}), EventIds(PostedDocument(0)));
 
+    // Refused again and again: what came later joins the kept events, in order.
     playerExit.Fire(nullptr, false);
-    const size_t failed = service.posts(FakeOnlineService::EventPath).size();
+    auto sentWith = [&](int status) {
+        for (const sonvia::test::ReceivedPost& post : service.posts(FakeOnlineService::EventPath)) {
+            if (post.status == status && EventIds(post.part("xr")->data) == std::vector<std::string>{"6", "3", "4"})
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(host.WaitFor([&] { return sentWith(500); }));
     service.acceptPosts(FakeOnlineService::EventPath, 200);
-    ASSERT_TRUE(service.waitForPosts(FakeOnlineService::EventPath, failed + 1, std::chrono::seconds(60)));
+    ASSERT_TRUE(host.WaitFor([&] { return sentWith(200); }));
     ASSERT_TRUE(host.WaitFor([&] { return events.GetPendingCount() == 0; }));
     events.Close();
-    // The last post (the good one) carried everything, in the order recorded.
-    const auto posts = service.posts(FakeOnlineService::EventPath);
-    EXPECT_EQ((std::vector<std::string>{"6", "3", "4"}), EventIds(posts.back().part("xr")->data));
+    size_t accepted = 0;
+    for (const sonvia::test::ReceivedPost& post : service.posts(FakeOnlineService::EventPath))
+        accepted += post.status == 200;
+    EXPECT_EQ(1u, accepted);
 }
 
 TEST_F(EventManagerTest, WithTheServiceUnreachableNothingIsPostedAndEventsAreKept)

@@ -23,18 +23,8 @@ protected:
         return path;
     }
 
-    // Waits until the upload thread has worked its queue off `jobs` times.
-    bool WaitForJobs(size_t jobs)
-    {
-        return host.WaitFor(
-            [&] {
-                size_t ends = 0;
-                for (const std::wstring& step : host.Copy(host.progress))
-                    ends += step == L"end";
-                return ends >= jobs;
-            },
-            Pump());
-    }
+    // Waits until the upload thread has worked its queue off.
+    bool WaitUntilIdle() { return host.WaitFor([&] { return !sync.IsUploading(); }, Pump()); }
 
     SyncManager sync;
 };
@@ -49,14 +39,14 @@ TEST_F(SyncUploadTest, APackageQueuedTwiceIsRefusedWhileADifferentOneQueuesAtOnc
     EXPECT_FALSE(sync.QueueSkinUpload(Wide(first.string()), false));
     EXPECT_TRUE(sync.QueueSkinUpload(Wide(second.string()), true));
     service.releaseHanging();
-    ASSERT_TRUE(WaitForJobs(1));
+    ASSERT_TRUE(WaitUntilIdle());
     const auto posts = service.posts(FakeOnlineService::UploadPath);
     ASSERT_EQ(2u, posts.size());
     EXPECT_EQ("first.sns", posts[0].part("uploadFile")->fileName);
     EXPECT_EQ("second.sns", posts[1].part("uploadFile")->fileName);
     // Tried once, it may be queued again.
     EXPECT_TRUE(sync.QueueSkinUpload(Wide(first.string()), false));
-    ASSERT_TRUE(WaitForJobs(2));
+    ASSERT_TRUE(WaitUntilIdle());
 }
 
 TEST_F(SyncUploadTest, AnUploadSendsTheFormFieldsInNameOrderAndMarksOnlyAPublicPackageShared)
@@ -70,15 +60,14 @@ TEST_F(SyncUploadTest, AnUploadSendsTheFormFieldsInNameOrderAndMarksOnlyAPublicP
         {true, {"formids", "isPrivate", "submitmode", "submitname", "uploadFile"}, false},
         {false, {"formids", "submitmode", "submitname", "uploadFile"}, true},
     };
-    size_t jobs = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.isPrivate ? "private" : "public");
         const fs::path path = Package(c.isPrivate ? "mine.sns" : "ours.sns");
         const std::string bytes = ReadBytes(path);
         ASSERT_TRUE(sync.QueueSkinUpload(Wide(path.string()), c.isPrivate));
-        ASSERT_TRUE(WaitForJobs(++jobs));
+        ASSERT_TRUE(WaitUntilIdle());
         const auto posts = service.posts(FakeOnlineService::UploadPath);
-        ASSERT_EQ(jobs, posts.size());
+        ASSERT_EQ(c.isPrivate ? 1u : 2u, posts.size());
         const sonvia::test::ReceivedPost& post = posts.back();
         EXPECT_EQ(c.names, post.names());
         EXPECT_EQ("uploadFile,isPrivate", post.part("formids")->data);
@@ -101,14 +90,13 @@ TEST_F(SyncUploadTest, AnUploadSendsTheFormFieldsInNameOrderAndMarksOnlyAPublicP
 
 TEST_F(SyncUploadTest, APlaylistFileIsDeletedAfterAFailedAndAfterASuccessfulPost)
 {
-    size_t jobs = 0;
     for (int status : {500, 200}) {
         SCOPED_TRACE(status);
         service.acceptPosts(FakeOnlineService::PlaylistUploadPath, status);
         const fs::path file = folder.Path() / ("list" + std::to_string(status) + ".xspf");
         WriteBytes(file, "<playlist/>");
         ASSERT_TRUE(sync.QueuePlaylistUpload(L"Road songs", Wide(file.string()), false));
-        ASSERT_TRUE(WaitForJobs(++jobs));
+        ASSERT_TRUE(WaitUntilIdle());
         EXPECT_FALSE(fs::exists(file));
         // The failed post said so; the good one added nothing.
         const auto messages = host.Copy(host.messages);
@@ -126,7 +114,7 @@ TEST_F(SyncUploadTest, NobodyLoggedInSendsNothingAndSaysNothing)
     WriteBytes(playlist, "<playlist/>");
     ASSERT_TRUE(sync.QueueSkinUpload(Wide(package.string()), false));
     ASSERT_TRUE(sync.QueuePlaylistUpload(L"Quiet", Wide(playlist.string()), false));
-    ASSERT_TRUE(WaitForJobs(1));
+    ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(0u, service.requestCount(FakeOnlineService::UploadPath));
     EXPECT_EQ(0u, service.requestCount(FakeOnlineService::PlaylistUploadPath));
     EXPECT_TRUE(host.Copy(host.messages).empty());
@@ -140,7 +128,7 @@ TEST_F(SyncUploadTest, AnAnswerThatCannotBeKeptCountsAsSentWithoutAMessage)
     service.acceptPosts(FakeOnlineService::UploadPath, 200, std::string(Net::WebClient::MaxAnswerBytes + 4096, 'a'));
     const fs::path path = Package("big-answer.sns");
     ASSERT_TRUE(sync.QueueSkinUpload(Wide(path.string()), false));
-    ASSERT_TRUE(WaitForJobs(1));
+    ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(1u, service.posts(FakeOnlineService::UploadPath).size());
     EXPECT_TRUE(host.Copy(host.messages).empty());
     EXPECT_FALSE(IsShared(path));
@@ -153,7 +141,7 @@ TEST_F(SyncUploadTest, AnUploadWithTheServiceDownShowsItsMessageAndTheQueueGoesO
     const fs::path second = Package("down2.sns");
     ASSERT_TRUE(sync.QueueSkinUpload(Wide(first.string()), false));
     ASSERT_TRUE(sync.QueueSkinUpload(Wide(second.string()), false));
-    ASSERT_TRUE(WaitForJobs(1));
+    ASSERT_TRUE(WaitUntilIdle());
     const auto messages = host.Copy(host.messages);
     ASSERT_EQ(2u, messages.size());
     EXPECT_EQ(L"Error uploading file: Package down1", messages[0]);
