@@ -1,6 +1,7 @@
 #include "engine/CoreEngineHost.h"
 
 #include "core/CoreImp.h"
+#include "manager/PlaylistManager.h"
 #include "services/CommandManager.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
@@ -84,18 +85,22 @@ void CoreEngineHost::RegisterCommandGroup(const std::string& prefix, ICommandGro
         commands->RegisterCommandGroup(prefix.c_str(), &group);
 }
 
-void CoreEngineHost::PlayCurrentEntry(bool)
+void CoreEngineHost::PlayCurrentEntry(bool withSkin)
 {
+    if (PlaylistManager* playlists = mCore.GetPlaylistManager())
+        playlists->PlayCurrentEntry(withSkin);
 }
 
-bool CoreEngineHost::GetCurrentEntry(std::wstring&, bool&)
+bool CoreEngineHost::GetCurrentEntry(std::wstring& location, bool& isProtected)
 {
-    return false;
+    PlaylistManager* playlists = mCore.GetPlaylistManager();
+    return playlists != nullptr && playlists->GetCurrentEntry(location, isProtected);
 }
 
-std::wstring CoreEngineHost::FetchRemotePlaylist(const std::wstring&)
+std::wstring CoreEngineHost::FetchRemotePlaylist(const std::wstring& location)
 {
-    return std::wstring();
+    PlaylistManager* playlists = mCore.GetPlaylistManager();
+    return playlists != nullptr ? playlists->FetchRemotePlaylist(location) : std::wstring();
 }
 
 API::IEvent* CoreEngineHost::GetSkinPreLoadEvent()

@@ -74,6 +74,13 @@ std::wstring PlaylistItem::GetMeta(int column)
     return mRows->GetValue(mRow, column);
 }
 
+int PlaylistItem::GetEntryId()
+{
+    if (mRows == nullptr || mRow < 0 || mRow >= mRows->GetRowCount())
+        return -1;
+    return mRows->GetIntValue(mRow, PlaylistViewColumn::ID);
+}
+
 void PlaylistItem::SetSkin(int skinId, const std::wstring& name, const std::wstring& location)
 {
     mHasSkin = skinId > 0;

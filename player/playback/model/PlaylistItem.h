@@ -43,7 +43,11 @@ public:
     void FromXml(TiXmlNode* item) override;
 
     int GetRow() const { return mRow; }
+    // The playlist entry's row id (column ID); -1 for an entry without a row.
+    int GetEntryId();
     int GetPlayIndex() const { return mPlayIndex; }
+    // The position number as renumbered in memory, before the rows are read again.
+    void SetPlayIndex(int playIndex) { mPlayIndex = playIndex; }
     bool IsVisible() const { return mVisible; }
     void SetVisible(bool visible) { mVisible = visible; }
     bool HasSkin() const { return mHasSkin; }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "api/IEvent.h"
+#include "metadata/MetaMap.h"
+
+#include <string>
+
+namespace Sonvia::Services {
+
+class Engine;
+class Library;
+
+// What the playlist manager uses of the rest of the program: the library and
+// the engine service, the temporary folder and message boxes, the Echoverse
+// manager, the import manager's events and the online services. The program's
+// host answers from the core's services; tests give their own. GUI thread.
+class PlaylistHost {
+public:
+    virtual ~PlaylistHost();
+
+    // Null while the program has none.
+    virtual Library* GetLibrary() = 0;
+    virtual Engine* GetEngine() = 0;
+    // Without a trailing separator.
+    virtual std::wstring GetTempFolder() = 0;
+    virtual void ShowMessage(const std::wstring& text) = 0;
+
+    // ---- the Echoverse manager -------------------------------------------------
+    // Fired after an Echoverse was removed; null while there is none.
+    virtual API::IEvent* GetSkinRemovedEvent() = 0;
+    // The package to load with a song that has none; may be empty.
+    virtual std::wstring GetSkinForUnmatchedSong() = 0;
+    // Non-zero when the user cancelled saving the modified current Echoverse.
+    virtual int CheckForChanges() = 0;
+    // Makes the package current; false when refused or unreadable. A
+    // SkinException tells why it failed (flag 1: the package is gone for good).
+    virtual bool LoadSkin(const std::wstring& path, bool checkChanges, bool playStream) = 0;
+    // Forgets the current Echoverse.
+    virtual void ClearSkin() = 0;
+    // The current package's path; empty when none.
+    virtual std::wstring GetCurrentSkinLocation() = 0;
+    // The current package forbids copying its song.
+    virtual bool IsCurrentSkinAudioLocked() = 0;
+    // The SKIN row for an entry record's Echoverse (found or added); -1 when
+    // the record names none.
+    virtual int AddSkinFromMetadata(API::MetaMap& record) = 0;
+    // Deletes the package and its row; the removal event follows.
+    virtual void RemoveSkin(const std::wstring& path) = 0;
+
+    // ---- the import manager: fired on the GUI thread; null while there is none --------
+    virtual API::IEvent* GetImportDoneEvent() = 0;
+    virtual API::IEvent* GetImportProgressEvent() = 0;
+
+    // ---- online services -------------------------------------------------------------
+    // The whole resource into the file, or false (no file left behind).
+    virtual bool DownloadFile(const std::wstring& url, const std::wstring& path) = 0;
+    // Queues the file for upload as a shared playlist; false when it was queued already.
+    virtual bool QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate) = 0;
+};
+
+}  // namespace Sonvia::Services

@@ -1,0 +1,351 @@
+#pragma once
+
+#include "api/ICommandGroup.h"
+#include "api/IEventHandler.h"
+#include "api/IPlaylistManager.h"
+#include "api/IService.h"
+#include "api/ITransport.h"
+#include "engine/Engine.h"
+#include "events/SnEvent.h"
+#include "formats/PlaylistHeader.h"
+#include "metadata/MetaMap.h"
+#include "model/Playlist.h"
+#include "model/PlaylistOwner.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Sonvia::Services {
+
+class Library;
+class MessageEventArgs;
+class MetaEventArgs;
+class PlaylistHost;
+
+// The service that keeps the playlists in memory and decides what plays
+// ("Queue Manager"): a cache of loaded playlists read from the library, the
+// active playlist (played from) and the focused one (shown), the current
+// entry, playing with next and previous, shuffle and repeat, sorting and
+// moving entries, editing playlists and bringing in files, web locations and
+// playlist files. Every change is announced through its events, fired at once
+// on the calling thread with QueueEventArgs (playlist id, entry index or -1).
+//
+// GUI thread only. The library and the engine service must exist from
+// Initialize on. Library errors (CppSQLite3Exception) and the engine
+// service's AudioException pass to the caller, except where a song that
+// ends moves on by itself: entries that fail then are marked unavailable and
+// passed over.
+//
+// Special playlists: -2 the whole library (always loaded, never deleted), -3
+// the web playlist, -4 the streamed entries ("Streaming Echoverses").
+class PlaylistManager : public API::IService,
+                        public API::ITransport,
+                        public ICommandGroup,
+                        public API::IPlaylistManager,
+                        public PlaylistOwner {
+public:
+    static constexpr int LibraryPlaylistId = -2;
+    static constexpr int WebPlaylistId = -3;
+    static constexpr int StreamingPlaylistId = -4;
+    static constexpr const wchar_t* StreamingPlaylistName = L"Streaming Echoverses";
+
+    explicit PlaylistManager(PlaylistHost& host);
+    ~PlaylistManager() override;
+    PlaylistManager(const PlaylistManager&) = delete;
+    PlaylistManager& operator=(const PlaylistManager&) = delete;
+
+    // ---- IService -----------------------------------------------------------------
+    // Subscribes to the engine, import and Echoverse events, loads the library
+    // playlist sorted by song name and makes it active and focused.
+    void Initialize() override;
+    // Destroys the cached playlists; the subscriptions stay.
+    void Close() override;
+    const char* GetName() override { return "Queue Manager"; }
+
+    // ---- ITransport ---------------------------------------------------------------
+    void Play() override;
+    void Pause() override;
+    void Stop() override;
+    bool IsPlaying() override;
+    bool IsPaused() override;
+    void Next() override;
+    void Previous() override;
+    void SetVolume(int value) override;
+    int GetVolume() override;
+
+    // ---- ICommandGroup: "qm" ------------------------------------------------------
+    // The positional form executes nothing.
+    bool ExecuteCommand(const std::wstring& command, const std::vector<std::wstring>& arguments) override;
+    bool ExecuteCommand(const std::wstring& command, std::map<std::wstring, std::wstring>& parameters) override;
+
+    // ---- IPlaylistManager ---------------------------------------------------------
+    API::IPlaylist* OpenPlaylist(const char* name, const char* key) override;
+    API::IPlaylist* NewPlaylistInterface(const char* name, const char* key) override;
+    API::IPlaylist* GetPlaylistInterface(int id) override;
+
+    SONVIA_RESERVED_SLOTS
+
+    // ---- cache ----------------------------------------------------------------------
+    // Reads the playlist's rows into a new cached playlist (all entries visible).
+    Playlist* LoadPlaylist(int id);
+    // The cached playlist (loaded when absent) with the search filter applied:
+    // an entry stays visible when its title, artist, album or Echoverse name
+    // matches "*filter*" ("*" and "?" are wildcards), letter case ignored.
+    Playlist* GetPlaylist(int id, const std::wstring& filter = std::wstring());
+    // Null when not cached; never loads.
+    Playlist* FindLoadedPlaylist(int id) const;
+    void UnloadPlaylist(int id);
+    // Reads the rows again into the same object, keeping each entry's visible,
+    // available and current state, and the sort order (or, when shuffled, the
+    // order of the entries that remain, new ones after them). Fires nothing.
+    Playlist* ReloadPlaylist(int id) override;
+    // Every cached playlist reloaded, in id order, each announced.
+    void OnImportDone();
+    void OnSkinRemoved();
+
+    // ---- playlist list and names ---------------------------------------------------
+    // (name, id) of every playlist: the special ones first, then by id. Appends
+    // to out (special ones at its front); the size of out.
+    int GetPlaylists(std::vector<std::pair<std::wstring, int>>& out);
+    std::wstring GetPlaylistName(int id) override;
+    // The first playlist of exactly that name; -1 when none.
+    int FindPlaylistIdByName(const std::wstring& name);
+    // Attaches a key; a pair already there changes nothing.
+    void MapPlaylistKey(const std::wstring& key, int id);
+    // The first key (in key order) of the playlist; "" when none.
+    std::wstring GetPlaylistKey(int id) const;
+
+    // ---- creating, renaming, removing -------------------------------------------------
+    // A new playlist row, loaded; its id (-1 when the library made none). No event.
+    int CreatePlaylist(const std::wstring& name);
+    // CreatePlaylist, then its songs are its own (kept when other playlists
+    // delete them, deleted with it) and PlaylistListChange.
+    int NewPlaylist(const std::wstring& name);
+    void RenamePlaylist(int id, const std::wstring& name) override;
+    // Deletes the playlist (never -2); the library playlist takes over as
+    // active and focused playlist where needed.
+    void RemovePlaylist(int id);
+    bool PlaylistHasFlag(int id, unsigned bits);
+    bool CanDeletePlaylist(int id) { return PlaylistHasFlag(id, Playlist::Deletable); }
+    bool CanRemoveSongs(int id) { return PlaylistHasFlag(id, Playlist::SongsRemovable); }
+
+    // ---- active, focused, visible ----------------------------------------------------
+    // Only a cached playlist becomes active; the current entry is cleared.
+    void SetActivePlaylist(int id);
+    // Fires also when unchanged.
+    void SetFocusedPlaylist(int id);
+    void SetPlaylistsVisible(bool shown);
+    int GetActivePlaylistId() const { return mActivePlaylistId; }
+    int GetFocusedPlaylistId() const { return mFocusedPlaylistId; }
+    bool ArePlaylistsVisible() const { return mPlaylistsVisible; }
+
+    // ---- current entry and entries ------------------------------------------------------
+    // The marked entry of the active playlist; -1 when none.
+    int GetCurrentIndex() const;
+    PlaylistItem* GetCurrentItem();
+    bool GetCurrentItemOut(PlaylistItem*& out);
+    // Moves the mark (an index of the active playlist, or -1 for none).
+    void SetCurrentIndex(int index);
+    void MarkItemUnavailable(int index);
+    bool GetItem(int id, int index, PlaylistItem*& out);
+    PlaylistItem* GetItemAt(int id, int index) override;
+    int GetVisibleItemCount() const;
+    // The current entry's location and whether its song is protected, for the
+    // engine service; false when nothing is current.
+    bool GetCurrentEntry(std::wstring& location, bool& isProtected);
+
+    // ---- playing ------------------------------------------------------------------------
+    // Plays the current entry (the first playable one when none is current),
+    // with its Echoverse (or the one chosen for a song without) when asked.
+    void PlayCurrentEntry(bool withSkin);
+    // The user picked an entry: its playlist becomes active and it plays, also
+    // when it failed before.
+    void PlayEntry(int playlistId, int index, bool withSkin);
+    void OnLoadResult(MessageEventArgs* args);
+    // A song ended: the next playable entry plays; entries that fail to load
+    // are marked unavailable and passed over.
+    void OnLoadNext();
+    void Shuffle(int playlistId);
+    void SetShuffle(int playlistId, bool on);
+    bool IsShuffled(int playlistId) const;
+    // 0 off, any other value on.
+    void SetRepeatMode(int playlistId, int value);
+    int GetRepeatMode(int playlistId) const;
+
+    // ---- ordering -----------------------------------------------------------------------
+    // Only a loaded playlist; the last key is the primary one.
+    void SortPlaylist(int playlistId, const std::vector<int>& columns, bool ascending, bool notify);
+    void SortPlaylistByColumn(int playlistId, int column, bool ascending, bool notify);
+    int GetSortColumn(int playlistId) const;
+    void GetSortOrder(int playlistId, int& column, bool& ascending) const;
+    // Positions from..to get the play index of their place, in memory and in the library.
+    void RenumberEntries(int playlistId, int from, int to);
+    // The entries at the positions go, in their order, before the entry at
+    // target (the entry count: at the end); nothing in a shuffled playlist.
+    void MoveEntries(int playlistId, const std::vector<int>& indexes, int target);
+
+    // ---- editing ------------------------------------------------------------------------
+    // New tags of a song; the playlists holding it are reloaded and announced.
+    void UpdateSongMetadata(const std::wstring& location, API::MetaMap& metadata);
+    void OnUpdateMeta(MetaEventArgs* args);
+    // A new song (not put into -2) and its entry at the end; the entry's
+    // position, -1 when none was added.
+    int AppendSong(int playlistId, API::MetaMap& metadata) override;
+    // Pairs the entry with an Echoverse (0: none); a position outside the
+    // playlist changes nothing.
+    void SetEntrySkin(int playlistId, int index, int skinId);
+    void RemoveEntrySkin(int playlistId, int index) { SetEntrySkin(playlistId, index, 0); }
+    // Pairs the entry with the Echoverse loaded now.
+    void AssignCurrentSkin(int playlistId, int index);
+    void AssignCurrentSkinToCurrentEntry();
+    // Positions as they are when the call begins. With deleteSongs, or from
+    // -2, the songs leave the library unless a kept playlist holds them.
+    void RemoveEntries(int playlistId, const std::vector<int>& indexes, bool deleteSongs) override;
+    // Empties the playlist, deleting the songs no other playlist holds and the
+    // web Echoverses only it used.
+    void RemoveAllEntries(int playlistId) override;
+    // Deletes the entries only.
+    void ClearPlaylistEntries(int playlistId) override;
+    // Songs (not put into -2) and their entries, paired by Echoverse UUID or location.
+    void FillPlaylist(int playlistId, std::vector<API::MetaMap>& entries, bool clearFirst);
+    // The streamed entries paired with that package.
+    void RemoveStreamingEntries(const std::wstring& skinLocation);
+    void DeletePlaylistAndSongs(int playlistId) override;
+    // Existing songs with their Echoverse ids; a song only the web playlist
+    // holds joins -2 as well.
+    void AddSongs(int playlistId, const std::vector<std::pair<int, int>>& songs);
+    // A new playlist of the records (songs also put into -2, each carrying the
+    // referrer); its id.
+    int CreatePlaylistFromEntries(std::vector<API::MetaMap>& entries, const std::wstring& name,
+                                  const std::wstring& referrer);
+
+    // ---- outside locations ---------------------------------------------------------------
+    // A local path to read a playlist file from: a remote one is downloaded to
+    // "playlist.<extension>" in the temporary folder (the extension taken from
+    // the location when empty); the location itself otherwise or on failure.
+    std::wstring GetLocalPlaylistFile(const std::wstring& location, std::wstring& extension);
+    // The downloaded copy of a remote playlist file; "" when it cannot be had.
+    std::wstring FetchRemotePlaylist(const std::wstring& location);
+    // Plays a file or address outside the playlists (a playlist file by its first entry).
+    void PlayFile(const std::wstring& location, Engine::LoadCallback callback, void* user);
+    // Files that exist and remote locations become songs (new ones also in
+    // -2) and entries of the playlist; the position of the first one added,
+    // -1 when nothing was added.
+    int AddLocations(int playlistId, const std::vector<std::wstring>& locations, bool readTags);
+    // Plays a web stream: paired with the package in "Streaming Echoverses",
+    // or without one from the library playlist.
+    void PlayWebLocation(const std::wstring& location, const std::wstring& skinLocation, const std::wstring& name);
+    // A new playlist from an M3U, PLS or XSPF file or address; its id.
+    int ImportPlaylistFile(const std::wstring& location, const std::wstring& extension, const std::wstring& referrer);
+    // Writes the playlist as XSPF into the temporary folder and queues it for
+    // upload; false for an unknown playlist.
+    bool SharePlaylist(int playlistId, const PlaylistHeader& header);
+
+    // ---- PlaylistOwner ------------------------------------------------------------------
+    API::ILibrary* GetLibrary() override;
+
+    // ---- events ---------------------------------------------------------------------------
+    SnEvent AddPlaylist;               // never fired
+    SnEvent DeletePlaylist;            // (deleted id, -1)
+    SnEvent PlaylistListChange;        // (id, -1): created, renamed or given a key
+    SnEvent UpdatePlaylist;            // (id, -1): the entries changed
+    SnEvent UpdatePlaylistItem;        // (id, index): one entry changed
+    SnEvent PlaylistVisibilityChange;  // (focused id, -1)
+    SnEvent FocusedPlaylistChange;     // (focused id, -1)
+    SnEvent ActivePlaylistChange;      // (active id, -1)
+    SnEvent QueueStateChange;          // (active or concerned id, index or -1)
+    SnEvent ViewOnlinePlaylist;        // PlaylistEventArgs
+
+private:
+    class AudioEngine_LoadResultHandler : public API::IEventHandler {
+    public:
+        int Invoke(API::IBase*, API::IEventArgs* args) override;
+        PlaylistManager* mOwner = nullptr;
+        SONVIA_RESERVED_SLOTS
+    };
+    class AudioEngine_LoadNextHandler : public API::IEventHandler {
+    public:
+        int Invoke(API::IBase*, API::IEventArgs*) override;
+        PlaylistManager* mOwner = nullptr;
+        SONVIA_RESERVED_SLOTS
+    };
+    class AudioEngine_UpdateMetaHandler : public API::IEventHandler {
+    public:
+        int Invoke(API::IBase*, API::IEventArgs* args) override;
+        PlaylistManager* mOwner = nullptr;
+        SONVIA_RESERVED_SLOTS
+    };
+    class SkinManager_OnRemoveSkinHandler : public API::IEventHandler {
+    public:
+        int Invoke(API::IBase*, API::IEventArgs*) override;
+        PlaylistManager* mOwner = nullptr;
+        SONVIA_RESERVED_SLOTS
+    };
+    class ImportManager_OnImportDoneHandler : public API::IEventHandler {
+    public:
+        int Invoke(API::IBase*, API::IEventArgs*) override;
+        PlaylistManager* mOwner = nullptr;
+        SONVIA_RESERVED_SLOTS
+    };
+
+    // What to do when loading a song fails.
+    enum class LoadFailure { Throw, SkipEntry };
+
+    Library& TheLibrary();
+    Engine& TheEngine();
+    // The cached playlist, loaded when absent.
+    Playlist& Loaded(int id);
+    // The active playlist; -2 is loaded again when it is active but was unloaded.
+    Playlist* ActivePlaylist();
+    // Makes -2 active (loading it when needed).
+    void FallBackToLibraryPlaylist();
+    void Fire(SnEvent& event, int playlistId, int index);
+    // Every cached playlist reloaded and announced, in id order.
+    void ReloadAllCached();
+    // The position of the entry with that row id in the cached playlist; -1 when none.
+    int FindEntry(int playlistId, int entryId);
+
+    // Next and Previous: the move alone (None: nothing to move through;
+    // Stopped: the end was reached and the engine stopped), then whether the
+    // new entry plays and what a failed load does.
+    enum class Move { None, Stopped, Moved };
+    Move MoveNext();
+    Move MovePrevious(bool& restart);
+    void Advance(bool forward, LoadFailure failure);
+    bool AnyVisible(Playlist* playlist) const;
+    void PlayCurrentEntryOrSkip(bool withSkin, LoadFailure failure);
+    void LoadCurrentSkin(const std::wstring& path);
+    // The process's own generator, seeded once.
+    static unsigned RandomUpTo(unsigned high);
+
+    // The song location of the current entry; "" when none.
+    std::wstring CurrentSongLocation();
+    // Stops the engine and clears the current entry.
+    void StopCurrent();
+    // A new song from an entry record (not for an empty location: 0).
+    int AddSongRecord(API::MetaMap& record, bool intoLibraryPlaylist);
+
+    std::map<int, std::unique_ptr<Playlist>> mPlaylists;
+    Playlist* mActivePlaylist = nullptr;
+    int mActivePlaylistId = -1;
+    int mFocusedPlaylistId = -1;
+    int mCurrentIndex = -1;
+    int mPreviousIndex = -1;
+    bool mPlaylistsVisible = true;
+    bool mUserRequest = false;
+    std::vector<int> mKeptPlaylistIds;
+    std::multimap<std::wstring, int> mPlaylistKeys;
+
+    AudioEngine_LoadResultHandler mLoadResultHandler;
+    AudioEngine_LoadNextHandler mLoadNextHandler;
+    AudioEngine_UpdateMetaHandler mUpdateMetaHandler;
+    SkinManager_OnRemoveSkinHandler mRemoveSkinHandler;
+    ImportManager_OnImportDoneHandler mImportDoneHandler;
+
+    PlaylistHost& mHost;
+};
+
+}  // namespace Sonvia::Services

@@ -1,0 +1,271 @@
+// The playlist manager: files and internet locations from outside the
+// library, web streams with their Echoverse, playlist files, and sharing.
+#include "manager/PlaylistManager.h"
+
+#include "errors/Exception.h"
+#include "formats/PlaylistSerializerRegistry.h"
+#include "helpers/FileNameParts.h"
+#include "helpers/Guid.h"
+#include "helpers/LowerText.h"
+#include "helpers/RemoteTest.h"
+#include "helpers/UriText.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistHost.h"
+#include "model/PlaylistViewColumn.h"
+#include "services/LogManager.h"
+
+#include "Library.h"
+#include "LibrarySession.h"
+
+#include <sys/stat.h>
+
+namespace Sonvia::Services {
+namespace {
+
+namespace Column = PlaylistViewColumn;
+
+bool IsRegularFile(const std::wstring& path)
+{
+    std::string utf8;
+    struct stat info;
+    return Helpers::TryToUtf8(path, utf8) && stat(utf8.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The extension of a location's path read as a URI: a query or fragment
+// after the path does not hide it.
+std::wstring UriPathExtension(const std::wstring& location)
+{
+    std::string utf8;
+    if (!Helpers::TryToUtf8(location, utf8))
+        return std::wstring();
+    const Helpers::UriParts parts = Helpers::UriParts::Parse(utf8);
+    return FileNameParts::Split(Helpers::FromUtf8(parts.path)).extension;
+}
+
+// A remote location's extension from its path; a file's from its whole name.
+std::wstring ExtensionOfLocation(const std::wstring& location)
+{
+    return IsRemote(location) ? UriPathExtension(location) : FileNameParts::Split(location).extension;
+}
+
+// An extension that can name the temporary copy: letters and digits only, so
+// that it cannot lead the file out of the temporary folder.
+bool IsPlainExtension(const std::wstring& extension)
+{
+    if (extension.empty())
+        return false;
+    for (wchar_t c : extension) {
+        const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() && LowerText(a) == LowerText(b);
+}
+
+std::wstring WithForwardSlashes(std::wstring location)
+{
+    for (wchar_t& c : location) {
+        if (c == L'\\')
+            c = L'/';
+    }
+    return location;
+}
+
+}  // namespace
+
+std::wstring PlaylistManager::GetLocalPlaylistFile(const std::wstring& location, std::wstring& extension)
+{
+    if (extension.empty())
+        extension = ExtensionOfLocation(location);
+    if (!IsRemote(location))
+        return location;
+    if (!IsPlainExtension(extension)) {
+        LogManager::GetInstance()->LogError(L"Queue Manager: no playlist file is fetched for the extension \"" +
+                                            extension + L"\".");
+        return location;
+    }
+    const std::wstring target = mHost.GetTempFolder() + L"/playlist." + extension;
+    try {
+        if (mHost.DownloadFile(location, target) && IsRegularFile(target))
+            return target;
+    } catch (const Exception& error) {
+        LogManager::GetInstance()->LogError(L"Queue Manager: " + error.GetMessage());
+    }
+    return location;
+}
+
+std::wstring PlaylistManager::FetchRemotePlaylist(const std::wstring& location)
+{
+    std::wstring extension;
+    const std::wstring path = GetLocalPlaylistFile(location, extension);
+    return path == location ? std::wstring() : path;
+}
+
+void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallback callback, void* user)
+{
+    Engine& engine = TheEngine();
+    PlaylistSerializerRegistry& formats = engine.GetPlaylistSerializers();
+    std::wstring extension = UriPathExtension(location);
+    bool isList = formats.IsPlaylistExtension(extension);
+    if (!isList) {
+        extension = FileNameParts::Split(location).extension;
+        isList = formats.IsPlaylistExtension(extension);
+    }
+    const std::wstring path = isList ? GetLocalPlaylistFile(location, extension) : location;
+    engine.LoadFileWithCallback(path, callback, user);
+}
+
+int PlaylistManager::AddLocations(int playlistId, const std::vector<std::wstring>& locations, bool readTags)
+{
+    Library& library = TheLibrary();
+    bool added = false;
+    int firstSongId = -1;
+    int firstEntryId = -1;
+    {
+        LibrarySession session(library);
+        for (const std::wstring& location : locations) {
+            if (!IsRemote(location)) {
+                const FileNameParts parts = FileNameParts::Split(location);
+                if ((parts.name.empty() && parts.extension.empty()) || !IsRegularFile(location))
+                    continue;
+            }
+            int songId = library.FindSongId(WithForwardSlashes(location), false);
+            if (songId < 1) {
+                API::MetaMap record;
+                if (readTags) {
+                    TheEngine().GetAudioFileInfo(location, &record);
+                } else {
+                    record[API::NAME] = FileNameParts::Split(location).name;
+                    record[API::LOCATION] = location;
+                }
+                songId = library.AddSong(location, record, true);
+                if (songId < 1)
+                    continue;
+            }
+            if (!added)
+                firstSongId = songId;
+            added = true;
+            // A known song is appended again; into -2 a new song came with AddSong.
+            if (playlistId != LibraryPlaylistId) {
+                const int entryId = library.AppendPlaylistEntry(playlistId, songId, 0);
+                if (firstEntryId == -1)
+                    firstEntryId = entryId;
+            }
+        }
+    }
+    if (!added)
+        return -1;
+
+    ReloadPlaylist(playlistId);
+    Fire(UpdatePlaylist, playlistId, -1);
+    if (playlistId != LibraryPlaylistId) {
+        const int position = FindEntry(playlistId, firstEntryId);
+        ReloadPlaylist(LibraryPlaylistId);
+        Fire(UpdatePlaylist, LibraryPlaylistId, -1);
+        return position;
+    }
+    std::vector<PlaylistItem>& entries = Loaded(LibraryPlaylistId).GetEntries();
+    const std::wstring songText = std::to_wstring(firstSongId);
+    for (size_t index = 0; index < entries.size(); ++index) {
+        if (entries[index].GetMeta(Column::SONG_ID) == songText)
+            return static_cast<int>(index);
+    }
+    return -1;
+}
+
+void PlaylistManager::PlayWebLocation(const std::wstring& location, const std::wstring& skinLocation,
+                                      const std::wstring&)
+{
+    Library& library = TheLibrary();
+    LibrarySession session(library);
+    int target = LibraryPlaylistId;
+    int index = -1;
+    bool withSkin = false;
+    if (skinLocation.empty()) {
+        index = AddLocations(LibraryPlaylistId, {location}, true);
+    } else {
+        target = StreamingPlaylistId;
+        withSkin = true;
+        std::vector<PlaylistItem>& streamed = Loaded(StreamingPlaylistId).GetEntries();
+        for (size_t position = 0; position < streamed.size() && index < 0; ++position) {
+            PlaylistItem& entry = streamed[position];
+            if (SameIgnoringCase(entry.GetMeta(Column::SONG_LOCATION), location) &&
+                entry.GetMeta(Column::SKIN_LOCATION) == skinLocation)
+                index = static_cast<int>(position);
+        }
+        const int skinId = library.FindSkinId(skinLocation);
+        if (index < 0) {
+            index = AddLocations(StreamingPlaylistId, {location}, true);
+            // Nothing was added: there is no entry to pair or play.
+            if (index < 0)
+                return;
+            const int songId = library.FindSongId(location, true);
+            if (songId > 0 && mHost.IsCurrentSkinAudioLocked())
+                library.SetSongProtected(songId, 1);
+            const int entryId = Loaded(StreamingPlaylistId).GetEntries()[static_cast<size_t>(index)].GetEntryId();
+            SetEntrySkin(StreamingPlaylistId, index, skinId);
+            index = FindEntry(StreamingPlaylistId, entryId);
+        }
+        std::vector<PlaylistItem>& all = Loaded(LibraryPlaylistId).GetEntries();
+        for (size_t position = 0; position < all.size(); ++position) {
+            if (SameIgnoringCase(all[position].GetMeta(Column::SONG_LOCATION), location)) {
+                if (!all[position].HasSkin())
+                    SetEntrySkin(LibraryPlaylistId, static_cast<int>(position), skinId);
+                break;
+            }
+        }
+    }
+    if (index < 0)
+        return;
+    SetActivePlaylist(target);
+    mFocusedPlaylistId = target;
+    Fire(FocusedPlaylistChange, target, -1);
+    PlayEntry(target, index, withSkin);
+}
+
+int PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std::wstring& extension,
+                                        const std::wstring& referrer)
+{
+    std::wstring copyExtension = extension;
+    const std::wstring path = GetLocalPlaylistFile(location, copyExtension);
+    std::vector<API::MetaMap> records;
+    PlaylistHeader header;
+    TheEngine().GetPlaylistSerializers().ReadPlaylistFile(path, records, header);
+    if (IsRemote(location)) {
+        // A list from the internet names no package on this machine.
+        for (API::MetaMap& record : records) {
+            const auto skin = record.find(API::SKIN_LOCATION);
+            if (skin != record.end() && !IsRemote(skin->second))
+                record.erase(skin);
+        }
+    }
+    std::wstring name = header.title;
+    if (name.empty())
+        name = FileNameParts::Split(path).name;
+    return CreatePlaylistFromEntries(records, name, referrer);
+}
+
+bool PlaylistManager::SharePlaylist(int playlistId, const PlaylistHeader& header)
+{
+    bool known = false;
+    {
+        CSQLiteDataTable table(TheLibrary().GetPlaylistTable());
+        for (int row = 0; row < table.GetRowCount() && !known; ++row)
+            known = table.GetIntValue(row, 0) == playlistId;
+    }
+    if (!known)
+        return false;
+    API::IPlaylist* playlist = GetPlaylistInterface(playlistId);
+    Guid guid;
+    guid.Generate();
+    std::wstring path = mHost.GetTempFolder() + L"/" + guid.GetText();
+    TheEngine().GetPlaylistSerializers().SavePlaylistAsXspf(playlist, path, header);
+    return mHost.QueuePlaylistUpload(header.title, path, false);
+}
+
+}  // namespace Sonvia::Services
