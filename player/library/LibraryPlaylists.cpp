@@ -158,9 +158,14 @@ int Library::GetMaxPlayIndex(int playlistId)
 
 void Library::SetPlayIndexes(const std::vector<int>& entryIds, int firstIndex, bool upwards)
 {
+    // One transaction for the batch (a savepoint, so it also nests in one
+    // already open): a move at the end of a long playlist renumbers every row.
     int index = firstIndex;
+    bool open = false;
     try
     {
+        m_db.execDML("SAVEPOINT set_play_indexes;");
+        open = true;
         CppSQLite3Statement& update = Prepared(UpdatePlayIndex);
         for (int entryId : entryIds)
         {
@@ -170,9 +175,29 @@ void Library::SetPlayIndexes(const std::vector<int>& entryIds, int firstIndex, b
             update.execDML();
             index += upwards ? 1 : -1;
         }
+        update.reset();
+        m_db.execDML("RELEASE SAVEPOINT set_play_indexes;");
     }
     catch (const CppSQLite3Exception&)
     {
+        // The rows written before the failure stay, as they would one by one.
+        if (open)
+        {
+            try
+            {
+                m_db.execDML("RELEASE SAVEPOINT set_play_indexes;");
+            }
+            catch (const CppSQLite3Exception&)
+            {
+                try
+                {
+                    m_db.execDML("ROLLBACK TO SAVEPOINT set_play_indexes; RELEASE SAVEPOINT set_play_indexes;");
+                }
+                catch (const CppSQLite3Exception&)
+                {
+                }
+            }
+        }
     }
 }
 

@@ -5,11 +5,11 @@
 #include "LibrarySession.h"
 #include "OnlineSettings.h"
 #include "PlayerIdFile.h"
-#include "PlaylistManagerStandIn.h"
 #include "SkinManagerStandIn.h"
 #include "api/IPlaylistItemEx.h"
 #include "engine/ISourceEventArgs.h"
 #include "errors/Exception.h"
+#include "model/QueueEventArgs.h"
 #include "events/SnEvent.h"
 #include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
@@ -250,10 +250,10 @@ void EventManager::OnPlayerExit()
 
 void EventManager::OnPlaylistItemUpdated(API::IEventArgs* args)
 {
-    auto* update = dynamic_cast<StandIns::PlaylistItemEventArgs*>(args);
-    if (update == nullptr || (update->flag & 2) == 0 || !mSources.itemAt)
+    auto* update = dynamic_cast<Services::QueueEventArgs*>(args);
+    if (update == nullptr || (update->GetFlag() & 2) == 0 || !mSources.itemAt)
         return;
-    API::IPlaylistItemEx* item = mSources.itemAt(update->playlistId, update->index);
+    API::IPlaylistItemEx* item = mSources.itemAt(update->GetPlaylistId(), update->GetIndex());
     if (item == nullptr || !IsPaired(*item))
         return;
     std::vector<UsageEventData> data;

@@ -1,6 +1,7 @@
 #include "ServiceCatalog.h"
 
 #include "CoreOnlineHost.h"
+#include "CorePlaylistHost.h"
 #include "core/CoreImp.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
@@ -12,9 +13,9 @@
 #include "SyncManager.h"
 #include "WebClient.h"
 #include "engine/Engine.h"
+#include "manager/PlaylistManager.h"
 
 #include "ImportManagerStandIn.h"
-#include "PlaylistManagerStandIn.h"
 #include "PluginManagerStandIn.h"
 #include "SkinManagerStandIn.h"
 
@@ -28,9 +29,9 @@ std::wstring AppSetting(const std::wstring& key)
                                     : std::wstring();
 }
 
-StandIns::PlaylistManagerStandIn* Playlists()
+Services::PlaylistManager* Playlists()
 {
-    return CoreImp::Get().GetPlaylistManager<StandIns::PlaylistManagerStandIn>();
+    return CoreImp::Get().GetPlaylistManager();
 }
 
 // What usage events hear of the other services, once they all exist.
@@ -93,7 +94,7 @@ API::IService* ServiceCatalog::CreateSyncManager()
 
 API::IService* ServiceCatalog::CreatePlaylistManager()
 {
-    return new StandIns::PlaylistManagerStandIn();
+    return new Services::PlaylistManager(CorePlaylistHost::Get());
 }
 
 API::IService* ServiceCatalog::CreateImportManager()
@@ -125,6 +126,13 @@ API::IBase* ServiceCatalog::GetInterface(API::IService* service, int interfaceId
 {
     if (auto* engine = dynamic_cast<Services::Engine*>(service))
         return interfaceId == API::IID_IEngine ? static_cast<API::IEngine*>(engine) : nullptr;
+    if (auto* playlists = dynamic_cast<Services::PlaylistManager*>(service)) {
+        if (interfaceId == API::IID_ITransport)
+            return static_cast<API::ITransport*>(playlists);
+        if (interfaceId == API::IID_IPlaylistManager)
+            return static_cast<API::IPlaylistManager*>(playlists);
+        return nullptr;
+    }
     if (auto* library = dynamic_cast<Services::Library*>(service)) {
         if (interfaceId == API::IID_ILibrary)
             return static_cast<API::ILibrary*>(library);
@@ -142,38 +150,38 @@ void ServiceCatalog::LoadPlugins(API::IService* pluginManager)
 
 bool ServiceCatalog::IsPlaying()
 {
-    StandIns::PlaylistManagerStandIn* playlists = Playlists();
+    Services::PlaylistManager* playlists = Playlists();
     return playlists != nullptr && playlists->IsPlaying();
 }
 
 void ServiceCatalog::PlayCurrentEntry()
 {
-    if (StandIns::PlaylistManagerStandIn* playlists = Playlists())
-        playlists->PlayCurrentEntry(0, 0);
+    if (Services::PlaylistManager* playlists = Playlists())
+        playlists->PlayCurrentEntry(false);
 }
 
 void ServiceCatalog::PlayFile(const std::wstring& location)
 {
-    if (StandIns::PlaylistManagerStandIn* playlists = Playlists())
-        playlists->PlayFile(location, 0, 0);
+    if (Services::PlaylistManager* playlists = Playlists())
+        playlists->PlayFile(location, nullptr, nullptr);
 }
 
 int ServiceCatalog::GetActivePlaylistId()
 {
-    StandIns::PlaylistManagerStandIn* playlists = Playlists();
+    Services::PlaylistManager* playlists = Playlists();
     return playlists != nullptr ? playlists->GetActivePlaylistId() : -2;
 }
 
 int ServiceCatalog::AddLocations(int playlistId, const std::vector<std::wstring>& locations)
 {
-    StandIns::PlaylistManagerStandIn* playlists = Playlists();
-    return playlists != nullptr ? playlists->AddLocations(playlistId, locations, 1) : -1;
+    Services::PlaylistManager* playlists = Playlists();
+    return playlists != nullptr ? playlists->AddLocations(playlistId, locations, true) : -1;
 }
 
 void ServiceCatalog::PlayEntry(int playlistId, int index)
 {
-    if (StandIns::PlaylistManagerStandIn* playlists = Playlists())
-        playlists->PlayEntry(playlistId, index, 1);
+    if (Services::PlaylistManager* playlists = Playlists())
+        playlists->PlayEntry(playlistId, index, true);
 }
 
 void ServiceCatalog::LoadSkin(const std::wstring& path)

@@ -50,6 +50,42 @@ void SkinManagerStandIn::SetSkinShared(const std::wstring& location, int shared)
     FireAdded(location);
 }
 
+int SkinManagerStandIn::AddSkinFromMetadata(API::MetaMap& record)
+{
+    API::ILibrary* library = Library();
+    if (library == nullptr)
+        return -1;
+    int id = -1;
+    {
+        Services::LibrarySession session(*library);
+        id = library->GetOrAddSkinId(record);
+    }
+    FireAdded(record[API::SKIN_LOCATION], record[API::SKIN_NAME]);
+    return id;
+}
+
+void SkinManagerStandIn::RemoveSkin(const std::wstring& location)
+{
+    if (location.empty())
+        return;
+    SkinEventArgs args;
+    args.location = location;
+    if (API::ILibrary* library = Library()) {
+        Services::LibrarySession session(*library);
+        args.name = library->GetSkinName(location);
+        library->DeleteSkin(library->FindSkinId(location));
+    }
+    Removed.Fire(&args, false);
+}
+
+void SkinManagerStandIn::FireAdded(const std::wstring& location, const std::wstring& name)
+{
+    SkinEventArgs args;
+    args.location = location;
+    args.name = name;
+    Added.Fire(&args, false);
+}
+
 void SkinManagerStandIn::FireAdded(const std::wstring& location)
 {
     SkinEventArgs args;

@@ -4,6 +4,7 @@
 #include "api/IService.h"
 #include "events/EventArgs.h"
 #include "events/SnEvent.h"
+#include "metadata/MetaMap.h"
 
 #include <string>
 #include <vector>
@@ -28,8 +29,10 @@ public:
 // Holds the Echoverse service's place ("Echoverse Manager") until the real
 // one exists: group "ev" executes nothing, and loading a package reports that
 // packages cannot be loaded yet. Packages are recorded in the library (the
-// core's, or the one given) with AddSkin and SetSkinShared, each firing Added;
-// Loaded and CreationEnded are never fired. GUI thread only.
+// core's, or the one given) with AddSkin, SetSkinShared and
+// AddSkinFromMetadata, each firing Added; RemoveSkin deletes the row and fires
+// Removed. Nothing is ever current, no song gets an Echoverse chosen, and no
+// changes are pending. Loaded and CreationEnded are never fired. GUI thread only.
 class SkinManagerStandIn : public API::IService, public Services::ICommandGroup {
 public:
     // Null: the core's library.
@@ -49,18 +52,28 @@ public:
     void AddSkin(const std::wstring& path, const std::wstring& referrer);
     // In a library session: the SHARED flag of the location's row; Added.
     void SetSkinShared(const std::wstring& location, int shared);
+    // In a library session: the row an entry record names (found or added); Added.
+    int AddSkinFromMetadata(API::MetaMap& record);
+    // In a library session: the location's row goes (its entries lose it); Removed.
+    void RemoveSkin(const std::wstring& location);
     // The location of the Echoverse loaded now: none yet.
     std::wstring GetCurrentLocation() { return std::wstring(); }
+    bool IsAudioLocked() { return false; }
+    std::wstring GetSkinForUnmatchedSong() { return std::wstring(); }
+    int CheckForChanges() { return 0; }
+    void ClearSkin() {}
 
     SnEvent Added;
     SnEvent Loaded;
     SnEvent CreationEnded;
+    SnEvent Removed;
 
     SONVIA_RESERVED_SLOTS
 
 private:
     API::ILibrary* Library();
     void FireAdded(const std::wstring& location);
+    void FireAdded(const std::wstring& location, const std::wstring& name);
 
     API::ILibrary* mLibrary;
 };

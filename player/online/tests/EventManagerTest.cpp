@@ -1,8 +1,8 @@
 #include "EventManager.h"
-#include "PlaylistManagerStandIn.h"
 #include "SkinManagerStandIn.h"
 #include "SyncTestSupport.h"
 #include "api/IPlaylistItemEx.h"
+#include "model/QueueEventArgs.h"
 #include "engine/SourceEventArgs.h"
 #include "events/SnEvent.h"
 #include "helpers/Guid.h"
@@ -267,7 +267,7 @@ TEST_F(EventManagerTest, SongsEchoversesAndTheExitBecomeEventsWithTheirData)
     StandIns::SkinEventArgs noManifest;
     skinLoaded.Fire(&noManifest, false);  // nothing
 
-    StandIns::PlaylistItemEventArgs update(1, 0, 1);
+    Services::QueueEventArgs update(1, 0, 1);
     playlistItemUpdated.Fire(&update, false);  // never an event 5
     playerExit.Fire(nullptr, false);
 

@@ -11,7 +11,9 @@
 #include "services/PathManager.h"
 #include "support/LocalHttpServer.h"
 #include "core/CoreImp.h"
+#include "engine/CoreEngineHost.h"
 #include "engine/Engine.h"
+#include "manager/PlaylistManager.h"
 #include "services/CommandManager.h"
 #include "services/ConfigurationManagerImpl.h"
 
@@ -77,8 +79,8 @@ TEST_F(ProgramServices, StartAndCloseWithTheRealEngineAndLibrary)
     EXPECT_EQ(36u, events->GetPlayerId().size());
     EXPECT_TRUE(fs::exists(fs::path(core.GetPathManager()->GetMachineDataFolder()) / "SONVIA.dat"));
 
-    // What the stand-ins do with links and commands: nothing plays yet, nothing
-    // fails; text commands of no other group reach the engine service.
+    // Links and commands: a missing file plays nothing and fails nothing; text
+    // commands of no other group reach the engine service.
     int flag = -1;
     EXPECT_EQ(L"", core.GetCommandManager()->ExecuteUrl(L"/music/a.mp3", &flag));
     EXPECT_EQ(0, flag);
@@ -96,6 +98,59 @@ TEST_F(ProgramServices, StartAndCloseWithTheRealEngineAndLibrary)
     for (const char* line : {"Audio Engine: initialized successfully in", "Library Manager: initialized successfully in",
                              "Queue Manager: shutdown successfully in", "Library Manager: shutdown successfully in"})
         EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    core.CloseServices();
+}
+
+// A WAV file of silence: 16-bit mono at 44.1 kHz.
+void WriteSilence(const fs::path& path, int frames)
+{
+    const auto word = [](uint32_t value, int bytes) {
+        std::string text;
+        for (int n = 0; n < bytes; ++n)
+            text += static_cast<char>((value >> (8 * n)) & 0xff);
+        return text;
+    };
+    const uint32_t data = static_cast<uint32_t>(frames) * 2;
+    std::string file = "RIFF" + word(36 + data, 4) + "WAVEfmt " + word(16, 4) + word(1, 2) + word(1, 2) +
+                       word(44100, 4) + word(88200, 4) + word(2, 2) + word(16, 2) + "data" + word(data, 4);
+    file.append(data, '\0');
+    Sonvia::Testing::WriteWholeFile(path, file);
+}
+
+TEST_F(ProgramServices, ThePlaylistManagerServesPlaylistsTransportAndTheEngineService)
+{
+    CoreImp& core = CoreImp::Get();
+    core.Initialize(home.AppData().wstring(), false, false);
+    core.CreateServices();
+
+    Sonvia::Services::PlaylistManager* playlists = core.GetPlaylistManager();
+    ASSERT_NE(nullptr, playlists);
+    EXPECT_EQ(static_cast<Sonvia::API::ITransport*>(playlists), core.GetService(Sonvia::API::IID_ITransport));
+    EXPECT_EQ(static_cast<Sonvia::API::IPlaylistManager*>(playlists),
+              core.GetService(Sonvia::API::IID_IPlaylistManager));
+    EXPECT_EQ(core.GetPlaylistManagerService(),
+              dynamic_cast<Sonvia::API::IService*>(core.GetCommandManager()->GetCommandGroup("qm")));
+    EXPECT_EQ(-2, playlists->GetActivePlaylistId());
+
+    // A link to a file adds it to the active playlist and plays it; the engine
+    // service hears of the current entry through its host.
+    const fs::path song = home.UserData() / "song.wav";
+    WriteSilence(song, 44100 * 30);
+    int flag = -1;
+    core.GetCommandManager()->ExecuteUrl(song.wstring(), &flag);
+    EXPECT_EQ(0, playlists->GetCurrentIndex());
+    EXPECT_TRUE(playlists->IsPlaying());
+    Sonvia::Services::CoreEngineHost host(core);
+    std::wstring location;
+    bool isProtected = true;
+    ASSERT_TRUE(host.GetCurrentEntry(location, isProtected));
+    EXPECT_EQ(song.wstring(), location);
+    EXPECT_FALSE(isProtected);
+    playlists->Stop();
+    host.PlayCurrentEntry(false);
+    EXPECT_TRUE(playlists->IsPlaying());
+    EXPECT_EQ(L"", host.FetchRemotePlaylist(L"http://127.0.0.1:" + std::to_wstring(sonvia::test::closedPort()) +
+                                            L"/list.m3u"));
     core.CloseServices();
 }
 

@@ -1,0 +1,164 @@
+// Sorting cached playlists by one or several keys, and moving entries with
+// the stored play order (PLAY_INDEX, read back by SQL) kept in step.
+#include "PlaylistManagerTestSupport.h"
+
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistSorter.h"
+#include "model/PlaylistViewColumn.h"
+
+namespace Sonvia::Testing {
+namespace {
+
+namespace Column = Services::PlaylistViewColumn;
+using Services::PlaylistSorter;
+
+class PlaylistOrderingTest : public PlaylistManagerTest {
+protected:
+    // Playlist 5 with songs named "0" to "4" in play order.
+    void MakeFive()
+    {
+        Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
+        for (int n = 0; n < 5; ++n)
+            AppendEntry(5, AddSong(L"/music/" + std::to_wstring(n) + L".wav", {{API::NAME, std::to_wstring(n)}}));
+        StartAll();
+        manager->GetPlaylist(5);
+    }
+
+    // The song names of playlist 5 in stored order, with their PLAY_INDEX.
+    std::vector<std::string> Stored(const char* direction = "ASC")
+    {
+        return Query(std::string("SELECT SONG.NAME, PLAY_INDEX FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = SONG_ID "
+                                 "WHERE PLAYLIST_ID = 5 ORDER BY PLAY_INDEX ") +
+                     direction);
+    }
+
+    std::vector<std::wstring> W(std::vector<const wchar_t*> names)
+    {
+        return std::vector<std::wstring>(names.begin(), names.end());
+    }
+};
+
+TEST_F(PlaylistOrderingTest, MovingEntriesRenumbersTheStoredPlayOrder)
+{
+    MakeFive();
+    QueueEventLog log(*manager);
+    manager->MoveEntries(5, {2, 3}, 0);
+    EXPECT_EQ(W({L"2", L"3", L"0", L"1", L"4"}), Names(5));
+    EXPECT_EQ((std::vector<std::string>{"2|0", "3|1", "0|2", "1|3", "4|4"}), Stored());
+    EXPECT_EQ((std::vector<std::wstring>{Queue(L"UpdatePlaylist", 5, -1)}), log.Take());
+
+    manager->MoveEntries(5, {1}, 5);
+    EXPECT_EQ(W({L"2", L"0", L"1", L"4", L"3"}), Names(5));
+    EXPECT_EQ((std::vector<std::string>{"2|0", "0|1", "1|2", "4|3", "3|4"}), Stored());
+    EXPECT_EQ(std::vector<int>{Column::PLAY_INDEX}, manager->GetPlaylist(5)->GetSortColumns());
+
+    // The current mark moves with its entry.
+    manager->SetActivePlaylist(5);
+    manager->SetCurrentIndex(0);
+    manager->MoveEntries(5, {0}, 3);
+    EXPECT_EQ(W({L"0", L"1", L"2", L"4", L"3"}), Names(5));
+    EXPECT_EQ(2, manager->GetCurrentIndex());
+    EXPECT_EQ(L"2", NameAt(5, manager->GetCurrentIndex()));
+}
+
+TEST_F(PlaylistOrderingTest, ADescendingPlaylistKeepsDescendingPlayIndexes)
+{
+    MakeFive();
+    manager->SortPlaylistByColumn(5, Column::PLAY_INDEX, false, false);
+    EXPECT_EQ(W({L"4", L"3", L"2", L"1", L"0"}), Names(5));
+    manager->MoveEntries(5, {0}, 3);
+    EXPECT_EQ(W({L"3", L"2", L"4", L"1", L"0"}), Names(5));
+    EXPECT_EQ((std::vector<std::string>{"3|4", "2|3", "4|2", "1|1", "0|0"}), Stored("DESC"));
+    int column = 0;
+    bool ascending = true;
+    manager->GetSortOrder(5, column, ascending);
+    EXPECT_EQ(Column::PLAY_INDEX, column);
+    EXPECT_FALSE(ascending);
+    EXPECT_EQ(std::vector<int>{Column::PLAY_INDEX}, manager->GetPlaylist(5)->GetSortColumns());
+}
+
+TEST_F(PlaylistOrderingTest, MovingInAShuffledPlaylistOrSortingOneNotLoadedDoesNothing)
+{
+    MakeFive();
+    manager->Shuffle(5);
+    const std::vector<std::wstring> shuffled = Names(5);
+    const std::vector<std::string> stored = Stored();
+    QueueEventLog log(*manager);
+    manager->MoveEntries(5, {0}, 4);
+    EXPECT_EQ(shuffled, Names(5));
+    EXPECT_EQ(stored, Stored());
+    EXPECT_TRUE(log.Entries().empty());
+
+    manager->SortPlaylistByColumn(77, Column::SONG_NAME, true, true);
+    EXPECT_EQ(nullptr, manager->FindLoadedPlaylist(77));
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(PlaylistOrderingTest, SortKeysFromTheSongView)
+{
+    Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
+    const int skin = AddSkin(L"/skins/a.sns", L"A room");
+    const struct {
+        const wchar_t* name;
+        const wchar_t* artist;
+        const wchar_t* album;
+        const wchar_t* track;
+        const wchar_t* year;
+        const wchar_t* location;
+        bool paired;
+    } rows[] = {
+        {L"t10", L"Bee", L"Two", L"10", L"1000", L"/music/t10.mp3", false},
+        {L"t2", L"Bee", L"Two", L" 2", L"999", L"http://radio.example/t2", true},
+        {L"t1", L"Bee", L"One", L"1", L"2001", L"/music/t1.mp3", false},
+        {L"a1", L"Ant", L"Zed", L"+1x", L"1999", L"FTP://files.example/a1.mp3", true},
+    };
+    for (const auto& row : rows) {
+        const int song = AddSong(row.location, {{API::NAME, row.name},
+                                                {API::ARTIST, row.artist},
+                                                {API::ALBUM, row.album},
+                                                {API::TRACK_NUMBER, row.track},
+                                                {API::YEAR, row.year}});
+        AppendEntry(5, song, row.paired ? skin : 0);
+    }
+    StartAll();
+    manager->GetPlaylist(5);
+
+    const struct {
+        std::vector<int> keys;
+        bool ascending;
+        std::vector<std::wstring> order;
+    } cases[] = {
+        // The song view's three keys for a click on the artist column.
+        {{Column::SONG_TRACK_NUMBER, Column::SONG_ALBUM, Column::SONG_ARTIST}, true, W({L"a1", L"t1", L"t2", L"t10"})},
+        {{Column::SONG_TRACK_NUMBER, Column::SONG_ALBUM, Column::SONG_ARTIST}, false, W({L"t10", L"t2", L"t1", L"a1"})},
+        // Years compare as text: "999" after "2001".
+        {{Column::SONG_YEAR}, true, W({L"t10", L"a1", L"t1", L"t2"})},
+        {{Column::SONG_NAME, PlaylistSorter::HasSkinKey}, true, W({L"a1", L"t2", L"t1", L"t10"})},
+        {{Column::SONG_NAME, PlaylistSorter::HasSkinKey}, false, W({L"t10", L"t1", L"t2", L"a1"})},
+        {{Column::SONG_NAME, PlaylistSorter::IsStreamKey}, true, W({L"a1", L"t2", L"t1", L"t10"})},
+        {{Column::SONG_NAME, PlaylistSorter::IsStreamKey}, false, W({L"t10", L"t1", L"t2", L"a1"})},
+        // A key outside the rows leaves the order of the keys before it.
+        {{Column::SONG_NAME, 99}, true, W({L"a1", L"t1", L"t10", L"t2"})},
+    };
+    for (const auto& test : cases) {
+        manager->SortPlaylist(5, test.keys, test.ascending, false);
+        EXPECT_EQ(test.order, Names(5)) << test.keys.back() << (test.ascending ? " ascending" : " descending");
+        EXPECT_EQ(test.keys.back(), manager->GetSortColumn(5));
+    }
+}
+
+TEST_F(PlaylistOrderingTest, NamesSortRegardlessOfLetterCaseAndAccents)
+{
+    Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
+    for (const wchar_t* name : {L"banana", L"\u00c9clair", L"Apple", L"cherry", L"\u00e9lan"})
+        AppendEntry(5, AddSong(std::wstring(L"/music/") + name, {{API::NAME, name}}));
+    StartAll();
+    manager->GetPlaylist(5);
+    QueueEventLog log(*manager);
+    manager->SortPlaylistByColumn(5, Column::SONG_NAME, true, true);
+    EXPECT_EQ(W({L"Apple", L"banana", L"cherry", L"\u00c9clair", L"\u00e9lan"}), Names(5));
+    EXPECT_EQ((std::vector<std::wstring>{Queue(L"UpdatePlaylist", 5, -1)}), log.Take());
+}
+
+}  // namespace
+}  // namespace Sonvia::Testing

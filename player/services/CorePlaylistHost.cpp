@@ -1,0 +1,130 @@
+#include "CorePlaylistHost.h"
+
+#include "core/CoreImp.h"
+#include "services/PathManager.h"
+#include "services/StatusManager.h"
+
+#include "Library.h"
+#include "SkinManagerStandIn.h"
+#include "SyncManager.h"
+#include "WebClient.h"
+#include "engine/Engine.h"
+
+namespace Sonvia {
+namespace {
+
+StandIns::SkinManagerStandIn* Skins()
+{
+    return CoreImp::Get().GetSkinManager<StandIns::SkinManagerStandIn>();
+}
+
+}  // namespace
+
+CorePlaylistHost& CorePlaylistHost::Get()
+{
+    static CorePlaylistHost host;
+    return host;
+}
+
+Services::Library* CorePlaylistHost::GetLibrary()
+{
+    return CoreImp::Get().GetLibrary();
+}
+
+Services::Engine* CorePlaylistHost::GetEngine()
+{
+    return CoreImp::Get().GetEngine();
+}
+
+std::wstring CorePlaylistHost::GetTempFolder()
+{
+    Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    return paths != nullptr ? paths->GetTempFolder() : std::wstring();
+}
+
+void CorePlaylistHost::ShowMessage(const std::wstring& text)
+{
+    if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
+        status->ShowMessage(text);
+}
+
+API::IEvent* CorePlaylistHost::GetSkinRemovedEvent()
+{
+    StandIns::SkinManagerStandIn* skins = Skins();
+    return skins != nullptr ? &skins->Removed : nullptr;
+}
+
+std::wstring CorePlaylistHost::GetSkinForUnmatchedSong()
+{
+    StandIns::SkinManagerStandIn* skins = Skins();
+    return skins != nullptr ? skins->GetSkinForUnmatchedSong() : std::wstring();
+}
+
+int CorePlaylistHost::CheckForChanges()
+{
+    StandIns::SkinManagerStandIn* skins = Skins();
+    return skins != nullptr ? skins->CheckForChanges() : 0;
+}
+
+bool CorePlaylistHost::LoadSkin(const std::wstring& path, bool checkChanges, bool playStream)
+{
+    StandIns::SkinManagerStandIn* skins = Skins();
+    if (skins == nullptr)
+        return false;
+    skins->LoadSkin(path, checkChanges, playStream);
+    return true;
+}
+
+void CorePlaylistHost::ClearSkin()
+{
+    if (StandIns::SkinManagerStandIn* skins = Skins())
+        skins->ClearSkin();
+}
+
+std::wstring CorePlaylistHost::GetCurrentSkinLocation()
+{
+    StandIns::SkinManagerStandIn* skins = Skins();
+    return skins != nullptr ? skins->GetCurrentLocation() : std::wstring();
+}
+
+bool CorePlaylistHost::IsCurrentSkinAudioLocked()
+{
+    StandIns::SkinManagerStandIn* skins = Skins();
+    return skins != nullptr && skins->IsAudioLocked();
+}
+
+int CorePlaylistHost::AddSkinFromMetadata(API::MetaMap& record)
+{
+    StandIns::SkinManagerStandIn* skins = Skins();
+    return skins != nullptr ? skins->AddSkinFromMetadata(record) : -1;
+}
+
+void CorePlaylistHost::RemoveSkin(const std::wstring& path)
+{
+    if (StandIns::SkinManagerStandIn* skins = Skins())
+        skins->RemoveSkin(path);
+}
+
+API::IEvent* CorePlaylistHost::GetImportDoneEvent()
+{
+    return nullptr;
+}
+
+API::IEvent* CorePlaylistHost::GetImportProgressEvent()
+{
+    return nullptr;
+}
+
+bool CorePlaylistHost::DownloadFile(const std::wstring& url, const std::wstring& path)
+{
+    Net::WebClient client(false);
+    return client.DownloadFile(url, path);
+}
+
+bool CorePlaylistHost::QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate)
+{
+    auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
+    return sync != nullptr && sync->QueuePlaylistUpload(name, path, isPrivate);
+}
+
+}  // namespace Sonvia

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "manager/PlaylistHost.h"
+
+namespace Sonvia {
+
+// The playlist manager's view of the program, answered by the core's
+// services: its library and engine service, the path manager's temporary
+// folder, the status manager, the Echoverse manager, the import manager's
+// events, the program's web client and the synchronisation service's upload
+// queue. Holds nothing; one program-wide instance.
+class CorePlaylistHost : public Services::PlaylistHost {
+public:
+    static CorePlaylistHost& Get();
+
+    Services::Library* GetLibrary() override;
+    Services::Engine* GetEngine() override;
+    std::wstring GetTempFolder() override;
+    void ShowMessage(const std::wstring& text) override;
+
+    API::IEvent* GetSkinRemovedEvent() override;
+    std::wstring GetSkinForUnmatchedSong() override;
+    int CheckForChanges() override;
+    bool LoadSkin(const std::wstring& path, bool checkChanges, bool playStream) override;
+    void ClearSkin() override;
+    std::wstring GetCurrentSkinLocation() override;
+    bool IsCurrentSkinAudioLocked() override;
+    int AddSkinFromMetadata(API::MetaMap& record) override;
+    void RemoveSkin(const std::wstring& path) override;
+
+    // None while the import manager's stand-in holds its place.
+    API::IEvent* GetImportDoneEvent() override;
+    API::IEvent* GetImportProgressEvent() override;
+
+    // A throwing web client: a failed transfer raises WebException.
+    bool DownloadFile(const std::wstring& url, const std::wstring& path) override;
+    bool QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate) override;
+};
+
+}  // namespace Sonvia
