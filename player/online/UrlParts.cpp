@@ -42,6 +42,7 @@ UrlParts UrlParts::Parse(const std::string& url)
         if (parts.host.size() > 1 && parts.host.front() == '[' && parts.host.back() == ']')
             parts.host = parts.host.substr(1, parts.host.size() - 2);
         parts.port = std::atoi(Part(handle, CURLUPART_PORT, CURLU_DEFAULT_PORT).c_str());
+        parts.path = Part(handle, CURLUPART_PATH, 0);
         parts.valid = !parts.scheme.empty() && !parts.host.empty();
     }
     curl_url_cleanup(handle);

@@ -11,6 +11,7 @@ struct UrlParts {
     std::string scheme;  // lower case
     std::string host;    // lower case, without brackets for IPv6
     int port = 0;        // the explicit port, else the scheme's default
+    std::string path;    // as written (still percent-encoded), "/" when none
 
     static UrlParts Parse(const std::string& url);
 

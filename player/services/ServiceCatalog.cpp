@@ -10,13 +10,13 @@
 #include "Library.h"
 #include "OnlineSettings.h"
 #include "PackageKeys.h"
+#include "PluginManager.h"
 #include "SyncManager.h"
 #include "WebClient.h"
 #include "engine/Engine.h"
 #include "manager/PlaylistManager.h"
 
 #include "ImportManagerStandIn.h"
-#include "PluginManagerStandIn.h"
 #include "SkinManagerStandIn.h"
 
 namespace Sonvia {
@@ -104,7 +104,7 @@ API::IService* ServiceCatalog::CreateImportManager()
 
 API::IService* ServiceCatalog::CreatePluginManager()
 {
-    return new StandIns::PluginManagerStandIn();
+    return new Services::PluginManager();
 }
 
 API::IService* ServiceCatalog::CreateLibrary(const std::wstring& databaseFile)
@@ -144,7 +144,7 @@ API::IBase* ServiceCatalog::GetInterface(API::IService* service, int interfaceId
 
 void ServiceCatalog::LoadPlugins(API::IService* pluginManager)
 {
-    if (auto* plugins = dynamic_cast<StandIns::PluginManagerStandIn*>(pluginManager))
+    if (auto* plugins = dynamic_cast<Services::PluginManager*>(pluginManager))
         plugins->LoadPlugins();
 }
 

@@ -6,6 +6,7 @@
 #include "EventManager.h"
 #include "Library.h"
 #include "PackageKeys.h"
+#include "PluginManager.h"
 #include "SyncManager.h"
 #include "WebClient.h"
 #include "services/PathManager.h"
@@ -78,6 +79,11 @@ TEST_F(ProgramServices, StartAndCloseWithTheRealEngineAndLibrary)
     ASSERT_NE(nullptr, events);
     EXPECT_EQ(36u, events->GetPlayerId().size());
     EXPECT_TRUE(fs::exists(fs::path(core.GetPathManager()->GetMachineDataFolder()) / "SONVIA.dat"));
+    // So is the plug-in manager, which serves "pm" (an empty plug-ins folder here).
+    ASSERT_NE(nullptr, core.GetPluginManager());
+    EXPECT_TRUE(core.GetPluginManager()->GetPlugins().empty());
+    EXPECT_EQ(core.GetPluginManagerService(),
+              dynamic_cast<Sonvia::API::IService*>(core.GetCommandManager()->GetCommandGroup("pm")));
 
     // Links and commands: a missing file plays nothing and fails nothing; text
     // commands of no other group reach the engine service.
