@@ -1,5 +1,7 @@
 #include "PlaylistBench.h"
 
+#include "PlaylistManagerBench.h"
+
 #include "formats/PlaylistSerializerRegistry.h"
 #include "metadata/MetaMap.h"
 
@@ -142,4 +144,6 @@ void RunPlaylistBench(const BenchContext& context)
         if (!context.options.shortRun && seconds > 1.0)
             context.report.Note("playlists", std::string("reading the ") + format.format + " file took over 1 s");
     }
+
+    RunPlaylistManagerBench(context);
 }

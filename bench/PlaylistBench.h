@@ -3,5 +3,6 @@
 #include "BenchContext.h"
 
 // The playlist readers: ReadPlaylistFile of a large M3U, PLS and XSPF file;
-// XSPF against Python's xml.etree reading the same file.
+// XSPF against Python's xml.etree reading the same file. Then the playlist
+// manager (PlaylistManagerBench.h).
 void RunPlaylistBench(const BenchContext& context);

@@ -32,6 +32,15 @@ std::wstring CSQLiteDataTable::GetColumnName(int column)
     return std::wstring();
 }
 
+const char* CSQLiteDataTable::GetText(int row, int column)
+{
+    if (row < 0 || column < 0 || row >= m_table.numRows() || column >= m_table.numFields())
+        return "";
+    m_table.setRow(row);
+    const char* value = m_table.fieldValue(column);
+    return value != nullptr ? value : "";
+}
+
 int CSQLiteDataTable::GetIntValue(int row, int column)
 {
     if (row < m_table.numRows() && column < m_table.numFields())

@@ -21,6 +21,9 @@ public:
     std::wstring GetValue(int row, int column) override;
     std::wstring GetColumnName(int column) override;
     int GetIntValue(int row, int column) override;
+    // The value as stored (UTF-8), without a copy: "" outside the table.
+    // Valid while the table holds its rows.
+    const char* GetText(int row, int column);
 
     SONVIA_RESERVED_SLOTS
 

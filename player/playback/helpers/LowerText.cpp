@@ -1,5 +1,7 @@
 #include "helpers/LowerText.h"
 
+#include "helpers/Utf8Text.h"
+
 #include <cwctype>
 #include <locale.h>
 #include <wctype.h>
@@ -29,6 +31,24 @@ std::wstring LowerText(const std::wstring& text)
                                                       : std::towlower(static_cast<wint_t>(c)));
     }
     return lower;
+}
+
+bool LowerAscii(const char* text, std::string& out)
+{
+    out.clear();
+    for (const char* c = text; *c != '\0'; ++c) {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x80)
+            return false;
+        out.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte));
+    }
+    return true;
+}
+
+void LowerUtf8(const char* text, std::string& out)
+{
+    if (!LowerAscii(text, out))
+        out = Helpers::ToUtf8(LowerText(Helpers::FromUtf8(text)));
 }
 
 }  // namespace Sonvia::Services

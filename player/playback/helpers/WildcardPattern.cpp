@@ -1,33 +1,54 @@
 #include "helpers/WildcardPattern.h"
 
-namespace Sonvia::Services {
+#include "helpers/Utf8Text.h"
 
-bool WildcardPattern::Matches(const std::wstring& text) const
+namespace Sonvia::Services {
+namespace {
+
+// Greedy, going back only to the last "*": linear for the usual patterns,
+// never worse than text length times pattern length.
+template <class Text> bool Match(const Text& pattern, const Text& text)
 {
-    // Greedy, going back only to the last "*": linear for the usual patterns,
-    // never worse than text length times pattern length.
     size_t p = 0;
     size_t t = 0;
-    size_t starAt = std::wstring::npos;
+    size_t starAt = Text::npos;
     size_t resumeAt = 0;
-    const size_t patternLength = mPattern.size();
     while (t < text.size()) {
-        if (p < patternLength && mPattern[p] == L'*') {
+        if (p < pattern.size() && pattern[p] == '*') {
             starAt = p++;
             resumeAt = t;
-        } else if (p < patternLength && (mPattern[p] == L'?' || mPattern[p] == text[t])) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
             ++p;
             ++t;
-        } else if (starAt != std::wstring::npos) {
+        } else if (starAt != Text::npos) {
             p = starAt + 1;
             t = ++resumeAt;
         } else {
             return false;
         }
     }
-    while (p < patternLength && mPattern[p] == L'*')
+    while (p < pattern.size() && pattern[p] == '*')
         ++p;
-    return p == patternLength;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+WildcardPattern::WildcardPattern(const std::wstring& pattern)
+    : mPattern(pattern), mUtf8Pattern(Helpers::ToUtf8(pattern))
+{
+}
+
+bool WildcardPattern::Matches(const std::wstring& text) const
+{
+    return Match(mPattern, text);
+}
+
+bool WildcardPattern::MatchesAscii(const std::string& text) const
+{
+    // One byte is one character here; a character of the pattern beyond
+    // ASCII (several bytes, none of them "*" or "?") matches no byte of it.
+    return Match(mUtf8Pattern, text);
 }
 
 }  // namespace Sonvia::Services

@@ -9,12 +9,15 @@ namespace Sonvia::Services {
 // itself. There is no escape: a "*" or "?" the user typed acts as a wildcard.
 class WildcardPattern {
 public:
-    explicit WildcardPattern(std::wstring pattern) : mPattern(std::move(pattern)) {}
+    explicit WildcardPattern(const std::wstring& pattern);
 
     bool Matches(const std::wstring& text) const;
+    // For a text of ASCII characters only, given as bytes.
+    bool MatchesAscii(const std::string& text) const;
 
 private:
     std::wstring mPattern;
+    std::string mUtf8Pattern;
 };
 
 }  // namespace Sonvia::Services

@@ -212,14 +212,20 @@ Playlist* PlaylistManager::GetPlaylist(int id, const std::wstring& filter)
         return &playlist;
     }
     const WildcardPattern pattern(L"*" + LowerText(filter) + L"*");
+    std::string lower;
     for (PlaylistItem& entry : entries) {
         bool visible = false;
-        for (int column : {Column::SONG_NAME, Column::SONG_ARTIST, Column::SONG_ALBUM, Column::SKIN_NAME}) {
-            if (pattern.Matches(LowerText(entry.GetMeta(column)))) {
-                visible = true;
+        for (int column : {Column::SONG_NAME, Column::SONG_ARTIST, Column::SONG_ALBUM}) {
+            // Most titles are plain ASCII: matched as stored, without a copy in wide text.
+            const char* text = entry.GetRowText(column);
+            visible = LowerAscii(text, lower) ? pattern.MatchesAscii(lower)
+                                              : pattern.Matches(LowerText(Helpers::FromUtf8(text)));
+            if (visible)
                 break;
-            }
         }
+        // The entry's own Echoverse name.
+        if (!visible)
+            visible = pattern.Matches(LowerText(entry.GetMeta(Column::SKIN_NAME)));
         entry.SetVisible(visible);
     }
     return &playlist;
@@ -529,9 +535,16 @@ int PlaylistManager::GetCurrentIndex() const
     if (mActivePlaylist == nullptr)
         return -1;
     const std::vector<PlaylistItem>& entries = mActivePlaylist->GetEntries();
+    // At most one entry carries the mark: where it was last found is looked at
+    // first, as sorting, shuffling and reloading may have moved it.
+    if (mCurrentHint >= 0 && static_cast<size_t>(mCurrentHint) < entries.size() &&
+        entries[static_cast<size_t>(mCurrentHint)].IsCurrent())
+        return mCurrentHint;
     for (size_t index = 0; index < entries.size(); ++index) {
-        if (entries[index].IsCurrent())
-            return static_cast<int>(index);
+        if (entries[index].IsCurrent()) {
+            mCurrentHint = static_cast<int>(index);
+            return mCurrentHint;
+        }
     }
     return -1;
 }
@@ -559,6 +572,7 @@ void PlaylistManager::SetCurrentIndex(int index)
     Playlist* active = ActivePlaylist();
     if (index != -1 && active != nullptr && index >= 0 && index < active->GetItemCount()) {
         active->GetEntries()[static_cast<size_t>(index)].SetCurrent(true);
+        mCurrentHint = index;
         Fire(UpdatePlaylistItem, mActivePlaylistId, index);
     }
     Fire(QueueStateChange, mActivePlaylistId, index);

@@ -334,6 +334,8 @@ private:
     int mFocusedPlaylistId = -1;
     int mCurrentIndex = -1;
     int mPreviousIndex = -1;
+    // Where GetCurrentIndex last found the mark.
+    mutable int mCurrentHint = -1;
     bool mPlaylistsVisible = true;
     bool mUserRequest = false;
     std::vector<int> mKeptPlaylistIds;

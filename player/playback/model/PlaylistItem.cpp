@@ -1,6 +1,6 @@
 #include "model/PlaylistItem.h"
 
-#include "IDataTable.h"
+#include "CSQLiteDataTable.h"
 #include "ILibrary.h"
 #include "helpers/CoreLog.h"
 #include "helpers/DecimalText.h"
@@ -37,7 +37,7 @@ void AddLocation(TiXmlElement& item, const char* name, const std::wstring& locat
 
 }  // namespace
 
-PlaylistItem PlaylistItem::FromRow(PlaylistOwner* owner, API::IDataTable* rows, int row)
+PlaylistItem PlaylistItem::FromRow(PlaylistOwner* owner, CSQLiteDataTable* rows, int row)
 {
     namespace Column = PlaylistViewColumn;
     PlaylistItem item;
@@ -79,6 +79,11 @@ int PlaylistItem::GetEntryId()
     if (mRows == nullptr || mRow < 0 || mRow >= mRows->GetRowCount())
         return -1;
     return mRows->GetIntValue(mRow, PlaylistViewColumn::ID);
+}
+
+const char* PlaylistItem::GetRowText(int column)
+{
+    return mRows != nullptr ? mRows->GetText(mRow, column) : "";
 }
 
 void PlaylistItem::SetSkin(int skinId, const std::wstring& name, const std::wstring& location)

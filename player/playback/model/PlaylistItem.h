@@ -6,12 +6,9 @@
 
 #include <string>
 
-namespace Sonvia::API {
-class IDataTable;
-}
-
 namespace Sonvia::Services {
 
+class CSQLiteDataTable;
 class PlaylistOwner;
 
 // One entry of a playlist: a row of its playlist's PLAYLISTVIEW table plus the
@@ -26,13 +23,16 @@ class PlaylistItem : public API::IPlaylistItemEx, public API::ISerializable, pub
 public:
     PlaylistItem() = default;
     // The entry of one row, as a playlist builds it when it loads its rows.
-    static PlaylistItem FromRow(PlaylistOwner* owner, API::IDataTable* rows, int row);
+    static PlaylistItem FromRow(PlaylistOwner* owner, CSQLiteDataTable* rows, int row);
 
     // IPlaylistItem
     API::IMediaObject* GetMediaObject() override;
     void Remove() override;
     // IPlaylistItemEx
     std::wstring GetMeta(int column) override;
+    // A column of the entry's row as stored (UTF-8), without a copy; "" outside
+    // the row. The Echoverse columns give the row's pairing, not the entry's.
+    const char* GetRowText(int column);
 
     // ISerializable: a document holding the entry's "item".
     void Serialize(std::ostream& out) override;
@@ -66,7 +66,7 @@ public:
     SONVIA_RESERVED_SLOTS
 
 private:
-    API::IDataTable* mRows = nullptr;  // the playlist's, not owned; null for an entry read from XML
+    CSQLiteDataTable* mRows = nullptr;  // the playlist's, not owned; null for an entry read from XML
     int mRow = -1;
     int mPlayIndex = 0;
     bool mVisible = true;

@@ -1,0 +1,271 @@
+#include "PlaylistManagerBench.h"
+
+#include "Statistics.h"
+
+#include "CppSQLite3DB.h"
+#include "CppSQLite3Statement.h"
+#include "CppSQLite3Table.h"
+#include "Library.h"
+#include "engine/Engine.h"
+#include "manager/PlaylistHost.h"
+#include "manager/PlaylistManager.h"
+#include "metadata/MetaMap.h"
+#include "model/PlaylistViewColumn.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <malloc.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace Column = Sonvia::Services::PlaylistViewColumn;
+using Sonvia::Services::PlaylistManager;
+
+constexpr int kLibraryPlaylist = -2;
+constexpr int kMovedPlaylist = 1;
+
+double Seconds(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// The median of `runs` timings of work, each after prepare (not timed).
+double MedianOf(int runs, const std::function<void()>& work, const std::function<void()>& prepare = nullptr)
+{
+    std::vector<double> samples;
+    for (int run = 0; run < runs; ++run) {
+        if (prepare)
+            prepare();
+        const Clock::time_point start = Clock::now();
+        work();
+        samples.push_back(Seconds(start));
+    }
+    return Median(samples);
+}
+
+// The manager's neighbours: the library and an engine service that is not
+// connected (it plays nothing and reports nothing playing).
+class BenchHost : public Sonvia::Services::PlaylistHost {
+public:
+    BenchHost(Sonvia::Services::Library& library, Sonvia::Services::Engine& engine) : mLibrary(library), mEngine(engine) {}
+    Sonvia::Services::Library* GetLibrary() override { return &mLibrary; }
+    Sonvia::Services::Engine* GetEngine() override { return &mEngine; }
+    std::wstring GetTempFolder() override { return std::wstring(); }
+    void ShowMessage(const std::wstring&) override {}
+    Sonvia::API::IEvent* GetSkinRemovedEvent() override { return nullptr; }
+    std::wstring GetSkinForUnmatchedSong() override { return std::wstring(); }
+    int CheckForChanges() override { return 0; }
+    bool LoadSkin(const std::wstring&, bool, bool) override { return false; }
+    void ClearSkin() override {}
+    std::wstring GetCurrentSkinLocation() override { return std::wstring(); }
+    bool IsCurrentSkinAudioLocked() override { return false; }
+    int AddSkinFromMetadata(Sonvia::API::MetaMap&) override { return -1; }
+    void RemoveSkin(const std::wstring&) override {}
+    Sonvia::API::IEvent* GetImportDoneEvent() override { return nullptr; }
+    Sonvia::API::IEvent* GetImportProgressEvent() override { return nullptr; }
+    bool DownloadFile(const std::wstring&, const std::wstring&) override { return false; }
+    bool QueuePlaylistUpload(const std::wstring&, const std::wstring&, bool) override { return false; }
+
+private:
+    Sonvia::Services::Library& mLibrary;
+    Sonvia::Services::Engine& mEngine;
+};
+
+// `songs` songs of 1,000 artists and 5,000 albums in -2, and all of them again
+// in playlist 1, written in one transaction. Every tenth title holds "tenth".
+void FillLibrary(const std::string& path, int songs)
+{
+    CppSQLite3DB db;
+    db.open(path.c_str());
+    db.execDML("BEGIN;");
+    db.execDML("INSERT INTO PLAYLIST (ID, NAME) VALUES (1, 'Everything');");
+    {
+        CppSQLite3Statement artist = db.compileStatement("INSERT INTO ARTIST (ID, NAME) VALUES (?, ?);");
+        for (int n = 1; n <= 1000; ++n) {
+            artist.reset();
+            artist.bind(1, n);
+            artist.bind(2, ("Artist " + std::to_string(n)).c_str());
+            artist.execDML();
+        }
+        CppSQLite3Statement album = db.compileStatement("INSERT INTO ALBUM (ID, NAME) VALUES (?, ?);");
+        for (int n = 1; n <= 5000; ++n) {
+            album.reset();
+            album.bind(1, n);
+            album.bind(2, ("Album " + std::to_string(n)).c_str());
+            album.execDML();
+        }
+    }
+    CppSQLite3Statement song = db.compileStatement(
+        "INSERT INTO SONG (ID, NAME, LOCATION, ARTIST_ID, ALBUM_ID, TRACK_NUMBER, YEAR, TIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?);");
+    CppSQLite3Statement entry =
+        db.compileStatement("INSERT INTO PLAYLIST_ENTRY (PLAYLIST_ID, SONG_ID, SKIN_ID, PLAY_INDEX) VALUES (?, ?, 0, ?);");
+    for (int n = 0; n < songs; ++n) {
+        const int id = n + 1;
+        const int album = n % 5000;
+        char location[96];
+        std::snprintf(location, sizeof location, "/music/Artist %d/Album %d/%06d Track.mp3", album % 1000, album, n);
+        // Names in an order of their own, so that sorting by name moves every entry.
+        const int scrambled = static_cast<int>((static_cast<long long>(n) * 7919) % songs);
+        const std::string name = "Track " + std::to_string(scrambled) + (n % 10 == 0 ? " tenth" : "");
+        song.reset();
+        song.bind(1, id);
+        song.bind(2, name.c_str());
+        song.bind(3, location);
+        song.bind(4, album % 1000 + 1);
+        song.bind(5, album + 1);
+        song.bind(6, 1 + n % 12);
+        song.bind(7, 1960 + n % 60);
+        song.bind(8, 120 + n % 300);
+        song.execDML();
+        for (int playlist : {kLibraryPlaylist, kMovedPlaylist}) {
+            entry.reset();
+            entry.bind(1, playlist);
+            entry.bind(2, id);
+            entry.bind(3, n);
+            entry.execDML();
+        }
+    }
+    song.finalize();
+    entry.finalize();
+    db.execDML("COMMIT;");
+    db.close();
+}
+
+// SQLite's own time for a whole-table query in this process: the median of runs.
+double SqliteQuery(CppSQLite3DB& db, const std::string& sql, int runs, int expected)
+{
+    return MedianOf(runs, [&] {
+        CppSQLite3Table table = db.getTable(sql.c_str());
+        if (table.numRows() != expected)
+            throw std::runtime_error("the side-by-side query gave " + std::to_string(table.numRows()) + " rows");
+    });
+}
+
+void AddRow(const BenchContext& context, const char* measure, int songs, double seconds, double aim,
+            double sqlite = -1)
+{
+    ReportRow row;
+    row.Text("measure", measure).Integer("songs", songs).Number("median ms", seconds * 1000, 4).Number("aim ms", aim * 1000, 0);
+    if (sqlite >= 0)
+        row.Number("sqlite ms", sqlite * 1000, 3).Number("ratio to sqlite", seconds / sqlite, 2);
+    context.report.Add("playlists", row);
+    if (!context.options.shortRun && seconds > aim)
+        context.report.Note("playlists", std::string(measure) + " took longer than its aim");
+}
+
+}  // namespace
+
+void RunPlaylistManagerBench(const BenchContext& context)
+{
+    Sonvia::API::MetaMap::InitTables();
+    const int songs = context.options.shortRun ? 10000 : 100000;
+    const int runs = context.options.Runs(7, 3);
+    namespace fs = std::filesystem;
+    const std::string folder = context.folders.Temp() + "/playlist-manager";
+    fs::create_directories(folder);
+    const std::string path = folder + "/SONVIA.db";
+    fs::remove(path);
+
+    Sonvia::Services::Library library(std::wstring(path.begin(), path.end()));
+    library.Initialize();
+    library.Close();
+    FillLibrary(path, songs);
+    library.Initialize();
+    Sonvia::Services::Engine engine(L"");
+    BenchHost host(library, engine);
+    CppSQLite3DB db;
+    db.open(path.c_str());
+
+    // Start-up: the library playlist loaded and sorted by name.
+    size_t bytesPerEntry = 0;
+    const double startup = MedianOf(runs, [&] {
+        const size_t before = mallinfo2().uordblks;
+        PlaylistManager manager(host);
+        manager.Initialize();
+        bytesPerEntry = (mallinfo2().uordblks - before) / static_cast<size_t>(songs);
+        manager.Close();
+    });
+    AddRow(context, "start-up: LoadPlaylist(-2) and sort by name", songs, startup, 1.5,
+           SqliteQuery(db, "SELECT * FROM PLAYLISTVIEW WHERE PLAYLIST_ID='-2' ORDER BY LOWER(SONG_NAME)", runs, songs));
+
+    PlaylistManager manager(host);
+    manager.Initialize();
+
+    const std::vector<int> threeKeys{Column::SONG_TRACK_NUMBER, Column::SONG_ALBUM, Column::SONG_ARTIST};
+    const double threeKey = MedianOf(
+        runs, [&] { manager.SortPlaylist(kLibraryPlaylist, threeKeys, true, false); },
+        [&] { manager.SortPlaylistByColumn(kLibraryPlaylist, Column::SONG_NAME, true, false); });
+    AddRow(context, "three-key sort of the loaded list", songs, threeKey, 0.3,
+           SqliteQuery(db,
+                       "SELECT * FROM PLAYLISTVIEW WHERE PLAYLIST_ID='-2' ORDER BY LOWER(SONG_ARTIST), "
+                       "LOWER(SONG_ALBUM), CAST(SONG_TRACK_NUMBER AS INTEGER)",
+                       runs, songs));
+
+    const double keystroke = MedianOf(runs, [&] { manager.GetPlaylist(kLibraryPlaylist, L"track 12"); });
+    AddRow(context, "one filter keystroke", songs, keystroke, 0.1);
+
+    manager.GetPlaylist(kMovedPlaylist);
+    const double move = MedianOf(runs, [&] { manager.MoveEntries(kMovedPlaylist, {0}, songs); });
+    {
+        // The same UPDATEs, one transaction.
+        std::vector<int> entryIds;
+        for (Sonvia::Services::PlaylistItem& entry : manager.GetPlaylist(kMovedPlaylist)->GetEntries())
+            entryIds.push_back(entry.GetEntryId());
+        const double sqliteMove = MedianOf(runs, [&] {
+            db.execDML("BEGIN;");
+            CppSQLite3Statement update = db.compileStatement("UPDATE PLAYLIST_ENTRY SET PLAY_INDEX = ? WHERE ID = ?;");
+            int index = 0;
+            for (int entryId : entryIds) {
+                update.reset();
+                update.bind(1, index++);
+                update.bind(2, entryId);
+                update.execDML();
+            }
+            update.finalize();
+            db.execDML("COMMIT;");
+        });
+        AddRow(context, "moving the first entry to the end", songs, move, 1.0, sqliteMove);
+    }
+
+    manager.GetPlaylist(kLibraryPlaylist);
+    const double reload = MedianOf(runs, [&] { manager.ReloadPlaylist(kLibraryPlaylist); });
+    AddRow(context, "ReloadPlaylist(-2)", songs, reload, 1.5);
+
+    // Next and Previous through a shuffled library playlist that shows one
+    // entry in ten, the engine not playing; the wrap at the end reshuffles.
+    manager.SetShuffle(kLibraryPlaylist, true);
+    manager.SetRepeatMode(kLibraryPlaylist, 1);
+    manager.GetPlaylist(kLibraryPlaylist, L"tenth");
+    manager.SetCurrentIndex(-1);
+    std::vector<double> steps;
+    std::vector<double> wraps;
+    for (int step = 0; step < songs / 10 + 5; ++step) {
+        const int before = manager.GetCurrentIndex();
+        const Clock::time_point start = Clock::now();
+        manager.Next();
+        const double seconds = Seconds(start);
+        (manager.GetCurrentIndex() < before ? wraps : steps).push_back(seconds);
+    }
+    for (int step = 0; step < 200; ++step) {
+        const Clock::time_point start = Clock::now();
+        manager.Previous();
+        steps.push_back(Seconds(start));
+    }
+    AddRow(context, "Next/Previous, shuffled, 90% filtered", songs, Median(steps), 0.001);
+    AddRow(context, "the wrap with its reshuffle", songs, wraps.empty() ? 0.0 : Median(wraps), 0.05);
+
+    ReportRow memory;
+    memory.Text("measure", "heap bytes per cached entry").Integer("songs", songs).Integer("bytes",
+                                                                                          static_cast<long long>(bytesPerEntry));
+    context.report.Add("playlists", memory);
+
+    manager.Close();
+    db.close();
+    library.Close();
+}
