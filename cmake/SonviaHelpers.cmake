@@ -32,3 +32,23 @@ function(sonvia_add_engine_module name)
   # Unique symbols would keep the library loaded after its last module is gone.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 endfunction()
+
+# sonvia_add_gui_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [MAIN])
+# A test binary that needs a display: it starts its own Xvfb (so parallel runs
+# never share one) and runs as one CTest test labelled "gui". With MAIN the
+# binary brings its own main(); otherwise sonvia_gui_test_main starts the
+# toolkit and an event loop for in-process window tests.
+function(sonvia_add_gui_test)
+  cmake_parse_arguments(T "MAIN" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(T_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_gui_testing GTest::gtest Threads::Threads)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_gui_test_main GTest::gtest Threads::Threads)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT})
+endfunction()

@@ -1,0 +1,39 @@
+#include "BaseDialog.h"
+
+namespace Sonvia::UI {
+
+wxBEGIN_EVENT_TABLE(BaseDialog, wxDialog)
+    EVT_CLOSE(BaseDialog::OnCloseWindow)
+    EVT_INIT_DIALOG(BaseDialog::OnInitDialog)
+    EVT_SET_FOCUS(BaseDialog::OnSetFocus)
+    EVT_KILL_FOCUS(BaseDialog::OnKillFocus)
+wxEND_EVENT_TABLE()
+
+BaseDialog::BaseDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
+                       const wxSize& size, long style, const wxString& name)
+    : wxDialog(parent, id, title, position, size, style, name)
+{
+}
+
+void BaseDialog::OnCloseWindow(wxCloseEvent& event)
+{
+    event.Skip();
+}
+
+// The hooks the web dialogs fill in; the toolkit's own handling goes on.
+void BaseDialog::OnInitDialog(wxInitDialogEvent& event)
+{
+    event.Skip();
+}
+
+void BaseDialog::OnSetFocus(wxFocusEvent& event)
+{
+    event.Skip();
+}
+
+void BaseDialog::OnKillFocus(wxFocusEvent& event)
+{
+    event.Skip();
+}
+
+}  // namespace Sonvia::UI

@@ -1,0 +1,94 @@
+#include "FrameParts.h"
+
+#include "BasePanel.h"
+#include "UIResources.h"
+#include "standins/PanelStandIn.h"
+#include "standins/TaskStandIn.h"
+
+#include "core/CoreImp.h"
+#include "services/ConfigurationManagerImpl.h"
+#include "services/TaskManager.h"
+
+namespace Sonvia::UI {
+namespace {
+
+std::wstring HomeAddress()
+{
+    Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
+    return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(L"HomeUrl")
+                                    : std::wstring();
+}
+
+}  // namespace
+
+FrameParts::FrameParts() = default;
+
+FrameParts::~FrameParts()
+{
+    DeleteComponents();
+}
+
+FramePanels FrameParts::CreatePanels(wxWindow* frame)
+{
+    using StandIns::PanelStandIn;
+    const UIResources& look = UIResources::Get();
+    const int bottomBar = UIResources::BrushHeight(look.BottomBarBrush);
+    FramePanels panels;
+    panels.menu = new PanelStandIn(frame, wxSize(-1, 10), look.TopBarBrush);             // MenuPanel
+    panels.main = new PanelStandIn(frame, wxDefaultSize);                                // MainPanel
+    panels.tool = new PanelStandIn(frame, wxSize(350, 2 * bottomBar), look.BottomBarBrush);  // ToolPanel
+    panels.task = new PanelStandIn(frame, wxSize(778, 50), look.NavBarBrush);           // TaskPanel
+    panels.animation = new PanelStandIn(frame, wxSize(350, 350));                        // AnimationPanel
+    panels.roomModel = new PanelStandIn(frame, wxSize(350, 35), look.NavBarBrush);      // RoomModelPanel
+    panels.skinSource = new PanelStandIn(frame, wxSize(350, bottomBar), look.SkinBarBrush);  // SkinSourcePanel
+    panels.advert = new PanelStandIn(frame, wxSize(350, 300));                           // AdvertPanel
+    panels.status = new PanelStandIn(frame, wxSize(-1, bottomBar), look.BottomBarBrush);  // StatusPanel
+    return panels;
+}
+
+void FrameParts::RegisterTasks()
+{
+    DeleteComponents();
+    mTasks = {new StandIns::BrowserTaskStandIn(0, true, "Web", 6, HomeAddress()),
+              new StandIns::TaskStandIn(1, true, "Library"),
+              new StandIns::BrowserTaskStandIn(5, false, "**Dummy**", 5, std::wstring()),
+              new StandIns::BrowserTaskStandIn(6, false, "**Dummy**", 6, std::wstring())};
+    if (Services::TaskManager* tasks = CoreImp::Get().GetTaskManager()) {
+        for (API::ITask* task : mTasks)
+            tasks->AddTask(task);
+    }
+}
+
+void FrameParts::RegisterStreamHandlers() {}
+
+void FrameParts::UnregisterStreamHandlers() {}
+
+void FrameParts::RegisterImporters() {}
+
+void FrameParts::UnregisterImporters() {}
+
+void FrameParts::DeleteComponents()
+{
+    for (API::ITask* task : mTasks)
+        delete task;
+    mTasks.clear();
+}
+
+API::IBrowserTask* FrameParts::GetHomeTask() const
+{
+    for (API::ITask* task : mTasks) {
+        if (task->GetId() == 0)
+            return dynamic_cast<API::IBrowserTask*>(task);
+    }
+    return nullptr;
+}
+
+void FrameParts::ImportSkins() {}
+
+void FrameParts::StopEngine() {}
+
+void FrameParts::ShowImportOptions(wxWindow*) {}
+
+void FrameParts::UpdateStatusPanel(BasePanel*, bool, bool) {}
+
+}  // namespace Sonvia::UI

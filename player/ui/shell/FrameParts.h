@@ -1,0 +1,74 @@
+#pragma once
+
+#include <vector>
+
+class wxWindow;
+
+namespace Sonvia::API {
+class IBrowserTask;
+class ITask;
+}  // namespace Sonvia::API
+
+namespace Sonvia::UI {
+
+class BasePanel;
+
+// The nine panels of the main window.
+struct FramePanels {
+    BasePanel* menu = nullptr;
+    BasePanel* main = nullptr;
+    BasePanel* tool = nullptr;
+    BasePanel* task = nullptr;
+    BasePanel* animation = nullptr;
+    BasePanel* roomModel = nullptr;
+    BasePanel* skinSource = nullptr;
+    BasePanel* advert = nullptr;
+    BasePanel* status = nullptr;
+};
+
+// What the main window is made of and what it registers with the services,
+// as far as each piece exists today: the one place that changes when a
+// panel, a task, a stream handler or an importer lands. Until then a panel
+// is an empty BasePanel of its minimum size, a task is a stand-in, and the
+// registrations do nothing.
+class FrameParts {
+public:
+    FrameParts();
+    ~FrameParts();
+    FrameParts(const FrameParts&) = delete;
+    FrameParts& operator=(const FrameParts&) = delete;
+
+    // The panels, children of the frame, made in the order menu, main, tool,
+    // task, animation, room model, skin source, advert, status.
+    FramePanels CreatePanels(wxWindow* frame);
+
+    // Makes the four built-in tasks and adds them to the task manager in the
+    // order home (0), library (1), URL (5), navigation (6).
+    void RegisterTasks();
+    // The package stream handlers: "manifest.xml", "motion", "visual",
+    // "thumbnail.jpg".
+    void RegisterStreamHandlers();
+    void UnregisterStreamHandlers();
+    // The importers: "itunes", then "files".
+    void RegisterImporters();
+    void UnregisterImporters();
+    // Deletes the tasks, stream handlers and importers, in that order.
+    void DeleteComponents();
+
+    API::IBrowserTask* GetHomeTask() const;
+    const std::vector<API::ITask*>& GetTasks() const { return mTasks; }
+
+    // Requests of the frame to services and panels not built yet.
+    void ImportSkins();
+    void StopEngine();
+    // The options dialog on its import page.
+    void ShowImportOptions(wxWindow* parent);
+    // The status panel's mini-mode button (shown while not maximized) and
+    // resize grip (shown while neither maximized nor in mini mode).
+    void UpdateStatusPanel(BasePanel* status, bool maximized, bool miniMode);
+
+private:
+    std::vector<API::ITask*> mTasks;
+};
+
+}  // namespace Sonvia::UI

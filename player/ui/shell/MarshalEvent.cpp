@@ -1,0 +1,7 @@
+#include "MarshalEvent.h"
+
+namespace Sonvia::UI {
+
+wxDEFINE_EVENT(MarshalEventType, wxCommandEvent);
+
+}  // namespace Sonvia::UI

@@ -1,0 +1,320 @@
+#include "SonviaApp.h"
+
+#include "CAutoRelease.h"
+#include "CloseSignals.h"
+#include "CrashSignals.h"
+#include "ExceptionReport.h"
+#include "MainForm.h"
+#include "ModalBox.h"
+#include "OpenRequests.h"
+#include "StartupSwitches.h"
+#include "UIResources.h"
+
+#include "ServiceCatalog.h"
+#include "StatusImageWriter.h"
+#include "core/CoreImp.h"
+#include "errors/Exception.h"
+#include "helpers/Utf8Text.h"
+#include "services/LogManager.h"
+#include "services/PathManager.h"
+#include "services/StatusManager.h"
+
+#include <curl/curl.h>
+
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/splash.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace Sonvia {
+namespace {
+
+SonviaApp::StartedHook& Hook()
+{
+    static SonviaApp::StartedHook hook;
+    return hook;
+}
+
+void LogTrace(const std::wstring& text)
+{
+    Services::LogManager::GetInstance()->LogTrace(text);
+}
+
+void AddImageHandler(wxImageHandler* handler)
+{
+    if (wxImage::FindHandler(handler->GetType()) == nullptr)
+        wxImage::AddHandler(handler);
+    else
+        delete handler;
+}
+
+// A failed check of the toolkit is logged; its own modal box would stop a
+// run without a user.
+void LogAssertFailure(const wxString& file, int line, const wxString& function, const wxString& condition,
+                     const wxString& message)
+{
+    const wxString text =
+        wxString::Format("wx assertion failed at %s:%d in %s(): %s %s", file, line, function, condition, message);
+    std::fprintf(stderr, "%s\n", text.utf8_str().data());
+    Services::LogManager::GetInstance()->LogError(text.ToStdWstring());
+}
+
+}  // namespace
+
+int SonviaApp::Main(int argc, char** argv)
+{
+    wxApp::SetInstance(new SonviaApp());
+    return wxEntry(argc, argv);
+}
+
+void SonviaApp::SetStartedHook(StartedHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+SonviaApp::SonviaApp() : mCatalog(std::make_unique<ServiceCatalog>()) {}
+
+SonviaApp::~SonviaApp()
+{
+    CoreImp& core = CoreImp::Get();
+    if (core.GetServiceCatalog() == mCatalog.get())
+        core.SetServiceCatalog(nullptr);
+    if (core.GetInfoProvider() == &mInfo)
+        core.SetInfoProvider(nullptr);
+    if (core.GetAppUpgrader() == &mUpgrader)
+        core.SetAppUpgrader(nullptr);
+}
+
+void SonviaApp::OnInitCmdLine(wxCmdLineParser&) {}
+
+bool SonviaApp::OnCmdLineParsed(wxCmdLineParser&)
+{
+    return true;
+}
+
+bool SonviaApp::OnInit()
+{
+    UI::CAutoRelease pool;
+    pool.Create();
+    wxHandleFatalExceptions(true);
+    SetAppName("SONVIA");
+    // The toolkit's messages go to standard error, never into a modal box.
+    delete wxLog::SetActiveTarget(new wxLogStderr());
+    wxSetAssertHandler(&LogAssertFailure);
+    mCurlStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    for (int i = 0; i < argc; ++i)
+        mArguments.push_back(argv[i].ToStdWstring());
+    InstallCloseSignals();
+
+    RunStartup();
+    pool.Release();
+    return true;
+}
+
+void SonviaApp::RunStartup()
+{
+    UI::CAutoRelease pool;
+    pool.Create();
+    CoreImp& core = CoreImp::Get();
+    UI::MainForm* form = nullptr;
+    try {
+        UI::CrashSignals::Install();
+        AddImageHandler(new wxGIFHandler());
+        AddImageHandler(new wxJPEGHandler());
+        AddImageHandler(new wxPNGHandler());
+        AddImageHandler(new wxICOHandler());
+        mPackageMode = UI::StartupSwitches::IsPackageMode(mArguments);
+
+        core.SetInfoProvider(&mInfo);
+        core.SetAppUpgrader(&mUpgrader);
+        core.SetServiceCatalog(mCatalog.get());
+        core.SetResourceStore(&UI::UIResources::Get());
+        // The toolkit's queued events only: no idle pass (the main window's
+        // first one belongs to the main loop).
+        core.SetEventPump([] {
+            if (wxTheApp != nullptr)
+                wxTheApp->ProcessPendingEvents();
+        });
+        core.Initialize(std::wstring(), true, mPackageMode);
+        if (mPackageMode) {
+            core.CloseServices();
+            mExitCode = 0;
+            return;
+        }
+
+        const UI::UIResources& look = UI::UIResources::Get();
+        for (const char* name : {"logo_48.png", "logo_32.png", "logo_16.png"}) {
+            const wxImage& image = look.GetImage(name);
+            if (image.IsOk()) {
+                wxIcon icon;
+                icon.CopyFromBitmap(wxBitmap(image));
+                mIcons.AddIcon(icon);
+            }
+        }
+
+        const wxImage& splash = look.GetImage("splash.png");
+        if (!UI::StartupSwitches::IsDebuggerAttached() && splash.IsOk()) {
+            mSplash = new wxSplashScreen(wxBitmap(splash), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 6000, nullptr,
+                                         wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER);
+            mSplash->SetTitle("SONVIA");
+            mSplash->SetIcons(mIcons);
+            mSplashShown = true;
+            wxYield();
+        }
+
+        core.CreateServices();
+        if (Services::StatusManager* status = core.GetStatusManager())
+            status->SetImageWriter(&Helpers::WriteStatusImage);
+        if (Services::PathManager* paths = core.GetPathManager())
+            UI::CrashSignals::SetLogFile(Helpers::ToUtf8(paths->GetLogFolder() + L"/app.log"));
+
+        form = new UI::MainForm();
+        form->SetIcons(mIcons);
+        form->SetGuiThreadId(std::this_thread::get_id());
+        wxLog::EnableLogging(UI::StartupSwitches::IsDumpReportsEnabled(std::getenv("SN_DUMP_REPORTS")));
+        SetTopWindow(form);
+        if (mSplash)
+            mSplash->SetWindowStyle(mSplash->GetWindowStyle() | wxFRAME_NO_TASKBAR);
+        form->Show();
+        form->Centre(wxBOTH);
+        form->Refresh();
+        form->Update();
+        core.ProcessPendingEvents();
+        if (mArguments.size() > 1)
+            form->OpenPath(mArguments[1]);
+        if (mSplashShown)
+            LogTrace(L"Splash screen close.");
+        LogTrace(L"Starting main loop");
+    } catch (const Exception& error) {
+        Fail(L"A fatal error occurred while trying to start the application: " + error.GetMessage());
+    } catch (...) {
+        Fail(L"An unknown error occurred while trying to start the application.");
+    }
+    pool.Release();
+    if (mExitCode >= 0) {
+        if (form != nullptr && UI::MainForm::GetInstance() == form)
+            form->Destroy();
+        return;
+    }
+    if (mCloseRequested)
+        form->CallAfter([this] { RequestClose(); });
+    if (Hook())
+        Hook()(*this);
+}
+
+void SonviaApp::Fail(const std::wstring& text)
+{
+    mExitCode = 1;
+    Services::LogManager::GetInstance()->LogError(text);
+    std::fprintf(stderr, "%s\n", Helpers::ToUtf8(text).c_str());
+    // Packing runs without a user to answer a box.
+    if (mPackageMode)
+        return;
+    wxWindow* parent = nullptr;
+    if (mSplash) {
+        mSplash->Raise();
+        parent = mSplash;
+    }
+    UI::ModalBox::Show(parent, text, "Fatal Error", wxOK | wxICON_ERROR);
+    if (mSplash)
+        mSplash->Destroy();
+}
+
+int SonviaApp::OnRun()
+{
+    if (mExitCode >= 0)
+        return mExitCode;
+    const int code = wxApp::OnRun();
+    return code;
+}
+
+int SonviaApp::OnExit()
+{
+    RemoveCloseSignals();
+    try {
+        CoreImp::Get().CloseServices();
+    } catch (const Exception& error) {
+        std::fprintf(stderr, "%s\n", error.GetMessageUtf8().c_str());
+    }
+    UI::CrashSignals::SetLogFile(std::string());
+    if (mCurlStarted)
+        curl_global_cleanup();
+    mCurlStarted = false;
+    return wxApp::OnExit();
+}
+
+void SonviaApp::Report(bool error, const std::wstring& text)
+{
+    Services::LogManager::GetInstance()->LogError(text);
+    Services::StatusManager* status = CoreImp::Get().GetStatusManager();
+    if (status == nullptr)
+        return;
+    if (error)
+        status->ShowError(text);
+    else
+        status->ShowMessage(text);
+}
+
+bool SonviaApp::OnExceptionInMainLoop()
+{
+    const UI::ExceptionReport report =
+        UI::ExceptionReport::Describe(UI::ExceptionReport::Hook::MainLoop, std::current_exception());
+    Report(report.box == UI::ExceptionReport::Box::Error, report.text);
+    return report.continueLoop;
+}
+
+void SonviaApp::OnUnhandledException()
+{
+    const UI::ExceptionReport report =
+        UI::ExceptionReport::Describe(UI::ExceptionReport::Hook::Unhandled, std::current_exception());
+    Report(report.box == UI::ExceptionReport::Box::Error, report.text);
+}
+
+void SonviaApp::OnFatalException()
+{
+    const UI::ExceptionReport report = UI::ExceptionReport::Describe(UI::ExceptionReport::Hook::Fatal, nullptr);
+    Report(true, report.text);
+}
+
+void SonviaApp::OpenFile(const wxString& path)
+{
+    UI::OpenRequests::Open(path);
+}
+
+void SonviaApp::OpenUrl(const wxString& address)
+{
+    UI::OpenRequests::Open(address);
+}
+
+UI::MainForm* SonviaApp::GetMainForm() const
+{
+    return UI::MainForm::GetInstance();
+}
+
+void SonviaApp::RequestClose()
+{
+    UI::ModalBox::CancelOpenBox();
+    UI::MainForm* form = GetMainForm();
+    if (form == nullptr) {
+        mCloseRequested = true;
+        return;
+    }
+    form->Close(false);
+}
+
+void SonviaApp::InstallCloseSignals()
+{
+    UI::CloseSignals::Install([this] { RequestClose(); });
+}
+
+void SonviaApp::RemoveCloseSignals()
+{
+    UI::CloseSignals::Remove();
+}
+
+}  // namespace Sonvia

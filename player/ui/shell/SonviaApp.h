@@ -1,0 +1,92 @@
+#pragma once
+
+#include "AppUpgrader.h"
+
+#include "InfoProvider.h"
+
+#include <wx/app.h>
+#include <wx/iconbndl.h>
+#include <wx/weakref.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxSplashScreen;
+
+namespace Sonvia {
+
+class IServiceCatalog;
+
+namespace UI {
+class MainForm;
+}
+
+// The application object of the program Sonvia. OnInit brings the program up
+// in a fixed order (crash handlers, image decoders, the core with its
+// folders, settings and interface images, the splash screen, the services,
+// the main window), then the toolkit's main loop runs until the main window
+// is closed, and OnExit closes the services in the core's order.
+//
+// "-package" or "/package" as the first argument packs the interface images
+// into "sonvia.res" and ends with status 0 without a window. A start-up that
+// fails shows the "Fatal Error" box and ends with status 1.
+//
+// SIGTERM and SIGINT close the main window the normal way.
+class SonviaApp : public wxApp {
+public:
+    // The program: runs a new application object; the process's exit status.
+    static int Main(int argc, char** argv);
+
+    // Called once the main window is up and the main loop is about to start;
+    // tests drive the program from there.
+    using StartedHook = std::function<void(SonviaApp& app)>;
+    static void SetStartedHook(StartedHook hook);
+
+    SonviaApp();
+    ~SonviaApp() override;
+
+    bool OnInit() override;
+    int OnRun() override;
+    int OnExit() override;
+    bool OnExceptionInMainLoop() override;
+    void OnUnhandledException() override;
+    void OnFatalException() override;
+    // Any arguments are accepted; the start-up reads them itself.
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+
+    // The desktop's "open" hooks: a file or an address to open.
+    void OpenFile(const wxString& path);
+    void OpenUrl(const wxString& address);
+
+    // Closes the main window the normal way, or, during start-up, once it is
+    // up; a message box that is open is answered with Cancel.
+    void RequestClose();
+
+    UI::MainForm* GetMainForm() const;
+    bool IsPackageMode() const { return mPackageMode; }
+    bool WasSplashShown() const { return mSplashShown; }
+
+private:
+    void RunStartup();
+    void Fail(const std::wstring& text);
+    void Report(bool error, const std::wstring& text);
+    void InstallCloseSignals();
+    void RemoveCloseSignals();
+
+    std::vector<std::wstring> mArguments;
+    Helpers::InfoProvider mInfo;
+    UI::AppUpgrader mUpgrader;
+    std::unique_ptr<IServiceCatalog> mCatalog;
+    wxWeakRef<wxSplashScreen> mSplash;
+    wxIconBundle mIcons;
+    bool mPackageMode = false;
+    bool mSplashShown = false;
+    bool mCloseRequested = false;
+    bool mCurlStarted = false;
+    int mExitCode = -1;
+};
+
+}  // namespace Sonvia

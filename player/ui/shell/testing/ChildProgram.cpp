@@ -1,0 +1,286 @@
+#include "ChildProgram.h"
+
+#include "X11Screen.h"
+
+#include "MainForm.h"
+#include "SonviaApp.h"
+
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Sonvia::Testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+FILE* gNotes = nullptr;
+
+void Note(const std::string& text)
+{
+    if (gNotes == nullptr)
+        return;
+    std::fprintf(gNotes, "%s\n", text.c_str());
+    std::fflush(gNotes);
+}
+
+// Answers every modal box without showing it.
+class AnsweringHook : public wxModalDialogHook {
+public:
+    explicit AnsweringHook(std::vector<int> answers) : mAnswers(std::move(answers)) {}
+
+    int Enter(wxDialog* dialog) override
+    {
+        std::string text;
+        long style = 0;
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            text = box->GetMessage().utf8_string();
+            style = box->GetMessageDialogStyle();
+        }
+        Note("dialog " + dialog->GetTitle().utf8_string() + ": " + text);
+        if (mNext < mAnswers.size())
+            return mAnswers[mNext++];
+        return (style & wxYES_NO) != 0 ? wxID_NO : wxID_OK;
+    }
+
+private:
+    std::vector<int> mAnswers;
+    size_t mNext = 0;
+};
+
+// Runs the script's steps from a timer on the GUI thread.
+class ScriptDriver : public wxEvtHandler {
+public:
+    ScriptDriver(SonviaApp& app, std::vector<ProgramScript::Step> steps) : mApp(app), mSteps(std::move(steps)), mTimer(this)
+    {
+        Bind(wxEVT_TIMER, &ScriptDriver::OnTick, this);
+        mStepStart = Clock::now();
+        mTimer.Start(20);
+    }
+
+private:
+    void OnTick(wxTimerEvent&)
+    {
+        if (mBusy)
+            return;
+        mBusy = true;
+        while (mNext < mSteps.size()) {
+            const ProgramScript::Step& step = mSteps[mNext];
+            if (step.action) {
+                Note("done " + step.name);
+                ++mNext;
+                mStepStart = Clock::now();
+                step.action(mApp);
+                break;
+            }
+            if (step.check(mApp)) {
+                Note("ok " + step.name);
+                ++mNext;
+                mStepStart = Clock::now();
+                continue;
+            }
+            if (Clock::now() - mStepStart > std::chrono::milliseconds(step.timeoutMilliseconds)) {
+                Note("timeout " + step.name);
+                mNext = mSteps.size();
+                mApp.RequestClose();
+            }
+            break;
+        }
+        if (mNext >= mSteps.size())
+            mTimer.Stop();
+        mBusy = false;
+    }
+
+    SonviaApp& mApp;
+    std::vector<ProgramScript::Step> mSteps;
+    wxTimer mTimer;
+    size_t mNext = 0;
+    Clock::time_point mStepStart;
+    bool mBusy = false;
+};
+
+wxWindow* FindByName(const std::string& name)
+{
+    UI::MainForm* form = UI::MainForm::GetInstance();
+    if (form == nullptr)
+        return nullptr;
+    if (form->GetName() == name)
+        return form;
+    return wxWindow::FindWindowByName(name, form);
+}
+
+}  // namespace
+
+ProgramScript& ProgramScript::WaitFor(const std::string& name, Check check, int timeoutMilliseconds)
+{
+    mSteps.push_back({name, std::move(check), nullptr, timeoutMilliseconds});
+    return *this;
+}
+
+ProgramScript& ProgramScript::Then(const std::string& name, Action action)
+{
+    mSteps.push_back({name, nullptr, std::move(action), 0});
+    return *this;
+}
+
+ProgramScript& ProgramScript::Click(const std::string& windowName)
+{
+    return Then("click " + windowName, [windowName](SonviaApp&) {
+        wxWindow* window = FindByName(windowName);
+        if (window == nullptr) {
+            Note("missing window " + windowName);
+            return;
+        }
+        const wxRect rect = window->GetScreenRect();
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(rect.GetX() + rect.GetWidth() / 2, rect.GetY() + rect.GetHeight() / 2);
+        pointer.MouseClick();
+    });
+}
+
+ProgramScript& ProgramScript::Screenshot(const std::string& artifactName)
+{
+    return Then("screenshot " + artifactName, [artifactName](SonviaApp&) {
+        UI::MainForm* form = UI::MainForm::GetInstance();
+        if (form == nullptr)
+            return;
+        form->Update();
+        wxYield();
+        const wxRect rect = form->GetScreenRect();
+        X11Screen screen;
+        const std::string path = ArtifactPath(artifactName).string();
+        Note(screen.SaveCapture(path, rect.GetX(), rect.GetY(), rect.GetWidth(), rect.GetHeight())
+                 ? "screenshot " + path
+                 : "screenshot failed " + path);
+    });
+}
+
+ProgramScript& ProgramScript::Close()
+{
+    return Then("close", [](SonviaApp& app) { app.RequestClose(); });
+}
+
+ProgramScript& ProgramScript::Answer(int id)
+{
+    mAnswers.push_back(id);
+    return *this;
+}
+
+bool ProgramOutcome::HasNote(const std::string& note) const
+{
+    for (const std::string& line : notes) {
+        if (line == note)
+            return true;
+    }
+    return false;
+}
+
+bool ProgramOutcome::HasNoteStartingWith(const std::string& prefix) const
+{
+    for (const std::string& line : notes) {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string ProgramOutcome::Describe() const
+{
+    std::ostringstream text;
+    text << "finished " << finished << ", exited " << exited << ", exit code " << exitCode << ", signal " << signal
+         << "\nnotes:\n";
+    for (const std::string& line : notes)
+        text << "  " << line << "\n";
+    text << "stderr:\n" << standardError << "\nlog:\n" << log;
+    return text.str();
+}
+
+ChildProgram::ChildProgram(ProgramHome& home, ProgramScript script, std::vector<std::string> arguments)
+    : mHome(home), mScript(std::move(script)), mArguments(std::move(arguments))
+{
+}
+
+ProgramOutcome ChildProgram::Run(int timeoutMilliseconds)
+{
+    const std::string notesFile = (mHome.Root() / "notes.txt").string();
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ProgramOutcome outcome;
+    if (pid < 0)
+        return outcome;
+    if (pid == 0)
+        RunInChild(notesFile);
+
+    int status = 0;
+    bool finished = true;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+        if (Clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            finished = false;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    outcome.finished = finished;
+    outcome.exited = WIFEXITED(status);
+    outcome.exitCode = outcome.exited ? WEXITSTATUS(status) : -1;
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    std::istringstream notes(ReadFileText(notesFile));
+    std::string line;
+    while (std::getline(notes, line))
+        outcome.notes.push_back(line);
+    outcome.standardOutput = ReadFileText(mHome.Root() / "stdout.txt");
+    outcome.standardError = ReadFileText(mHome.Root() / "stderr.txt");
+    outcome.log = mHome.ReadLog();
+    return outcome;
+}
+
+void ChildProgram::RunInChild(const std::string& notesFile)
+{
+    mHome.ApplyToThisProcess();
+    const std::string out = (mHome.Root() / "stdout.txt").string();
+    const std::string err = (mHome.Root() / "stderr.txt").string();
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(outFd, STDOUT_FILENO);
+    ::dup2(errFd, STDERR_FILENO);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    gNotes = std::fopen(notesFile.c_str(), "w");
+
+    AnsweringHook answers(mScript.Answers());
+    answers.Register();
+    const std::vector<ProgramScript::Step> steps = mScript.Steps();
+    SonviaApp::SetStartedHook([steps](SonviaApp& app) {
+        // Lives as long as the program; the process ends with it.
+        new ScriptDriver(app, steps);
+    });
+
+    std::vector<std::string> arguments = {"Sonvia"};
+    arguments.insert(arguments.end(), mArguments.begin(), mArguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int code = SonviaApp::Main(static_cast<int>(arguments.size()), argv.data());
+    Note("exit " + std::to_string(code));
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
+}  // namespace Sonvia::Testing

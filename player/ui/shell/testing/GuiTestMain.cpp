@@ -1,0 +1,84 @@
+// main() of the in-process GUI tests: a private home and X server, the
+// toolkit started once, an active event loop, every modal dialog answered
+// (ModalAnswers), and a toolkit assertion failing the running test.
+#include "GuiTesting.h"
+#include "ProgramHome.h"
+#include "XvfbServer.h"
+
+#include "ExceptionReport.h"
+#include "helpers/Utf8Text.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace Sonvia::Testing {
+void RecordMainLoopException(const std::string& text);
+}
+
+namespace {
+
+class GuiTestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+    // What the program's hook would report, kept for the test to look at.
+    bool OnExceptionInMainLoop() override
+    {
+        const auto report = Sonvia::UI::ExceptionReport::Describe(Sonvia::UI::ExceptionReport::Hook::MainLoop,
+                                                                  std::current_exception());
+        Sonvia::Testing::RecordMainLoopException(Sonvia::Helpers::ToUtf8(report.text));
+        return true;
+    }
+};
+
+void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message)
+{
+    ADD_FAILURE() << "wx assertion failed at " << file << ":" << line << " in " << function << "(): " << condition
+                  << " " << message;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    Sonvia::Testing::XvfbServer xvfb;
+    std::string error;
+    if (!xvfb.Start("1600x1200x24", error)) {
+        std::fprintf(stderr, "no X server: %s\n", error.c_str());
+        return 1;
+    }
+    int result = 1;
+    {
+        // The toolkit's own files (caches, settings) go into a private home too.
+        Sonvia::Testing::ProgramHome home(xvfb.Display());
+        home.ApplyToThisProcess();
+        wxApp::SetInstance(new GuiTestApp());
+        if (wxEntryStart(argc, argv) && wxTheApp->CallOnInit()) {
+            wxInitAllImageHandlers();
+            delete wxLog::SetActiveTarget(new wxLogStderr());
+            wxSetAssertHandler(&FailOnAssert);
+            Sonvia::Testing::ModalAnswers::Get().Register();
+            {
+                wxGUIEventLoop loop;
+                wxEventLoopActivator active(&loop);
+                result = RUN_ALL_TESTS();
+            }
+            Sonvia::Testing::ModalAnswers::Get().Unregister();
+            wxTheApp->OnExit();
+        } else {
+            std::fprintf(stderr, "the toolkit did not start\n");
+        }
+        wxEntryCleanup();
+    }
+    xvfb.Stop();
+    return result;
+}

@@ -1,0 +1,180 @@
+#include "GuiTesting.h"
+
+#include "X11Screen.h"
+#include "ProgramHome.h"
+
+#include "CoreTestSupport.h"
+#include "InfoProvider.h"
+#include "ServiceCatalog.h"
+#include "UIResources.h"
+#include "core/CoreImp.h"
+#include "errors/Exception.h"
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/msgdlg.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <mutex>
+
+namespace Sonvia::Testing {
+namespace {
+
+std::mutex gExceptionLock;
+std::vector<std::string> gExceptions;
+
+}  // namespace
+
+void RecordMainLoopException(const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(gExceptionLock);
+    gExceptions.push_back(text);
+}
+
+std::vector<std::string> TakeMainLoopExceptions()
+{
+    std::lock_guard<std::mutex> guard(gExceptionLock);
+    std::vector<std::string> taken;
+    taken.swap(gExceptions);
+    return taken;
+}
+
+void ProcessEvents()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop != nullptr) {
+        while (loop->Pending())
+            loop->Dispatch();
+    }
+    if (wxTheApp != nullptr) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+bool RunUntil(const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        ProcessEvents();
+        // Blocks until something arrives (or a short while passes), so the
+        // loop does not spin while another thread works.
+        if (loop != nullptr && !condition())
+            loop->DispatchTimeout(5);
+    }
+    return true;
+}
+
+void Click(wxWindow* window)
+{
+    if (window == nullptr)
+        return;
+    const wxRect rect = window->GetScreenRect();
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(rect.GetX() + rect.GetWidth() / 2, rect.GetY() + rect.GetHeight() / 2);
+    pointer.MouseClick();
+}
+
+bool SaveScreenshot(wxWindow* window, const std::string& artifactName)
+{
+    if (window == nullptr)
+        return false;
+    window->Update();
+    ProcessEvents();
+    const wxRect rect = window->GetScreenRect();
+    X11Screen screen;
+    return screen.SaveCapture(ArtifactPath(artifactName).string(), rect.GetX(), rect.GetY(), rect.GetWidth(),
+                              rect.GetHeight());
+}
+
+std::filesystem::path BuiltAppDataFolder()
+{
+    return SONVIA_TEST_APP_DATA;
+}
+
+std::filesystem::path BuiltImagesFolder()
+{
+    return SONVIA_TEST_IMAGES;
+}
+
+ModalAnswers& ModalAnswers::Get()
+{
+    static ModalAnswers answers;
+    return answers;
+}
+
+void ModalAnswers::Clear()
+{
+    mAnswers.clear();
+    mShown.clear();
+}
+
+int ModalAnswers::Enter(wxDialog* dialog)
+{
+    Shown shown{dialog->GetTitle(), wxString()};
+    long style = 0;
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+        shown.text = box->GetMessage();
+        style = box->GetMessageDialogStyle();
+    }
+    mShown.push_back(shown);
+    if (!mAnswers.empty()) {
+        const int answer = mAnswers.front();
+        mAnswers.erase(mAnswers.begin());
+        return answer;
+    }
+    return (style & wxYES_NO) != 0 ? wxID_NO : wxID_OK;
+}
+
+struct ShellCore::State {
+    TemporaryHome home;
+    DeliveryReset delivery;
+    ServiceCatalog catalog;
+    Helpers::InfoProvider info;
+};
+
+ShellCore::ShellCore(bool withServices) : mState(std::make_unique<State>())
+{
+    std::filesystem::create_directories(mState->home.Settings());
+    WriteWholeFile(mState->home.Settings() / "Sonvia.exe.config",
+                   "<configuration><appSettings><add key=\"LogLevel\" value=\"trace\"/></appSettings></configuration>");
+    CoreImp& core = CoreImp::Get();
+    core.SetServiceCatalog(&mState->catalog);
+    core.SetInfoProvider(&mState->info);
+    core.SetResourceStore(&UI::UIResources::Get());
+    core.SetEventPump([] { wxTheApp->ProcessPendingEvents(); });
+    core.Initialize(BuiltAppDataFolder().wstring(), true, false);
+    if (withServices)
+        core.CreateServices();
+}
+
+ShellCore::~ShellCore()
+{
+    CoreImp& core = CoreImp::Get();
+    try {
+        core.CloseServices();
+    } catch (const Sonvia::Exception& error) {
+        ADD_FAILURE() << error.GetMessageUtf8();
+    }
+    core.SetServiceCatalog(nullptr);
+    core.SetInfoProvider(nullptr);
+    core.SetEventPump(nullptr);
+}
+
+const std::filesystem::path& ShellCore::Home() const
+{
+    return mState->home.Root();
+}
+
+std::filesystem::path ShellCore::Logs() const
+{
+    return mState->home.Logs();
+}
+
+}  // namespace Sonvia::Testing

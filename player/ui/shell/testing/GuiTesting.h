@@ -1,0 +1,80 @@
+#pragma once
+
+#include <wx/modalhook.h>
+#include <wx/string.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxWindow;
+
+namespace Sonvia::Testing {
+
+// Helpers of the in-process GUI tests (link sonvia_gui_test_main, which
+// starts a private X server, the toolkit and an event loop, and fails the
+// running test on any toolkit assertion).
+
+// Runs the toolkit's events (pending, posted and idle) until the condition
+// holds; false when it still does not after the time.
+bool RunUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 10000);
+// Runs what is pending now, idle events included.
+void ProcessEvents();
+// A real pointer click (XTest) at the middle of the window; the events it
+// causes still have to be run (RunUntil).
+void Click(wxWindow* window);
+// The window's pixels as a PNG file among the test artefacts.
+bool SaveScreenshot(wxWindow* window, const std::string& artifactName);
+
+// The application data folder of the build tree ("sonvia.res" inside), and
+// the loose interface images it was packed from.
+std::filesystem::path BuiltAppDataFolder();
+std::filesystem::path BuiltImagesFolder();
+
+// Every modal dialog the code under test opens is answered without being
+// shown: with the next queued answer, else No for a yes/no question and OK
+// otherwise. What was asked is kept.
+class ModalAnswers : public wxModalDialogHook {
+public:
+    struct Shown {
+        wxString caption;
+        wxString text;
+    };
+
+    static ModalAnswers& Get();
+
+    void Queue(int answer) { mAnswers.push_back(answer); }
+    const std::vector<Shown>& GetShown() const { return mShown; }
+    void Clear();
+
+    int Enter(wxDialog* dialog) override;
+
+private:
+    std::vector<int> mAnswers;
+    std::vector<Shown> mShown;
+};
+
+// Exceptions that reached the application's main-loop hook, as text.
+std::vector<std::string> TakeMainLoopExceptions();
+
+// The core brought up for one test in a private home: folders, settings
+// (trace logging), the interface images of the build, and with services
+// the program's services through its catalog. Closed again at the end.
+class ShellCore {
+public:
+    explicit ShellCore(bool withServices = true);
+    ~ShellCore();
+    ShellCore(const ShellCore&) = delete;
+    ShellCore& operator=(const ShellCore&) = delete;
+
+    const std::filesystem::path& Home() const;
+    std::filesystem::path Logs() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> mState;
+};
+
+}  // namespace Sonvia::Testing

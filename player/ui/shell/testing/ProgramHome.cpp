@@ -1,0 +1,128 @@
+#include "ProgramHome.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Sonvia::Testing {
+
+ProgramHome::ProgramHome(const std::string& display) : mDisplay(display)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "sonvia-program-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr)
+        mRoot = pattern;
+    for (const char* folder : {"home", "config", "data", "cache", "state", "runtime", "machine"})
+        std::filesystem::create_directories(mRoot / folder);
+    std::filesystem::permissions(mRoot / "runtime", std::filesystem::perms::owner_all);
+    mVariables = {{"HOME", (mRoot / "home").string()},
+                  {"XDG_CONFIG_HOME", (mRoot / "config").string()},
+                  {"XDG_DATA_HOME", (mRoot / "data").string()},
+                  {"XDG_CACHE_HOME", (mRoot / "cache").string()},
+                  {"XDG_STATE_HOME", (mRoot / "state").string()},
+                  {"XDG_RUNTIME_DIR", (mRoot / "runtime").string()},
+                  {"SONVIA_MACHINE_DATA", (mRoot / "machine").string()},
+                  {"DISPLAY", display},
+                  {"GDK_BACKEND", "x11"},
+                  {"NO_AT_BRIDGE", "1"},
+                  {"GTK_THEME", "Adwaita"},
+                  {"LANG", "C.UTF-8"}};
+    mAppSettings = {{"LogLevel", "trace"}};
+    WriteSettings();
+}
+
+ProgramHome::~ProgramHome()
+{
+    std::error_code ignored;
+    if (!mRoot.empty())
+        std::filesystem::remove_all(mRoot, ignored);
+}
+
+void ProgramHome::SetAppSetting(const std::string& key, const std::string& value)
+{
+    mAppSettings[key] = value;
+    WriteSettings();
+}
+
+void ProgramHome::SetEnvironment(const std::string& name, const std::string& value)
+{
+    mVariables[name] = value;
+}
+
+void ProgramHome::WriteSettings() const
+{
+    std::filesystem::create_directories(Settings());
+    std::ofstream out(Settings() / "Sonvia.exe.config", std::ios::trunc);
+    out << "<configuration><appSettings>";
+    for (const auto& [key, value] : mAppSettings)
+        out << "<add key=\"" << key << "\" value=\"" << value << "\"/>";
+    out << "</appSettings></configuration>";
+}
+
+std::vector<std::string> ProgramHome::Environment() const
+{
+    std::map<std::string, std::string> all;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            all[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [name, value] : mVariables)
+        all[name] = value;
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : all)
+        lines.push_back(name + "=" + value);
+    return lines;
+}
+
+void ProgramHome::ApplyToThisProcess() const
+{
+    for (const auto& [name, value] : mVariables)
+        ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+std::string ProgramHome::ReadLog() const
+{
+    return ReadFileText(AppLog());
+}
+
+std::string ReadFileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::filesystem::path ArtifactPath(const std::string& name)
+{
+    return std::filesystem::path(SONVIA_TEST_ARTIFACTS) / name;
+}
+
+std::vector<int> ChildProcessesOf(int parent)
+{
+    std::vector<int> children;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = ReadFileText(entry.path() / "stat");
+        // "pid (command) state ppid ...": the command may hold blanks and parentheses.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        int ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == parent && state != "Z")
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+}  // namespace Sonvia::Testing

@@ -1,0 +1,134 @@
+#include "ProgramProcess.h"
+
+#include "X11Screen.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Sonvia::Testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Polls a condition until it holds or the deadline passes (a process or a
+// file changes under us without telling).
+template <class Condition>
+bool Until(int timeoutMilliseconds, Condition condition)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (true) {
+        if (condition())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace
+
+ProgramProcess::ProgramProcess(std::string program, std::vector<std::string> arguments, const ProgramHome& home)
+    : mProgram(std::move(program)), mArguments(std::move(arguments)), mHome(home)
+{
+}
+
+ProgramProcess::~ProgramProcess()
+{
+    if (mPid > 0) {
+        ::kill(mPid, SIGKILL);
+        int status = 0;
+        ::waitpid(mPid, &status, 0);
+    }
+}
+
+bool ProgramProcess::Start()
+{
+    std::vector<std::string> environment = mHome.Environment();
+    std::vector<char*> envp;
+    for (std::string& line : environment)
+        envp.push_back(line.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arguments = {mProgram};
+    arguments.insert(arguments.end(), mArguments.begin(), mArguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string out = (mHome.Root() / "stdout.txt").string();
+    const std::string err = (mHome.Root() / "stderr.txt").string();
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(outFd, STDOUT_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::execve(mProgram.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    mPid = pid;
+    return true;
+}
+
+bool ProgramProcess::WaitForLogLine(const std::string& text, int timeoutMilliseconds)
+{
+    return Until(timeoutMilliseconds, [&] { return mHome.ReadLog().find(text) != std::string::npos; });
+}
+
+bool ProgramProcess::WaitForWindow(const std::string& title, int minimumWidth, int timeoutMilliseconds, Window& window)
+{
+    X11Screen server(mHome.Display());
+    if (!server.IsOpen())
+        return false;
+    return Until(timeoutMilliseconds, [&] {
+        for (const X11Screen::Window& found : server.TopLevelWindows()) {
+            if (found.title == title && found.width >= minimumWidth) {
+                window = {found.x, found.y, found.width, found.height};
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+void ProgramProcess::Signal(int signal)
+{
+    if (mPid > 0)
+        ::kill(mPid, signal);
+}
+
+bool ProgramProcess::WaitForExit(int timeoutMilliseconds)
+{
+    if (mPid <= 0)
+        return true;
+    int status = 0;
+    const bool ended = Until(timeoutMilliseconds, [&] { return ::waitpid(mPid, &status, WNOHANG) == mPid; });
+    if (!ended)
+        return false;
+    mPid = -1;
+    mExited = WIFEXITED(status);
+    mExitCode = mExited ? WEXITSTATUS(status) : -1;
+    mSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return true;
+}
+
+std::string ProgramProcess::StandardOutput() const
+{
+    return ReadFileText(mHome.Root() / "stdout.txt");
+}
+
+std::string ProgramProcess::StandardError() const
+{
+    return ReadFileText(mHome.Root() / "stderr.txt");
+}
+
+}  // namespace Sonvia::Testing

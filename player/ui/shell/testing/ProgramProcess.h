@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ProgramHome.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace Sonvia::Testing {
+
+// The real program started as a child process in a private home: the test
+// waits for what it shows (a window, a log line), signals it and collects
+// how it ended. Every wait has a deadline; none sleeps and hopes.
+class ProgramProcess {
+public:
+    ProgramProcess(std::string program, std::vector<std::string> arguments, const ProgramHome& home);
+    ~ProgramProcess();
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    bool Start();
+    pid_t Pid() const { return mPid; }
+
+    // True once the program's log holds the text.
+    bool WaitForLogLine(const std::string& text, int timeoutMilliseconds);
+    // True once a mapped top-level window of that title at least that wide
+    // exists; its place and size in `window`.
+    struct Window {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    bool WaitForWindow(const std::string& title, int minimumWidth, int timeoutMilliseconds, Window& window);
+
+    void Signal(int signal);
+    // True when the program ended within the time; then ExitedNormally,
+    // ExitCode and TermSignal say how.
+    bool WaitForExit(int timeoutMilliseconds);
+    bool ExitedNormally() const { return mExited; }
+    int ExitCode() const { return mExitCode; }
+    int TermSignal() const { return mSignal; }
+
+    std::string StandardOutput() const;
+    std::string StandardError() const;
+
+private:
+    std::string mProgram;
+    std::vector<std::string> mArguments;
+    const ProgramHome& mHome;
+    pid_t mPid = -1;
+    bool mExited = false;
+    int mExitCode = -1;
+    int mSignal = 0;
+};
+
+}  // namespace Sonvia::Testing

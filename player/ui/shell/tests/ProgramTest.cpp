@@ -1,0 +1,242 @@
+// The whole program under a private X server: the real Sonvia binary started,
+// shown and stopped like a user's, and the program's own code in forked
+// children driven by scripts (packing, failed start-ups, crashes, vetoes).
+#include "ChildProgram.h"
+#include "ProgramHome.h"
+#include "ProgramProcess.h"
+#include "X11Screen.h"
+#include "XvfbServer.h"
+
+#include "MainForm.h"
+#include "SonviaApp.h"
+
+#include "ResourceList.h"
+#include "core/CoreImp.h"
+#include "events/ExitEventArgs.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/defs.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Sonvia::SonviaApp;
+using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::ProgramHome;
+using Sonvia::Testing::ProgramOutcome;
+using Sonvia::Testing::ProgramScript;
+
+namespace {
+
+Sonvia::Testing::XvfbServer gXvfb;
+
+// The program's own check that its main window is up.
+bool MainWindowShown(SonviaApp& app)
+{
+    return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown();
+}
+
+// An application data folder holding the loose images the build drew.
+fs::path LooseImagesIn(const ProgramHome& home)
+{
+    const fs::path folder = home.Root() / "appdata";
+    fs::create_directories(folder);
+    for (const auto& row : Sonvia::UI::ResourceList::Rows())
+        fs::copy_file(fs::path(SONVIA_TEST_IMAGES) / fs::path(row.name), folder / fs::path(row.name));
+    return folder;
+}
+
+TEST(Program, StartsShowsItsWindowAndClosesCleanlyOnSigterm)
+{
+    ProgramHome home(gXvfb.Display());
+    Sonvia::Testing::ProgramProcess program(SONVIA_PROGRAM, {}, home);
+    ASSERT_TRUE(program.Start());
+    Sonvia::Testing::ProgramProcess::Window window;
+    ASSERT_TRUE(program.WaitForWindow("SONVIA", 720, 60000, window)) << program.StandardError();
+    ASSERT_TRUE(program.WaitForLogLine("Starting main loop", 60000)) << home.ReadLog();
+    EXPECT_NE(std::string::npos, home.ReadLog().find("Splash screen close.")) << "no debugger: the splash shows";
+    EXPECT_GE(window.height, 700);
+
+    Sonvia::Testing::X11Screen screen(gXvfb.Display());
+    EXPECT_TRUE(screen.SaveCapture(Sonvia::Testing::ArtifactPath("sonvia-program.png").string(), window.x, window.y,
+                                   window.width, window.height));
+
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(program.WaitForExit(60000)) << "the program did not end after SIGTERM";
+    EXPECT_TRUE(program.ExitedNormally()) << "signal " << program.TermSignal() << "\n" << program.StandardError();
+    EXPECT_EQ(0, program.ExitCode()) << program.StandardError();
+
+    // Every service closed, in the core's order.
+    const std::string log = home.ReadLog();
+    size_t previous = 0;
+    for (const char* service : {"Plugin Manager", "Event Manager", "Import Manager", "Echoverse Manager",
+                                "Sync Manager", "Task Manager", "Queue Manager", "Status Manager", "Search Manager",
+                                "Library Manager", "Path Manager", "Action Manager", "Command Manager"}) {
+        const size_t at = log.find(std::string(service) + ": shutdown successfully");
+        ASSERT_NE(std::string::npos, at) << service << " has no shutdown line\n" << log;
+        EXPECT_GT(at, previous) << service << " closed out of order";
+        previous = at;
+    }
+    EXPECT_EQ(std::string::npos, program.StandardError().find("assertion failed")) << program.StandardError();
+
+    // Nothing the program started outlives it (this process adopts orphans).
+    std::vector<int> left = Sonvia::Testing::ChildProcessesOf(::getpid());
+    left.erase(std::remove(left.begin(), left.end(), gXvfb.Pid()), left.end());
+    EXPECT_TRUE(left.empty()) << left.size() << " process(es) left behind";
+}
+
+TEST(Program, PackageSwitchFirstPacksTheImagesWithoutAWindow)
+{
+    ProgramHome home(gXvfb.Display());
+    const fs::path appData = LooseImagesIn(home);
+    home.SetEnvironment("SONVIA_APP_DATA", appData.string());
+    const ProgramOutcome outcome = ChildProgram(home, ProgramScript(), {"-PaCkAgE"}).Run();
+    ASSERT_TRUE(outcome.finished) << outcome.Describe();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_TRUE(fs::exists(appData / "sonvia.res"));
+    EXPECT_FALSE(fs::exists(appData / "play.png")) << "packed loose files go";
+    EXPECT_EQ(std::string::npos, outcome.log.find("Starting main loop"));
+    EXPECT_FALSE(outcome.HasNoteStartingWith("dialog"));
+}
+
+TEST(Program, PackageSwitchSecondIsAnOrdinaryStart)
+{
+    ProgramHome home(gXvfb.Display());
+    const fs::path appData = LooseImagesIn(home);
+    home.SetEnvironment("SONVIA_APP_DATA", appData.string());
+    ProgramScript script;
+    script.WaitFor("window", &MainWindowShown).Close();
+    const ProgramOutcome outcome = ChildProgram(home, script, {"/nowhere/song.mp3", "-package"}).Run();
+    EXPECT_TRUE(outcome.HasNote("ok window")) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_FALSE(fs::exists(appData / "sonvia.res"));
+    EXPECT_TRUE(fs::exists(appData / "play.png"));
+    EXPECT_NE(std::string::npos, outcome.log.find("Starting main loop")) << "the loose images serve as well";
+}
+
+TEST(Program, PackingRefusesAMissingImageAndKeepsTheLooseFiles)
+{
+    ProgramHome home(gXvfb.Display());
+    const fs::path appData = LooseImagesIn(home);
+    fs::remove(appData / "grab.png");
+    home.SetEnvironment("SONVIA_APP_DATA", appData.string());
+    const ProgramOutcome outcome = ChildProgram(home, ProgramScript(), {"/package"}).Run();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(1, outcome.exitCode) << outcome.Describe();
+    EXPECT_NE(std::string::npos, outcome.standardError.find("grab.png")) << outcome.Describe();
+    EXPECT_FALSE(outcome.HasNoteStartingWith("dialog")) << "packing has no user to answer a box";
+    EXPECT_FALSE(fs::exists(appData / "sonvia.res"));
+    EXPECT_TRUE(fs::exists(appData / "play.png"));
+}
+
+TEST(Program, AResourceFileTheContainerRefusesIsAFatalStartUpError)
+{
+    ProgramHome home(gXvfb.Display());
+    const fs::path appData = home.Root() / "appdata";
+    fs::create_directories(appData);
+    std::string bytes = {0, 0, 0, 7};
+    bytes.append(48, 'x');
+    std::ofstream(appData / "sonvia.res", std::ios::binary) << bytes;
+    home.SetEnvironment("SONVIA_APP_DATA", appData.string());
+    const ProgramOutcome outcome = ChildProgram(home, ProgramScript()).Run();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(1, outcome.exitCode) << outcome.Describe();
+    EXPECT_TRUE(outcome.HasNote(
+        "dialog Fatal Error: A fatal error occurred while trying to start the application: Invalid Echoverse file"))
+        << outcome.Describe();
+}
+
+TEST(Program, ACrashWritesOneLineAndEndsWithTheSignal)
+{
+    ProgramHome home(gXvfb.Display());
+    ProgramScript script;
+    script.WaitFor("window", &MainWindowShown).Then("crash", [](SonviaApp&) { ::raise(SIGSEGV); });
+    const ProgramOutcome outcome = ChildProgram(home, script).Run();
+    EXPECT_FALSE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(SIGSEGV, outcome.signal) << outcome.Describe();
+    const std::string line = "Sonvia has encountered an error and will quit. (signal " + std::to_string(SIGSEGV) + ")";
+    EXPECT_NE(std::string::npos, outcome.standardError.find(line)) << outcome.Describe();
+    EXPECT_NE(std::string::npos, outcome.log.find(line)) << "the line also goes to the open log";
+}
+
+// Keeps the program open once.
+class VetoOnce : public Sonvia::API::IEventHandler {
+public:
+    int Invoke(Sonvia::API::IBase*, Sonvia::API::IEventArgs* args) override
+    {
+        if (auto* exit = dynamic_cast<Sonvia::ExitEventArgs*>(args); exit != nullptr && !mUsed) {
+            exit->Cancel = 1;
+            mUsed = true;
+        }
+        return 0;
+    }
+
+private:
+    bool mUsed = false;
+    SONVIA_RESERVED_SLOTS
+};
+
+TEST(Program, APlayerExitVetoKeepsTheWindowOpenUntilTheNextClose)
+{
+    ProgramHome home(gXvfb.Display());
+    static VetoOnce veto;
+    ProgramScript script;
+    script.WaitFor("window", &MainWindowShown)
+        .Then("veto", [](SonviaApp&) { Sonvia::CoreImp::Get().PlayerExit.Subscribe(&veto); })
+        .Close()
+        .WaitFor("still open", [](SonviaApp& app) {
+            return MainWindowShown(app) && !Sonvia::CoreImp::Get().IsExiting() &&
+                   !app.GetMainForm()->GetMarshaller().IsShutDown();
+        })
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run();
+    EXPECT_TRUE(outcome.HasNote("ok still open")) << outcome.Describe();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+}
+
+TEST(Program, SigintClosesTheWindowTheNormalWayAfterClicksAndAScreenshot)
+{
+    ProgramHome home(gXvfb.Display());
+    const std::string shot = Sonvia::Testing::ArtifactPath("shell-child-main-window.png").string();
+    std::error_code ignored;
+    fs::remove(shot, ignored);
+    ProgramScript script;
+    script.WaitFor("window", &MainWindowShown)
+        .WaitFor("idle", [](SonviaApp& app) { return app.GetMainForm()->IsIdleStarted(); })
+        .Click("mTaskPanel")
+        .Screenshot("shell-child-main-window.png")
+        .Then("interrupt", [](SonviaApp&) { ::raise(SIGINT); });
+    const ProgramOutcome outcome = ChildProgram(home, script).Run();
+    EXPECT_TRUE(outcome.HasNote("screenshot " + shot)) << outcome.Describe();
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_TRUE(outcome.HasNote("dialog Import Music: Your music library is empty!  Do you want to import music now?"))
+        << outcome.Describe();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_TRUE(outcome.HasNote("exit 0"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Orphans of the programs started here come back to this process, so a
+    // test can see whether anything outlived the program.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::string error;
+    if (!gXvfb.Start("1600x1200x24", error)) {
+        std::fprintf(stderr, "no X server: %s\n", error.c_str());
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    gXvfb.Stop();
+    return result;
+}
