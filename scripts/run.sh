@@ -1,18 +1,80 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the player. Without arguments it
-# is a headless demo: a generated five-second tone played through the engine
-# to the Null output device, showing the play time. With arguments they go to
-# sonvia_play (for instance an audio file, or --list-devices).
+# Installs what is needed, builds, and runs the player Sonvia (arguments go to
+# it, e.g. a song to play). Without a display it runs on a private X server
+# (Xvfb): it waits for the main window, saves a screenshot, and closes the
+# program the normal way after a few seconds.
+#
+#   bash scripts/run.sh --play [ARGS]   the command-line player sonvia_play
+#                                       instead (no ARGS: a five-second tone
+#                                       on the Null output device)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 [ "${SONVIA_SKIP_INSTALL:-0}" = 1 ] || bash "$top/scripts/install-deps.sh"
 bash "$top/scripts/build.sh" "$top/build"
-player="$top/build/bin/sonvia_play"
-if [ "$#" -gt 0 ]; then
-  exec "$player" "$@"
+
+if [ "${1:-}" = "--play" ]; then
+  shift
+  player="$top/build/bin/sonvia_play"
+  if [ "$#" -gt 0 ]; then
+    exec "$player" "$@"
+  fi
+  demo="$(mktemp -d)"
+  trap 'rm -rf "$demo"' EXIT
+  sox -n -r 44100 -c 2 -b 16 "$demo/tone.wav" synth 5 sine 440 vol 0.3
+  echo "Playing a five-second 440 Hz tone on the Null output device:"
+  "$player" --device Null "$demo/tone.wav"
+  exit 0
 fi
-demo="$(mktemp -d)"
-trap 'rm -rf "$demo"' EXIT
-sox -n -r 44100 -c 2 -b 16 "$demo/tone.wav" synth 5 sine 440 vol 0.3
-echo "Playing a five-second 440 Hz tone on the Null output device:"
-"$player" --device Null "$demo/tone.wav"
+
+program="$top/build/bin/Sonvia"
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$program" "$@"
+fi
+
+# No display: a private X server of our own.
+work="$(mktemp -d)"
+xvfb=""
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")" GDK_BACKEND=x11 NO_AT_BRIDGE=1
+echo "No display: running Sonvia on the private X server $DISPLAY."
+
+"$program" "$@" &
+pid=$!
+geometry=""
+for _ in $(seq 600); do
+  # The main window: titled SONVIA and at least 720 pixels wide (the splash
+  # screen has the same title).
+  geometry="$(xwininfo -root -tree 2>/dev/null | awk '/"SONVIA": / { split($0, part, "\\)  "); split(part[2], g, " "); split(g[1], s, "[x+]"); if (s[1] >= 720) { print g[1]; exit } }')"
+  [ -n "$geometry" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$geometry" ]; then
+  echo "The main window did not appear." >&2
+  exit 1
+fi
+echo "The main window is up ($geometry); closing it in a few seconds."
+sleep 8
+mkdir -p "$top/build/screenshots"
+shot="$top/build/screenshots/sonvia-$(date +%Y%m%d-%H%M%S).png"
+import -window root -crop "$geometry" +repage "$shot"
+echo "Screenshot: $shot"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=""
+echo "Sonvia ended with status $status."
+exit "$status"
