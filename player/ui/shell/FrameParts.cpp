@@ -6,6 +6,7 @@
 #include "standins/TaskStandIn.h"
 
 #include "core/CoreImp.h"
+#include "engine/Engine.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/TaskManager.h"
 
@@ -85,7 +86,11 @@ API::IBrowserTask* FrameParts::GetHomeTask() const
 
 void FrameParts::ImportSkins() {}
 
-void FrameParts::StopEngine() {}
+void FrameParts::StopEngine()
+{
+    if (Services::Engine* engine = CoreImp::Get().GetEngine())
+        engine->Stop();
+}
 
 void FrameParts::ShowImportOptions(wxWindow*) {}
 
