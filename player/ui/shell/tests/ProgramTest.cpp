@@ -152,6 +152,21 @@ TEST(Program, AResourceFileTheContainerRefusesIsAFatalStartUpError)
         << outcome.Describe();
 }
 
+TEST(Program, WithoutAnyInterfaceImagesTheProgramStillStartsAndCloses)
+{
+    ProgramHome home(gXvfb.Display());
+    const fs::path appData = home.Root() / "appdata";
+    fs::create_directories(appData);
+    home.SetEnvironment("SONVIA_APP_DATA", appData.string());
+    ProgramScript script;
+    script.WaitFor("window", &MainWindowShown).Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run();
+    EXPECT_TRUE(outcome.HasNote("ok window")) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_EQ(std::string::npos, outcome.log.find("Splash screen close.")) << "no picture, no splash";
+    EXPECT_EQ(std::string::npos, outcome.standardError.find("assertion failed")) << outcome.standardError;
+}
+
 TEST(Program, ACrashWritesOneLineAndEndsWithTheSignal)
 {
     ProgramHome home(gXvfb.Display());
@@ -205,8 +220,6 @@ TEST(Program, SigintClosesTheWindowTheNormalWayAfterClicksAndAScreenshot)
 {
     ProgramHome home(gXvfb.Display());
     const std::string shot = Sonvia::Testing::ArtifactPath("shell-child-main-window.png").string();
-    std::error_code ignored;
-    fs::remove(shot, ignored);
     ProgramScript script;
     script.WaitFor("window", &MainWindowShown)
         .WaitFor("idle", [](SonviaApp& app) { return app.GetMainForm()->IsIdleStarted(); })
