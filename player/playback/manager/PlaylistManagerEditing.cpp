@@ -232,8 +232,9 @@ void PlaylistManager::SetEntrySkin(int playlistId, int index, int skinId)
     entry.SetSkin(skinId, name, location);
     library.SetPlaylistEntrySkin(entryId, skinId);
 
-    // The playing entry shows its new Echoverse at once.
-    if (skinId > 0 && playlistId == mActivePlaylistId && index == mCurrentIndex && cancelled == 0 && !isLoaded)
+    // The playing entry shows its new Echoverse at once (found by its mark:
+    // a sort since it began to play may have moved it).
+    if (skinId > 0 && playlistId == mActivePlaylistId && index == GetCurrentIndex() && cancelled == 0 && !isLoaded)
         mHost.LoadSkin(location, false, false);
 
     ReloadPlaylist(playlistId);
@@ -256,8 +257,10 @@ void PlaylistManager::AssignCurrentSkin(int playlistId, int index)
 
 void PlaylistManager::AssignCurrentSkinToCurrentEntry()
 {
-    if (mCurrentIndex != -1)
-        AssignCurrentSkin(mActivePlaylistId, mCurrentIndex);
+    // The marked entry, wherever a sort or shuffle has put it.
+    const int current = GetCurrentIndex();
+    if (current != -1)
+        AssignCurrentSkin(mActivePlaylistId, current);
 }
 
 // ---- removing -------------------------------------------------------------------------------

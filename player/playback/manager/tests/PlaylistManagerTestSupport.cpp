@@ -10,6 +10,8 @@
 #include "model/QueueEventArgs.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -65,6 +67,7 @@ void TestPlaylistHost::RemoveSkin(const std::wstring& path)
 
 bool TestPlaylistHost::DownloadFile(const std::wstring& url, const std::wstring& path)
 {
+    downloads.emplace_back(url, path);
     Net::WebClient client(false);
     return client.DownloadFile(url, path);
 }
@@ -73,6 +76,17 @@ bool TestPlaylistHost::QueuePlaylistUpload(const std::wstring& name, const std::
 {
     uploads.emplace_back(name, path);
     return true;
+}
+
+std::string ReadTextFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 // ---- QueueEventLog -------------------------------------------------------------------------

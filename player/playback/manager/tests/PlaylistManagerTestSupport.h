@@ -63,6 +63,8 @@ public:
     // Thrown by the next LoadSkin (message, flag) when the message is not empty.
     std::pair<std::wstring, int> skinFailure;
     std::vector<std::pair<std::wstring, std::wstring>> uploads;
+    // (address, target path) of every download asked for.
+    std::vector<std::pair<std::wstring, std::wstring>> downloads;
 
     SnEvent SkinRemoved;
     SnEvent ImportDone;
@@ -90,6 +92,9 @@ private:
 
 // "Name(id,index)".
 std::wstring Queue(const std::wstring& name, int id, int index);
+
+std::string ReadTextFile(const std::string& path);
+void WriteTextFile(const std::string& path, const std::string& text);
 
 class PlaylistManagerTest : public EngineTest {
 protected:

@@ -232,6 +232,22 @@ TEST_F(PlaylistPlayingTest, AStreamThatFailsIsPassedOverUnlessTheUserPickedIt)
     EXPECT_FALSE(engine->IsPlaying());
 }
 
+TEST_F(PlaylistPlayingTest, AFailingStreamAtTheEndStopsThePlaylistRatherThanStartingItOver)
+{
+    LocalHttpServer server;
+    Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
+    AppendEntry(5, AddSong(Wav("first.wav", 0.3), {{API::NAME, L"First"}}));
+    AppendEntry(5, AddSong(Helpers::FromUtf8(server.url("/missing.mp3")), {{API::NAME, L"Missing"}}));
+    StartAll();
+    EventRecorder results(engine->LoadResult, KeepMessage);
+    manager->PlayEntry(5, 0, false);
+    ASSERT_TRUE(PumpUntil([&] { return results.Count() == 1; }));
+    EXPECT_NE(L"", results.Values()[0]);
+    EXPECT_EQ(-1, manager->GetCurrentIndex());
+    EXPECT_FALSE(engine->IsPlaying());
+    EXPECT_EQ(1, results.Count());
+}
+
 TEST_F(PlaylistPlayingTest, AFileThatFailsWhileMovingOnIsPassedOverButAUserRequestFails)
 {
     Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
