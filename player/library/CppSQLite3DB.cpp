@@ -113,6 +113,11 @@ long long CppSQLite3DB::lastRowId() const
     return sqlite3_last_insert_rowid(m_db);
 }
 
+bool CppSQLite3DB::inTransaction() const
+{
+    return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
+}
+
 void CppSQLite3DB::setBusyTimeout(int milliseconds)
 {
     m_busyTimeoutMs = milliseconds;

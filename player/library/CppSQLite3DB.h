@@ -27,6 +27,8 @@ public:
     CppSQLite3Query execQuery(const char* sql);
     CppSQLite3Statement compileStatement(const char* sql);
     long long lastRowId() const;
+    // True between BEGIN and its COMMIT or ROLLBACK.
+    bool inTransaction() const;
 
     // Hands every statement this connection runs, with its bound values, to
     // the callback (an empty one stops it). For measuring, not for logs.

@@ -116,6 +116,19 @@ public:
     // Every statement the connection runs from now on, with its values.
     void TraceStatements(std::function<void(const std::string&)> callback) { m_db.setTrace(std::move(callback)); }
 
+    // Writes that belong together: BeginTransaction takes the write lock at
+    // once (waiting up to the busy time-out), CommitTransaction makes
+    // everything since visible to the other connection. Inside one, a
+    // savepoint marks a unit that RollbackToSavepoint undoes alone.
+    void BeginTransaction();
+    void CommitTransaction();
+    // Never throws: the transaction is gone afterwards in any case.
+    void RollbackTransaction();
+    bool IsInTransaction() const;
+    void SetSavepoint();
+    void ReleaseSavepoint();
+    void RollbackToSavepoint();
+
     // The song list's columns by id, filled by the first GetColumnDescriptors.
     static const std::map<int, ColumnDescriptor>& GetColumnTable();
     // The text with every U+FFFF removed.

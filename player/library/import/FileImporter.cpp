@@ -1,0 +1,248 @@
+#include "FileImporter.h"
+
+#include "ImportBatch.h"
+#include "LibrarySchema.h"
+
+#include "core/CoreImp.h"
+#include "errors/Exception.h"
+#include "helpers/CoreLog.h"
+#include "helpers/ScopedStatus.h"
+#include "services/PathManager.h"
+
+#include <wx/filefn.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cwctype>
+
+#include <sys/stat.h>
+
+namespace Sonvia::Services
+{
+
+namespace
+{
+
+std::wstring Lower(std::wstring text)
+{
+    for (wchar_t& character : text)
+        character = static_cast<wchar_t>(std::towlower(character));
+    return text;
+}
+
+std::wstring FileNameOf(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L'/');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+void LogError(const std::wstring& text)
+{
+    Helpers::CoreLog::LogError(L"Import: " + text);
+}
+
+} // namespace
+
+FileImporter::FileImporter(FileImporterServices services) : mServices(std::move(services)) {}
+
+FileImporter::~FileImporter() = default;
+
+std::wstring FileImporter::ExtensionOf(const std::wstring& path)
+{
+    const std::wstring name = FileNameOf(path);
+    const size_t dot = name.find_last_of(L'.');
+    return dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
+}
+
+std::wstring FileImporter::BaseNameOf(const std::wstring& path)
+{
+    const std::wstring name = FileNameOf(path);
+    const size_t dot = name.find_last_of(L'.');
+    return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+void FileImporter::SetLibrary(API::ILibrary* library)
+{
+    mLibrary = library;
+    if (!mServices.importFileTypes)
+        return;
+    std::vector<std::wstring> types;
+    mServices.importFileTypes(types);
+    for (const std::wstring& type : types)
+    {
+        const std::wstring lower = Lower(type);
+        if (std::find(mExtensions.begin(), mExtensions.end(), lower) == mExtensions.end())
+            mExtensions.push_back(lower);
+    }
+}
+
+bool FileImporter::HasImportExtension(const std::wstring& path) const
+{
+    const std::wstring extension = Lower(ExtensionOf(path));
+    return std::find(mExtensions.begin(), mExtensions.end(), extension) != mExtensions.end();
+}
+
+void FileImporter::Import(const std::wstring& path, API::IProgressCallback* progress, int playlistId,
+                          const std::wstring& referrer)
+{
+    if (mLibrary == nullptr)
+        return;
+    mReferrer = referrer;
+    mBatch = std::make_unique<ImportBatch>(mLibrary);
+    try
+    {
+        const wxString name(path);
+        if (wxDirExists(name))
+        {
+            Walk(path, progress, playlistId);
+        }
+        else if (wxFileExists(name))
+        {
+            ImportFile(path, playlistId, true);
+        }
+        else
+        {
+            std::wstring scheme;
+            if (PathManager::IsRemote(path, scheme))
+                ImportFile(path, playlistId, false);
+        }
+        mBatch->Flush();
+    }
+    catch (...)
+    {
+        mProgress = nullptr;
+        mBatch.reset();
+        throw;
+    }
+    mBatch.reset();
+}
+
+void FileImporter::Walk(const std::wstring& folder, API::IProgressCallback* progress, int playlistId)
+{
+    mProgress = progress;
+    mPlaylistId = playlistId;
+    mVisited.clear();
+    Visit(folder);
+    {
+        // Folders that cannot be read are reported through OnOpenError.
+        wxLogNull quiet;
+        wxDir dir(folder);
+        if (dir.IsOpened())
+            dir.Traverse(*this, wxEmptyString, wxDIR_FILES | wxDIR_DIRS);
+        else
+            LogError(L"the folder \"" + folder + L"\" cannot be read.");
+    }
+    mProgress = nullptr;
+}
+
+bool FileImporter::IsCancelled()
+{
+    return mProgress != nullptr && mProgress->IsCancelled();
+}
+
+bool FileImporter::Visit(const std::wstring& folder)
+{
+    struct stat status;
+    if (::stat(wxString(folder).fn_str(), &status) != 0)
+        return true;
+    return mVisited.insert({status.st_dev, status.st_ino}).second;
+}
+
+wxDirTraverseResult FileImporter::OnDir(const wxString& folder)
+{
+    if (IsCancelled())
+        return wxDIR_STOP;
+    const std::wstring path = folder.ToStdWstring();
+    if (!Visit(path))
+        return wxDIR_IGNORE;
+    ShowStatus(L"Scanning \"" + path + L"\"");
+    return wxDIR_CONTINUE;
+}
+
+wxDirTraverseResult FileImporter::OnFile(const wxString& file)
+{
+    if (IsCancelled())
+        return wxDIR_STOP;
+    ImportFile(file.ToStdWstring(), mPlaylistId, true);
+    return wxDIR_CONTINUE;
+}
+
+wxDirTraverseResult FileImporter::OnOpenError(const wxString& folder)
+{
+    LogError(L"the folder \"" + folder.ToStdWstring() + L"\" cannot be read.");
+    return wxDIR_IGNORE;
+}
+
+void FileImporter::ShowStatus(const std::wstring& text)
+{
+    StatusManager* status = mServices.status != nullptr ? mServices.status : CoreImp::Get().GetStatusManager();
+    Helpers::ScopedStatus shown(status, text);
+}
+
+void FileImporter::ImportFile(const std::wstring& path, int playlistId, bool local)
+{
+    if (mLibrary == nullptr)
+        return;
+    if (local && !HasImportExtension(path))
+        return;
+
+    const int songId = mLibrary->FindSongId(path, false);
+    const bool toPlaylist = playlistId != LibrarySchema::LibraryPlaylistId;
+    // Without a batch (a call from outside Import) the file is written at once.
+    std::unique_ptr<ImportBatch> ownBatch;
+    ImportBatch* batch = mBatch.get();
+    if (batch == nullptr)
+    {
+        ownBatch = std::make_unique<ImportBatch>(mLibrary);
+        batch = ownBatch.get();
+    }
+
+    if (songId != -1)
+    {
+        if (toPlaylist && songId != 0)
+        {
+            API::ILibrary* library = mLibrary;
+            batch->Add(path, [library, playlistId, songId] { library->AppendPlaylistEntry(playlistId, songId, 0); });
+        }
+    }
+    else
+    {
+        API::MetaMap record;
+        if (local)
+        {
+            try
+            {
+                if (mServices.audioFileInfo)
+                    mServices.audioFileInfo(path, &record);
+            }
+            catch (const Exception& failure)
+            {
+                LogError(L"the tags of \"" + path + L"\" cannot be read: " + failure.GetMessage());
+                return;
+            }
+            // A file the engine cannot read still gets a name.
+            auto name = record.find(API::NAME);
+            if (name == record.end() || name->second.empty())
+                record[API::NAME] = BaseNameOf(path);
+        }
+        else
+        {
+            record[API::NAME] = BaseNameOf(path);
+            record[API::LOCATION] = path;
+            if (!mReferrer.empty())
+                record[API::REFERRER] = mReferrer;
+        }
+        ShowStatus(L"Importing \"" + record[API::NAME] + L"\"");
+
+        API::ILibrary* library = mLibrary;
+        batch->Add(path, [library, path, record, playlistId, toPlaylist]() mutable {
+            const int added = library->AddSong(path, record, true);
+            if (added != 0 && toPlaylist)
+                library->AppendPlaylistEntry(playlistId, added, 0);
+        });
+    }
+    if (ownBatch != nullptr)
+        ownBatch->Flush();
+}
+
+} // namespace Sonvia::Services
