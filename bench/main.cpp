@@ -7,6 +7,9 @@
 #include "BenchOptions.h"
 #include "DecodeBench.h"
 #include "GraphBench.h"
+#ifdef SONVIA_BENCH_IMPORT
+#include "ImportBench.h"
+#endif
 #include "LatencyBench.h"
 #ifdef SONVIA_BENCH_LIBRARY
 #include "LibraryBench.h"
@@ -75,6 +78,9 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_ONLINE
         {"online", RunOnlineBench},
+#endif
+#ifdef SONVIA_BENCH_IMPORT
+        {"import", RunImportBench},
 #endif
     };
     int failures = 0;

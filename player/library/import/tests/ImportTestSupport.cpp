@@ -7,6 +7,7 @@
 #include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
 #include "metadata/MetaMap.h"
+#include "services/PathManager.h"
 
 #include <wx/init.h>
 
@@ -326,7 +327,9 @@ bool ImportFixture::WaitForDone(EventCounter& done, int count)
 
 std::unique_ptr<Services::Library> ImportFixture::OpenLibrary()
 {
+    // As the program's library has them.
     Services::LibraryServices services;
+    services.unescapeLocation = [](const std::wstring& text) { return Services::PathManager::UnescapeLocation(text); };
     services.busyTimeoutMs = 20000;
     auto library = std::make_unique<Services::Library>(databasePath, services);
     library->Initialize();

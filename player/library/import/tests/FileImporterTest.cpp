@@ -1,0 +1,225 @@
+// The importer "files" on its own, over the real engine's tag reading and a
+// real library, run on the test's thread as the worker would run it.
+#include "EngineImportFixture.h"
+
+#include "LibrarySession.h"
+#include "errors/Exception.h"
+#include "helpers/DummyProgressCallback.h"
+#include "helpers/Utf8Text.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Sonvia::Testing
+{
+namespace
+{
+
+using Strings = std::vector<std::wstring>;
+
+class FileImporterTest : public EngineImportFixture
+{
+protected:
+    FileImporterTest() : library(OpenLibrary()), session(*library), importer(FileServices())
+    {
+        importer.SetLibrary(library.get());
+    }
+
+    void Import(const std::string& path, int playlistId = -2, const std::wstring& referrer = L"")
+    {
+        importer.Import(Helpers::FromUtf8(path), &progress, playlistId, referrer);
+    }
+
+    // Song names in location order.
+    std::string Names() { return Text("SELECT GROUP_CONCAT(NAME, ',') FROM (SELECT NAME FROM SONG ORDER BY LOCATION)"); }
+
+    std::unique_ptr<Services::Library> library;
+    Services::LibrarySession session;
+    Services::FileImporter importer;
+    Helpers::DummyProgressCallback progress;
+};
+
+TEST_F(FileImporterTest, AFolderGivesItsAudioFilesAndTheirSubfoldersByTheEnginesFileTypes)
+{
+    media.WriteMp3(File("tree/a.MP3"), {"Song A", "Artist", "Album", "1", "2001"});
+    TaggedFiles::WriteJunk(File("tree/b.txt"), "not a song");
+    media.WriteMp3(File("tree/sub/c.mp3"), {"Song C", "Artist", "Album", "2", ""});
+    const int playlist = library->CreatePlaylist(L"Other");
+    StatusRecorder recorder(status);
+
+    Import(File("tree"));
+
+    EXPECT_EQ("Song A,Song C", Names());
+    EXPECT_EQ(2, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
+    EXPECT_EQ(0, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = " + std::to_string(playlist)));
+    EXPECT_EQ("Artist", Text("SELECT ARTIST FROM SONGVIEW WHERE NAME = 'Song A'"));
+    EXPECT_EQ("Album", Text("SELECT ALBUM FROM SONGVIEW WHERE NAME = 'Song C'"));
+    EXPECT_EQ("2001", Text("SELECT YEAR FROM SONG WHERE NAME = 'Song A'"));
+    EXPECT_EQ(1, Count("SELECT COUNT(*) FROM ALBUM"));
+    // The engine's extension list is kept once per type, in lower case.
+    const Strings& extensions = importer.GetExtensions();
+    EXPECT_EQ(1, std::count(extensions.begin(), extensions.end(), L"mp3"));
+    importer.SetLibrary(library.get());
+    EXPECT_EQ(extensions.size(), importer.GetExtensions().size());
+
+    const Strings texts = recorder.Texts();
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), L"Scanning \"" + WideFile("tree/sub") + L"\""));
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), L"Importing \"Song C\""));
+}
+
+TEST_F(FileImporterTest, ImportingAgainAddsNoSongButAppendsToTheTargetPlaylistAgain)
+{
+    media.WriteMp3(File("tree/a.mp3"), {"A", "", "", "", ""});
+    media.WriteWav(File("tree/b.wav"));
+    const int playlist = library->CreatePlaylist(L"Target");
+    const std::string entries = "SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = " + std::to_string(playlist);
+
+    Import(File("tree"), playlist);
+    EXPECT_EQ(2, Count("SELECT COUNT(*) FROM SONG"));
+    EXPECT_EQ(2, Count(entries));
+    Import(File("tree"), playlist);
+    Import(File("tree/b.wav"), playlist);
+    EXPECT_EQ(2, Count("SELECT COUNT(*) FROM SONG"));
+    EXPECT_EQ(2, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
+    EXPECT_EQ(5, Count(entries));
+    // In play order, without gaps.
+    EXPECT_EQ("0,1,2,3,4", Text("SELECT GROUP_CONCAT(PLAY_INDEX, ',') FROM (SELECT PLAY_INDEX FROM PLAYLIST_ENTRY "
+                                "WHERE PLAYLIST_ID = " + std::to_string(playlist) + " ORDER BY PLAY_INDEX)"));
+}
+
+TEST_F(FileImporterTest, WebLocationsAreTakenWithoutReadingThemAndOtherSchemesAreNot)
+{
+    struct Case
+    {
+        std::wstring location;
+        std::string name;  // "(no row)" when not imported
+        std::string referrer;
+    };
+    const Case cases[] = {
+        {L"http://127.0.0.1/radio/", "", "http://127.0.0.1/page"},
+        {L"HTTP://127.0.0.1/music/Song%20One.mp3", "Song One", "http://127.0.0.1/page"},
+        {L"ftp://127.0.0.1/pub/tune.ogg", "tune", "http://127.0.0.1/page"},
+        {L"https://127.0.0.1/secure.mp3", "(no row)", ""},
+        {WideFile("missing.mp3"), "(no row)", ""},
+    };
+    for (const Case& test : cases)
+    {
+        importer.Import(test.location, &progress, -2, L"http://127.0.0.1/page");
+        const std::string location = Helpers::ToUtf8(test.location);
+        EXPECT_EQ(test.name, Text("SELECT NAME FROM SONG WHERE LOCATION = '" + location + "'")) << location;
+        if (test.name != "(no row)")
+        {
+            EXPECT_EQ(test.referrer, Text("SELECT REFERRER FROM SONGVIEW WHERE LOCATION = '" + location + "'"))
+                << location;
+        }
+    }
+    // Without a referrer, none is recorded.
+    importer.Import(L"http://127.0.0.1/plain.mp3", &progress, -2, L"");
+    EXPECT_EQ("(null)", Text("SELECT REFERRER FROM SONGVIEW WHERE LOCATION = 'http://127.0.0.1/plain.mp3'"));
+}
+
+TEST_F(FileImporterTest, HiddenEntriesAreLeftOutAndALinkCycleIsWalkedOnce)
+{
+    media.WriteMp3(File("tree/a.mp3"), {"A", "", "", "", ""});
+    media.WriteMp3(File("tree/.hidden/h.mp3"), {"Hidden", "", "", "", ""});
+    media.WriteMp3(File("tree/.dot.mp3"), {"Dot", "", "", "", ""});
+    media.WriteMp3(File("tree/sub/c.mp3"), {"C", "", "", "", ""});
+    // Links are followed: a linked folder elsewhere is walked, a link back is not walked again.
+    media.WriteMp3(File("elsewhere/e.mp3"), {"E", "", "", "", ""});
+    ASSERT_EQ(0, symlink("..", File("tree/sub/up").c_str()));
+    ASSERT_EQ(0, symlink(File("elsewhere").c_str(), File("tree/sub/linked").c_str()));
+    ASSERT_EQ(0, symlink(File("tree/sub").c_str(), File("tree/again").c_str()));
+
+    Import(File("tree"));
+    EXPECT_EQ("A,C,E", Text("SELECT GROUP_CONCAT(NAME, ',') FROM (SELECT NAME FROM SONG ORDER BY NAME)"));
+}
+
+TEST_F(FileImporterTest, FilesTheEngineCannotReadAreStoredUnderTheirFileNames)
+{
+    TaggedFiles::WriteJunk(File("tree/Broken Song.mp3"), std::string(4096, 'x'));
+    TaggedFiles::WriteJunk(File("tree/empty.mp3"), "");
+    media.WriteUntaggedMp3(File("tree/no tags.mp3"));
+    Import(File("tree"));
+    EXPECT_EQ("Broken Song,empty,no tags", Names());
+}
+
+TEST_F(FileImporterTest, AFileThatCannotBeReadOrStoredIsLoggedAndTheWalkGoesOn)
+{
+    media.WriteMp3(File("tree/1.mp3"), {"One", "", "", "", ""});
+    media.WriteMp3(File("tree/2.mp3"), {"Refused", "", "", "", ""});
+    media.WriteMp3(File("tree/3.mp3"), {"Three", "", "", "", ""});
+    media.WriteMp3(File("tree/4.mp3"), {"Four", "", "", "", ""});
+    // The database refuses one song, the engine fails on another.
+    Raw().execDML("CREATE TRIGGER refuse BEFORE INSERT ON SONG WHEN NEW.NAME = 'Refused' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    Services::FileImporterServices services = FileServices();
+    const auto read = services.audioFileInfo;
+    services.audioFileInfo = [read](const std::wstring& path, API::IMetadata* record) {
+        if (path.find(L"/4.mp3") != std::wstring::npos)
+            throw Exception(L"the engine failed");
+        read(path, record);
+    };
+    Services::FileImporter failing(services);
+    failing.SetLibrary(library.get());
+    const int playlist = library->CreatePlaylist(L"Target");
+    failing.Import(WideFile("tree"), &progress, playlist, L"");
+
+    EXPECT_EQ("One,Three", Names());
+    // No song without its entries.
+    EXPECT_EQ(2, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
+    EXPECT_EQ(2, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = " + std::to_string(playlist)));
+    EXPECT_EQ(2u, LoggedErrors().size());
+}
+
+TEST_F(FileImporterTest, AFolderThatCannotBeOpenedIsLoggedAndTheRestIsImported)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    media.WriteMp3(File("tree/a.mp3"), {"A", "", "", "", ""});
+    media.WriteMp3(File("tree/locked/b.mp3"), {"B", "", "", "", ""});
+    ASSERT_EQ(0, chmod(File("tree/locked").c_str(), 0));
+    Import(File("tree"));
+    EXPECT_EQ("A", Names());
+    ASSERT_EQ(1u, LoggedErrors().size());
+    EXPECT_NE(std::wstring::npos, LoggedErrors()[0].find(WideFile("tree/locked")));
+}
+
+TEST_F(FileImporterTest, ACancelStopsTheWalkWithinOneFileAndKeepsWhatCameIn)
+{
+    class CancelAfter : public API::IProgressCallback
+    {
+    public:
+        explicit CancelAfter(std::function<bool()> done) : mDone(std::move(done)) {}
+        bool IsCancelled() override { return mDone(); }
+        void Cancel() override {}
+        void NotifyProgress(int) override {}
+        std::wstring GetProgressText() override { return L""; }
+        SONVIA_RESERVED_SLOTS
+
+    private:
+        std::function<bool()> mDone;
+    };
+    for (int n = 0; n < 30; ++n)
+        media.WriteMp3(File("tree/" + std::to_string(n) + ".mp3"), {"Song " + std::to_string(n), "", "", "", ""});
+    int asked = 0;
+    CancelAfter cancel([&] { return ++asked > 10; });
+    importer.Import(WideFile("tree"), &cancel, -2, L"");
+    EXPECT_EQ(10, Count("SELECT COUNT(*) FROM SONG"));
+    EXPECT_EQ(10, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
+}
+
+TEST_F(FileImporterTest, NamesWithLettersBeyondAsciiSurviveTheWalk)
+{
+    media.WriteUntaggedMp3(File("tree/Café Ñandú/ça.mp3"));
+    Import(File("tree"));
+    EXPECT_EQ(File("tree/Café Ñandú/ça.mp3"), Text("SELECT LOCATION FROM SONG"));
+    EXPECT_EQ("ça", Text("SELECT NAME FROM SONG"));
+}
+
+} // namespace
+} // namespace Sonvia::Testing
