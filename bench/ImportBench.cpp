@@ -1,9 +1,7 @@
 #include "ImportBench.h"
 
-#include "EngineSession.h"
 #include "Mp3Encoder.h"
 
-#include "EngineFileInfoStandIn.h"
 #include "FileImporter.h"
 #include "ImportManager.h"
 #include "Library.h"
@@ -12,6 +10,8 @@
 #include "events/QueuedEventMarshaller.h"
 #include "events/SnEvent.h"
 #include "metadata/MetaMap.h"
+#include "engine/Engine.h"
+#include "engine/EngineHost.h"
 #include "services/StatusManager.h"
 #include "settings/PropertyCollection.h"
 
@@ -100,6 +100,38 @@ void WriteInsertScript(const std::string& database, const std::string& script)
     std::ofstream(script, std::ios::app) << "COMMIT;\n";
 }
 
+// What the engine service asks of the program, for a run without the core:
+// the benchmark's folders and nothing else.
+class BenchEngineHost : public Sonvia::Services::EngineHost {
+public:
+    explicit BenchEngineHost(const BenchFolders& folders)
+        : mLog(WideText(folders.Log())), mTemp(WideText(folders.Temp()))
+    {
+    }
+    std::wstring GetLogFolder() override { return mLog; }
+    std::wstring GetTempFolder() override { return mTemp; }
+    Sonvia::PropertyCollection& GetConfiguration() override { return mConfiguration; }
+    Sonvia::PropertyCollection& GetOptions() override { return mOptions; }
+    int PushStatus(const std::wstring&) override { return 0; }
+    void ClearStatus(int) override {}
+    void BeginProgress() override {}
+    void EndProgress() override {}
+    void ShowMessage(const std::wstring&) override {}
+    void RegisterCommandGroup(const std::string&, Sonvia::Services::ICommandGroup&) override {}
+    void PlayCurrentEntry(bool) override {}
+    bool GetCurrentEntry(std::wstring&, bool&) override { return false; }
+    std::wstring FetchRemotePlaylist(const std::wstring&) override { return {}; }
+    Sonvia::API::IEvent* GetSkinPreLoadEvent() override { return nullptr; }
+    void ReloadCurrentSkin() override {}
+    void RunPendingCalls() override {}
+
+private:
+    std::wstring mLog;
+    std::wstring mTemp;
+    Sonvia::PropertyCollection mConfiguration{L"configuration"};
+    Sonvia::PropertyCollection mOptions{L"options"};
+};
+
 // The import manager on a thread of its own, the benchmark's thread playing
 // the GUI thread: it runs the calls the worker hands over and, every few
 // milliseconds, makes a small library call of the kind a view makes.
@@ -111,14 +143,16 @@ struct ImportRun {
 
 class ImportHarness {
 public:
-    ImportHarness(const std::string& database, Sonvia::StandIns::EngineFileInfoStandIn& info)
+    ImportHarness(const std::string& database, Sonvia::Services::Engine& engine)
         : mDatabase(Wide(database))
     {
         Sonvia::EventDelivery::SetMarshaller(&mMarshaller);
         Sonvia::Services::FileImporterServices fileServices;
-        fileServices.importFileTypes = [&info](std::vector<std::wstring>& types) { info.GetImportFileTypes(types); };
-        fileServices.audioFileInfo = [&info](const std::wstring& path, Sonvia::API::IMetadata* record) {
-            info.GetAudioFileInfo(path, record);
+        fileServices.importFileTypes = [&engine](std::vector<std::wstring>& types) {
+            engine.GetImportFileTypes(types);
+        };
+        fileServices.audioFileInfo = [&engine](const std::wstring& path, Sonvia::API::IMetadata* record) {
+            engine.GetAudioFileInfo(path, record);
         };
         fileServices.status = &mStatus;
         mImporter = std::make_unique<FileImporter>(fileServices);
@@ -170,7 +204,8 @@ public:
                 ++run.guiCalls;
                 nextCall = Clock::now() + std::chrono::milliseconds(5);
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            // A GUI's event loop wakes as soon as a call is posted; so does this one.
+            std::this_thread::yield();
         }
         run.seconds = Seconds(start, Clock::now());
         return run;
@@ -247,14 +282,16 @@ void RunImportBench(const BenchContext& context)
     for (const std::string& path : paths)
         bytes += ReadAll(path).size();
 
-    EngineSession engine(context.folders);
-    Sonvia::StandIns::EngineFileInfoStandIn info;
+    BenchEngineHost host(context.folders);
+    Sonvia::Services::Engine engine(WideText(context.folders.App()), host);
+    engine.Initialize();
+    engine.SetOutputDevice(L"Null");
 
     // Floor: the engine's tag reading alone.
     Clock::time_point start = Clock::now();
     for (const std::string& path : paths) {
         MetaMap record;
-        info.GetAudioFileInfo(Wide(path), &record);
+        engine.GetAudioFileInfo(Wide(path), &record);
         if (record[Sonvia::API::NAME].empty())
             throw std::runtime_error("the engine read no tags from " + path);
     }
@@ -275,7 +312,7 @@ void RunImportBench(const BenchContext& context)
         Library gui(Wide(database));
         gui.Initialize();
         LibrarySession session(gui);
-        ImportHarness harness(database, info);
+        ImportHarness harness(database, engine);
         first = harness.Import(tree, gui);
         again = harness.Import(tree, gui);
     }
@@ -291,6 +328,8 @@ void RunImportBench(const BenchContext& context)
                                  " songs");
 
     // Floor: the same rows inserted by the sqlite3 shell in one transaction.
+    engine.Close();
+
     const std::string script = folder + "/insert.sql";
     WriteInsertScript(database, script);
     const double shellSeconds = RunShell(shellDatabase, script);

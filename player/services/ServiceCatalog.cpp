@@ -7,6 +7,7 @@
 #include "services/PathManager.h"
 
 #include "EventManager.h"
+#include "ImportManager.h"
 #include "Library.h"
 #include "OnlineSettings.h"
 #include "PackageKeys.h"
@@ -16,7 +17,6 @@
 #include "engine/Engine.h"
 #include "manager/PlaylistManager.h"
 
-#include "ImportManagerStandIn.h"
 #include "SkinManagerStandIn.h"
 
 namespace Sonvia {
@@ -99,7 +99,7 @@ API::IService* ServiceCatalog::CreatePlaylistManager()
 
 API::IService* ServiceCatalog::CreateImportManager()
 {
-    return new StandIns::ImportManagerStandIn();
+    return new Services::ImportManager();
 }
 
 API::IService* ServiceCatalog::CreatePluginManager()

@@ -3,7 +3,10 @@
 #include "CoreTestSupport.h"
 #include "ServiceCatalog.h"
 
+#include "CoreImporters.h"
 #include "EventManager.h"
+#include "ImportManager.h"
+#include "LibrarySession.h"
 #include "Library.h"
 #include "PackageKeys.h"
 #include "PluginManager.h"
@@ -21,6 +24,15 @@
 #include "SonviaAPI.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/init.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
 
 namespace fs = std::filesystem;
 using Sonvia::CoreImp;
@@ -158,6 +170,67 @@ TEST_F(ProgramServices, ThePlaylistManagerServesPlaylistsTransportAndTheEngineSe
     EXPECT_EQ(L"", host.FetchRemotePlaylist(L"http://127.0.0.1:" + std::to_wstring(sonvia::test::closedPort()) +
                                             L"/list.m3u"));
     core.CloseServices();
+}
+
+// The real import manager with the main window's two importers: the folder
+// importer reads tags through the core's engine service into the core's library.
+TEST_F(ProgramServices, TheImportManagerReadsTagsThroughTheCoresEngineService)
+{
+    wxInitializer wx;
+    ASSERT_TRUE(wx.IsOk());
+    CoreImp& core = CoreImp::Get();
+    core.Initialize(home.AppData().wstring(), false, false);
+    core.CreateServices();
+    auto* imports = core.GetImportManager();
+    ASSERT_NE(nullptr, imports);
+    EXPECT_STREQ("Import Manager", imports->GetName());
+
+    Sonvia::CoreImporters importers;
+    importers.Register();
+    EXPECT_EQ(&importers.ITunes(), imports->FindImporter(L"itunes"));
+    EXPECT_EQ(&importers.Files(), imports->FindImporter(L"files"));
+    // The options as the main window fires them once the importers are there.
+    core.GetConfiguration()->GetOptions().FireChanged(0);
+    std::vector<std::wstring> paths;
+    imports->GetImportPaths(L"itunes", paths);
+    EXPECT_EQ(std::vector<std::wstring>{core.GetPathManager()->GetMusicFolder() + L"/iTunes/iTunes Music Library.xml"},
+              paths);
+
+    const fs::path song = fs::path(core.GetPathManager()->GetMusicFolder()) / "Tone Song.wav";
+    fs::create_directories(song.parent_path());
+    WriteSilence(song, 44100);
+    struct Done : Sonvia::API::IEventHandler {
+        int Invoke(Sonvia::API::IBase*, Sonvia::API::IEventArgs*) override
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ++count;
+            changed.notify_all();
+            return 0;
+        }
+        SONVIA_RESERVED_SLOTS
+        std::mutex lock;
+        std::condition_variable changed;
+        int count = 0;
+    } done;
+    imports->ImportDone.Subscribe(&done);
+    imports->QueueImport(L"files", {song.wstring()}, -2, L"");
+    {
+        // No GUI marshaller here: ImportDone runs on the worker.
+        std::unique_lock<std::mutex> lock(done.lock);
+        ASSERT_TRUE(done.changed.wait_for(lock, std::chrono::seconds(60), [&] { return done.count == 1; }));
+    }
+    imports->ImportDone.Unsubscribe(&done);
+
+    Sonvia::Services::Library* library = core.GetLibrary();
+    Sonvia::Services::LibrarySession session(*library);
+    Sonvia::API::MetaMap record;
+    ASSERT_TRUE(library->GetSongMetadata(song.wstring(), record));
+    EXPECT_EQ(L"Tone Song", record[Sonvia::API::NAME]);
+    EXPECT_EQ(L"44100", record[Sonvia::API::SAMPLE_RATE]);
+    EXPECT_EQ(L"1000", record[Sonvia::API::TIME]);
+
+    importers.Unregister();
+    EXPECT_EQ(nullptr, imports->FindImporter(L"files"));
 }
 
 TEST_F(ProgramServices, PackageKeysComeFromTheSettings)

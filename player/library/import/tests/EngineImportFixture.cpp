@@ -3,30 +3,40 @@
 #include "CppSQLite3Query.h"
 #include "helpers/Utf8Text.h"
 
+#include "EngineFolders.h"
+
 #include <cstdlib>
+#include <filesystem>
 
 namespace Sonvia::Testing
 {
 
 EngineImportFixture::EngineImportFixture()
 {
-    if (engine.connectResult != 0)
-        ADD_FAILURE() << "the engine did not connect: " << engine.connectResult;
+    std::filesystem::create_directories(home.Path("engine/Log"));
+    std::filesystem::create_directories(home.Path("engine/Temp"));
+    host.marshaller = &marshaller;
+    engine = std::make_unique<Services::Engine>(Helpers::FromUtf8(EngineFolders::ExecutableFolder()), host);
+    engine->Initialize();
+    engine->SetOutputDevice(L"Null");
 }
 
 EngineImportFixture::~EngineImportFixture()
 {
+    // The worker reads tags through the engine: it goes first.
     if (manager != nullptr)
         manager->Close();
     manager.reset();
+    engine->Close();
+    engine.reset();
 }
 
 Services::FileImporterServices EngineImportFixture::FileServices()
 {
     Services::FileImporterServices services;
-    services.importFileTypes = [this](std::vector<std::wstring>& types) { fileInfo.GetImportFileTypes(types); };
+    services.importFileTypes = [this](std::vector<std::wstring>& types) { engine->GetImportFileTypes(types); };
     services.audioFileInfo = [this](const std::wstring& path, API::IMetadata* record) {
-        fileInfo.GetAudioFileInfo(path, record);
+        engine->GetAudioFileInfo(path, record);
     };
     services.status = &status;
     return services;

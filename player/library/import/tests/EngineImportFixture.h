@@ -1,16 +1,17 @@
 #pragma once
 
-// The importers over the real engine: the graph's modules of the build,
-// connected through the flat API, read the tags of files that the test
-// writes into its private folder; the songs go into a real "SONVIA.db".
-#include "ApiEngine.h"
+// The importers over the real engine: the engine service, connected to the
+// graph's modules of the build, reads the tags of files that the test writes
+// into its private folder; the songs go into a real "SONVIA.db".
+#include "EngineTestSupport.h"
 #include "ImportTestSupport.h"
 #include "TaggedFiles.h"
 
 #include "CppSQLite3DB.h"
-#include "EngineFileInfoStandIn.h"
 #include "FileImporter.h"
+#include "engine/Engine.h"
 
+#include <memory>
 #include <string>
 
 namespace Sonvia::Testing
@@ -32,8 +33,8 @@ protected:
     std::string Text(const std::string& sql);
     CppSQLite3DB& Raw();
 
-    ApiEngine engine;
-    StandIns::EngineFileInfoStandIn fileInfo;
+    TestEngineHost host{home.Path("engine/Log"), home.Path("engine/Temp")};
+    std::unique_ptr<Services::Engine> engine;
     TaggedFiles media{home.Path("template/tone.mp3")};
 
 private:

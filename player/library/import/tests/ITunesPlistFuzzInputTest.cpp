@@ -19,19 +19,19 @@ int Feed(const std::string& bytes)
 
 TEST(ITunesPlistFuzzInputTest, TheSeedsImportTheirTracks)
 {
-    const std::vector<std::string> seeds = PlistSeeds();
+    const FuzzSeeds seeds = PlistSeeds();
     ASSERT_EQ(4u, seeds.size());
     // One file track, one web location, one folder location; the protected track and the video are left out.
-    EXPECT_EQ(3, Feed(seeds[0]));
-    EXPECT_EQ(1, Feed(seeds[1]));
-    EXPECT_EQ(1, Feed(seeds[2]));
-    EXPECT_EQ(0, Feed(seeds[3]));
+    EXPECT_EQ(3, Feed(seeds[0].second));
+    EXPECT_EQ(1, Feed(seeds[1].second));
+    EXPECT_EQ(1, Feed(seeds[2].second));
+    EXPECT_EQ(0, Feed(seeds[3].second));
 }
 
 TEST(ITunesPlistFuzzInputTest, TruncatedAndScrambledSeedsAreReadSafely)
 {
     std::mt19937 random(26);
-    for (const std::string& seed : PlistSeeds())
+    for (const auto& [name, seed] : PlistSeeds())
     {
         for (size_t length = 0; length < seed.size(); length += 13)
             Feed(seed.substr(0, length));

@@ -268,5 +268,30 @@ TEST_F(ImportEndToEndTest, TheGuiLibraryKeepsWorkingDuringAnImport)
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
 }
 
+// The engine keeps one list of tags per source, and the GUI thread's loads
+// write the first one too: the engine service makes each read one step.
+TEST_F(ImportEndToEndTest, ASongLoadedOnTheGuiThreadMeanwhileNeverLendsItsTagsToAnImportedFile)
+{
+    for (int song = 0; song < 200; ++song)
+        media.WriteMp3(File("tree/" + std::to_string(song) + ".mp3"), {"Song " + std::to_string(song), "", "", "", ""});
+    media.WriteMp3(File("playing.mp3"), {"Playing", "Loaded", "Meanwhile", "", ""});
+    EventCounter done(manager->ImportDone);
+    manager->QueueImport(L"files", {WideFile("tree")}, -2, L"");
+    int loads = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (done.Count() >= 1 && !manager->IsRunning())
+            return true;
+        engine->LoadFile(WideFile("playing.mp3"));
+        ++loads;
+        return false;
+    }));
+    EXPECT_GT(loads, 1);
+    EXPECT_EQ(200, Count("SELECT COUNT(*) FROM SONG"));
+    const std::string prefix = File("tree/");
+    EXPECT_EQ(0, Count("SELECT COUNT(*) FROM SONG WHERE NAME <> 'Song ' || REPLACE(SUBSTR(LOCATION, " +
+                       std::to_string(prefix.size() + 1) + "), '.mp3', '')"));
+    EXPECT_EQ(0, Count("SELECT COUNT(*) FROM SONGVIEW WHERE ARTIST IS NOT NULL OR ALBUM IS NOT NULL"));
+}
+
 } // namespace
 } // namespace Sonvia::Testing

@@ -5,7 +5,7 @@
 namespace Sonvia::Testing
 {
 
-std::vector<std::string> PlistSeeds()
+FuzzSeeds PlistSeeds()
 {
     PlistWriter full;
     full.AddTrack(1, {String("Name", "One"), String("Artist", "A"), String("Album", "B"), String("Genre", "C"),
@@ -27,7 +27,10 @@ std::vector<std::string> PlistSeeds()
     late.keysBeforeTracks = 31;
     late.AddTrack(8, {String("Location", FileUrl("/m/8.mp3"))});
 
-    return {full.Text(), tracksOnly.Text(), late.Text(), "<plist><dict><key>Tracks</key><dict/></dict></plist>"};
+    return {{"library.xml", full.Text()},
+            {"tracks-only.xml", tracksOnly.Text()},
+            {"late-tracks.xml", late.Text()},
+            {"no-tracks.xml", "<plist><dict><key>Tracks</key><dict/></dict></plist>"}};
 }
 
 } // namespace Sonvia::Testing
