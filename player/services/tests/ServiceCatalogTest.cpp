@@ -57,6 +57,8 @@ protected:
         CoreImp::Get().SetServiceCatalog(nullptr);
     }
 
+    // The import manager's worker is a toolkit thread: the toolkit outlives the services.
+    wxInitializer wx;
     Sonvia::Testing::TemporaryHome home;
     Sonvia::Testing::DeliveryReset delivery;
     Sonvia::ServiceCatalog catalog;
@@ -176,7 +178,6 @@ TEST_F(ProgramServices, ThePlaylistManagerServesPlaylistsTransportAndTheEngineSe
 // importer reads tags through the core's engine service into the core's library.
 TEST_F(ProgramServices, TheImportManagerReadsTagsThroughTheCoresEngineService)
 {
-    wxInitializer wx;
     ASSERT_TRUE(wx.IsOk());
     CoreImp& core = CoreImp::Get();
     core.Initialize(home.AppData().wstring(), false, false);
