@@ -4,6 +4,7 @@
 #include "services/PathManager.h"
 #include "services/StatusManager.h"
 
+#include "ImportManager.h"
 #include "Library.h"
 #include "SkinManagerStandIn.h"
 #include "SyncManager.h"
@@ -107,12 +108,14 @@ void CorePlaylistHost::RemoveSkin(const std::wstring& path)
 
 API::IEvent* CorePlaylistHost::GetImportDoneEvent()
 {
-    return nullptr;
+    auto* imports = CoreImp::Get().GetImportManager<Services::ImportManager>();
+    return imports != nullptr ? &imports->ImportDone : nullptr;
 }
 
 API::IEvent* CorePlaylistHost::GetImportProgressEvent()
 {
-    return nullptr;
+    auto* imports = CoreImp::Get().GetImportManager<Services::ImportManager>();
+    return imports != nullptr ? &imports->ImportProgress : nullptr;
 }
 
 bool CorePlaylistHost::DownloadFile(const std::wstring& url, const std::wstring& path)

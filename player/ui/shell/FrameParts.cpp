@@ -5,6 +5,7 @@
 #include "standins/PanelStandIn.h"
 #include "standins/TaskStandIn.h"
 
+#include "CoreImporters.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "services/ConfigurationManagerImpl.h"
@@ -64,15 +65,25 @@ void FrameParts::RegisterStreamHandlers() {}
 
 void FrameParts::UnregisterStreamHandlers() {}
 
-void FrameParts::RegisterImporters() {}
+void FrameParts::RegisterImporters()
+{
+    if (mImporters == nullptr)
+        mImporters = std::make_unique<CoreImporters>();
+    mImporters->Register();
+}
 
-void FrameParts::UnregisterImporters() {}
+void FrameParts::UnregisterImporters()
+{
+    if (mImporters != nullptr)
+        mImporters->Unregister();
+}
 
 void FrameParts::DeleteComponents()
 {
     for (API::ITask* task : mTasks)
         delete task;
     mTasks.clear();
+    mImporters.reset();
 }
 
 API::IBrowserTask* FrameParts::GetHomeTask() const

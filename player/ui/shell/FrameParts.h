@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 class wxWindow;
@@ -8,6 +9,10 @@ namespace Sonvia::API {
 class IBrowserTask;
 class ITask;
 }  // namespace Sonvia::API
+
+namespace Sonvia {
+class CoreImporters;
+}
 
 namespace Sonvia::UI {
 
@@ -69,6 +74,7 @@ public:
 
 private:
     std::vector<API::ITask*> mTasks;
+    std::unique_ptr<CoreImporters> mImporters;
 };
 
 }  // namespace Sonvia::UI
