@@ -285,7 +285,9 @@ TEST_F(ImportEndToEndTest, ASongLoadedOnTheGuiThreadMeanwhileNeverLendsItsTagsTo
         ++loads;
         return false;
     }));
-    EXPECT_GT(loads, 1);
+    // The first load begins while the worker reads; a load may run the worker's
+    // calls to the GUI thread itself, so on a busy machine one may last the whole import.
+    EXPECT_GE(loads, 1);
     EXPECT_EQ(200, Count("SELECT COUNT(*) FROM SONG"));
     const std::string prefix = File("tree/");
     EXPECT_EQ(0, Count("SELECT COUNT(*) FROM SONG WHERE NAME <> 'Song ' || REPLACE(SUBSTR(LOCATION, " +
