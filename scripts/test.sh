@@ -22,7 +22,11 @@ sanitized_build() {
 }
 
 sanitized_build "$top/build-asan" -DSONVIA_SANITIZE=address,undefined
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# The leak checker's own record of dynamically loaded libraries' thread-local
+# storage guesses block bounds from their alignment and, for some layouts,
+# reads garbage and crashes at exit; the engine keeps nothing in thread-local
+# storage past a thread's end, so that record is not kept.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 (cd "$top/build-asan" && ctest -L engine --output-on-failure -j"$(nproc)")
 # A soak of the flat API (connect, configure, load, play, change, seek, stop,
 # disconnect) under the sanitizers: 200 cycles with each of three seeds.

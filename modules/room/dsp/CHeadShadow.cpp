@@ -1,5 +1,7 @@
 #include "CHeadShadow.h"
 
+#include "WideVectors.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,12 +19,6 @@ constexpr double kFlushLevel = 1e-10;
 constexpr int kStretches = 8;
 // Shorter stretches are not worth joining.
 constexpr int kShortestStretch = 32;
-
-#if defined(__x86_64__) && !defined(__clang__)
-#define SONVIA_WIDE_VECTORS __attribute__((target_clones("default", "avx2", "avx512f")))
-#else
-#define SONVIA_WIDE_VECTORS
-#endif
 
 // The feedforward part of every sample: b1 x[n-1] + b0 x[n].
 SONVIA_WIDE_VECTORS void Drive(const float* __restrict in, double previousIn, double b0, double b1,

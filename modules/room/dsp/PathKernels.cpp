@@ -1,14 +1,8 @@
 #include "PathKernels.h"
 
-namespace sonvia::room {
+#include "WideVectors.h"
 
-// Where the processor has wider vectors the kernels use them; each lane still
-// does the same float multiplies and adds in the same order.
-#if defined(__x86_64__) && !defined(__clang__)
-#define SONVIA_WIDE_VECTORS __attribute__((target_clones("default", "avx2", "avx512f")))
-#else
-#define SONVIA_WIDE_VECTORS
-#endif
+namespace sonvia::room {
 
 SONVIA_WIDE_VECTORS void AddMix(float* __restrict out, const float* __restrict dry, const float* __restrict shadowed,
                                 float a, float b, int frames)
