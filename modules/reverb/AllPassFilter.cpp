@@ -1,6 +1,7 @@
 #include "AllPassFilter.h"
 
 #include "FlushDenormal.h"
+#include "WideVectors.h"
 
 #include <algorithm>
 
@@ -11,6 +12,20 @@ namespace {
 constexpr int kLineLength = AllPassFilter::kMaxDelay;
 constexpr int kLineMask = kLineLength - 1;
 static_assert((kLineLength & kLineMask) == 0, "line length must be a power of two");
+
+// One run: no sample it reads was written earlier in it. With the delay at
+// the line's length the run reads and writes the same slots, each read
+// before it is written; the input and the output may be the same block.
+SONVIA_WIDE_VECTORS void AllPassRun(const float* source, float* target, const float* x, float* y, double gain, int run)
+{
+    for (int n = 0; n < run; ++n) {
+        const double sample = x[n];
+        const double old = source[n];
+        const double feed = gain * (old - sample);
+        target[n] = FlushDenormal(static_cast<float>(sample + feed));
+        y[n] = static_cast<float>(old + feed);
+    }
+}
 }  // namespace
 
 void AllPassFilter::Allocate()
@@ -53,17 +68,7 @@ void AllPassFilter::Process(const float* in, float* out, int frames)
     while (done < frames) {
         const int read = (write - delay_) & kLineMask;
         const int run = std::min({frames - done, delay_, kLineLength - write, kLineLength - read});
-        const float* source = line + read;
-        float* target = line + write;
-        const float* x = in + done;
-        float* y = out + done;
-        for (int n = 0; n < run; ++n) {
-            const double sample = x[n];
-            const double old = source[n];
-            const double feed = gain_ * (old - sample);
-            target[n] = FlushDenormal(static_cast<float>(sample + feed));
-            y[n] = static_cast<float>(old + feed);
-        }
+        AllPassRun(line + read, line + write, in + done, out + done, gain_, run);
         write = (write + run) & kLineMask;
         done += run;
     }

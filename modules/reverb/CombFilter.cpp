@@ -1,6 +1,7 @@
 #include "CombFilter.h"
 
 #include "FlushDenormal.h"
+#include "WideVectors.h"
 
 #include <algorithm>
 
@@ -10,6 +11,19 @@ namespace {
 constexpr int kRingMask = CombFilter::kRingLength - 1;
 static_assert((CombFilter::kRingLength & kRingMask) == 0, "ring length must be a power of two");
 static_assert(CombFilter::kMaxDelay < CombFilter::kRingLength, "ring must hold the longest delay");
+
+// One run: no sample it reads is written in it, so it has no recursion left.
+// The input and the output may be the same block, never the ring.
+SONVIA_WIDE_VECTORS void CombRun(const float* __restrict source, float* __restrict target, const float* x, float* y,
+                                 double gain, int run)
+{
+    for (int n = 0; n < run; ++n) {
+        const double sample = x[n];
+        const float old = source[n];
+        target[n] = FlushDenormal(static_cast<float>(sample + gain * (old - sample)));
+        y[n] = old;
+    }
+}
 }  // namespace
 
 void CombFilter::Allocate()
@@ -52,16 +66,7 @@ void CombFilter::Process(const float* in, float* out, int frames)
     while (done < frames) {
         const int read = (write - delay_) & kRingMask;
         const int run = std::min({frames - done, delay_, kRingLength - write, kRingLength - read});
-        const float* source = ring + read;
-        float* target = ring + write;
-        const float* x = in + done;
-        float* y = out + done;
-        for (int n = 0; n < run; ++n) {
-            const double sample = x[n];
-            const float old = source[n];
-            target[n] = FlushDenormal(static_cast<float>(sample + gain_ * (old - sample)));
-            y[n] = old;
-        }
+        CombRun(ring + read, ring + write, in + done, out + done, gain_, run);
         write = (write + run) & kRingMask;
         done += run;
     }
