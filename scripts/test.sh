@@ -35,9 +35,11 @@ for seed in 1 2 3; do
 done
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
+# history_size=7: the longest history, so the earlier access of a race is
+# shown with its stack, which the suppressions match.
 sanitized_build "$top/build-tsan" -DSONVIA_SANITIZE=thread
 (cd "$top/build-tsan" && \
-  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/scripts/tsan.supp" \
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=$top/scripts/tsan.supp" \
   ctest -L engine --output-on-failure -j"$(nproc)")
 
 # Short libFuzzer runs of the decoders' input parsers (clang only).

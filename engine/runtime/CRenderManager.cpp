@@ -12,6 +12,7 @@
 IMutex* CRenderManager::mRenderStateMutex = kova::thread::CreateMutex();
 ICondition* CRenderManager::mRenderStateCond = kova::thread::CreateCondition(CRenderManager::mRenderStateMutex);
 int CRenderManager::mRenderState = RENDER_STATE_STOPPED;
+int CRenderManager::mBlocksRendering = 0;
 
 namespace {
 std::wstring groupText(const wchar_t* before, int id, const wchar_t* after = L"")
@@ -124,6 +125,8 @@ void CRenderManager::Pause()
         mRenderStateCond->Broadcast();
     } else {
         mRenderState = RENDER_STATE_PAUSED;
+        while (mBlocksRendering > 0)
+            mRenderStateCond->Wait();
     }
     mRenderStateMutex->Unlock();
 }
@@ -203,14 +206,29 @@ void* CRenderManager::RenderThreadFunc(void* argument)
         // Released by a stop: run no further block on ports that are not ready.
         if (!group->WaitToRender())
             break;
+        // Paused while waiting for the ports: the block waits for the resume.
+        mRenderStateMutex->Lock();
+        const bool held = mRenderState != RENDER_STATE_RUNNING;
+        if (!held)
+            ++mBlocksRendering;
+        mRenderStateMutex->Unlock();
+        if (held)
+            continue;
+        bool failed = false;
         try {
             group->Run();
         } catch (kova::error::general& e) {
             kova::log::Error(e.mMessage);
-            manager->RenderError(RENDER_ERROR_RUN);
-            break;
+            failed = true;
         } catch (...) {
             kova::log::Error(groupText(L"An unknown exception occurred during run, render group ", id));
+            failed = true;
+        }
+        mRenderStateMutex->Lock();
+        if (--mBlocksRendering == 0)
+            mRenderStateCond->Broadcast();
+        mRenderStateMutex->Unlock();
+        if (failed) {
             manager->RenderError(RENDER_ERROR_RUN);
             break;
         }

@@ -33,6 +33,9 @@ public:
     // could not start (nothing is left running then).
     int Start();
     void Stop();
+    // A toggle. Pausing returns once no block is being rendered any more, so
+    // nothing moves until the resume (a seek while paused stays where it was
+    // put).
     void Pause();
     bool IsPaused();
     void RenderError(RenderErrorType type);
@@ -44,6 +47,8 @@ public:
     static IMutex* mRenderStateMutex;
     static ICondition* mRenderStateCond;
     static int mRenderState;
+    // Render threads inside a block; guarded by mRenderStateMutex.
+    static int mBlocksRendering;
 
     IParameter* pIRuntimeError = nullptr;
 

@@ -260,6 +260,27 @@ TEST_F(Render, APlayRightAfterAPostedStopIsCarriedOut)
     }
 }
 
+// Once a pause has returned nothing renders until the resume: a seek or any
+// other change made while paused finds the graph still.
+TEST_F(Render, APauseReturnsOnceNoBlockIsBeingRendered)
+{
+    makeGroups();
+    transport->Play(false);
+    for (int round = 0; round < 20; ++round) {
+        const long before = sink().blocks;
+        ASSERT_TRUE(WaitFor([&] { return sink().blocks > before; })) << "round " << round;
+        transport->Pause(false);
+        ASSERT_TRUE(transport->IsPaused());
+        const long paused = sink().blocks;
+        for (int look = 0; look < 200; ++look) {
+            ASSERT_EQ(paused, sink().blocks) << "round " << round;
+            std::this_thread::yield();
+        }
+        transport->Pause(false);
+    }
+    transport->Stop(false);
+}
+
 TEST_F(Render, MissingConnectionRefusesToPlay)
 {
     graph->Disconnect(port(2, L"Right", true), port(3, L"Right", false));
