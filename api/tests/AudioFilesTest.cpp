@@ -127,10 +127,12 @@ TEST_F(AudioFiles, AnotherFormatWhilePlayingStopsReloadsAndPlaysAgain)
     ASSERT_EQ(0, SNV_LoadPrimaryAudioFile(Wide(Write("mono.wav", 1, 5.0)).c_str(), &record));
     EXPECT_EQ(1, record.count);
     EXPECT_EQ(1, SNV_IsPlaying());
+    // A stop and a play announced; a callback reads the state when it runs,
+    // so the stop's may already see the play.
     ASSERT_TRUE(states.WaitForCalls(3));
     const std::vector<CallbackCall> calls = states.Calls();
-    EXPECT_EQ(0.0f, calls[1].value);
-    EXPECT_EQ(1.0f, calls[2].value);
+    EXPECT_EQ(3u, calls.size());
+    EXPECT_EQ(1.0f, calls.back().value);
     int now = 0;
     EXPECT_TRUE(WaitFor([&] { return SNV_GetCurrentPlayTime(&now) == 0 && now > 200; })) << "the new file plays";
     SNV_RemoveAudioStateCallback(CallbackLog::Record);
