@@ -1,0 +1,461 @@
+#include "FlashVisualizer.h"
+
+#include "MovieCommand.h"
+#include "MovieReply.h"
+#include "SwfStageSize.h"
+#include "VideoPage.h"
+
+#include "SyncManager.h"
+#include "api/IBrowserTask.h"
+#include "core/CoreImp.h"
+#include "engine/CommandArguments.h"
+#include "engine/Engine.h"
+#include "helpers/Utf8Text.h"
+#include "services/ConfigurationManagerImpl.h"
+#include "services/PathManager.h"
+#include "services/StatusManager.h"
+#include "services/TaskManager.h"
+#include "settings/PropertyMap.h"
+
+#include <wx/colour.h>
+#include <wx/filedlg.h>
+#include <wx/gdicmn.h>
+
+#include <cmath>
+#include <cwctype>
+
+namespace Sonvia::UI::Controls {
+namespace {
+
+std::wstring AppSetting(const std::wstring& key)
+{
+    Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
+    if (configuration == nullptr)
+        return std::wstring();
+    return configuration->GetConfiguration().GetSection(L"appSettings")->Get(key);
+}
+
+std::wstring VisualFolder()
+{
+    Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    return paths != nullptr ? paths->GetVisualFolder() : std::wstring();
+}
+
+// An absolute path as it is, anything else inside the visual folder.
+std::wstring VisualPath(const std::wstring& name)
+{
+    if (!name.empty() && name[0] == L'/')
+        return name;
+    return VisualFolder() + L"/" + name;
+}
+
+std::wstring LowerCase(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return text;
+}
+
+// The file name and extension of a path joined with "." ("." for "").
+std::wstring NameAndExtension(const std::wstring& path)
+{
+    const size_t slash = path.rfind(L'/');
+    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    return name.find(L'.') == std::wstring::npos ? name + L"." : name;
+}
+
+// Whether the current Echoverse locks its motion ("motionLock"). The
+// Echoverse service in place keeps no manifest yet: nothing is locked.
+bool IsMotionLocked()
+{
+    return false;
+}
+
+double LeadingNumber(const std::wstring& text)
+{
+    return Services::CommandArguments::LeadingNumber(text);
+}
+
+const wchar_t* const ImageFileTypes =
+    L"All Supported Files (*.swf;*.jpg;*.png;*.gif;*.flv)|*.swf;*.jpg;*.png;*.gif;*.flv|"
+    L"Flash files (*.swf)|*.swf|JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|GIF files (*.gif)|*.gif|"
+    L"Flash Video files (*.flv)|*.flv";
+
+}  // namespace
+
+const wchar_t* const FlashVisualizer::ScenePage = L"SONVIA.html";
+const wchar_t* const FlashVisualizer::NotFoundMovie = L"NotFound.swf";
+const wchar_t* const FlashVisualizer::VideoHostSetting = L"VideoHost";
+const wchar_t* const FlashVisualizer::DefaultVideoHost = L"www.video.example";
+
+FlashVisualizer::FlashVisualizer(wxWindow* parent, int port, std::unique_ptr<IFlashHost> host)
+    : FlashControl(parent, port, std::move(host))
+{
+}
+
+FlashVisualizer::~FlashVisualizer()
+{
+    ShutdownLink();
+}
+
+void FlashVisualizer::Initialize()
+{
+    Start();
+    SetBackground(wxTheColourDatabase->Find("BLACK"));
+}
+
+void FlashVisualizer::Close()
+{
+    FlashControl::Close();
+}
+
+void FlashVisualizer::SetPreLoad(int value)
+{
+    CallFunction(L"setPreLoad", "i", value);
+}
+
+void FlashVisualizer::SetDirty(int value)
+{
+    mDirty = value;
+    CallFunction(L"setDirty", "i", value);
+}
+
+void FlashVisualizer::SetCurrentItem(const std::wstring& item)
+{
+    CallFunction(L"setCurrentItem", "s", item);
+}
+
+std::wstring FlashVisualizer::GetCurrentItem()
+{
+    return MovieReply::ParseString(CallFunctionWithResult(L"getCurrentItem", ""));
+}
+
+void FlashVisualizer::SetItemIcon(const std::wstring& path)
+{
+    int width = 0;
+    int height = 0;
+    GetMovieSize(path, width, height);
+    CallFunction(L"setItemIcon", "sii", path, width, height);
+    mItemIcon = path;
+}
+
+void FlashVisualizer::SetItemVideo(const std::wstring& address, const std::wstring& referrer, int flag)
+{
+    CallFunction(L"setItemVideo", "ssi", address, referrer, flag);
+}
+
+void FlashVisualizer::SetItemVideoPath(const std::wstring& address)
+{
+    CallFunction(L"setItemVideoPath", "s", address);
+}
+
+void FlashVisualizer::SetErrorIcon(int index, const std::wstring& path)
+{
+    int width = 0;
+    int height = 0;
+    GetMovieSize(path, width, height);
+    CallFunction(L"setErrorIcon", "isii", index, path, width, height);
+}
+
+std::wstring FlashVisualizer::GetHitItem(int x, int y)
+{
+    return MovieReply::ParseString(CallFunctionWithResult(L"getHitItem", "ii", x, y));
+}
+
+void FlashVisualizer::SetShowVisualProps(int value)
+{
+    CallFunction(L"setShowVisualProps", "i", value);
+}
+
+bool FlashVisualizer::GetShowVisualProps()
+{
+    return MovieReply::ParseBool(CallFunctionWithResult(L"getShowVisualProps", ""));
+}
+
+void FlashVisualizer::SetShowOptions(int value)
+{
+    CallFunction(L"setShowOptions", "i", value);
+}
+
+bool FlashVisualizer::GetShowOptions()
+{
+    return MovieReply::ParseBool(CallFunctionWithResult(L"getShowOptions", ""));
+}
+
+void FlashVisualizer::SetShowMotionProps(int value)
+{
+    CallFunction(L"setShowMotionProps", "i", value);
+}
+
+bool FlashVisualizer::GetShowMotionProps()
+{
+    return MovieReply::ParseBool(CallFunctionWithResult(L"getShowMotionProps", ""));
+}
+
+void FlashVisualizer::ToggleMenu(int value)
+{
+    CallFunction(L"toggleMenu", "i", value);
+}
+
+void FlashVisualizer::SetLogEnable(int value)
+{
+    CallFunction(L"setLogEnable", "i", value);
+}
+
+bool FlashVisualizer::GetLogEnable()
+{
+    return MovieReply::ParseBool(CallFunctionWithResult(L"getLogEnable", ""));
+}
+
+void FlashVisualizer::SetGripEnable(int value)
+{
+    CallFunction(L"setGripEnable", "i", value);
+}
+
+bool FlashVisualizer::GetGripEnable()
+{
+    return MovieReply::ParseBool(CallFunctionWithResult(L"getGripEnable", ""));
+}
+
+void FlashVisualizer::SetPlayEnable(int value)
+{
+    CallFunction(L"setPlayEnable", "i", value);
+}
+
+bool FlashVisualizer::GetPlayEnable()
+{
+    return MovieReply::ParseBool(CallFunctionWithResult(L"getPlayEnable", ""));
+}
+
+void FlashVisualizer::SetRecordEnable(int value)
+{
+    CallFunction(L"setRecordEnable", "i", value);
+}
+
+bool FlashVisualizer::GetRecordEnable()
+{
+    return MovieReply::ParseBool(CallFunctionWithResult(L"getRecordEnable", ""));
+}
+
+void FlashVisualizer::SetShowItems(int value)
+{
+    CallFunction(L"setShowItems", "i", value);
+}
+
+bool FlashVisualizer::GetShowItems()
+{
+    return MovieReply::ParseBool(CallFunctionWithResult(L"getShowItems", ""));
+}
+
+void FlashVisualizer::SetMotionEnable(int value)
+{
+    CallFunction(L"setMotionEnable", "i", value);
+}
+
+bool FlashVisualizer::GetMotionEnable()
+{
+    return MovieReply::ParseBool(CallFunctionWithResult(L"getMotionEnable", ""));
+}
+
+void FlashVisualizer::SetMotionButtonEnable(int value)
+{
+    CallFunction(L"setMotionButtonEnable", "i", value);
+}
+
+bool FlashVisualizer::GetMotionButtonEnable()
+{
+    return MovieReply::ParseBool(CallFunctionWithResult(L"getMotionButtonEnable", ""));
+}
+
+void FlashVisualizer::SetStatusImage(const std::wstring& path)
+{
+    CallFunction(L"setStatusImage", "s", path);
+}
+
+bool FlashVisualizer::GetStatusImage()
+{
+    return MovieReply::ParseBool(CallFunctionWithResult(L"getStatusImage", ""));
+}
+
+void FlashVisualizer::SetStatusText(const std::wstring& text)
+{
+    CallFunction(L"setStatusText", "s", text);
+}
+
+std::wstring FlashVisualizer::GetStatusText()
+{
+    return MovieReply::ParseString(CallFunctionWithResult(L"getStatusText", ""));
+}
+
+void FlashVisualizer::AddSound(const std::wstring&)
+{
+    ++mSoundCount;
+    CallFunctionWithResult(L"addSound", "");
+}
+
+void FlashVisualizer::DeleteSound(const std::wstring&, int all)
+{
+    if (all > 0)
+        mSoundCount = 0;
+    else if (mSoundCount > 0)
+        --mSoundCount;
+    CallFunction(L"deleteSound", "i", all);
+}
+
+void FlashVisualizer::SetSoundPosition(float x, float y, int index)
+{
+    CallFunction(L"setSoundPosition", "ffi", x, y, index + 1);
+}
+
+void FlashVisualizer::SetListenerPosition(float x, float y)
+{
+    CallFunction(L"setListenerPosition", "ff", x, y);
+}
+
+void FlashVisualizer::SetListenerRotation(float degrees)
+{
+    CallFunction(L"setListenerRotation", "f", degrees);
+}
+
+void FlashVisualizer::GetSupportedExtensions(std::vector<std::wstring>& extensions)
+{
+    extensions.push_back(L"swf");
+}
+
+void FlashVisualizer::InitMovie(const std::wstring& movie)
+{
+    if (NameAndExtension(FlashControl::GetMoviePath()) != ScenePage) {
+        LoadMovie(VisualPath(ScenePage));
+        const std::wstring level = LowerCase(AppSetting(L"LogLevel"));
+        SetLogEnable(level == L"trace" || level == L"debug" || level == L"info" ? 1 : 0);
+    }
+    CallFunction(L"initMovieString", "s", movie);
+    Services::Engine* engine = CoreImp::Get().GetEngine();
+    SetPlayEnable(engine != nullptr && engine->IsPlaying() && !engine->IsPaused() ? 1 : 0);
+    SetGripEnable(IsMotionLocked() ? 0 : 1);
+    SetStatusText(L"UnLocked");
+}
+
+void FlashVisualizer::RequestMovieDescription()
+{
+    CallFunctionWithResult(L"getMovieDescrip", "");
+}
+
+void FlashVisualizer::OnFlashEvent(const std::wstring& name, const std::wstring& arguments)
+{
+    FlashControl::OnFlashEvent(name, arguments);
+    if (name == L"FileBrowser") {
+        ChooseVisualFile();
+    } else if (name == L"NavigateUrl") {
+        NavigateToCreatePage();
+    } else if (name == L"SkinDirty") {
+        mDirty = arguments == L"0" ? 0 : 1;
+    } else if (name == L"LoadError") {
+        OnLoadError(arguments);
+    } else if (name == L"CloseUrl") {
+        // Nothing to close: the scene opens no window of its own.
+    } else if (name == L"ResolveVideo") {
+        OnResolveVideo(arguments);
+    } else if (name == L"Version") {
+        const float version = static_cast<float>(LeadingNumber(arguments));
+        mMovieVersion = std::isfinite(version) ? version : 0.0f;
+    } else if (name == L"GetMovieDescrip") {
+        OnMovieDescription(arguments);
+    } else if (name == L"GetItemIcon") {
+        mItemIcon = arguments;
+    }
+}
+
+void FlashVisualizer::GetMovieSize(const std::wstring& path, int& width, int& height)
+{
+    width = 0;
+    height = 0;
+    std::wstring scheme;
+    if (Services::PathManager::IsRemote(path, scheme))
+        return;
+    SwfStageSize::Read(Helpers::ToUtf8(VisualPath(path)), width, height);
+}
+
+std::wstring FlashVisualizer::ResolveVideoPage(const std::wstring& page)
+{
+    std::wstring host = AppSetting(VideoHostSetting);
+    if (host.empty())
+        host = DefaultVideoHost;
+    if (VideoPage::HostOf(page) != LowerCase(host))
+        return std::wstring();
+    Services::SyncManager* sync = CoreImp::Get().GetSyncManager();
+    if (sync == nullptr || !sync->IsOnline())
+        return std::wstring();
+    const std::wstring text = sync->DownloadString(page);
+    if (text.empty())
+        return std::wstring();
+    return VideoPage::FindStreamAddress(text, host);
+}
+
+std::wstring FlashVisualizer::NotFoundPath()
+{
+    Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    const std::wstring folder = paths != nullptr ? paths->GetApplicationDataFolder() : std::wstring();
+    return folder + L"/" + NotFoundMovie;
+}
+
+void FlashVisualizer::ShowMessage(const std::wstring& text)
+{
+    if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
+        status->ShowMessage(text);
+}
+
+void FlashVisualizer::ChooseVisualFile()
+{
+    wxFileDialog dialog(GetParent(), L"Choose An image", wxEmptyString, wxEmptyString, ImageFileTypes,
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    // The preview event of the copy tells the scene panel about it.
+    if (Services::SyncManager* sync = CoreImp::Get().GetSyncManager())
+        sync->DownloadVisualFile(dialog.GetPath().ToStdWstring(), Services::SyncManager::LocalSource::Allowed);
+}
+
+void FlashVisualizer::NavigateToCreatePage()
+{
+    Services::TaskManager* tasks = CoreImp::Get().GetTaskManager();
+    if (tasks == nullptr)
+        return;
+    API::ITask* home = tasks->FindTask(0);
+    if (home == nullptr)
+        return;
+    tasks->SetTaskVisible(home, true, 0);
+    auto* browser = static_cast<API::IBrowserTask*>(home->QueryInterface(API::IID_IBrowserTask));
+    if (browser != nullptr)
+        browser->Navigate(AppSetting(L"SkinCreateUrl"));
+}
+
+void FlashVisualizer::OnLoadError(const std::wstring& arguments)
+{
+    const std::vector<std::wstring> pieces = MovieCommand::SplitArguments(arguments);
+    if (pieces.size() < 2)
+        return;
+    SetErrorIcon(InvokeArgument(LeadingNumber(pieces[0])).AsInteger(), NotFoundPath());
+    ShowMessage(pieces.size() == 3 ? pieces[1] + L",\n" + pieces[2] : pieces[1]);
+}
+
+void FlashVisualizer::OnResolveVideo(const std::wstring& page)
+{
+    const std::wstring stream = ResolveVideoPage(page);
+    if (!stream.empty()) {
+        SetItemVideoPath(stream);
+        return;
+    }
+    SetErrorIcon(0, NotFoundPath());
+    ShowMessage(L"Error: Video could not be loaded,\n" + page);
+}
+
+void FlashVisualizer::OnMovieDescription(const std::wstring& arguments)
+{
+    const size_t comma = arguments.find(L',');
+    mContainsVideo = arguments.substr(0, comma) == L"1" ? 1 : 0;
+    mMovieDescription = comma == std::wstring::npos ? std::wstring() : arguments.substr(comma + 1);
+    FlashAsyncEvent.Fire(nullptr, false);
+}
+
+}  // namespace Sonvia::UI::Controls

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "FlashControl.h"
+
+#include "api/IMovieVisualizer.h"
+#include "events/SnEvent.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Sonvia::UI::Controls {
+
+// The scene visualizer: the window of the scene panel that shows the 3-D
+// scene of the current Echoverse. The scene movie draws it; nearly every
+// IMovieVisualizer operation is one call of a movie function, and the
+// movie's own commands (file browser, navigation, dirty scene, load errors,
+// video pages, version, description) are carried out here, on the GUI thread.
+//
+// Calls never wait for the movie (see FlashControl::SendForResult), so the
+// getters that ask the movie answer false or ""; the values kept here (sound
+// count, dirty flag, version, description, contains-video flag, item icon)
+// answer what was stored. One per program: the scene panel publishes it in
+// the core (active visualizer, interface id 17).
+class FlashVisualizer : public FlashControl, public API::IMovieVisualizer {
+public:
+    static const wchar_t* const ScenePage;         // "SONVIA.html", in the visual folder
+    static const wchar_t* const NotFoundMovie;     // "NotFound.swf", in the data folder
+    static const wchar_t* const VideoHostSetting;  // "appSettings" key of the video service's web host
+    static const wchar_t* const DefaultVideoHost;
+
+    FlashVisualizer(wxWindow* parent, int port, std::unique_ptr<IFlashHost> host);
+    ~FlashVisualizer() override;
+
+    // Start of the control (throws when there is no movie player), then the
+    // panels' background colour.
+    void Initialize() override;
+    // The control's Close: no movie command is carried out any more.
+    void Close() override;
+
+    void SetPreLoad(int value) override;
+    void SetDirty(int value) override;
+    int IsDirty() override { return mDirty; }
+    void SetCurrentItem(const std::wstring& item) override;
+    std::wstring GetCurrentItem() override;
+    void SetItemIcon(const std::wstring& path) override;
+    std::wstring GetItemIcon() override { return mItemIcon; }
+    void SetItemVideo(const std::wstring& address, const std::wstring& referrer, int flag) override;
+    int ContainsVideo() override { return mContainsVideo; }
+    void SetItemVideoPath(const std::wstring& address) override;
+    void SetErrorIcon(int index, const std::wstring& path) override;
+    std::wstring GetHitItem(int x, int y) override;
+    void SetShowVisualProps(int value) override;
+    bool GetShowVisualProps() override;
+    void SetShowOptions(int value) override;
+    bool GetShowOptions() override;
+    void SetShowMotionProps(int value) override;
+    bool GetShowMotionProps() override;
+    void ToggleMenu(int value) override;
+    void SetLogEnable(int value) override;
+    bool GetLogEnable() override;
+    void SetGripEnable(int value) override;
+    bool GetGripEnable() override;
+    void SetPlayEnable(int value) override;
+    bool GetPlayEnable() override;
+    void SetRecordEnable(int value) override;
+    bool GetRecordEnable() override;
+    void SetShowItems(int value) override;
+    bool GetShowItems() override;
+    void SetMotionEnable(int value) override;
+    bool GetMotionEnable() override;
+    void SetMotionButtonEnable(int value) override;
+    bool GetMotionButtonEnable() override;
+    void SetStatusImage(const std::wstring& path) override;
+    bool GetStatusImage() override;
+    void SetStatusText(const std::wstring& text) override;
+    std::wstring GetStatusText() override;
+    // Counts the sound; the name is not used.
+    void AddSound(const std::wstring& name) override;
+    // all > 0: no sound is left; else one fewer (never below 0).
+    void DeleteSound(const std::wstring& name, int all) override;
+    int GetSoundCount() override { return mSoundCount; }
+    // The scene follows the play position by itself.
+    void SetCurrentTime(int) override {}
+    // index counts from 0; the movie counts its sounds from 1.
+    void SetSoundPosition(float x, float y, int index) override;
+    void SetListenerPosition(float x, float y) override;
+    void SetListenerRotation(float degrees) override;
+    float GetMovieVersion() override { return mMovieVersion; }
+    void GetSupportedExtensions(std::vector<std::wstring>& extensions) override;
+    // Loads the scene page the first time, then starts the movie on `movie`.
+    void InitMovie(const std::wstring& movie) override;
+    std::wstring GetMoviePath() override { return FlashControl::GetMoviePath(); }
+    std::wstring GetMovieDescription() override { return mMovieDescription; }
+    // The movie answers with its command "GetMovieDescrip".
+    void RequestMovieDescription() override;
+
+    void OnFlashEvent(const std::wstring& name, const std::wstring& arguments) override;
+
+    // Raised, not marshalled, once the movie's description has been stored.
+    SnEvent FlashAsyncEvent;
+
+    SONVIA_RESERVED_SLOTS
+
+private:
+    // Width and height a movie file declares; 0 and 0 for a remote address or
+    // a file that is no movie. A relative path lies in the visual folder.
+    void GetMovieSize(const std::wstring& path, int& width, int& height);
+    // The stream address of a page of the video service, "" when there is none.
+    std::wstring ResolveVideoPage(const std::wstring& page);
+    std::wstring NotFoundPath();
+    void ShowMessage(const std::wstring& text);
+
+    void ChooseVisualFile();
+    void NavigateToCreatePage();
+    void OnLoadError(const std::wstring& arguments);
+    void OnResolveVideo(const std::wstring& page);
+    void OnMovieDescription(const std::wstring& arguments);
+
+    int mSoundCount = 0;
+    float mMovieVersion = 0.0f;
+    int mDirty = 0;
+    int mContainsVideo = 0;
+    std::wstring mMovieDescription;
+    std::wstring mItemIcon;
+};
+
+}  // namespace Sonvia::UI::Controls

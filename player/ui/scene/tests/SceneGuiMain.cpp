@@ -1,0 +1,96 @@
+// The window tests' program: the toolkit under Xvfb, a private home, the
+// program's services brought up once through the real catalog, and the main
+// thread as the GUI thread of the core's events.
+#include "CoreTestSupport.h"
+#include "SceneGuiSupport.h"
+#include "ServiceCatalog.h"
+
+#include "errors/Exception.h"
+#include "engine/Engine.h"
+#include "events/EventDelivery.h"
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace Sonvia::Testing {
+
+GuiQueue& Gui()
+{
+    static GuiQueue queue;
+    return queue;
+}
+
+bool EngineBarrier(MoviePeer& peer)
+{
+    Services::Engine* engine = CoreImp::Get().GetEngine();
+    const bool wanted = !engine->GetRecordMode();
+    if (!peer.Send(std::string("RecordMode,0,") + (wanted ? "1" : "0")))
+        return false;
+    return PumpUntil([&] { return engine->GetRecordMode() == wanted; });
+}
+
+}  // namespace Sonvia::Testing
+
+namespace {
+
+class SceneTestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message)
+{
+    ADD_FAILURE() << "toolkit assertion " << condition << " in " << function << " (" << file << ":" << line
+                  << "): " << message;
+}
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(SceneTestApp);
+
+int main(int argc, char** argv)
+{
+    using namespace Sonvia;
+    ::testing::InitGoogleTest(&argc, argv);
+    Testing::TemporaryHome home;
+    ::setenv("GDK_BACKEND", "x11", 1);
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    if (!wxEntryStart(argc, argv) || wxTheApp == nullptr || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "the toolkit did not start (no display?)\n");
+        return 1;
+    }
+    wxInitAllImageHandlers();
+    wxSetAssertHandler(&FailOnAssert);
+
+    // What ships with the program, and settings that keep everything on this machine.
+    std::filesystem::create_directories(home.AppData());
+    Testing::WriteWholeFile(home.AppData() / "NotFound.swf", Testing::PlainSwf());
+    std::filesystem::create_directories(home.Settings());
+    Testing::WriteWholeFile(home.Settings() / "Sonvia.exe.config",
+                            "<configuration><appSettings><add key=\"EventInterval\" value=\"0\"/>"
+                            "<add key=\"ConnectionTimeout\" value=\"5\"/></appSettings></configuration>");
+    ServiceCatalog catalog;
+    CoreImp& core = CoreImp::Get();
+    core.SetServiceCatalog(&catalog);
+    int result = 1;
+    try {
+        core.Initialize(home.AppData().wstring(), false, false);
+        core.CreateServices();
+        EventDelivery::SetMarshaller(&Testing::Gui());
+        result = RUN_ALL_TESTS();
+    } catch (const Exception& error) {
+        std::fprintf(stderr, "the services did not start: %s\n", error.GetMessageUtf8().c_str());
+    }
+    EventDelivery::SetMarshaller(nullptr);
+    Testing::Gui().ReleaseAll();
+    core.CloseServices();
+    core.SetServiceCatalog(nullptr);
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
