@@ -29,6 +29,9 @@
 #include "QuietConsole.h"
 #include "Report.h"
 #include "RoomBench.h"
+#ifdef SONVIA_BENCH_SCENE
+#include "SceneLinkBench.h"
+#endif
 #include "SoakRun.h"
 #include "StartupBench.h"
 
@@ -81,6 +84,9 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_IMPORT
         {"import", RunImportBench},
+#endif
+#ifdef SONVIA_BENCH_SCENE
+        {"link", RunSceneLinkBench},
 #endif
     };
     int failures = 0;

@@ -105,17 +105,15 @@ std::wstring FlashControl::SendForResult(const std::wstring& message)
     return std::wstring();
 }
 
-std::wstring FlashControl::BuildInvoke(const std::wstring& name, const std::string& types, bool resultWanted,
-                                       const std::vector<InvokeArgument>& arguments)
+std::wstring FlashControl::BuildInvoke(const std::wstring& name, const std::string& types, bool /*resultWanted*/,
+                                       const InvokeArgument* arguments, size_t count)
 {
     if (!mHost)
         return std::wstring();
-    const std::wstring document = InvokeDocument::Build(name, types, arguments);
-    if (!resultWanted) {
-        Send(document);
-        return std::wstring();
-    }
-    return SendForResult(document);
+    // With a result wanted or not, the call goes out the same way: nobody
+    // waits for the movie's answer (see SendForResult).
+    mLink.SendUtf8(InvokeDocument::BuildUtf8(name, types, arguments, count));
+    return std::wstring();
 }
 
 void FlashControl::Close()

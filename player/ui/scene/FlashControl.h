@@ -9,6 +9,7 @@
 
 #include <wx/panel.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,15 +58,17 @@ public:
     template <class... Arguments>
     void CallFunction(const std::wstring& name, const std::string& types, Arguments&&... arguments)
     {
-        BuildInvoke(name, types, false, {InvokeArgument(std::forward<Arguments>(arguments))...});
+        const std::array<InvokeArgument, sizeof...(Arguments)> list{InvokeArgument(std::forward<Arguments>(arguments))...};
+        BuildInvoke(name, types, false, list.data(), list.size());
     }
     template <class... Arguments>
     std::wstring CallFunctionWithResult(const std::wstring& name, const std::string& types, Arguments&&... arguments)
     {
-        return BuildInvoke(name, types, true, {InvokeArgument(std::forward<Arguments>(arguments))...});
+        const std::array<InvokeArgument, sizeof...(Arguments)> list{InvokeArgument(std::forward<Arguments>(arguments))...};
+        return BuildInvoke(name, types, true, list.data(), list.size());
     }
     std::wstring BuildInvoke(const std::wstring& name, const std::string& types, bool resultWanted,
-                             const std::vector<InvokeArgument>& arguments);
+                             const InvokeArgument* arguments, size_t count);
 
     // From now on OnFlashEvent hears nothing and no new movie connection is
     // served; the current one still reaches the engine's command group.

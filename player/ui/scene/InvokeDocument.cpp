@@ -1,33 +1,28 @@
 #include "InvokeDocument.h"
 
+#include "helpers/Utf8Text.h"
+
 #include <charconv>
 #include <cmath>
 
 namespace Sonvia::UI::Controls {
 namespace {
 
-bool IsXmlCharacter(wchar_t c)
+bool IsXmlCharacter(unsigned long code)
 {
-    const auto code = static_cast<unsigned long>(c);
     return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
-std::wstring Widen(const char* begin, const char* end)
-{
-    return std::wstring(begin, end);
-}
-
-}  // namespace
-
-std::wstring InvokeDocument::FormatInteger(int value)
+void AppendInteger(std::string& out, int value)
 {
     char digits[16];
     const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
-    return Widen(digits, result.ptr);
+    out.append(digits, result.ptr);
 }
 
-std::wstring InvokeDocument::FormatFloat(double value)
+// Single precision, six decimals, a point whatever the locale; 0 for what is not finite.
+void AppendFloat(std::string& out, double value)
 {
     float single = static_cast<float>(value);
     if (!std::isfinite(single))
@@ -36,59 +31,102 @@ std::wstring InvokeDocument::FormatFloat(double value)
     char digits[64];
     const std::to_chars_result result =
         std::to_chars(digits, digits + sizeof digits, static_cast<double>(single), std::chars_format::fixed, 6);
-    return Widen(digits, result.ptr);
+    out.append(digits, result.ptr);
 }
 
-std::wstring InvokeDocument::EscapeText(const std::wstring& text)
+// The text escaped for XML and encoded as UTF-8; characters XML cannot carry are left out.
+void AppendText(std::string& out, const std::wstring& text)
 {
-    std::wstring escaped;
-    escaped.reserve(text.size());
     for (const wchar_t c : text) {
-        switch (c) {
-        case L'&':
-            escaped += L"&amp;";
-            break;
-        case L'<':
-            escaped += L"&lt;";
-            break;
-        case L'>':
-            escaped += L"&gt;";
-            break;
-        case L'"':
-            escaped += L"&quot;";
-            break;
+        const auto code = static_cast<unsigned long>(c);
+        switch (code) {
+        case '&':
+            out += "&amp;";
+            continue;
+        case '<':
+            out += "&lt;";
+            continue;
+        case '>':
+            out += "&gt;";
+            continue;
+        case '"':
+            out += "&quot;";
+            continue;
         default:
-            if (IsXmlCharacter(c))
-                escaped += c;
             break;
         }
+        if (!IsXmlCharacter(code))
+            continue;
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
     }
-    return escaped;
+}
+
+// The function's name as UTF-8 (names are ASCII: no conversion for them).
+void AppendName(std::string& out, const std::wstring& name)
+{
+    for (const wchar_t c : name) {
+        if (static_cast<unsigned long>(c) >= 0x80) {
+            out += Helpers::ToUtf8(name);
+            return;
+        }
+    }
+    for (const wchar_t c : name)
+        out += static_cast<char>(c);
+}
+
+}  // namespace
+
+std::string InvokeDocument::BuildUtf8(const std::wstring& name, const std::string& types,
+                                      const InvokeArgument* arguments, size_t count)
+{
+    std::string document;
+    document.reserve(96 + name.size() + 40 * count);
+    document += "<invoke name=\"";
+    AppendName(document, name);
+    document += "\"returntype=\"xml\"><arguments>";
+    size_t next = 0;
+    for (const char letter : types) {
+        if (letter != 'i' && letter != 'f' && letter != 's')
+            continue;
+        if (next == count)
+            break;
+        const InvokeArgument& argument = arguments[next++];
+        if (letter == 'i') {
+            document += "<number>";
+            AppendInteger(document, argument.AsInteger());
+            document += "</number>";
+        } else if (letter == 'f') {
+            document += "<number>";
+            AppendFloat(document, argument.AsNumber());
+            document += "</number>";
+        } else {
+            document += "<string>";
+            AppendText(document, argument.AsText());
+            document += "</string>";
+        }
+    }
+    document += "</arguments></invoke>";
+    return document;
 }
 
 std::wstring InvokeDocument::Build(const std::wstring& name, const std::string& types,
                                    const std::vector<InvokeArgument>& arguments)
 {
-    std::wstring document = L"<invoke name=\"";
-    document += name;
-    document += L"\"returntype=\"xml\"><arguments>";
-    size_t next = 0;
-    for (const char letter : types) {
-        if (letter != 'i' && letter != 'f' && letter != 's')
-            continue;
-        if (next == arguments.size())
-            break;
-        const InvokeArgument& argument = arguments[next++];
-        if (letter == 'i') {
-            document += L"<number>" + FormatInteger(argument.AsInteger()) + L"</number>";
-        } else if (letter == 'f') {
-            document += L"<number>" + FormatFloat(argument.AsNumber()) + L"</number>";
-        } else {
-            document += L"<string>" + EscapeText(argument.AsText()) + L"</string>";
-        }
-    }
-    document += L"</arguments></invoke>";
-    return document;
+    return Helpers::FromUtf8(BuildUtf8(name, types, arguments));
 }
 
 }  // namespace Sonvia::UI::Controls

@@ -20,12 +20,16 @@ namespace Sonvia::UI::Controls {
 // cannot carry (a NUL would end the message early).
 class InvokeDocument {
 public:
+    // As UTF-8, ready for the link (MovieLink::SendUtf8).
+    static std::string BuildUtf8(const std::wstring& name, const std::string& types, const InvokeArgument* arguments,
+                                 size_t count);
+    static std::string BuildUtf8(const std::wstring& name, const std::string& types,
+                                 const std::vector<InvokeArgument>& arguments)
+    {
+        return BuildUtf8(name, types, arguments.data(), arguments.size());
+    }
     static std::wstring Build(const std::wstring& name, const std::string& types,
                               const std::vector<InvokeArgument>& arguments);
-
-    static std::wstring FormatInteger(int value);
-    static std::wstring FormatFloat(double value);
-    static std::wstring EscapeText(const std::wstring& text);
 };
 
 }  // namespace Sonvia::UI::Controls

@@ -148,9 +148,14 @@ void MovieLink::Stop(const std::function<void()>& runPending)
 
 void MovieLink::Send(const std::wstring& message)
 {
-    std::string bytes = Helpers::ToUtf8(message);
+    SendUtf8(Helpers::ToUtf8(message));
+}
+
+void MovieLink::SendUtf8(std::string bytes)
+{
     // One message, whatever the caller's text holds.
-    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+    if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr)
+        bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
     bytes.push_back('\0');
     bool dropping = false;
     {

@@ -74,6 +74,8 @@ public:
     void Stop(const std::function<void()>& runPending = std::function<void()>());
 
     void Send(const std::wstring& message);
+    // The same from UTF-8 text; a NUL inside is left out (it would end the message).
+    void SendUtf8(std::string message);
 
     bool IsConnected() const;
     // Waits until a movie is connected (or not), at most `limit`.

@@ -133,6 +133,27 @@ std::optional<MoviePeer::Invoke> MoviePeer::NextInvoke(std::chrono::milliseconds
     return invoke;
 }
 
+bool MoviePeer::Drain(long count, std::chrono::milliseconds limit)
+{
+    const Clock::time_point deadline = Clock::now() + limit;
+    long seen = static_cast<long>(mMessages.size());
+    mMessages.clear();
+    char buffer[65536];
+    while (seen < count) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd wait{mSocket, POLLIN, 0};
+        if (left <= 0 || ::poll(&wait, 1, static_cast<int>(left)) <= 0)
+            return false;
+        const ssize_t received = ::recv(mSocket, buffer, sizeof buffer, 0);
+        if (received <= 0)
+            return false;
+        for (ssize_t i = 0; i < received; ++i)
+            seen += buffer[i] == '\0' ? 1 : 0;
+    }
+    mPartial.clear();
+    return true;
+}
+
 bool MoviePeer::SendRaw(const std::string& bytes)
 {
     size_t done = 0;

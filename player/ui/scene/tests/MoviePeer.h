@@ -46,6 +46,8 @@ public:
     // "Return,<undefined/>" when SetAnswering(true).
     std::optional<Invoke> NextInvoke(std::chrono::milliseconds limit = DefaultLimit);
     void SetAnswering(bool answer) { mAnswering = answer; }
+    // Reads and drops `count` messages as fast as they come (for the benchmark).
+    bool Drain(long count, std::chrono::milliseconds limit = DefaultLimit);
 
     // The text and one NUL, in one write.
     bool Send(const std::string& text);
