@@ -6,6 +6,7 @@
 #include "VideoPage.h"
 
 #include "SyncManager.h"
+#include "UIResources.h"
 #include "api/IBrowserTask.h"
 #include "core/CoreImp.h"
 #include "engine/CommandArguments.h"
@@ -101,7 +102,9 @@ FlashVisualizer::~FlashVisualizer()
 void FlashVisualizer::Initialize()
 {
     Start();
-    SetBackground(wxTheColourDatabase->Find("BLACK"));
+    // The panels' colour; black, as the store sets it, while it is not loaded.
+    const wxColour& colour = UIResources::Get().BackColour;
+    SetBackground(colour.IsOk() ? colour : *wxBLACK);
 }
 
 void FlashVisualizer::Close()
