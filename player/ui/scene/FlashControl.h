@@ -58,13 +58,15 @@ public:
     template <class... Arguments>
     void CallFunction(const std::wstring& name, const std::string& types, Arguments&&... arguments)
     {
-        const std::array<InvokeArgument, sizeof...(Arguments)> list{InvokeArgument(std::forward<Arguments>(arguments))...};
+        const std::array<InvokeArgument, sizeof...(Arguments)> list{
+            InvokeArgument(std::forward<Arguments>(arguments))...};
         BuildInvoke(name, types, false, list.data(), list.size());
     }
     template <class... Arguments>
     std::wstring CallFunctionWithResult(const std::wstring& name, const std::string& types, Arguments&&... arguments)
     {
-        const std::array<InvokeArgument, sizeof...(Arguments)> list{InvokeArgument(std::forward<Arguments>(arguments))...};
+        const std::array<InvokeArgument, sizeof...(Arguments)> list{
+            InvokeArgument(std::forward<Arguments>(arguments))...};
         return BuildInvoke(name, types, true, list.data(), list.size());
     }
     std::wstring BuildInvoke(const std::wstring& name, const std::string& types, bool resultWanted,

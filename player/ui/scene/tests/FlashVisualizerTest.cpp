@@ -113,6 +113,10 @@ std::string NotFound()
     return Narrow(CoreImp::Get().GetPathManager()->GetApplicationDataFolder()) + "/NotFound.swf";
 }
 
+// A plug-in calls through its own copy of the table, which is no C++ type of
+// the object: the undefined-behaviour checker's type test does not apply.
+#define PLUGIN_CALL __attribute__((no_sanitize("vptr")))
+
 // The home task "Web", as far as the scene uses it.
 class HomeTask : public API::IBrowserTask {
 public:
@@ -260,47 +264,65 @@ TEST_F(VisualizerTest, PluginsReachEachOperationThroughThePublishedOrder)
         const char* sent;
     };
     const Case cases[] = {
-        {[](PluginView& v) { v.SetPreLoad(1); }, "setPreLoad(1)"},
-        {[](PluginView& v) { v.SetDirty(1); }, "setDirty(1)"},
-        {[](PluginView& v) { v.SetCurrentItem(L"item"); }, "setCurrentItem(\"item\")"},
-        {[](PluginView& v) { v.GetCurrentItem(); }, "getCurrentItem()"},
-        {[](PluginView& v) { v.SetItemIcon(L"http://h/i.swf"); }, "setItemIcon(\"http://h/i.swf\",0,0)"},
-        {[](PluginView& v) { v.SetItemVideo(L"v", L"r", 1); }, "setItemVideo(\"v\",\"r\",1)"},
-        {[](PluginView& v) { v.SetItemVideoPath(L"p"); }, "setItemVideoPath(\"p\")"},
-        {[](PluginView& v) { v.SetErrorIcon(2, L"ftp://h/e.swf"); }, "setErrorIcon(2,\"ftp://h/e.swf\",0,0)"},
-        {[](PluginView& v) { v.GetHitItem(3, 4); }, "getHitItem(3,4)"},
-        {[](PluginView& v) { v.SetShowVisualProps(1); }, "setShowVisualProps(1)"},
-        {[](PluginView& v) { v.GetShowVisualProps(); }, "getShowVisualProps()"},
-        {[](PluginView& v) { v.SetShowOptions(0); }, "setShowOptions(0)"},
-        {[](PluginView& v) { v.GetShowOptions(); }, "getShowOptions()"},
-        {[](PluginView& v) { v.SetShowMotionProps(1); }, "setShowMotionProps(1)"},
-        {[](PluginView& v) { v.GetShowMotionProps(); }, "getShowMotionProps()"},
-        {[](PluginView& v) { v.ToggleMenu(2); }, "toggleMenu(2)"},
-        {[](PluginView& v) { v.SetLogEnable(1); }, "setLogEnable(1)"},
-        {[](PluginView& v) { v.GetLogEnable(); }, "getLogEnable()"},
-        {[](PluginView& v) { v.SetGripEnable(0); }, "setGripEnable(0)"},
-        {[](PluginView& v) { v.GetGripEnable(); }, "getGripEnable()"},
-        {[](PluginView& v) { v.SetPlayEnable(1); }, "setPlayEnable(1)"},
-        {[](PluginView& v) { v.GetPlayEnable(); }, "getPlayEnable()"},
-        {[](PluginView& v) { v.SetRecordEnable(1); }, "setRecordEnable(1)"},
-        {[](PluginView& v) { v.GetRecordEnable(); }, "getRecordEnable()"},
-        {[](PluginView& v) { v.SetShowItems(0); }, "setShowItems(0)"},
-        {[](PluginView& v) { v.GetShowItems(); }, "getShowItems()"},
-        {[](PluginView& v) { v.SetMotionEnable(1); }, "setMotionEnable(1)"},
-        {[](PluginView& v) { v.GetMotionEnable(); }, "getMotionEnable()"},
-        {[](PluginView& v) { v.SetMotionButtonEnable(0); }, "setMotionButtonEnable(0)"},
-        {[](PluginView& v) { v.GetMotionButtonEnable(); }, "getMotionButtonEnable()"},
-        {[](PluginView& v) { v.SetStatusImage(L"/tmp/s.png"); }, "setStatusImage(\"/tmp/s.png\")"},
-        {[](PluginView& v) { v.GetStatusImage(); }, "getStatusImage()"},
-        {[](PluginView& v) { v.SetStatusText(L"t"); }, "setStatusText(\"t\")"},
-        {[](PluginView& v) { v.GetStatusText(); }, "getStatusText()"},
-        {[](PluginView& v) { v.AddSound(L"a"); }, "addSound()"},
-        {[](PluginView& v) { v.DeleteSound(L"a", 0); }, "deleteSound(0)"},
-        {[](PluginView& v) { v.SetCurrentTime(5); v.SetSoundPosition(0.25f, 0.5f, 0); },
+        {[](PluginView& v) PLUGIN_CALL { v.SetPreLoad(1); }, "setPreLoad(1)"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetDirty(1); }, "setDirty(1)"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetCurrentItem(L"item"); }, "setCurrentItem(\"item\")"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetCurrentItem(); }, "getCurrentItem()"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetItemIcon(L"http://h/i.swf"); }, "setItemIcon(\"http://h/i.swf\",0,0)"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetItemVideo(L"v", L"r", 1); }, "setItemVideo(\"v\",\"r\",1)"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetItemVideoPath(L"p"); }, "setItemVideoPath(\"p\")"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetErrorIcon(2, L"ftp://h/e.swf"); },
+         "setErrorIcon(2,\"ftp://h/e.swf\",0,0)"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetHitItem(3, 4); }, "getHitItem(3,4)"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetShowVisualProps(1); }, "setShowVisualProps(1)"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetShowVisualProps(); }, "getShowVisualProps()"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetShowOptions(0); }, "setShowOptions(0)"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetShowOptions(); }, "getShowOptions()"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetShowMotionProps(1); }, "setShowMotionProps(1)"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetShowMotionProps(); }, "getShowMotionProps()"},
+        {[](PluginView& v) PLUGIN_CALL { v.ToggleMenu(2); }, "toggleMenu(2)"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetLogEnable(1); }, "setLogEnable(1)"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetLogEnable(); }, "getLogEnable()"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetGripEnable(0); }, "setGripEnable(0)"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetGripEnable(); }, "getGripEnable()"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetPlayEnable(1); }, "setPlayEnable(1)"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetPlayEnable(); }, "getPlayEnable()"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetRecordEnable(1); }, "setRecordEnable(1)"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetRecordEnable(); }, "getRecordEnable()"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetShowItems(0); }, "setShowItems(0)"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetShowItems(); }, "getShowItems()"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetMotionEnable(1); }, "setMotionEnable(1)"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetMotionEnable(); }, "getMotionEnable()"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetMotionButtonEnable(0); }, "setMotionButtonEnable(0)"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetMotionButtonEnable(); }, "getMotionButtonEnable()"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetStatusImage(L"/tmp/s.png"); }, "setStatusImage(\"/tmp/s.png\")"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetStatusImage(); }, "getStatusImage()"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetStatusText(L"t"); }, "setStatusText(\"t\")"},
+        {[](PluginView& v) PLUGIN_CALL { v.GetStatusText(); }, "getStatusText()"},
+        {[](PluginView& v) PLUGIN_CALL { v.AddSound(L"a"); }, "addSound()"},
+        {[](PluginView& v) PLUGIN_CALL { v.DeleteSound(L"a", 0); }, "deleteSound(0)"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetCurrentTime(5); v.SetSoundPosition(0.25f, 0.5f, 0); },
          "setSoundPosition(0.250000,0.500000,1)"},
-        {[](PluginView& v) { v.SetListenerPosition(0.5f, 0.75f); }, "setListenerPosition(0.500000,0.750000)"},
-        {[](PluginView& v) { v.SetListenerRotation(90.0f); }, "setListenerRotation(90.000000)"},
-        {[](PluginView& v) { v.RequestMovieDescription(); }, "getMovieDescrip()"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetListenerPosition(0.5f, 0.75f); },
+         "setListenerPosition(0.500000,0.750000)"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetListenerRotation(90.0f); }, "setListenerRotation(90.000000)"},
+        {[](PluginView& v) PLUGIN_CALL { v.RequestMovieDescription(); }, "getMovieDescrip()"},
+    };
+    const std::wstring page = VisualFolder() + L"/SONVIA.html";
+    // The values kept here, through the same table.
+    auto keptValues = [&](PluginView& view, int id) PLUGIN_CALL {
+        view.SetDirty(7);
+        EXPECT_EQ("setDirty(7)", NextCall());
+        EXPECT_EQ(7, view.IsDirty());
+        EXPECT_EQ(L"http://h/i.swf", view.GetItemIcon());
+        EXPECT_EQ(0, view.ContainsVideo());
+        EXPECT_EQ(0.0f, view.GetMovieVersion());
+        EXPECT_EQ(L"", view.GetMovieDescription());
+        EXPECT_EQ(id == 18 ? L"" : page, view.GetMoviePath());
+        std::vector<std::wstring> extensions{L"jpg"};
+        view.GetSupportedExtensions(extensions);
+        EXPECT_EQ((std::vector<std::wstring>{L"jpg", L"swf"}), extensions);
+        view.InitMovie(L"m.swf");
     };
     for (const int id : {18, 17}) {
         auto* view = reinterpret_cast<PluginView*>(face->QueryInterface(id));
@@ -309,19 +331,7 @@ TEST_F(VisualizerTest, PluginsReachEachOperationThroughThePublishedOrder)
             c.call(*view);
             EXPECT_EQ(c.sent, NextCall()) << "through id " << id;
         }
-        view->SetDirty(7);
-        EXPECT_EQ("setDirty(7)", NextCall());
-        EXPECT_EQ(7, view->IsDirty());
-        EXPECT_EQ(L"http://h/i.swf", view->GetItemIcon());
-        EXPECT_EQ(0, view->ContainsVideo());
-        EXPECT_EQ(0.0f, view->GetMovieVersion());
-        EXPECT_EQ(L"", view->GetMovieDescription());
-        const std::wstring page = VisualFolder() + L"/SONVIA.html";
-        EXPECT_EQ(id == 18 ? L"" : page, view->GetMoviePath());
-        std::vector<std::wstring> extensions{L"jpg"};
-        view->GetSupportedExtensions(extensions);
-        EXPECT_EQ((std::vector<std::wstring>{L"jpg", L"swf"}), extensions);
-        view->InitMovie(L"m.swf");
+        keptValues(*view, id);
         EXPECT_EQ(std::vector<std::wstring>{page}, stand->loadedPages);
         if (id == 18) {
             EXPECT_EQ("setLogEnable(0)", NextCall()) << "the log level is \"error\"";
