@@ -107,6 +107,8 @@ public:
     void GetPlaylistsWithSong(int songId, std::vector<int>& playlists);
     CppSQLite3Query QuerySkinByLocation(const std::wstring& location);  // session
     std::wstring GetSkinLocation(int skinId);                           // session
+    // Replaces the AUTHOR of the row (after its package was rewritten with a new author).
+    void SetSkinAuthor(int skinId, const std::wstring& author);
     void GetPlaylistsWithSkin(int skinId, std::vector<int>& playlists);
 
     // The SONG and SKIN column names in table order, read by Initialize.

@@ -141,6 +141,14 @@ void Library::SetSkinShared(int skinId, int shared)
     }
 }
 
+void Library::SetSkinAuthor(int skinId, const std::wstring& author)
+{
+    CppSQLite3Statement update = m_db.compileStatement("UPDATE SKIN SET AUTHOR = ? WHERE ID = ?;");
+    update.bind(1, ToUtf8(CleanText(author)).c_str());
+    update.bind(2, skinId);
+    update.execDML();
+}
+
 void Library::ReplacePlaylistSkin(int oldSkinId, int newSkinId)
 {
     try

@@ -5,7 +5,8 @@
 #include "LibrarySession.h"
 #include "OnlineSettings.h"
 #include "PlayerIdFile.h"
-#include "SkinManagerStandIn.h"
+#include "SkinEventArgs.h"
+#include "SkinManifest.h"
 #include "api/IPlaylistItemEx.h"
 #include "engine/ISourceEventArgs.h"
 #include "errors/Exception.h"
@@ -194,12 +195,14 @@ void EventManager::AddSongData(API::IPlaylistItemEx& item, std::vector<UsageEven
 
 void EventManager::OnEchoverseEvent(API::IEventArgs* args)
 {
-    auto* skin = dynamic_cast<StandIns::SkinEventArgs*>(args);
-    if (skin == nullptr || !skin->hasManifest)
+    auto* skin = dynamic_cast<SkinEventArgs*>(args);
+    if (skin == nullptr || skin->Manifest == nullptr)
         return;
+    const IO::SkinManifest& manifest = *skin->Manifest;
     std::vector<UsageEventData> data;
-    if (!skin->uuid.empty())
-        data.push_back(UsageEventData::Text(L"skin", skin->uuid));
+    const auto uuid = manifest.properties.find(L"uuid");
+    if (uuid != manifest.properties.end() && !uuid->second.empty())
+        data.push_back(UsageEventData::Text(L"skin", uuid->second));
     API::ILibrary* library = mHost.GetLibrary();
     if (library != nullptr && mSources.currentSkinLocation) {
         LibrarySession session(*library);
@@ -207,7 +210,7 @@ void EventManager::OnEchoverseEvent(API::IEventArgs* args)
         if (!referrer.empty())
             data.push_back(UsageEventData::Text(L"referrer", referrer));
     }
-    for (const std::wstring& component : skin->components) {
+    for (const std::wstring& component : manifest.GetComponents()) {
         if (!component.empty())
             data.push_back(UsageEventData::Text(L"component", component));
     }

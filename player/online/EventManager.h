@@ -24,8 +24,8 @@ class IOnlineHost;
 
 // Where usage events come from: the publishers' events (any may be null) and
 // what the handlers ask of them. Arguments: ISourceEventArgs for the source
-// events; SkinEventArgs for the Echoverse events (the stand-in's type until
-// that service exists) and QueueEventArgs for the entry updates.
+// events; SkinEventArgs for the Echoverse events (with the manifest) and
+// QueueEventArgs for the entry updates.
 struct UsageEventSources {
     SnEvent* skinLoaded = nullptr;           // the Echoverse manager's Loaded
     SnEvent* skinCreationEnded = nullptr;    // and CreationEnded

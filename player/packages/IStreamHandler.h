@@ -26,6 +26,9 @@ public:
     // Writes the handler's entries; the caller has set the entry folder.
     virtual void Write(IStreamContainer& container) = 0;
     virtual std::wstring GetName() = 0;
+    // Deletes what Read returned when the caller owns it; nothing for results
+    // the handler keeps (or null).
+    virtual void DeleteReadResult(void* result) = 0;
 };
 
 }  // namespace API

@@ -1,6 +1,8 @@
 #include "ManifestStreamHandler.h"
 
 #include "EntryText.h"
+#include "SkinManager.h"
+#include "core/CoreImp.h"
 #include "serialization/SerializationHelper.h"
 
 #include <memory>
@@ -26,7 +28,12 @@ void* ManifestStreamHandler::Read(const std::wstring&, API::IStreamContainer& co
 
 void ManifestStreamHandler::Write(API::IStreamContainer& container)
 {
-    SkinManifest* manifest = currentManifest_ ? currentManifest_() : nullptr;
+    SkinManifest* manifest = nullptr;
+    if (currentManifest_) {
+        manifest = currentManifest_();
+    } else if (Services::SkinManager* skins = CoreImp::Get().GetSkinManager()) {
+        manifest = skins->GetCurrentManifest();
+    }
     lastWritten_ = manifest;
     if (manifest != nullptr)
         WriteManifest(container, *manifest);

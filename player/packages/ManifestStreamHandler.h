@@ -11,7 +11,8 @@ namespace IO {
 // The entry "manifest.xml": the Echoverse's manifest as one line of XML.
 class ManifestStreamHandler : public API::IStreamHandler {
 public:
-    // Where Write finds the manifest to write: the Echoverse manager's current one.
+    // Where Write finds the manifest to write; without one, the current
+    // manifest of the core's Echoverse manager.
     using ManifestSource = std::function<SkinManifest*()>;
 
     explicit ManifestStreamHandler(ManifestSource currentManifest = nullptr);
@@ -25,6 +26,7 @@ public:
     // Writes the current manifest; nothing when there is none.
     void Write(API::IStreamContainer& container) override;
     std::wstring GetName() override { return L"manifest.xml"; }
+    void DeleteReadResult(void* result) override { delete static_cast<SkinManifest*>(result); }
     SONVIA_RESERVED_SLOTS
 
     // Writes the given manifest instead of the current one.

@@ -30,6 +30,7 @@ public:
     void* Read(const std::wstring& name, API::IStreamContainer& container) override;
     void Write(API::IStreamContainer& container) override;
     std::wstring GetName() override { return L"motion"; }
+    void DeleteReadResult(void*) override {}
     SONVIA_RESERVED_SLOTS
 
 private:

@@ -37,6 +37,8 @@ public:
     // The custom top-level files, then "movies.xml", then each text.
     void Write(API::IStreamContainer& container) override;
     std::wstring GetName() override { return L"visual"; }
+    // The texts Read hands out stay the handler's.
+    void DeleteReadResult(void*) override {}
     SONVIA_RESERVED_SLOTS
 
     void ResetMovieIndex();

@@ -6,7 +6,7 @@
 #include "services/StatusManager.h"
 
 #include "ILibrary.h"
-#include "SkinManagerStandIn.h"
+#include "SkinManager.h"
 
 namespace Sonvia {
 namespace {
@@ -16,9 +16,9 @@ Services::PathManager* Paths()
     return CoreImp::Get().GetPathManager();
 }
 
-StandIns::SkinManagerStandIn* Skins()
+Services::SkinManager* Skins()
 {
-    return CoreImp::Get().GetSkinManager<StandIns::SkinManagerStandIn>();
+    return CoreImp::Get().GetSkinManager();
 }
 
 }  // namespace
@@ -57,13 +57,13 @@ API::ILibrary* CoreOnlineHost::GetLibrary()
 
 void CoreOnlineHost::AddSkin(const std::wstring& path, const std::wstring& referrer)
 {
-    if (StandIns::SkinManagerStandIn* skins = Skins())
+    if (Services::SkinManager* skins = Skins())
         skins->AddSkin(path, referrer);
 }
 
 void CoreOnlineHost::SetSkinShared(const std::wstring& path, int shared)
 {
-    if (StandIns::SkinManagerStandIn* skins = Skins())
+    if (Services::SkinManager* skins = Skins())
         skins->SetSkinShared(path, shared);
 }
 

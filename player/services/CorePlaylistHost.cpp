@@ -6,7 +6,7 @@
 
 #include "ImportManager.h"
 #include "Library.h"
-#include "SkinManagerStandIn.h"
+#include "SkinManager.h"
 #include "SyncManager.h"
 #include "WebClient.h"
 #include "engine/Engine.h"
@@ -14,9 +14,9 @@
 namespace Sonvia {
 namespace {
 
-StandIns::SkinManagerStandIn* Skins()
+Services::SkinManager* Skins()
 {
-    return CoreImp::Get().GetSkinManager<StandIns::SkinManagerStandIn>();
+    return CoreImp::Get().GetSkinManager();
 }
 
 }  // namespace
@@ -51,58 +51,58 @@ void CorePlaylistHost::ShowMessage(const std::wstring& text)
 
 API::IEvent* CorePlaylistHost::GetSkinRemovedEvent()
 {
-    StandIns::SkinManagerStandIn* skins = Skins();
+    Services::SkinManager* skins = Skins();
     return skins != nullptr ? &skins->Removed : nullptr;
 }
 
 std::wstring CorePlaylistHost::GetSkinForUnmatchedSong()
 {
-    StandIns::SkinManagerStandIn* skins = Skins();
+    Services::SkinManager* skins = Skins();
     return skins != nullptr ? skins->GetSkinForUnmatchedSong() : std::wstring();
 }
 
 int CorePlaylistHost::CheckForChanges()
 {
-    StandIns::SkinManagerStandIn* skins = Skins();
+    Services::SkinManager* skins = Skins();
     return skins != nullptr ? skins->CheckForChanges() : 0;
 }
 
 bool CorePlaylistHost::LoadSkin(const std::wstring& path, bool checkChanges, bool playStream)
 {
-    StandIns::SkinManagerStandIn* skins = Skins();
+    Services::SkinManager* skins = Skins();
     if (skins == nullptr)
         return false;
-    skins->LoadSkin(path, checkChanges, playStream);
-    return true;
+    std::wstring location = path;
+    return skins->LoadSkin(location, checkChanges, playStream);
 }
 
 void CorePlaylistHost::ClearSkin()
 {
-    if (StandIns::SkinManagerStandIn* skins = Skins())
+    if (Services::SkinManager* skins = Skins())
         skins->ClearSkin();
 }
 
 std::wstring CorePlaylistHost::GetCurrentSkinLocation()
 {
-    StandIns::SkinManagerStandIn* skins = Skins();
+    Services::SkinManager* skins = Skins();
     return skins != nullptr ? skins->GetCurrentLocation() : std::wstring();
 }
 
 bool CorePlaylistHost::IsCurrentSkinAudioLocked()
 {
-    StandIns::SkinManagerStandIn* skins = Skins();
-    return skins != nullptr && skins->IsAudioLocked();
+    Services::SkinManager* skins = Skins();
+    return skins != nullptr && skins->GetCurrentManifest() != nullptr && skins->GetCurrentManifest()->audioLock;
 }
 
 int CorePlaylistHost::AddSkinFromMetadata(API::MetaMap& record)
 {
-    StandIns::SkinManagerStandIn* skins = Skins();
+    Services::SkinManager* skins = Skins();
     return skins != nullptr ? skins->AddSkinFromMetadata(record) : -1;
 }
 
 void CorePlaylistHost::RemoveSkin(const std::wstring& path)
 {
-    if (StandIns::SkinManagerStandIn* skins = Skins())
+    if (Services::SkinManager* skins = Skins())
         skins->RemoveSkin(path);
 }
 

@@ -2,7 +2,9 @@
 
 #include "CoreOnlineHost.h"
 #include "CorePlaylistHost.h"
+#include "CoreSkinHost.h"
 #include "core/CoreImp.h"
+#include "errors/Exception.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 
@@ -12,12 +14,12 @@
 #include "OnlineSettings.h"
 #include "PackageKeys.h"
 #include "PluginManager.h"
+#include "SkinManager.h"
 #include "SyncManager.h"
 #include "WebClient.h"
 #include "engine/Engine.h"
 #include "manager/PlaylistManager.h"
 
-#include "SkinManagerStandIn.h"
 
 namespace Sonvia {
 namespace {
@@ -41,7 +43,7 @@ Services::UsageEventSources CoreUsageEventSources()
     Services::UsageEventSources sources;
     sources.playerStart = &core.PlayerStart;
     sources.playerExit = &core.PlayerExit;
-    if (auto* skins = core.GetSkinManager<StandIns::SkinManagerStandIn>()) {
+    if (Services::SkinManager* skins = core.GetSkinManager()) {
         sources.skinLoaded = &skins->Loaded;
         sources.skinCreationEnded = &skins->CreationEnded;
         sources.currentSkinLocation = [skins] { return skins->GetCurrentLocation(); };
@@ -84,7 +86,7 @@ API::IService* ServiceCatalog::CreateEventManager()
 
 API::IService* ServiceCatalog::CreateSkinManager()
 {
-    return new StandIns::SkinManagerStandIn();
+    return new Services::SkinManager(CoreSkinHost::Get());
 }
 
 API::IService* ServiceCatalog::CreateSyncManager()
@@ -110,6 +112,12 @@ API::IService* ServiceCatalog::CreatePluginManager()
 API::IService* ServiceCatalog::CreateLibrary(const std::wstring& databaseFile)
 {
     Services::LibraryServices services;
+    services.readPackage = [](const std::wstring& location) {
+        Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+        if (skins == nullptr)
+            throw Exception(L"Library Manager: packages cannot be read without the Echoverse Manager.");
+        return skins->ReadLibraryPackageInfo(location);
+    };
     services.skinDownloadUrl = [] { return AppSetting(L"SkinDownloadUrl"); };
     services.unescapeLocation = [](const std::wstring& location) {
         return Services::PathManager::UnescapeLocation(location);
@@ -186,8 +194,10 @@ void ServiceCatalog::PlayEntry(int playlistId, int index)
 
 void ServiceCatalog::LoadSkin(const std::wstring& path)
 {
-    if (auto* skins = CoreImp::Get().GetSkinManager<StandIns::SkinManagerStandIn>())
-        skins->LoadSkin(path, true, true);
+    if (Services::SkinManager* skins = CoreImp::Get().GetSkinManager()) {
+        std::wstring location = path;
+        skins->LoadSkin(location, true, true);
+    }
 }
 
 std::wstring ServiceCatalog::DownloadSkin(const std::wstring& location, const std::wstring& referrer)

@@ -6,14 +6,9 @@
 namespace Sonvia {
 
 // The program's service catalog: for each service of the other libraries,
-// the class the core makes (the real service where it exists, otherwise its
-// stand-in from player/standins), and the commands' way into playback and
+// the class the core makes, and the commands' way into playback and
 // packages. The application shell hands one to the core
 // (CoreImp::SetServiceCatalog) before CreateServices.
-//
-// When a service lands, its Create... here makes the real class, its
-// GetInterface and command-host lines reach the real object, and its stand-in
-// file goes.
 class ServiceCatalog : public IServiceCatalog, public Services::ICommandHost {
 public:
     // Also makes the package keys come from "appSettings".

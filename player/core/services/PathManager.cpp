@@ -243,4 +243,21 @@ std::wstring PathManager::UnescapeLocation(const std::wstring& location)
     return text;
 }
 
+std::wstring PathManager::GetPathInFolder(std::wstring& path, const std::wstring& folder)
+{
+    std::wstring bare = folder;
+    while (bare.size() > 1 && bare.back() == L'/')
+        bare.pop_back();
+    const size_t slash = path.find_last_of(L'/');
+    const std::wstring directory = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash == 0 ? 1 : slash);
+    if (directory == bare && !directory.empty())
+        return path;
+    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    if (folder.empty())
+        path = name;
+    else
+        path = folder.back() == L'/' ? folder + name : folder + L"/" + name;
+    return path;
+}
+
 }  // namespace Sonvia::Services

@@ -54,6 +54,10 @@ public:
     // "/a/café.mp3". The text unchanged when the result would be empty or is
     // not UTF-8.
     static std::wstring UnescapeLocation(const std::wstring& location);
+    // The path the file would have directly inside `folder` (with or without
+    // a trailing "/"): `path` itself when its folder is that folder, else the
+    // folder joined with the path's file name. `path` is set to the result.
+    static std::wstring GetPathInFolder(std::wstring& path, const std::wstring& folder);
 
     const std::wstring& GetApplicationFolderName() const { return mApplicationFolderName; }
     const std::wstring& GetExecutableFolder() const { return mExecutableFolder; }

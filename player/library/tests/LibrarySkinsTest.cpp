@@ -143,6 +143,9 @@ TEST_F(LibrarySkinsTest, TheSkinGetters)
     EXPECT_FALSE(library->IsSkinShared(L"/skins/none.sns"));
     EXPECT_EQ(std::wstring(L"Room"), library->GetSkinName(L"/skins/Room.sns"));
     EXPECT_EQ(std::wstring(L"ann"), library->GetSkinAuthor(L"/skins/Room.sns"));
+    library->SetSkinAuthor(room, L"bea'; --");
+    EXPECT_EQ(std::wstring(L"bea'; --"), library->GetSkinAuthor(L"/skins/Room.sns"));
+    EXPECT_EQ("Room|/skins/Room.sns|u-room|1|0||bea'; --|u-orig|(null)", Row(room)) << "only the author changed";
     EXPECT_EQ(std::wstring(L""), library->GetSkinName(L"/skins/none.sns"));
     EXPECT_EQ(-1, library->FindSkinId(L"/skins/none.sns"));
 

@@ -1,5 +1,6 @@
 #include "EventManager.h"
-#include "SkinManagerStandIn.h"
+#include "SkinEventArgs.h"
+#include "SkinManifest.h"
 #include "SyncTestSupport.h"
 #include "api/IPlaylistItemEx.h"
 #include "model/QueueEventArgs.h"
@@ -255,16 +256,17 @@ TEST_F(EventManagerTest, SongsEchoversesAndTheExitBecomeEventsWithTheirData)
     MakePackage(page);
     AddRow(page, L"http://pages.test/skin");
     currentSkin = Wide(page.string());
-    StandIns::SkinEventArgs bare;
-    bare.hasManifest = true;
+    IO::SkinManifest bareManifest;
+    Services::SkinEventArgs bare(L"", Wide(page.string()), &bareManifest);
     skinLoaded.Fire(&bare, false);
     currentSkin.clear();
-    StandIns::SkinEventArgs made;
-    made.hasManifest = true;
-    made.uuid = L"1234";
-    made.components = {L"room", L"", L"visual"};
+    IO::SkinManifest madeManifest;
+    madeManifest.properties[L"uuid"] = L"1234";
+    for (const wchar_t* component : {L"room", L"", L"visual"})
+        madeManifest.AddComponent(component);
+    Services::SkinEventArgs made(L"", L"", &madeManifest);
     skinCreationEnded.Fire(&made, false);
-    StandIns::SkinEventArgs noManifest;
+    Services::SkinEventArgs noManifest(L"", L"", nullptr);
     skinLoaded.Fire(&noManifest, false);  // nothing
 
     Services::QueueEventArgs update(1, 0, 1);

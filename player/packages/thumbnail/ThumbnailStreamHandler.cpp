@@ -91,5 +91,10 @@ void* ThumbnailStreamHandler::Read(const std::wstring&, API::IStreamContainer& c
     return image.release();
 }
 
+void ThumbnailStreamHandler::DeleteReadResult(void* result)
+{
+    delete static_cast<wxImage*>(result);
+}
+
 }  // namespace IO
 }  // namespace Sonvia

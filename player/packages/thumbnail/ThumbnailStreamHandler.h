@@ -25,6 +25,7 @@ public:
     // Writes nothing when no valid image can be drawn (no window, nothing shown).
     void Write(API::IStreamContainer& container) override;
     std::wstring GetName() override { return L"thumbnail.jpg"; }
+    void DeleteReadResult(void* result) override;
     SONVIA_RESERVED_SLOTS
 
     // The window whose client area becomes the thumbnail (not owned).

@@ -1,6 +1,7 @@
 #include "engine/CoreEngineHost.h"
 
 #include "core/CoreImp.h"
+#include "engine/EngineSkinSource.h"
 #include "manager/PlaylistManager.h"
 #include "services/CommandManager.h"
 #include "services/ConfigurationManagerImpl.h"
@@ -105,11 +106,14 @@ std::wstring CoreEngineHost::FetchRemotePlaylist(const std::wstring& location)
 
 API::IEvent* CoreEngineHost::GetSkinPreLoadEvent()
 {
-    return nullptr;
+    auto* skins = dynamic_cast<EngineSkinSource*>(mCore.GetSkinManagerService());
+    return skins != nullptr ? skins->GetPreLoadEvent() : nullptr;
 }
 
 void CoreEngineHost::ReloadCurrentSkin()
 {
+    if (auto* skins = dynamic_cast<EngineSkinSource*>(mCore.GetSkinManagerService()))
+        skins->ReloadCurrentSkin();
 }
 
 void CoreEngineHost::RunPendingCalls()

@@ -12,8 +12,8 @@ class CoreImp;
 namespace Sonvia::Services {
 
 // The engine service's host in the program: the core object's folders,
-// settings, status and command manager, and its playlist manager. The
-// Echoverse manager answers nothing here until the core holds the real one.
+// settings, status and command manager, its playlist manager and its
+// Echoverse manager.
 class CoreEngineHost : public EngineHost {
 public:
     explicit CoreEngineHost(CoreImp& core);

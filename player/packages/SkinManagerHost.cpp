@@ -1,0 +1,7 @@
+#include "SkinManagerHost.h"
+
+namespace Sonvia::Services {
+
+SkinManagerHost::~SkinManagerHost() = default;
+
+}  // namespace Sonvia::Services

@@ -1,0 +1,347 @@
+// The Echoverse manager: reading packages and loading one as the current Echoverse.
+#include "SkinManager.h"
+
+#include "CipherError.h"
+#include "ManifestNames.h"
+#include "SkinEventArgs.h"
+#include "SkinLocations.h"
+#include "SkinManagerHost.h"
+#include "ZipContainer.h"
+
+#include "Library.h"
+#include "LibrarySession.h"
+#include "engine/Engine.h"
+
+#include "core/CoreImp.h"
+#include "errors/SkinException.h"
+#include "helpers/Utf8Text.h"
+#include "services/LogManager.h"
+#include "services/PathManager.h"
+#include "services/StatusManager.h"
+
+#include <wx/stream.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace Sonvia::Services {
+
+using IO::SkinManifest;
+using IO::ZipContainer;
+namespace Names = IO::ManifestNames;
+namespace Locations = IO::SkinLocations;
+
+namespace {
+
+// Clears the flag however the scope ends.
+class FlagGuard {
+public:
+    explicit FlagGuard(bool& flag) : mFlag(flag) { mFlag = true; }
+    ~FlagGuard() { mFlag = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& mFlag;
+};
+
+// Opens the package; an archive that is no zip (a wrong key, damaged or
+// truncated cipher text) counts as one that cannot be opened.
+void OpenPackage(ZipContainer& container, const std::wstring& path)
+{
+    try {
+        container.Open(path);
+    } catch (const Plugins::exception&) {
+        throw Exception(L"Invalid Echoverse file");
+    }
+    if (container.GetNextEntry().empty())
+        throw Exception(L"Invalid Echoverse file");
+    container.Rewind();
+}
+
+// The raw bytes of the current entry, or nothing when there are more than `limit`.
+bool ReadEntryBytes(ZipContainer& container, std::size_t limit, std::vector<unsigned char>& bytes)
+{
+    bytes.clear();
+    wxInputStream* in = container.GetInputStream();
+    unsigned char block[1024];
+    for (;;) {
+        in->Read(block, sizeof block);
+        const size_t read = in->LastRead();
+        if (read == 0)
+            break;
+        if (bytes.size() + read > limit) {
+            bytes.clear();
+            return false;
+        }
+        bytes.insert(bytes.end(), block, block + read);
+        if (read < sizeof block && in->Eof())
+            break;
+    }
+    return true;
+}
+
+std::wstring ReadFailure(const std::wstring& message)
+{
+    return L"Error loading Echoverse: " + message + L", the file will be removed.";
+}
+
+}  // namespace
+
+// ---- reading packages ----------------------------------------------------------------------
+
+bool SkinManager::ReadPackageInfo(const std::wstring& path, std::unique_ptr<SkinManifest>* manifest,
+                                  std::vector<unsigned char>* thumbnail)
+{
+    API::IStreamHandler* manifestHandler = GetHandler(ManifestHandlerName);
+    API::IStreamHandler* thumbnailHandler = GetHandler(ThumbnailHandlerName);
+    if (manifestHandler == nullptr)
+        throw SkinException(L"Manifest handler not found", 0);
+    if (thumbnailHandler == nullptr)
+        throw SkinException(L"Thumbnail handler not found", 0);
+
+    ZipContainer container;
+    container.Open(path);
+    bool manifestFound = false;
+    int found = 0;
+    for (std::wstring entry = container.GetNextEntry(); !entry.empty() && found < 2; entry = container.GetNextEntry()) {
+        std::wstring rest = entry;
+        const std::wstring handler = SplitEntryName(rest);
+        if (handler == ManifestHandlerName && manifest != nullptr && !manifestFound) {
+            manifest->reset(static_cast<SkinManifest*>(manifestHandler->Read(rest, container)));
+            manifestFound = *manifest != nullptr;
+            ++found;
+        } else if (handler == ThumbnailHandlerName && thumbnail != nullptr) {
+            if (!ReadEntryBytes(container, MaxThumbnailBytes, *thumbnail))
+                LogManager::GetInstance()->LogDebug(L"Echoverse Manager: the thumbnail of " + path +
+                                                    L" is too large; it is left out.");
+            ++found;
+        }
+    }
+    return manifest == nullptr || manifestFound;
+}
+
+std::unique_ptr<SkinManifest> SkinManager::ReadPackageManifest(const std::wstring& path)
+{
+    std::unique_ptr<SkinManifest> manifest;
+    ReadPackageInfo(path, &manifest, nullptr);
+    return manifest;
+}
+
+SkinPackageInfo SkinManager::ReadLibraryPackageInfo(const std::wstring& path)
+{
+    SkinPackageInfo info;
+    std::unique_ptr<SkinManifest> manifest;
+    info.hasManifest = ReadPackageInfo(path, &manifest, &info.thumbnail) && manifest != nullptr;
+    if (!info.hasManifest)
+        return info;
+    for (const wchar_t* name : {Names::Name, Names::Uuid, Names::Description, Names::Author, Names::OriginalUuid}) {
+        const auto found = manifest->properties.find(name);
+        if (found != manifest->properties.end())
+            info.properties[Helpers::ToUtf8(name)] = found->second;
+    }
+    info.streamLocation = GetStreamLocation(*manifest);
+    return info;
+}
+
+std::wstring SkinManager::GetStreamLocation(const SkinManifest& manifest)
+{
+    for (const IO::Song& song : manifest.GetSongs()) {
+        const auto found = song.values.find(Names::FileName);
+        if (found == song.values.end())
+            continue;
+        std::wstring scheme;
+        if (PathManager::IsRemote(found->second, scheme))
+            return found->second;
+    }
+    return std::wstring();
+}
+
+std::unique_ptr<SkinManifest> SkinManager::ReadPackageEntries(ZipContainer& container)
+{
+    API::IStreamHandler* manifestHandler = GetHandler(ManifestHandlerName);
+    if (manifestHandler == nullptr)
+        throw SkinException(L"Manifest handler not found", 0);
+
+    std::unique_ptr<SkinManifest> manifest;
+    BeginReadAll();
+    try {
+        // The manifest first, wherever it lies.
+        container.Rewind();
+        for (std::wstring entry = container.GetNextEntry(); !entry.empty(); entry = container.GetNextEntry()) {
+            std::wstring rest = entry;
+            if (SplitEntryName(rest) != ManifestHandlerName)
+                continue;
+            try {
+                manifest.reset(static_cast<SkinManifest*>(manifestHandler->Read(rest, container)));
+            } catch (const Exception& error) {
+                throw SkinException(ReadFailure(error.GetMessage()), 0);
+            } catch (const std::exception& error) {
+                throw SkinException(ReadFailure(Helpers::FromUtf8(error.what())), 0);
+            }
+            if (manifest && !manifest->GetReadVersion().IsCoveredBy(SkinManifest::GetFormatVersion(), false, false))
+                throw SkinException(L"Incompatible Skin Version", 0);
+            break;
+        }
+
+        // Then every other entry, through the handler its first name part names.
+        container.Rewind();
+        for (std::wstring entry = container.GetNextEntry(); !entry.empty(); entry = container.GetNextEntry()) {
+            std::wstring rest = entry;
+            const std::wstring name = SplitEntryName(rest);
+            if (name == ManifestHandlerName)
+                continue;
+            const auto found = mHandlers.find(name);
+            if (found == mHandlers.end() || found->second == nullptr)
+                throw SkinException(L"Echoverse handler not found for: " + name, 0);
+            API::IStreamHandler* handler = found->second;
+            void* result = nullptr;
+            try {
+                result = handler->Read(rest, container);
+            } catch (const Exception& error) {
+                throw SkinException(ReadFailure(error.GetMessage()), 0);
+            } catch (const std::exception& error) {
+                throw SkinException(ReadFailure(Helpers::FromUtf8(error.what())), 0);
+            }
+            // The thumbnail is shown from the library's copy, not kept here.
+            if (name == ThumbnailHandlerName)
+                handler->DeleteReadResult(result);
+        }
+    } catch (...) {
+        EndReadAll();
+        throw;
+    }
+    EndReadAll();
+    return manifest;
+}
+
+// ---- loading ----------------------------------------------------------------------------------
+
+bool SkinManager::LoadSkin(std::wstring& path, bool checkChanges, bool playStream)
+{
+    if (mLoading)
+        return false;
+    if (checkChanges && CheckForChanges() != 0)
+        return false;
+    // Set before anything is fired or fetched, so that a subscriber or a
+    // message loop running meanwhile cannot start a second load.
+    FlagGuard loading(mLoading);
+    if (mCreating)
+        EndCreate(true);
+
+    if (Locations::IsWebAddress(path))
+        path = DownloadWebSkin(path);
+
+    API::IStreamHandler* manifestHandler = GetHandler(ManifestHandlerName);
+    if (manifestHandler == nullptr)
+        throw SkinException(L"Manifest handler not found", 0);
+
+    FireEvent(PreLoad, L"", path, nullptr);
+
+    ZipContainer container;
+    try {
+        OpenPackage(container, path);
+    } catch (const Exception& error) {
+        LogManager::GetInstance()->LogError(L"Echoverse Manager: " + path + L" cannot be opened: " + error.GetMessage());
+        OnUnreadablePackage(path);
+        return false;
+    } catch (const std::exception& error) {
+        LogManager::GetInstance()->LogError(L"Echoverse Manager: " + path + L" cannot be opened: " +
+                                            Helpers::FromUtf8(error.what()));
+        OnUnreadablePackage(path);
+        return false;
+    }
+
+    // The new manifest becomes current only once every entry was read.
+    std::unique_ptr<SkinManifest> manifest = ReadPackageEntries(container);
+    if (manifest)
+        mManifest = std::move(manifest);
+    mLocation = path;
+    mName = mManifest->properties[Names::Name];
+
+    if (Engine* engine = CoreImp::Get().GetEngine()) {
+        engine->SetRoomEnvironment(mManifest->roomValue);
+        engine->SetRoomIntensity(mManifest->intensityValue);
+    }
+    if (Locations::FileNameOf(path) != SceneTemplateFile) {
+        Library& library = TheLibrary();
+        LibrarySession session(library);
+        library.AddSkin(path, L"");
+    }
+    if (playStream) {
+        const std::wstring stream = GetStreamLocation(*mManifest);
+        if (!stream.empty())
+            mHost.PlayWebLocation(stream, path, L"");
+    }
+    FireEvent(Loaded, mName, mLocation, mManifest.get());
+    return true;
+}
+
+std::wstring SkinManager::DownloadWebSkin(const std::wstring& location)
+{
+    Library& library = TheLibrary();
+    std::wstring name;
+    {
+        LibrarySession session(library);
+        name = library.GetSkinName(location);
+    }
+    StatusManager* status = CoreImp::Get().GetStatusManager();
+    const int index = status != nullptr ? status->PushStatus(L"Downloading Echoverse: " + name) : -1;
+    std::wstring local;
+    try {
+        local = mHost.DownloadSkin(location, L"");
+    } catch (...) {
+        if (status != nullptr)
+            status->ClearStatus(index);
+        throw;
+    }
+    if (status != nullptr)
+        status->ClearStatus(index);
+
+    if (!Locations::IsFile(local)) {
+        if (local == SkinManagerHost::NotFound)
+            throw SkinException(L"Echoverse does not exist and will be removed", 1);
+        throw SkinException(L"Could not download the Echoverse", 0);
+    }
+    // Entries paired with the address follow the downloaded copy; the
+    // address's own row goes.
+    LibrarySession session(library);
+    const int oldId = library.FindSkinId(location);
+    const int newId = library.FindSkinId(local);
+    if (newId != -1) {
+        library.ReplacePlaylistSkin(oldId, newId);
+        RemoveSkin(location);
+    }
+    return local;
+}
+
+void SkinManager::OnUnreadablePackage(const std::wstring& path)
+{
+    Library& library = TheLibrary();
+    LibrarySession session(library);
+    const std::wstring name = library.GetSkinName(path);
+    // Only the program's own copies are deleted; a package elsewhere (named
+    // on the command line, in a link) belongs to the user.
+    const bool own = IsInSkinsFolder(path);
+    if (StatusManager* status = CoreImp::Get().GetStatusManager())
+        status->ShowMessage(own ? ReadFailure(name) : L"Error loading Echoverse: " + name);
+    RemoveSkin(path, own);
+}
+
+bool SkinManager::IsInSkinsFolder(const std::wstring& path) const
+{
+    const std::wstring skins = SkinsFolder();
+    std::string pathBytes;
+    std::string skinsBytes;
+    if (skins.empty() || path.empty() || !Helpers::TryToUtf8(path, pathBytes) || !Helpers::TryToUtf8(skins, skinsBytes))
+        return false;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::canonical(skinsBytes, error);
+    if (error)
+        return false;
+    const std::filesystem::path parent =
+        std::filesystem::weakly_canonical(std::filesystem::path(pathBytes).parent_path(), error);
+    return !error && parent == folder;
+}
+
+}  // namespace Sonvia::Services

@@ -1,0 +1,7 @@
+#include "engine/EngineSkinSource.h"
+
+namespace Sonvia::Services {
+
+EngineSkinSource::~EngineSkinSource() = default;
+
+}  // namespace Sonvia::Services
