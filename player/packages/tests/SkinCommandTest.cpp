@@ -1,0 +1,83 @@
+// The command group "ev" and the "LoadSkin" text command: what web pages and
+// "sns://" links can make the Echoverse manager do.
+#include "SkinManagerTestSupport.h"
+
+#include "core/CoreImp.h"
+#include "helpers/Utf8Text.h"
+#include "services/CommandManager.h"
+
+namespace fs = std::filesystem;
+
+namespace Sonvia::Testing {
+namespace {
+
+using Parameters = std::map<std::wstring, std::wstring>;
+
+TEST_F(SkinManagerTest, EvLoadDownloadsLoadsAndAnswersThePath)
+{
+    StatusLog status;
+    const std::wstring address = L"http://127.0.0.1:9/skins/live.sns";
+    const std::wstring made =
+        MakeSkin("made.sns", ManifestText{L"Live", L"u-live", "1.0.8.6", 1, 2, {L"http://127.0.0.1:9/stream"}});
+    host.served[address] = ReadWholeFile(Helpers::ToUtf8(made));
+    EXPECT_EQ(skins, dynamic_cast<Services::SkinManager*>(CoreImp::Get().GetCommandManager()->GetCommandGroup("ev")));
+
+    Parameters parameters{{L"baseUrl", address}, {L"referrer", L"http://127.0.0.1:9/page"}, {L"name", L"x"}};
+    EXPECT_TRUE(skins->ExecuteCommand(L"load", parameters));
+    EXPECT_EQ(Skins("live.sns"), parameters[L"returnValue"]);
+    EXPECT_EQ(Skins("live.sns"), skins->GetCurrentLocation());
+    EXPECT_EQ(std::vector<std::wstring>{address + L"|http://127.0.0.1:9/page"}, host.downloads);
+    EXPECT_EQ(std::vector<std::wstring>{L"http://127.0.0.1:9/stream|" + Skins("live.sns") + L"|"}, host.played)
+        << "without \"stream\" the live stream plays";
+
+    Parameters quiet{{L"baseUrl", address}, {L"stream", L"0"}};
+    EXPECT_TRUE(skins->ExecuteCommand(L"load", quiet));
+    EXPECT_EQ(Skins("live.sns"), quiet[L"returnValue"]);
+    EXPECT_EQ(1u, host.played.size()) << "with \"stream\" it does not";
+
+    // Through a link: the manager answers the command manager.
+    EXPECT_EQ(Skins("live.sns"),
+              CoreImp::Get().GetCommandManager()->ExecuteUrl(L"sns://127.0.0.1:9/skins/live.sns?g=ev&c=load&stream=1", nullptr));
+
+    // A failed download: told, no answer, still handled.
+    Parameters missing{{L"baseUrl", L"https://127.0.0.1:9/skins/missing.sns"}};
+    EXPECT_TRUE(skins->ExecuteCommand(L"load", missing));
+    EXPECT_EQ(0u, missing.count(L"returnValue"));
+    EXPECT_EQ(std::vector<std::wstring>{L"Failed to Load Echoverse: https://127.0.0.1:9/skins/missing.sns"},
+              status.Messages());
+
+    EXPECT_FALSE(skins->ExecuteCommand(L"save", missing));
+    EXPECT_FALSE(skins->ExecuteCommand(L"load", std::vector<std::wstring>{address}));
+}
+
+TEST_F(SkinManagerTest, CommandsNeverLoadOrDeleteLocalFiles)
+{
+    StatusLog status;
+    // A damaged package outside the skins folder, and one inside, named by commands.
+    const fs::path theirs = home.Root() / "theirs.sns";
+    WriteWholeFile(theirs, "not a package");
+    std::wstring own = MakeSkin("own.sns", ManifestText{L"Own", L"u-own"});
+    std::wstring current = MakeSkin("current.sns", ManifestText{L"Current", L"u-current"});
+    ASSERT_TRUE(skins->LoadSkin(current, false, false));
+    host.downloads.clear();
+
+    for (const std::wstring& address : {theirs.wstring(), L"file://" + theirs.wstring(), own, L"file://" + own,
+                                        std::wstring(L"javascript:alert(1)"), std::wstring()}) {
+        Parameters parameters{{L"baseUrl", address}};
+        EXPECT_TRUE(skins->ExecuteCommand(L"load", parameters)) << address;
+        EXPECT_EQ(0u, parameters.count(L"returnValue")) << address;
+    }
+    EXPECT_TRUE(host.downloads.empty()) << "no local path is handed to the download";
+    EXPECT_EQ(6u, status.Messages().size());
+    EXPECT_EQ(L"Failed to Load Echoverse: " + theirs.wstring(), status.Messages().front());
+    EXPECT_EQ(current, skins->GetCurrentLocation());
+    EXPECT_EQ("not a package", ReadWholeFile(theirs));
+    EXPECT_TRUE(fs::exists(Helpers::ToUtf8(own)));
+
+    // The text command's downloads: web addresses only (synchronisation would copy a local file).
+    EXPECT_EQ(L"", catalog.DownloadSkin(theirs.wstring(), L""));
+    EXPECT_EQ(L"", catalog.DownloadSkin(L"file://" + theirs.wstring(), L""));
+}
+
+}  // namespace
+}  // namespace Sonvia::Testing

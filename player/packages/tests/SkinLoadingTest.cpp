@@ -1,0 +1,338 @@
+// Loading an Echoverse package: what becomes current, what the library
+// records, what is refused, downloaded, reported and removed.
+#include "SkinManagerTestSupport.h"
+
+#include "Library.h"
+#include "LibrarySession.h"
+#include "PackageKeys.h"
+#include "SkinEventArgs.h"
+#include "ZipContainer.h"
+#include "engine/Engine.h"
+
+#include "core/CoreImp.h"
+#include "helpers/Utf8Text.h"
+#include "services/ConfigurationManagerImpl.h"
+#include "services/PathManager.h"
+#include "settings/PropertyCollection.h"
+
+#include <wx/stream.h>
+
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace Sonvia::Testing {
+namespace {
+
+// The current Echoverse as one text.
+std::wstring Current(Services::SkinManager& skins)
+{
+    return skins.GetCurrentName() + L"|" + skins.GetCurrentLocation() + L"|" +
+           skins.GetCurrentManifest()->properties[L"uuid"];
+}
+
+TEST_F(SkinManagerTest, ALoadMakesThePackageCurrentAndRecordsItOnce)
+{
+    SkinEventLog events(*skins);
+    Services::Engine& engine = *CoreImp::Get().GetEngine();
+    std::wstring path = MakeSkin("room.sns", ManifestText{L"Room", L"u-room", "1.0.8.6", 5, 7, {}});
+    ASSERT_TRUE(skins->LoadSkin(path, true, true));
+
+    EXPECT_EQ(L"Room|" + path + L"|u-room", Current(*skins));
+    EXPECT_EQ((std::vector<std::wstring>{L"ChangesCheck:||-", L"PreLoad:|" + path + L"|-",
+                                         L"Loaded:Room|" + path + L"|manifest"}),
+              events.Entries());
+    EXPECT_EQ(5, engine.GetRoomEnvironment());
+    EXPECT_EQ(7, engine.GetRoomIntensity());
+    EXPECT_EQ("Room", SkinColumn(path, "NAME"));
+    EXPECT_EQ("u-room", SkinColumn(path, "UUID"));
+    EXPECT_EQ(thumbnailHandler->bytes, SkinColumn(path, "THUMBNAIL"));
+    EXPECT_EQ(1, thumbnailHandler->reads);
+    EXPECT_EQ(1, thumbnailHandler->deleted) << "the thumbnail read while loading is not kept";
+    EXPECT_TRUE(host.played.empty()) << "no live stream in this manifest";
+
+    ASSERT_TRUE(skins->LoadSkin(path, false, false));
+    EXPECT_EQ(1, CountSkinRows()) << "a second load finds the row";
+
+    // The scene template becomes current without a row.
+    std::wstring scene = MakeSkin(Helpers::ToUtf8(Services::SkinManager::SceneTemplateFile),
+                                  ManifestText{L"New", L"u-new", "1.0.8.6", 1, 2, {}});
+    ASSERT_TRUE(skins->LoadSkin(scene, false, false));
+    EXPECT_EQ(L"New|" + scene + L"|u-new", Current(*skins));
+    EXPECT_EQ(1, CountSkinRows());
+
+    // The live stream (the first http or ftp song) plays with its package.
+    std::wstring live = MakeSkin("live.sns", ManifestText{L"Live", L"u-live", "1.0.8.6", 1, 2,
+                                                          {L"/music/a.mp3", L"http://127.0.0.1:9/live", L"ftp://x/b"}});
+    ASSERT_TRUE(skins->LoadSkin(live, false, true));
+    EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:9/live|" + live + L"|"}), host.played);
+    ASSERT_TRUE(skins->LoadSkin(live, false, false));
+    EXPECT_EQ(1u, host.played.size());
+
+    // Creation mode ends with a load.
+    skins->BeginCreate(true);
+    ASSERT_TRUE(skins->LoadSkin(path, false, false));
+    EXPECT_FALSE(skins->IsCreating());
+    EXPECT_EQ(1u, events.Of(L"CreationEnded").size());
+
+    skins->ClearSkin();
+    EXPECT_EQ(L"||", Current(*skins));
+    EXPECT_EQ(L"Cleared:||-", events.Entries().back());
+}
+
+TEST_F(SkinManagerTest, RefusedAndFailedLoadsLeaveTheCurrentEchoverse)
+{
+    FailingHandler broken;
+    skins->RegisterHandler(L"broken", &broken);
+    std::wstring first = MakeSkin("first.sns", ManifestText{L"First", L"u-first"});
+    ASSERT_TRUE(skins->LoadSkin(first, false, false));
+    const std::wstring before = Current(*skins);
+
+    struct Case {
+        const char* what;
+        std::vector<PackageEntry> entries;
+        const wchar_t* message;
+    };
+    ManifestText newer{L"Newer", L"u-newer"};
+    newer.version = "2.0.0.0";
+    const Case cases[] = {
+        {"newer", {{L"manifest.xml", newer.Xml()}}, L"Incompatible Skin Version"},
+        {"extra",
+         {{L"manifest.xml", ManifestText{L"Extra", L"u-extra"}.Xml()}, {L"extra/file.bin", "x"}},
+         L"Echoverse handler not found for: extra"},
+        {"broken",
+         {{L"manifest.xml", ManifestText{L"Broken", L"u-broken"}.Xml()}, {L"broken/x.bin", "x"}},
+         L"Error loading Echoverse: damaged entry, the file will be removed."},
+    };
+    for (const Case& c : cases) {
+        std::wstring path = MakePackage(std::string(c.what) + ".sns", c.entries);
+        EXPECT_EQ(c.message, SkinErrorText([&] { skins->LoadSkin(path, false, false); })) << c.what;
+        EXPECT_EQ(before, Current(*skins)) << c.what;
+        EXPECT_EQ(-1, SkinId(path)) << c.what;
+        EXPECT_TRUE(fs::exists(Helpers::ToUtf8(path))) << "nothing is deleted for " << c.what;
+        std::wstring again = first;
+        EXPECT_TRUE(skins->LoadSkin(again, false, false)) << "a failed load leaves none running: " << c.what;
+    }
+    EXPECT_EQ(broken.begun, broken.ended) << "every read begun was ended";
+    skins->UnregisterHandler(L"broken");
+
+    // 1.9.9.9 is of this format's family.
+    ManifestText older{L"Older", L"u-older"};
+    older.version = "1.9.9.9";
+    std::wstring path = MakePackage("older.sns", {{L"manifest.xml", older.Xml()}});
+    EXPECT_TRUE(skins->LoadSkin(path, false, false));
+    EXPECT_EQ(L"Older", skins->GetCurrentName());
+
+    // A load asked for while one runs (from a PreLoad subscriber) is refused.
+    SkinEventLog events(*skins);
+    std::vector<bool> nested;
+    events.reactions[L"PreLoad"] = [&](Services::SkinEventArgs&) {
+        std::wstring other = path;
+        nested.push_back(skins->LoadSkin(other, false, false));
+    };
+    ASSERT_TRUE(skins->LoadSkin(first, false, false));
+    EXPECT_EQ(std::vector<bool>{false}, nested);
+    EXPECT_EQ(L"First", skins->GetCurrentName());
+    events.reactions.clear();
+
+    // A vetoed changes check: nothing fired, nothing loaded.
+    events.Clear();
+    events.reactions[L"ChangesCheck"] = [](Services::SkinEventArgs& args) { args.Flag = 1; };
+    std::wstring vetoed = path;
+    EXPECT_FALSE(skins->LoadSkin(vetoed, true, false));
+    EXPECT_EQ(std::vector<std::wstring>{L"ChangesCheck:||-"}, events.Entries());
+    EXPECT_EQ(L"First", skins->GetCurrentName());
+}
+
+TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndOnlyOwnCopiesRemoved)
+{
+    SkinEventLog events(*skins);
+    StatusLog status;
+    std::wstring good = MakeSkin("good.sns", ManifestText{L"Good", L"u-good"});
+    ASSERT_TRUE(skins->LoadSkin(good, false, false));
+    const std::wstring before = Current(*skins);
+    const std::string goodBytes = ReadWholeFile(Helpers::ToUtf8(good));
+
+    std::string wrongKey;
+    {
+        const std::wstring other = Skins("other-key.tmp");
+        IO::ZipContainer container(IO::PackageKeys::FromSettings([](const std::wstring& key) {
+            return key == L"PackageKeyConstant" ? std::wstring(64, L'7') : std::wstring();
+        }));
+        container.Create(other);
+        container.PutNextEntry(L"manifest.xml")->Write("<manifest/>", 11);
+        container.Save();
+        wrongKey = ReadWholeFile(Helpers::ToUtf8(other));
+        fs::remove(Helpers::ToUtf8(other));
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"truncated", goodBytes.substr(0, goodBytes.size() / 2)},
+        {"truncated-on-a-block", goodBytes.substr(0, 4 + 16 + 32)},
+        {"wrong-key", wrongKey},
+        {"garbage", std::string(300, '\x5a')},
+        {"empty", std::string()},
+    };
+    for (const Case& c : cases) {
+        // A row that names it, as after an earlier good load.
+        std::wstring path = Skins(std::string(c.name) + ".sns");
+        WriteWholeFile(Helpers::ToUtf8(path), goodBytes);
+        skins->AddSkin(path, L"");
+        WriteWholeFile(Helpers::ToUtf8(path), c.bytes);
+        status.entries.clear();
+        events.Clear();
+
+        EXPECT_FALSE(skins->LoadSkin(path, false, false)) << c.name;
+        EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: Good, the file will be removed."},
+                  status.Messages())
+            << c.name;
+        EXPECT_FALSE(fs::exists(Helpers::ToUtf8(path))) << "the program's own copy goes: " << c.name;
+        EXPECT_EQ(-1, SkinId(path)) << c.name;
+        EXPECT_EQ(std::vector<std::wstring>{L"Removed:Good|" + path + L"|-"}, events.Of(L"Removed")) << c.name;
+        EXPECT_EQ(before, Current(*skins)) << c.name;
+    }
+
+    // A package elsewhere is the user's: only its row goes.
+    const fs::path elsewhere = home.Root() / "downloads" / "theirs.sns";
+    fs::create_directories(elsewhere.parent_path());
+    WriteWholeFile(elsewhere, goodBytes);
+    skins->AddSkin(elsewhere.wstring(), L"");
+    WriteWholeFile(elsewhere, "not a package");
+    status.entries.clear();
+    std::wstring outside = elsewhere.wstring();
+    EXPECT_FALSE(skins->LoadSkin(outside, false, false));
+    EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: Good"}, status.Messages());
+    EXPECT_EQ("not a package", ReadWholeFile(elsewhere));
+    EXPECT_EQ(-1, SkinId(outside));
+
+    // A link in the skins folder to a file elsewhere: the link goes, the file stays.
+    fs::create_symlink(elsewhere, SkinsFolder() / "link.sns");
+    std::wstring link = Skins("link.sns");
+    EXPECT_FALSE(skins->LoadSkin(link, false, false));
+    EXPECT_FALSE(fs::is_symlink(SkinsFolder() / "link.sns"));
+    EXPECT_EQ("not a package", ReadWholeFile(elsewhere));
+    EXPECT_EQ(before, Current(*skins));
+}
+
+TEST_F(SkinManagerTest, HostileEntriesStayInsideTheirFolders)
+{
+    const fs::path visual = Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetVisualFolder());
+    std::wstring path = MakePackage(
+        "hostile.sns",
+        {{L"manifest.xml", ManifestText{L"Hostile", L"u-hostile"}.Xml()},
+         {L"visual/../../escaped.txt", "x"},
+         {L"visual//abs.txt", "x"},
+         {L"visual/ok/picture.png", "png"},
+         {L"motion/listrotate.htbin", std::string("\xff\xff\xff\x7f\0\0\0\0", 8)},
+         {L"motion/file0chan1trans.xybin", std::string("\x10\0\0\0", 4)},
+         {L"thumbnail.jpg", "\xff\xd8 not a picture"}});
+    ASSERT_TRUE(skins->LoadSkin(path, false, false));
+    EXPECT_EQ(L"Hostile", skins->GetCurrentName());
+    EXPECT_EQ("png", ReadWholeFile(visual / "ok" / "picture.png"));
+    for (const fs::path& outside : {visual.parent_path() / "escaped.txt", visual.parent_path().parent_path() / "escaped.txt",
+                                    fs::path("/abs.txt")})
+        EXPECT_FALSE(fs::exists(outside)) << outside;
+
+    // A thumbnail above the limit is left out of the row; the package is recorded.
+    std::string huge(Services::SkinManager::MaxThumbnailBytes + 1, '\0');
+    std::mt19937 random(5);
+    for (char& c : huge)
+        c = static_cast<char>(random());
+    std::wstring big = MakePackage("big.sns", {{L"manifest.xml", ManifestText{L"Big", L"u-big"}.Xml()},
+                                               {L"thumbnail.jpg", huge}});
+    skins->AddSkin(big, L"");
+    EXPECT_EQ("Big", SkinColumn(big, "NAME"));
+    EXPECT_EQ("(null)", SkinColumn(big, "THUMBNAIL"));
+
+    // A package without a manifest names nothing to record.
+    std::wstring bare = MakePackage("bare.sns", {{L"thumbnail.jpg", "x"}});
+    {
+        Services::LibrarySession session(TheLibrary());
+        EXPECT_EQ(-1, TheLibrary().AddSkin(bare, L""));
+    }
+    EXPECT_EQ(nullptr, skins->ReadPackageManifest(bare));
+}
+
+TEST_F(SkinManagerTest, AWebEchoverseIsDownloadedAndItsEntriesFollowTheCopy)
+{
+    SkinEventLog events(*skins);
+    StatusLog status;
+    CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings")->Set(
+        L"SkinDownloadUrl", L"http://127.0.0.1:9/skins/");
+
+    // The row a web playlist made for the address, and an entry paired with it.
+    API::MetaMap record;
+    record[API::SKIN_UUID] = L"u-web";
+    record[API::SKIN_AUTHOR] = L"ann";
+    record[API::SKIN_NAME] = L"Web";
+    const int webId = skins->AddSkinFromMetadata(record);
+    const std::wstring address = L"http://127.0.0.1:9/skins/ann/u-web.sns";
+    ASSERT_EQ(address, record[API::SKIN_LOCATION]);
+    EXPECT_EQ(std::vector<std::wstring>{L"Added:Web|" + address + L"|manifest"}, events.Of(L"Added"));
+    const int entry = AddPairedEntry(webId);
+
+    const std::wstring package = MakeSkin("made.sns", ManifestText{L"Web", L"u-web"});
+    host.served[address] = ReadWholeFile(Helpers::ToUtf8(package));
+    std::wstring path = address;
+    ASSERT_TRUE(skins->LoadSkin(path, false, false));
+
+    EXPECT_EQ(Skins("u-web.sns"), path) << "the local copy replaces the address";
+    EXPECT_EQ(path, skins->GetCurrentLocation());
+    EXPECT_EQ(std::vector<std::wstring>{address + L"|"}, host.downloads);
+    EXPECT_EQ(-1, SkinId(address));
+    EXPECT_EQ(SkinId(path), EntrySkinId(entry)) << "the entry follows the downloaded copy";
+    EXPECT_EQ(std::vector<std::wstring>{L"Removed:Web|" + address + L"|-"}, events.Of(L"Removed"));
+    EXPECT_EQ((std::vector<std::wstring>{L"status:Downloading Echoverse: Web", L"status:"}), status.entries);
+
+    // Gone from the server (flag 1), or not to be had (flag 0): nothing changes.
+    const std::wstring current = Current(*skins);
+    struct Case {
+        std::wstring answer;
+        const wchar_t* message;
+        int flag;
+    };
+    for (const Case& c : {Case{Services::SkinManagerHost::NotFound, L"Echoverse does not exist and will be removed", 1},
+                          Case{L"", L"Could not download the Echoverse", 0},
+                          Case{L"/etc/passwd-like answer", L"Could not download the Echoverse", 0}}) {
+        host.failure = c.answer;
+        status.entries.clear();
+        int flag = -1;
+        std::wstring gone = L"ftp://127.0.0.1:9/gone.sns";
+        EXPECT_EQ(c.message, SkinErrorText([&] { skins->LoadSkin(gone, false, false); }, &flag));
+        EXPECT_EQ(c.flag, flag);
+        EXPECT_EQ(current, Current(*skins));
+        EXPECT_EQ(L"status:", status.entries.back()) << "the download's status is cleared";
+        std::wstring again = path;
+        EXPECT_TRUE(skins->LoadSkin(again, false, false));
+    }
+}
+
+TEST_F(SkinManagerTest, TheEngineServiceResetsMotionBeforeALoadAndReloadsForNewChannels)
+{
+    Services::Engine& engine = *CoreImp::Get().GetEngine();
+    std::wstring path = MakeSkin("room.sns", ManifestText{L"Room", L"u-room"});
+    ASSERT_TRUE(skins->LoadSkin(path, false, false));
+    SkinEventLog events(*skins);
+
+    const float rotation[] = {10.0f, 20.0f, 30.0f};
+    engine.LoadListenerRotationData(rotation, 3);
+    ASSERT_TRUE(engine.IsMotionDataPresent());
+    // The package's own rotation is one sample: the recorded one is gone.
+    ASSERT_TRUE(skins->LoadSkin(path, false, false));
+    EXPECT_FALSE(engine.IsMotionDataPresent());
+
+    // A mono song after the stereo default: the current Echoverse loads again.
+    const fs::path mono = home.Root() / "mono.wav";
+    WriteWav(mono, 1, 0.5);
+    events.Clear();
+    engine.LoadFile(mono.wstring());
+    EXPECT_EQ(1u, events.Of(L"Loaded").size());
+    engine.Stop();
+    engine.LoadFile(L"");
+}
+
+}  // namespace
+}  // namespace Sonvia::Testing
