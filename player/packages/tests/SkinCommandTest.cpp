@@ -16,35 +16,40 @@ using Parameters = std::map<std::wstring, std::wstring>;
 TEST_F(SkinManagerTest, EvLoadDownloadsLoadsAndAnswersThePath)
 {
     StatusLog status;
-    const std::wstring address = L"http://127.0.0.1:9/skins/live.sns";
     const std::wstring made =
         MakeSkin("made.sns", ManifestText{L"Live", L"u-live", "1.0.8.6", 1, 2, {L"http://127.0.0.1:9/stream"}});
-    host.served[address] = ReadWholeFile(Helpers::ToUtf8(made));
+    const std::wstring address = Serve("/data/skins/live.sns", made);
     EXPECT_EQ(skins, dynamic_cast<Services::SkinManager*>(CoreImp::Get().GetCommandManager()->GetCommandGroup("ev")));
 
     Parameters parameters{{L"baseUrl", address}, {L"referrer", L"http://127.0.0.1:9/page"}, {L"name", L"x"}};
     EXPECT_TRUE(skins->ExecuteCommand(L"load", parameters));
-    EXPECT_EQ(Skins("live.sns"), parameters[L"returnValue"]);
-    EXPECT_EQ(Skins("live.sns"), skins->GetCurrentLocation());
+    const std::wstring local = Skins("live.sns");
+    EXPECT_EQ(local, parameters[L"returnValue"]);
+    EXPECT_EQ(local, skins->GetCurrentLocation());
+    EXPECT_EQ(ReadWholeFile(Helpers::ToUtf8(made)), ReadWholeFile(Helpers::ToUtf8(local)));
     EXPECT_EQ(std::vector<std::wstring>{address + L"|http://127.0.0.1:9/page"}, host.downloads);
-    EXPECT_EQ(std::vector<std::wstring>{L"http://127.0.0.1:9/stream|" + Skins("live.sns") + L"|"}, host.played)
+    EXPECT_EQ("Live", SkinColumn(local, "NAME"));
+    EXPECT_EQ(std::vector<std::wstring>{L"http://127.0.0.1:9/stream|" + local + L"|"}, host.played)
         << "without \"stream\" the live stream plays";
 
     Parameters quiet{{L"baseUrl", address}, {L"stream", L"0"}};
     EXPECT_TRUE(skins->ExecuteCommand(L"load", quiet));
-    EXPECT_EQ(Skins("live.sns"), quiet[L"returnValue"]);
+    EXPECT_EQ(local, quiet[L"returnValue"]);
     EXPECT_EQ(1u, host.played.size()) << "with \"stream\" it does not";
 
     // Through a link: the manager answers the command manager.
-    EXPECT_EQ(Skins("live.sns"),
-              CoreImp::Get().GetCommandManager()->ExecuteUrl(L"sns://127.0.0.1:9/skins/live.sns?g=ev&c=load&stream=1", nullptr));
+    const std::wstring link = L"sns://127.0.0.1:" + std::to_wstring(service.port()) +
+                              L"/data/skins/live.sns?g=ev&c=load&stream=1";
+    EXPECT_EQ(local, CoreImp::Get().GetCommandManager()->ExecuteUrl(link, nullptr));
 
     // A failed download: told, no answer, still handled.
-    Parameters missing{{L"baseUrl", L"https://127.0.0.1:9/skins/missing.sns"}};
+    service.addStatus("/data/skins/missing.sns", 404);
+    const std::wstring missingAddress = Helpers::FromUtf8(service.url("/data/skins/missing.sns"));
+    Parameters missing{{L"baseUrl", missingAddress}};
     EXPECT_TRUE(skins->ExecuteCommand(L"load", missing));
     EXPECT_EQ(0u, missing.count(L"returnValue"));
-    EXPECT_EQ(std::vector<std::wstring>{L"Failed to Load Echoverse: https://127.0.0.1:9/skins/missing.sns"},
-              status.Messages());
+    EXPECT_EQ(std::vector<std::wstring>{L"Failed to Load Echoverse: " + missingAddress}, status.Messages());
+    EXPECT_FALSE(fs::exists(SkinsFolder() / "missing.sns"));
 
     EXPECT_FALSE(skins->ExecuteCommand(L"save", missing));
     EXPECT_FALSE(skins->ExecuteCommand(L"load", std::vector<std::wstring>{address}));

@@ -15,14 +15,33 @@
 #include "services/PathManager.h"
 #include "settings/PropertyCollection.h"
 
+#include "SonviaAPI.h"
+
 #include <wx/stream.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace Sonvia::Testing {
 namespace {
+
+// True once the engine's listener rotation has a sample count that passes, within 20 s.
+bool WaitForRotationSamples(const std::function<bool(int)>& passes)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        int count = -1;
+        SNV_GetListenerRotationDataSize(&count);
+        if (passes(count))
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
 
 // The current Echoverse as one text.
 std::wstring Current(Services::SkinManager& skins)
@@ -260,22 +279,20 @@ TEST_F(SkinManagerTest, AWebEchoverseIsDownloadedAndItsEntriesFollowTheCopy)
 {
     SkinEventLog events(*skins);
     StatusLog status;
-    CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings")->Set(
-        L"SkinDownloadUrl", L"http://127.0.0.1:9/skins/");
 
-    // The row a web playlist made for the address, and an entry paired with it.
+    // The row a web playlist made for the package's address ("SkinDownloadUrl"
+    // + author + uuid), and an entry paired with it.
     API::MetaMap record;
     record[API::SKIN_UUID] = L"u-web";
     record[API::SKIN_AUTHOR] = L"ann";
     record[API::SKIN_NAME] = L"Web";
     const int webId = skins->AddSkinFromMetadata(record);
-    const std::wstring address = L"http://127.0.0.1:9/skins/ann/u-web.sns";
+    const std::wstring address = Helpers::FromUtf8(service.url("/data/ann/u-web.sns"));
     ASSERT_EQ(address, record[API::SKIN_LOCATION]);
     EXPECT_EQ(std::vector<std::wstring>{L"Added:Web|" + address + L"|manifest"}, events.Of(L"Added"));
     const int entry = AddPairedEntry(webId);
 
-    const std::wstring package = MakeSkin("made.sns", ManifestText{L"Web", L"u-web"});
-    host.served[address] = ReadWholeFile(Helpers::ToUtf8(package));
+    Serve("/data/ann/u-web.sns", MakeSkin("made.sns", ManifestText{L"Web", L"u-web"}));
     std::wstring path = address;
     ASSERT_TRUE(skins->LoadSkin(path, false, false));
 
@@ -285,25 +302,27 @@ TEST_F(SkinManagerTest, AWebEchoverseIsDownloadedAndItsEntriesFollowTheCopy)
     EXPECT_EQ(-1, SkinId(address));
     EXPECT_EQ(SkinId(path), EntrySkinId(entry)) << "the entry follows the downloaded copy";
     EXPECT_EQ(std::vector<std::wstring>{L"Removed:Web|" + address + L"|-"}, events.Of(L"Removed"));
-    EXPECT_EQ((std::vector<std::wstring>{L"status:Downloading Echoverse: Web", L"status:"}), status.entries);
+    ASSERT_FALSE(status.entries.empty());
+    EXPECT_EQ(L"status:Downloading Echoverse: Web", status.entries.front());
+    EXPECT_EQ(L"status:", status.entries.back());
 
     // Gone from the server (flag 1), or not to be had (flag 0): nothing changes.
+    service.addStatus("/data/gone.sns", 404);
+    service.addCutOff("/data/cut.sns", std::string(100, 'x'), 5000);
     const std::wstring current = Current(*skins);
     struct Case {
-        std::wstring answer;
+        std::string path;
         const wchar_t* message;
         int flag;
     };
-    for (const Case& c : {Case{Services::SkinManagerHost::NotFound, L"Echoverse does not exist and will be removed", 1},
-                          Case{L"", L"Could not download the Echoverse", 0},
-                          Case{L"/etc/passwd-like answer", L"Could not download the Echoverse", 0}}) {
-        host.failure = c.answer;
+    for (const Case& c : {Case{"/data/gone.sns", L"Echoverse does not exist and will be removed", 1},
+                          Case{"/data/cut.sns", L"Could not download the Echoverse", 0}}) {
         status.entries.clear();
         int flag = -1;
-        std::wstring gone = L"ftp://127.0.0.1:9/gone.sns";
-        EXPECT_EQ(c.message, SkinErrorText([&] { skins->LoadSkin(gone, false, false); }, &flag));
-        EXPECT_EQ(c.flag, flag);
-        EXPECT_EQ(current, Current(*skins));
+        std::wstring gone = Helpers::FromUtf8(service.url(c.path));
+        EXPECT_EQ(c.message, SkinErrorText([&] { skins->LoadSkin(gone, false, false); }, &flag)) << c.path;
+        EXPECT_EQ(c.flag, flag) << c.path;
+        EXPECT_EQ(current, Current(*skins)) << c.path;
         EXPECT_EQ(L"status:", status.entries.back()) << "the download's status is cleared";
         std::wstring again = path;
         EXPECT_TRUE(skins->LoadSkin(again, false, false));
@@ -313,15 +332,18 @@ TEST_F(SkinManagerTest, AWebEchoverseIsDownloadedAndItsEntriesFollowTheCopy)
 TEST_F(SkinManagerTest, TheEngineServiceResetsMotionBeforeALoadAndReloadsForNewChannels)
 {
     Services::Engine& engine = *CoreImp::Get().GetEngine();
-    std::wstring path = MakeSkin("room.sns", ManifestText{L"Room", L"u-room"});
+    // No motion of its own: what the engine holds afterwards is what the reset left.
+    std::wstring path = MakePackage("still.sns", {{L"manifest.xml", ManifestText{L"Still", L"u-still"}.Xml()}});
     ASSERT_TRUE(skins->LoadSkin(path, false, false));
     SkinEventLog events(*skins);
 
     const float rotation[] = {10.0f, 20.0f, 30.0f};
     engine.LoadListenerRotationData(rotation, 3);
-    ASSERT_TRUE(engine.IsMotionDataPresent());
-    // The package's own rotation is one sample: the recorded one is gone.
+    // The engine takes motion blocks on its own thread.
+    ASSERT_TRUE(WaitForRotationSamples([](int count) { return count == 3; }));
     ASSERT_TRUE(skins->LoadSkin(path, false, false));
+    EXPECT_TRUE(WaitForRotationSamples([](int count) { return count <= 1; })) << "the recorded rotation is gone";
+    engine.RefreshMotionStatus();
     EXPECT_FALSE(engine.IsMotionDataPresent());
 
     // A mono song after the stereo default: the current Echoverse loads again.

@@ -1,7 +1,9 @@
 #include "SkinManagerTestSupport.h"
 
+#include "CoreSkinHost.h"
 #include "Library.h"
 #include "LibrarySession.h"
+#include "LoginCookies.h"
 #include "SkinEventArgs.h"
 #include "ZipContainer.h"
 #include "engine/Engine.h"
@@ -29,21 +31,33 @@ namespace Sonvia::Testing {
 std::wstring TestSkinHost::DownloadSkin(const std::wstring& location, const std::wstring& referrer)
 {
     downloads.push_back(location + L"|" + referrer);
-    const auto found = served.find(location);
-    if (found == served.end())
-        return failure;
-    const std::wstring path = skinsFolder + L"/" + location.substr(location.find_last_of(L'/') + 1);
-    WriteWholeFile(Helpers::ToUtf8(path), found->second);
-    Services::Library& library = *CoreImp::Get().GetLibrary();
-    Services::LibrarySession session(library);
-    library.AddSkin(path, referrer);
-    return path;
+    return CoreSkinHost::Get().DownloadSkin(location, referrer);
+}
+
+std::wstring TestSkinHost::GetLoginUserName()
+{
+    return CoreSkinHost::Get().GetLoginUserName();
 }
 
 void TestSkinHost::PlayWebLocation(const std::wstring& stream, const std::wstring& skinLocation,
                                    const std::wstring& name)
 {
     played.push_back(stream + L"|" + skinLocation + L"|" + name);
+}
+
+LoginName::LoginName()
+{
+    Net::LoginCookies::SetSource(this);
+}
+
+LoginName::~LoginName()
+{
+    Net::LoginCookies::SetSource(nullptr);
+}
+
+std::wstring LoginName::GetCookieValue(const std::wstring&, const std::wstring& name)
+{
+    return name == Net::LoginCookies::UserNameCookie() ? user : std::wstring();
 }
 
 API::IService* TestCatalog::CreateSkinManager()
@@ -185,6 +199,12 @@ void SkinManagerTest::SetUp()
         const fs::path file = fs::path(SONVIA_TEST_BUILTIN_DIR) / Helpers::ToUtf8(name);
         fs::copy_file(file, home.AppData() / Helpers::ToUtf8(name));
     }
+    std::string settings = "<configuration><appSettings>";
+    for (const auto& [key, value] : service.addressSettings())
+        settings += "<add key=\"" + key + "\" value=\"" + value + "\"/>";
+    fs::create_directories(home.Settings());
+    WriteWholeFile(home.Settings() / "Sonvia.exe.config", settings + "</appSettings></configuration>");
+
     CoreImp& core = CoreImp::Get();
     core.SetServiceCatalog(&catalog);
     core.Initialize(home.AppData().wstring(), false, false);
@@ -193,7 +213,7 @@ void SkinManagerTest::SetUp()
     ASSERT_NE(nullptr, skins);
     ASSERT_NE(nullptr, core.GetEngine());
     core.GetEngine()->SetOutputDevice(L"Null");
-    host.skinsFolder = core.GetPathManager()->GetSkinsFolder();
+    skinsFolder = core.GetPathManager()->GetSkinsFolder();
 
     manifestHandler = std::make_unique<IO::ManifestStreamHandler>();
     motionHandler = std::make_unique<IO::MotionStreamHandler>();
@@ -231,12 +251,12 @@ void SkinManagerTest::UnregisterHandlers()
 
 fs::path SkinManagerTest::SkinsFolder() const
 {
-    return fs::path(Helpers::ToUtf8(host.skinsFolder));
+    return fs::path(Helpers::ToUtf8(skinsFolder));
 }
 
 std::wstring SkinManagerTest::Skins(const std::string& name) const
 {
-    return host.skinsFolder + L"/" + Helpers::FromUtf8(name);
+    return skinsFolder + L"/" + Helpers::FromUtf8(name);
 }
 
 std::wstring SkinManagerTest::MakePackage(const std::string& name, const std::vector<PackageEntry>& entries)
@@ -253,6 +273,12 @@ std::wstring SkinManagerTest::MakeSkin(const std::string& name, const ManifestTe
     entries.push_back({L"motion/listrotate.htbin", std::string("\x01\x00\x00\x00\x00\x00\x00\x00", 8)});
     entries.push_back({L"thumbnail.jpg", thumbnailHandler->bytes});
     return MakePackage(name, entries);
+}
+
+std::wstring SkinManagerTest::Serve(const std::string& path, const std::wstring& package)
+{
+    service.addFile(path, ReadWholeFile(Helpers::ToUtf8(package)));
+    return Helpers::FromUtf8(service.url(path));
 }
 
 Services::Library& SkinManagerTest::TheLibrary() const

@@ -2,14 +2,15 @@
 
 // The Echoverse manager in the program: the core with the catalog's real
 // services (the engine service on the "Null" device, the library on a real
-// SONVIA.db in a private home, the manager itself) and the four stream
+// SONVIA.db in a private home, synchronisation downloading from a fake of the
+// online service on 127.0.0.1, the manager itself) and the four stream
 // handlers registered as the main window does, with a thumbnail handler that
-// needs no display. Downloads, the login name and the playlist manager's
-// web streams go to a test host that records them.
+// needs no display. The playlist manager's web streams are only recorded.
 #include "CoreTestSupport.h"
 #include "HandlerHarness.h"
 #include "ManifestStreamHandler.h"
 #include "MotionStreamHandler.h"
+#include "ICookieSource.h"
 #include "ServiceCatalog.h"
 #include "SkinEventArgs.h"
 #include "SkinManager.h"
@@ -18,6 +19,7 @@
 
 #include "api/IEventHandler.h"
 #include "events/SnEvent.h"
+#include "support/FakeOnlineService.h"
 
 #include <gtest/gtest.h>
 
@@ -30,25 +32,28 @@
 
 namespace Sonvia::Testing {
 
-// What the manager asks of the online services and the playlist manager.
+// What the manager asks of the online services (the program's answers,
+// recorded) and of the playlist manager (only recorded).
 class TestSkinHost : public Services::SkinManagerHost {
 public:
-    // A served address is "downloaded" into the skins folder under its file
-    // name and recorded in the library, as synchronisation does.
     std::wstring DownloadSkin(const std::wstring& location, const std::wstring& referrer) override;
-    std::wstring GetLoginUserName() override { return loginName; }
+    std::wstring GetLoginUserName() override;
     void PlayWebLocation(const std::wstring& stream, const std::wstring& skinLocation,
                          const std::wstring& name) override;
 
-    std::wstring skinsFolder;
-    std::map<std::wstring, std::string> served;
-    // The answer for an address that is not served.
-    std::wstring failure;
-    std::wstring loginName;
     // "location|referrer" per download asked for.
     std::vector<std::wstring> downloads;
     // "stream|package|name" per stream played.
     std::vector<std::wstring> played;
+};
+
+// The embedded browser's login cookie, as far as the user name goes.
+class LoginName : public Net::ICookieSource {
+public:
+    LoginName();
+    ~LoginName() override;
+    std::wstring GetCookieValue(const std::wstring& url, const std::wstring& name) override;
+    std::wstring user;
 };
 
 // The catalog of the program, with the manager over the test host.
@@ -167,6 +172,7 @@ protected:
     std::wstring MakeSkin(const std::string& name, const ManifestText& manifest = {});
     std::filesystem::path SkinsFolder() const;
     std::wstring Skins(const std::string& name) const;
+    std::wstring skinsFolder;
 
     Services::Library& TheLibrary() const;
     // SQL answers from the library's own connection (inside a session).
@@ -181,8 +187,13 @@ protected:
     void RegisterHandlers();
     void UnregisterHandlers();
 
+    // The package's address on the fake online service, where it is served.
+    std::wstring Serve(const std::string& path, const std::wstring& package);
+
+    sonvia::test::FakeOnlineService service;
     TemporaryHome home;
     DeliveryReset delivery;
+    LoginName login;
     TestSkinHost host;
     TestCatalog catalog{host};
     Services::SkinManager* skins = nullptr;

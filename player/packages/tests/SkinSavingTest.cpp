@@ -191,7 +191,7 @@ TEST_F(SkinManagerTest, ImportRecordsTheGoodPackagesAndDropsRowsOfGoneFiles)
 
 TEST_F(SkinManagerTest, AuthorRewriteKeepsEveryOtherEntryAndTheRow)
 {
-    host.loginName = L"bea";
+    login.user = L"bea";
     std::wstring path = MakePackage("shared.sns", {{L"manifest.xml", ManifestText{L"Shared", L"u-shared"}.Xml()},
                                                   {L"motion/listrotate.htbin", std::string("\x02\0\0\0\0\0\x80\x3f\0\0\0\x40", 12)},
                                                   {L"thumbnail.jpg", std::string(70000, '\x42')},
