@@ -236,7 +236,9 @@ void SkinManagerTest::RegisterHandlers()
     skins->RegisterHandler(L"manifest.xml", manifestHandler.get());
     skins->RegisterHandler(L"motion", motionHandler.get());
     skins->RegisterHandler(L"visual", visualHandler.get());
-    skins->RegisterHandler(L"thumbnail.jpg", thumbnailHandler.get());
+    skins->RegisterHandler(L"thumbnail.jpg", realThumbnailHandler != nullptr
+                                                 ? realThumbnailHandler
+                                                 : static_cast<API::IStreamHandler*>(thumbnailHandler.get()));
     registered = true;
 }
 

@@ -201,6 +201,8 @@ protected:
     std::unique_ptr<IO::MotionStreamHandler> motionHandler;
     std::unique_ptr<IO::VisualStreamHandler> visualHandler;
     std::unique_ptr<FixedThumbnailHandler> thumbnailHandler;
+    // Registered as "thumbnail.jpg" in place of thumbnailHandler when set.
+    API::IStreamHandler* realThumbnailHandler = nullptr;
     bool registered = false;
 };
 

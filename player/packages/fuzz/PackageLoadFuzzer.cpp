@@ -1,0 +1,35 @@
+// libFuzzer entry: any bytes as the archive of an Echoverse package, read
+// through the Echoverse manager's load passes and the handlers.
+#include "FuzzOneSkinLoad.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+Sonvia::IO::Fuzz::SkinLoadTarget& Target()
+{
+    // Never destroyed: the folder is removed at exit, after the target is gone.
+    static const std::string* folder = [] {
+        std::string pattern = "/tmp/sonvia-package-load-fuzz-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        auto* made = new std::string(pattern);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*folder, ignored);
+        });
+        return made;
+    }();
+    static Sonvia::IO::Fuzz::SkinLoadTarget target(*folder);
+    return target;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Target().Run(data, size);
+    return 0;
+}
