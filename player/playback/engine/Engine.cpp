@@ -134,8 +134,9 @@ void Engine::Close()
     try {
         mSerializers.Clear();
         mHost.GetOptions().Changed.Unsubscribe(&mOptionsUpdateHandler);
-        // The Echoverse manager may outlive this service's handler.
-        if (mSkinPreLoadEvent != nullptr)
+        // The Echoverse manager closes (and goes) before this service: its
+        // event is touched only while the host still hands it out.
+        if (mSkinPreLoadEvent != nullptr && mHost.GetSkinPreLoadEvent() == mSkinPreLoadEvent)
             mSkinPreLoadEvent->Unsubscribe(&mSkinPreLoadHandler);
         mSkinPreLoadEvent = nullptr;
         // Callbacks from here on fire nothing; one already waiting for this

@@ -6,9 +6,16 @@
 #include "standins/TaskStandIn.h"
 
 #include "CoreImporters.h"
+#include "ManifestStreamHandler.h"
+#include "MotionStreamHandler.h"
+#include "SkinManager.h"
+#include "ThumbnailStreamHandler.h"
+#include "VisualStreamHandler.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
+#include "errors/Exception.h"
 #include "services/ConfigurationManagerImpl.h"
+#include "services/LogManager.h"
 #include "services/TaskManager.h"
 
 namespace Sonvia::UI {
@@ -27,6 +34,11 @@ FrameParts::FrameParts() = default;
 
 FrameParts::~FrameParts()
 {
+    // The Echoverse manager must not keep handlers that go with this object.
+    try {
+        UnregisterStreamHandlers();
+    } catch (const Exception&) {
+    }
     DeleteComponents();
 }
 
@@ -45,6 +57,10 @@ FramePanels FrameParts::CreatePanels(wxWindow* frame)
     panels.skinSource = new PanelStandIn(frame, wxSize(350, bottomBar), look.SkinBarBrush);  // SkinSourcePanel
     panels.advert = new PanelStandIn(frame, wxSize(350, 300));                           // AdvertPanel
     panels.status = new PanelStandIn(frame, wxSize(-1, bottomBar), look.BottomBarBrush);  // StatusPanel
+    // The thumbnail of a saved Echoverse is a picture of the scene.
+    mScene = panels.animation;
+    if (mThumbnail != nullptr)
+        mThumbnail->SetSourceWindow(mScene);
     return panels;
 }
 
@@ -61,9 +77,39 @@ void FrameParts::RegisterTasks()
     }
 }
 
-void FrameParts::RegisterStreamHandlers() {}
+void FrameParts::RegisterStreamHandlers()
+{
+    Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+    if (skins == nullptr || mHandlersRegistered)
+        return;
+    if (mStreamHandlers.empty()) {
+        auto thumbnail = std::make_unique<IO::ThumbnailStreamHandler>();
+        mThumbnail = thumbnail.get();
+        mThumbnail->SetSourceWindow(mScene);
+        mStreamHandlers.emplace_back(L"manifest.xml", std::make_unique<IO::ManifestStreamHandler>());
+        mStreamHandlers.emplace_back(L"motion", std::make_unique<IO::MotionStreamHandler>());
+        mStreamHandlers.emplace_back(L"visual", std::make_unique<IO::VisualStreamHandler>());
+        mStreamHandlers.emplace_back(L"thumbnail.jpg", std::move(thumbnail));
+    }
+    for (const auto& [name, handler] : mStreamHandlers)
+        skins->RegisterHandler(name, handler.get());
+    mHandlersRegistered = true;
+}
 
-void FrameParts::UnregisterStreamHandlers() {}
+void FrameParts::UnregisterStreamHandlers()
+{
+    Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+    if (!mHandlersRegistered)
+        return;
+    mHandlersRegistered = false;
+    if (mThumbnail != nullptr)
+        mThumbnail->SetSourceWindow(nullptr);
+    mScene = nullptr;
+    if (skins == nullptr)
+        return;
+    for (const auto& [name, handler] : mStreamHandlers)
+        skins->UnregisterHandler(name);
+}
 
 void FrameParts::RegisterImporters()
 {
@@ -83,6 +129,10 @@ void FrameParts::DeleteComponents()
     for (API::ITask* task : mTasks)
         delete task;
     mTasks.clear();
+    if (!mHandlersRegistered) {
+        mThumbnail = nullptr;
+        mStreamHandlers.clear();
+    }
     mImporters.reset();
 }
 
@@ -95,7 +145,18 @@ API::IBrowserTask* FrameParts::GetHomeTask() const
     return nullptr;
 }
 
-void FrameParts::ImportSkins() {}
+void FrameParts::ImportSkins()
+{
+    Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+    if (skins == nullptr)
+        return;
+    try {
+        skins->ImportSkins();
+    } catch (const Exception& error) {
+        // The library lists what it has; the program goes on.
+        Services::LogManager::GetInstance()->LogError(L"Importing Echoverses: " + error.GetMessage());
+    }
+}
 
 void FrameParts::StopEngine()
 {

@@ -7,11 +7,16 @@ class wxWindow;
 
 namespace Sonvia::API {
 class IBrowserTask;
+class IStreamHandler;
 class ITask;
 }  // namespace Sonvia::API
 
 namespace Sonvia {
 class CoreImporters;
+}
+
+namespace Sonvia::IO {
+class ThumbnailStreamHandler;
 }
 
 namespace Sonvia::UI {
@@ -33,9 +38,8 @@ struct FramePanels {
 
 // What the main window is made of and what it registers with the services,
 // as far as each piece exists today: the one place that changes when a
-// panel, a task, a stream handler or an importer lands. Until then a panel
-// is an empty BasePanel of its minimum size, a task is a stand-in, and the
-// registrations do nothing.
+// panel or a task lands. Until then a panel is an empty BasePanel of its
+// minimum size and a task is a stand-in.
 class FrameParts {
 public:
     FrameParts();
@@ -50,8 +54,8 @@ public:
     // Makes the four built-in tasks and adds them to the task manager in the
     // order home (0), library (1), URL (5), navigation (6).
     void RegisterTasks();
-    // The package stream handlers: "manifest.xml", "motion", "visual",
-    // "thumbnail.jpg".
+    // The package stream handlers, with the Echoverse manager: "manifest.xml",
+    // "motion", "visual", "thumbnail.jpg" (drawn from the animation panel).
     void RegisterStreamHandlers();
     void UnregisterStreamHandlers();
     // The importers: "itunes", then "files".
@@ -63,8 +67,9 @@ public:
     API::IBrowserTask* GetHomeTask() const;
     const std::vector<API::ITask*>& GetTasks() const { return mTasks; }
 
-    // Requests of the frame to services and panels not built yet.
+    // The Echoverse manager records the packages of the skins folder.
     void ImportSkins();
+    // Requests of the frame to services and panels not built yet.
     void StopEngine();
     // The options dialog on its import page.
     void ShowImportOptions(wxWindow* parent);
@@ -75,6 +80,11 @@ public:
 private:
     std::vector<API::ITask*> mTasks;
     std::unique_ptr<CoreImporters> mImporters;
+    // Name and handler, in the order registered.
+    std::vector<std::pair<const wchar_t*, std::unique_ptr<API::IStreamHandler>>> mStreamHandlers;
+    IO::ThumbnailStreamHandler* mThumbnail = nullptr;
+    wxWindow* mScene = nullptr;
+    bool mHandlersRegistered = false;
 };
 
 }  // namespace Sonvia::UI

@@ -68,5 +68,16 @@ TEST_F(EngineTest, WhileTheProgramExitsTheEngineNeverWaitsForTheGuiThread)
     EventDelivery::SetExiting(false);
 }
 
+TEST_F(EngineTest, TheEchoverseManagersEventIsLeftAloneOnceItsServiceIsGone)
+{
+    Start();
+    ASSERT_EQ(1, host.SkinPreLoad.GetHandlerCount());
+    // The program closes (and deletes) the Echoverse manager before this service.
+    host.skinManagerGone = true;
+    engine->Close();
+    started = false;
+    EXPECT_EQ(1, host.SkinPreLoad.GetHandlerCount()) << "a gone service's event is not touched";
+}
+
 }  // namespace
 }  // namespace Sonvia::Testing

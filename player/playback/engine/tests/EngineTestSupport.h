@@ -59,7 +59,8 @@ public:
     bool GetCurrentEntry(std::wstring& location, bool& isProtected) override;
     // The location as it is: the tests' playlists are local files.
     std::wstring FetchRemotePlaylist(const std::wstring& location) override;
-    API::IEvent* GetSkinPreLoadEvent() override { return &SkinPreLoad; }
+    // Null once skinManagerGone is set (the Echoverse manager closes first).
+    API::IEvent* GetSkinPreLoadEvent() override { return skinManagerGone ? nullptr : &SkinPreLoad; }
     void ReloadCurrentSkin() override;
     void RunPendingCalls() override;
 
@@ -75,6 +76,7 @@ public:
     bool currentProtected = false;
     bool hasCurrentEntry = false;
     bool skinReloadFails = false;
+    bool skinManagerGone = false;
     std::string registeredPrefix;
     Services::ICommandGroup* registeredGroup = nullptr;
     std::vector<std::wstring> fetched;

@@ -2,6 +2,7 @@
 // shown and stopped like a user's, and the program's own code in forked
 // children driven by scripts (packing, failed start-ups, crashes, vetoes).
 #include "ChildProgram.h"
+#include "GuiTesting.h"
 #include "ProgramHome.h"
 #include "ProgramProcess.h"
 #include "X11Screen.h"
@@ -42,10 +43,20 @@ bool MainWindowShown(SonviaApp& app)
 }
 
 // An application data folder holding the loose images the build drew.
+// The built-in Echoverse packages, which a first start installs.
+void CopyBuiltInPackages(const fs::path& folder)
+{
+    for (const auto& file : fs::directory_iterator(Sonvia::Testing::BuiltAppDataFolder())) {
+        if (file.path().extension() == ".sns")
+            fs::copy_file(file.path(), folder / file.path().filename());
+    }
+}
+
 fs::path LooseImagesIn(const ProgramHome& home)
 {
     const fs::path folder = home.Root() / "appdata";
     fs::create_directories(folder);
+    CopyBuiltInPackages(folder);
     for (const auto& row : Sonvia::UI::ResourceList::Rows())
         fs::copy_file(fs::path(SONVIA_TEST_IMAGES) / fs::path(row.name), folder / fs::path(row.name));
     return folder;
@@ -157,6 +168,7 @@ TEST(Program, WithoutAnyInterfaceImagesTheProgramStillStartsAndCloses)
     ProgramHome home(gXvfb.Display());
     const fs::path appData = home.Root() / "appdata";
     fs::create_directories(appData);
+    CopyBuiltInPackages(appData);
     home.SetEnvironment("SONVIA_APP_DATA", appData.string());
     ProgramScript script;
     script.WaitFor("window", &MainWindowShown).Close();

@@ -11,8 +11,13 @@
 #include "GuiTesting.h"
 
 #include "CoreTestSupport.h"
+#include "Library.h"
+#include "LibrarySession.h"
+#include "SkinManager.h"
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
+#include "errors/SkinException.h"
+#include "services/PathManager.h"
 #include "events/EventDelivery.h"
 #include "events/ExitEventArgs.h"
 #include "events/SnEvent.h"
@@ -427,6 +432,33 @@ TEST_F(MainWindowTest, AVetoKeepsEverythingAndAClosedWindowTakesDownItsPanelsInO
                                             "mSkinSourcePanel", "mAdvertPanel",    "mStatusPanel"};
     EXPECT_EQ(order, closed);
     EXPECT_TRUE(RunUntil([] { return MainForm::GetInstance() == nullptr; }));
+}
+
+TEST_F(MainWindowTest, TheWindowGivesTheEchoverseManagerItsHandlersTheDefaultAndTheSkinsFolder)
+{
+    Sonvia::Services::SkinManager& skins = *CoreImp::Get().GetSkinManager();
+    const fs::path folder = CoreImp::Get().GetPathManager()->GetSkinsFolder();
+    fs::copy_file(Sonvia::Testing::BuiltAppDataFolder() / Sonvia::Services::SkinManager::SceneTemplateFile,
+                  folder / "waiting.sns");
+
+    auto* form = new MainForm();
+    form->Show();
+    for (const wchar_t* name : {L"manifest.xml", L"motion", L"visual", L"thumbnail.jpg"})
+        EXPECT_NE(nullptr, skins.GetHandler(name)) << name;
+    // A first run saves its options: the default Echoverse is installed.
+    const fs::path installed = folder / Sonvia::Services::SkinManager::DefaultSkinFile;
+    EXPECT_EQ(installed.wstring(), skins.GetDefaultSkin());
+    EXPECT_TRUE(fs::exists(installed));
+    {
+        Sonvia::Services::Library& library = *CoreImp::Get().GetLibrary();
+        Sonvia::Services::LibrarySession session(library);
+        EXPECT_EQ(L"Default Echoverse", library.GetSkinName(installed.wstring()));
+        EXPECT_EQ(L"New Echoverse", library.GetSkinName((folder / "waiting.sns").wstring())) << "the skins folder was imported";
+    }
+
+    form->Close();
+    EXPECT_TRUE(RunUntil([] { return MainForm::GetInstance() == nullptr; }));
+    EXPECT_THROW(skins.GetHandler(L"manifest.xml"), Sonvia::Services::SkinException) << "unregistered at close";
 }
 
 // ---- marshaller ---------------------------------------------------------------------------------
