@@ -1,8 +1,8 @@
 #include "BasePanel.h"
 
 #include "UIResources.h"
-#include "standins/TitleStandIn.h"
-#include "standins/ToolBarStandIn.h"
+#include "CustomToolBar.h"
+#include "TitleControl.h"
 
 #include "WindowHelpers.h"
 
@@ -68,7 +68,7 @@ bool BasePanel::HasNoToolBar()
 void BasePanel::ShowToolBar(bool show)
 {
     if (show && ToolBar == nullptr) {
-        ToolBar = new PanelToolBar(this);
+        ToolBar = new PanelToolBar(this, wxID_ANY, wxHORIZONTAL);
         Helpers::SetWindowStyleBit(ToolBar, wxALIGN_CENTRE, true);
         ToolBar->SetBarBrush(UIResources::Get().BottomBarBrush);
         const int height = UIResources::BrushHeight(UIResources::Get().BottomBarBrush);

@@ -6,15 +6,14 @@
 
 namespace Sonvia::UI {
 
-namespace StandIns {
-class TitleStandIn;
-class ToolBarStandIn;
-}  // namespace StandIns
+namespace Controls {
+class TitleControl;
+class CustomToolBar;
+}  // namespace Controls
 
-// The panel title and the panel tool bar: stand-ins until the toolkit's
-// TitleControl and CustomToolBar take their places here.
-using PanelTitle = StandIns::TitleStandIn;
-using PanelToolBar = StandIns::ToolBarStandIn;
+// The panel title and the panel tool bar.
+using PanelTitle = Controls::TitleControl;
+using PanelToolBar = Controls::CustomToolBar;
 
 // The base of every panel: a borderless panel on the interface background
 // that is also a component. Its owner constructs it, then calls Initialize

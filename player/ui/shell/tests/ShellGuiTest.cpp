@@ -5,8 +5,8 @@
 #include "OpenRequests.h"
 #include "UIResources.h"
 #include "standins/TaskStandIn.h"
-#include "standins/TitleStandIn.h"
-#include "standins/ToolBarStandIn.h"
+#include "TitleControl.h"
+#include "CustomToolBar.h"
 
 #include "GuiTesting.h"
 
