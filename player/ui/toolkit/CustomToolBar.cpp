@@ -73,8 +73,12 @@ void CustomToolBar::AddControl(wxWindow* window, int proportion, int flag, int b
 {
     const int barHeight = GetClientSize().GetHeight();
     const wxSize size = window->GetSize();
-    if (size.GetHeight() < barHeight)
+    if (size.GetHeight() < barHeight) {
         window->SetSize(wxSize(size.GetWidth(), barHeight));
+        // The sizer lays items out by their minimum size.
+        if (window->GetMinSize().GetHeight() != wxDefaultCoord)
+            window->SetMinSize(wxSize(window->GetMinSize().GetWidth(), barHeight));
+    }
     window->SetForegroundColour(GetForegroundColour());
     window->SetBackgroundColour(GetBackgroundColour());
     Tools.emplace(window->GetId(), window);
@@ -85,7 +89,7 @@ void CustomToolBar::AddControl(wxWindow* window, int proportion, int flag, int b
 void CustomToolBar::AddSpacer(int size)
 {
     if (size == -1)
-        Sizer->Add(new wxBoxSizer(wxHORIZONTAL), 1, wxEXPAND, 0);
+        Sizer->AddStretchSpacer(1);
     else
         Sizer->Add(size, size, 0, 0, 0);
 }

@@ -6,6 +6,8 @@
 
 #include <wx/dcclient.h>
 
+#include <algorithm>
+
 namespace Sonvia::UI::Controls {
 
 wxBEGIN_EVENT_TABLE(ListViewControl, wxListView)
@@ -97,14 +99,33 @@ void ListViewControl::SetItemChecked(long row, bool checked)
     SetItemImage(row, checked ? mCheckedImage : mUncheckedImage);
 }
 
+namespace {
+
+// A bitmap of another size would be split into several images, or refused:
+// the program's own lists scale it instead.
+int AddToList(wxImageList* list, const wxBitmap& bitmap)
+{
+    if (auto* scaling = dynamic_cast<ImageListControl*>(list)) {
+        wxImage image = bitmap.ConvertToImage();
+        return scaling->Add(image);
+    }
+    if (bitmap.GetSize() != list->GetSize())
+        return -1;
+    return list->Add(bitmap);
+}
+
+}  // namespace
+
 long ListViewControl::AppendItem(ListItem& item, const wxBitmap& bitmap)
 {
     int image = -1;
     if (bitmap.IsOk()) {
-        if (wxImageList* normal = GetImageList(wxIMAGE_LIST_NORMAL))
-            image = normal->Add(bitmap);
-        if (wxImageList* small = GetImageList(wxIMAGE_LIST_SMALL))
-            image = small->Add(bitmap);
+        wxImageList* normal = GetImageList(wxIMAGE_LIST_NORMAL);
+        wxImageList* small = GetImageList(wxIMAGE_LIST_SMALL);
+        if (normal != nullptr)
+            image = AddToList(normal, bitmap);
+        if (small != nullptr && small != normal)
+            image = AddToList(small, bitmap);
     }
     item.SetImage(image);
     item.SetId(GetItemCount());
@@ -163,9 +184,18 @@ long ListViewControl::AddColumn(const wxString& header, int image)
     return InsertColumn(GetColumnCount(), column);
 }
 
+// The generic list lays its rows out in an inner window below the header;
+// GetItemRect reports them in the list's own coordinates, one pixel below
+// the header, while the hit test and the mouse use the inner window's.
 int ListViewControl::RowOffset() const
 {
-    return 0;
+    const wxWindowList& children = GetChildren();
+    if (children.size() < 2)
+        return 0;
+    int rowsTop = 0;
+    for (const wxWindow* child : children)
+        rowsTop = std::max(rowsTop, child->GetPosition().y);
+    return rowsTop + 1;
 }
 
 wxString ListViewControl::OnGetItemText(long, long) const

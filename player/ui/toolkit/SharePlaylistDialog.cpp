@@ -89,7 +89,7 @@ SharePlaylistDialog::SharePlaylistDialog(wxWindow* parent, wxWindowID id, const 
     inner->Add(mOtherGenre, 0, wxEXPAND | wxALL, 5);
     mOtherGenre->Hide();
 
-    inner->Add(new wxBoxSizer(wxVERTICAL), 1, wxEXPAND, 0);
+    inner->AddStretchSpacer(1);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer(1);
