@@ -43,7 +43,9 @@ wxDragResult PlaylistDropTarget::DeliverData(wxCoord x, wxCoord y, wxDragResult 
     wxDataObjectSimple* received = mComposite->GetReceivedObject();
     if (received == mEntries)
         return mOwner->OnDropEntries(x, y, mEntries->GetRecords(), suggested);
-    if (received != mFiles && mFiles->GetFilenames().empty())
+    // Only the files of this drop: names an earlier drop left in the file
+    // object are not handed on again.
+    if (received != mFiles)
         return suggested;
     return mOwner->OnDropFiles(x, y, mFiles->GetFilenames(), suggested);
 }

@@ -49,7 +49,9 @@ wxDragResult SongDropTarget::DeliverData(wxCoord x, wxCoord y, wxDragResult sugg
             return wxDragNone;
         return mOwner->OnDropSkin(x, y, id, suggested);
     }
-    if (received != mFiles && mFiles->GetFilenames().empty())
+    // Only the files of this drop: names an earlier drop left in the file
+    // object are not handed on again.
+    if (received != mFiles)
         return suggested;
     return mOwner->OnDropFiles(x, y, mFiles->GetFilenames(), suggested);
 }
