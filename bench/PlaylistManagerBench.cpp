@@ -58,6 +58,13 @@ public:
     Sonvia::Services::Engine* GetEngine() override { return &mEngine; }
     std::wstring GetTempFolder() override { return std::wstring(); }
     void ShowMessage(const std::wstring&) override {}
+    std::wstring GetMusicFolder() override { return std::wstring(); }
+    std::wstring GetApplicationFolderName() override { return std::wstring(); }
+    std::wstring GetSkinsFolder() override { return std::wstring(); }
+    std::wstring GetAppSetting(const std::wstring&) override { return std::wstring(); }
+    void ShowTask(int) override {}
+    int PushStatus(const std::wstring&) override { return 0; }
+    void ClearStatus(int) override {}
     Sonvia::API::IEvent* GetSkinRemovedEvent() override { return nullptr; }
     std::wstring GetSkinForUnmatchedSong() override { return std::wstring(); }
     int CheckForChanges() override { return 0; }
@@ -67,10 +74,14 @@ public:
     bool IsCurrentSkinAudioLocked() override { return false; }
     int AddSkinFromMetadata(Sonvia::API::MetaMap&) override { return -1; }
     void RemoveSkin(const std::wstring&) override {}
+    void AddSkin(const std::wstring&, const std::wstring&) override {}
+    void SetSkinShared(const std::wstring&, int) override {}
+    std::wstring FindLocalSkin(const std::wstring&) override { return std::wstring(); }
     Sonvia::API::IEvent* GetImportDoneEvent() override { return nullptr; }
     Sonvia::API::IEvent* GetImportProgressEvent() override { return nullptr; }
     bool DownloadFile(const std::wstring&, const std::wstring&) override { return false; }
     bool QueuePlaylistUpload(const std::wstring&, const std::wstring&, bool) override { return false; }
+    std::wstring DownloadPackage(const std::wstring&, const std::wstring&) override { return std::wstring(); }
 
 private:
     Sonvia::Services::Library& mLibrary;

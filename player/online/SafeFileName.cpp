@@ -15,14 +15,27 @@ bool IsSafeFileName(const std::wstring& name)
     return true;
 }
 
-bool HasPackageExtension(const std::wstring& name)
+namespace {
+
+std::wstring LowerExtension(const std::wstring& name)
 {
-    if (name.size() < 4)
-        return false;
-    std::wstring extension = name.substr(name.size() - 4);
+    std::wstring extension = name.size() < 4 ? std::wstring() : name.substr(name.size() - 4);
     for (wchar_t& c : extension)
         c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return extension;
+}
+
+}  // namespace
+
+bool HasPackageExtension(const std::wstring& name)
+{
+    const std::wstring extension = LowerExtension(name);
     return extension == L".sns" || extension == L".sna";
+}
+
+bool HasEchoverseExtension(const std::wstring& name)
+{
+    return LowerExtension(name) == L".sns";
 }
 
 }  // namespace Sonvia::Net

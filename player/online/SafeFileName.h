@@ -9,5 +9,7 @@ namespace Sonvia::Net {
 bool IsSafeFileName(const std::wstring& name);
 // True when the name ends in ".sns" or ".sna" (any letter case).
 bool HasPackageExtension(const std::wstring& name);
+// True when the name ends in ".sns" (any letter case): an Echoverse package.
+bool HasEchoverseExtension(const std::wstring& name);
 
 }  // namespace Sonvia::Net

@@ -282,8 +282,11 @@ std::wstring SyncManager::DownloadSkin(const std::wstring& source, const std::ws
         mHost.LogEngineError(L"An error occurred while downloading Echoverse: " + target);
         return error.GetResultCode() == CURLE_HTTP_RETURNED_ERROR ? NotFound : std::wstring();
     }
-    mHost.AddSkin(target, referrer.empty() ? source : referrer);
-    mHost.SetSkinShared(target, 1);
+    // An add-on package (".sna") is installed by the playlist manager; it is no Echoverse.
+    if (Net::HasEchoverseExtension(name)) {
+        mHost.AddSkin(target, referrer.empty() ? source : referrer);
+        mHost.SetSkinShared(target, 1);
+    }
     SyncEventArgs args(target);
     SkinDownloaded.Fire(&args, false);
     return target;

@@ -56,8 +56,9 @@ public:
     // True when the document was sent or is empty.
     bool UploadEvents(const std::wstring& document);
 
-    // The package's local path in the skins folder (copied or downloaded and
-    // recorded in the library when missing); NotFound when the server answered
+    // The package's local path in the skins folder (copied or downloaded when
+    // missing; a downloaded Echoverse, ".sns", is recorded in the library and
+    // shared); NotFound when the server answered
     // with an HTTP error; "" for any other failure, for a name that is not one
     // safe ".sns" or ".sna" file name, and for a refused local source.
     std::wstring DownloadSkin(const std::wstring& source, const std::wstring& referrer,

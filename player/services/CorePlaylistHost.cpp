@@ -1,8 +1,12 @@
 #include "CorePlaylistHost.h"
 
 #include "core/CoreImp.h"
+#include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 #include "services/StatusManager.h"
+#include "services/TaskManager.h"
+#include "settings/PropertyCollection.h"
+#include "settings/PropertyMap.h"
 
 #include "ImportManager.h"
 #include "Library.h"
@@ -47,6 +51,49 @@ void CorePlaylistHost::ShowMessage(const std::wstring& text)
 {
     if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
         status->ShowMessage(text);
+}
+
+std::wstring CorePlaylistHost::GetMusicFolder()
+{
+    Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    return paths != nullptr ? paths->GetMusicFolder() : std::wstring();
+}
+
+std::wstring CorePlaylistHost::GetApplicationFolderName()
+{
+    Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    return paths != nullptr ? paths->GetApplicationFolderName() : std::wstring();
+}
+
+std::wstring CorePlaylistHost::GetSkinsFolder()
+{
+    Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    return paths != nullptr ? paths->GetSkinsFolder() : std::wstring();
+}
+
+std::wstring CorePlaylistHost::GetAppSetting(const std::wstring& key)
+{
+    Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
+    return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(key)
+                                    : std::wstring();
+}
+
+void CorePlaylistHost::ShowTask(int taskId)
+{
+    if (Services::TaskManager* tasks = CoreImp::Get().GetTaskManager())
+        tasks->SetTaskVisibleById(taskId, true, 0);
+}
+
+int CorePlaylistHost::PushStatus(const std::wstring& text)
+{
+    Services::StatusManager* status = CoreImp::Get().GetStatusManager();
+    return status != nullptr ? status->PushStatus(text) : -1;
+}
+
+void CorePlaylistHost::ClearStatus(int index)
+{
+    if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
+        status->ClearStatus(index);
 }
 
 API::IEvent* CorePlaylistHost::GetSkinRemovedEvent()
@@ -106,6 +153,24 @@ void CorePlaylistHost::RemoveSkin(const std::wstring& path)
         skins->RemoveSkin(path);
 }
 
+void CorePlaylistHost::AddSkin(const std::wstring& path, const std::wstring& referrer)
+{
+    if (Services::SkinManager* skins = Skins())
+        skins->AddSkin(path, referrer);
+}
+
+void CorePlaylistHost::SetSkinShared(const std::wstring& path, int shared)
+{
+    if (Services::SkinManager* skins = Skins())
+        skins->SetSkinShared(path, shared);
+}
+
+std::wstring CorePlaylistHost::FindLocalSkin(const std::wstring& name)
+{
+    Services::SkinManager* skins = Skins();
+    return skins != nullptr ? skins->FindLocalSkin(name) : std::wstring();
+}
+
 API::IEvent* CorePlaylistHost::GetImportDoneEvent()
 {
     auto* imports = CoreImp::Get().GetImportManager<Services::ImportManager>();
@@ -122,6 +187,12 @@ bool CorePlaylistHost::DownloadFile(const std::wstring& url, const std::wstring&
 {
     Net::WebClient client(false);
     return client.DownloadFile(url, path);
+}
+
+std::wstring CorePlaylistHost::DownloadPackage(const std::wstring& url, const std::wstring& referrer)
+{
+    auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
+    return sync != nullptr ? sync->DownloadSkin(url, referrer) : std::wstring();
 }
 
 bool CorePlaylistHost::QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate)

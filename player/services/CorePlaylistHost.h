@@ -17,6 +17,13 @@ public:
     Services::Engine* GetEngine() override;
     std::wstring GetTempFolder() override;
     void ShowMessage(const std::wstring& text) override;
+    std::wstring GetMusicFolder() override;
+    std::wstring GetApplicationFolderName() override;
+    std::wstring GetSkinsFolder() override;
+    std::wstring GetAppSetting(const std::wstring& key) override;
+    void ShowTask(int taskId) override;
+    int PushStatus(const std::wstring& text) override;
+    void ClearStatus(int index) override;
 
     API::IEvent* GetSkinRemovedEvent() override;
     std::wstring GetSkinForUnmatchedSong() override;
@@ -27,6 +34,9 @@ public:
     bool IsCurrentSkinAudioLocked() override;
     int AddSkinFromMetadata(API::MetaMap& record) override;
     void RemoveSkin(const std::wstring& path) override;
+    void AddSkin(const std::wstring& path, const std::wstring& referrer) override;
+    void SetSkinShared(const std::wstring& path, int shared) override;
+    std::wstring FindLocalSkin(const std::wstring& name) override;
 
     // None while the import manager's stand-in holds its place.
     API::IEvent* GetImportDoneEvent() override;
@@ -35,6 +45,8 @@ public:
     // A throwing web client: a failed transfer raises WebException.
     bool DownloadFile(const std::wstring& url, const std::wstring& path) override;
     bool QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate) override;
+    // Through the synchronisation service, which refuses local paths.
+    std::wstring DownloadPackage(const std::wstring& url, const std::wstring& referrer) override;
 };
 
 }  // namespace Sonvia

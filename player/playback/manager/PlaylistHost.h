@@ -11,9 +11,10 @@ class Engine;
 class Library;
 
 // What the playlist manager uses of the rest of the program: the library and
-// the engine service, the temporary folder and message boxes, the Echoverse
-// manager, the import manager's events and the online services. The program's
-// host answers from the core's services; tests give their own. GUI thread.
+// the engine service, the folders, settings, tasks, status texts and message
+// boxes, the Echoverse manager, the import manager's events and the online
+// services. The program's host answers from the core's services; tests give
+// their own. GUI thread.
 class PlaylistHost {
 public:
     virtual ~PlaylistHost();
@@ -24,6 +25,19 @@ public:
     // Without a trailing separator.
     virtual std::wstring GetTempFolder() = 0;
     virtual void ShowMessage(const std::wstring& text) = 0;
+    // The user's Music folder and the application's folder name ("SONVIA"),
+    // under which playlist packages put their songs.
+    virtual std::wstring GetMusicFolder() = 0;
+    virtual std::wstring GetApplicationFolderName() = 0;
+    // The Echoverses folder, without a trailing separator.
+    virtual std::wstring GetSkinsFolder() = 0;
+    // An "appSettings" value; "" when unset.
+    virtual std::wstring GetAppSetting(const std::wstring& key) = 0;
+    // Shows the task (0 home, 1 library).
+    virtual void ShowTask(int taskId) = 0;
+    // A status text shown until cleared by the index returned.
+    virtual int PushStatus(const std::wstring& text) = 0;
+    virtual void ClearStatus(int index) = 0;
 
     // ---- the Echoverse manager -------------------------------------------------
     // Fired after an Echoverse was removed; null while there is none.
@@ -46,6 +60,11 @@ public:
     virtual int AddSkinFromMetadata(API::MetaMap& record) = 0;
     // Deletes the package and its row; the removal event follows.
     virtual void RemoveSkin(const std::wstring& path) = 0;
+    // Records the package in the library (a row already there stays).
+    virtual void AddSkin(const std::wstring& path, const std::wstring& referrer) = 0;
+    virtual void SetSkinShared(const std::wstring& path, int shared) = 0;
+    // <Echoverses folder>/<name>.sns when that file exists; "" otherwise.
+    virtual std::wstring FindLocalSkin(const std::wstring& name) = 0;
 
     // ---- the import manager: fired on the GUI thread; null while there is none --------
     virtual API::IEvent* GetImportDoneEvent() = 0;
@@ -54,6 +73,10 @@ public:
     // ---- online services -------------------------------------------------------------
     // The whole resource into the file, or false (no file left behind).
     virtual bool DownloadFile(const std::wstring& url, const std::wstring& path) = 0;
+    // The package at the address, downloaded into the Echoverses folder under
+    // the address's file name (a file already there is used as it is); "" or
+    // "NOT FOUND" when there is none. A local path is refused.
+    virtual std::wstring DownloadPackage(const std::wstring& url, const std::wstring& referrer) = 0;
     // Queues the file for upload as a shared playlist; false when it was queued already.
     virtual bool QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate) = 0;
 };

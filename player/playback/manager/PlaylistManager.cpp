@@ -158,19 +158,6 @@ void PlaylistManager::Fire(SnEvent& event, int playlistId, int index)
     event.Fire(&args, false);
 }
 
-// ---- "qm" --------------------------------------------------------------------------------
-
-bool PlaylistManager::ExecuteCommand(const std::wstring&, const std::vector<std::wstring>&)
-{
-    return false;
-}
-
-bool PlaylistManager::ExecuteCommand(const std::wstring& command, std::map<std::wstring, std::wstring>&)
-{
-    LogManager::GetInstance()->LogDebug(L"Queue Manager: \"" + command + L"\" is not a command of this version.");
-    return false;
-}
-
 // ---- cache -------------------------------------------------------------------------------
 
 Playlist* PlaylistManager::LoadPlaylist(int id)

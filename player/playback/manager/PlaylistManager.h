@@ -18,6 +18,10 @@
 #include <utility>
 #include <vector>
 
+namespace Sonvia::IO {
+class ZipContainer;
+}
+
 namespace Sonvia::Services {
 
 class Library;
@@ -29,9 +33,11 @@ class PlaylistHost;
 // ("Queue Manager"): a cache of loaded playlists read from the library, the
 // active playlist (played from) and the focused one (shown), the current
 // entry, playing with next and previous, shuffle and repeat, sorting and
-// moving entries, editing playlists and bringing in files, web locations and
-// playlist files. Every change is announced through its events, fired at once
-// on the calling thread with QueueEventArgs (playlist id, entry index or -1).
+// moving entries, editing playlists, bringing in files, web locations and
+// playlist files, writing and installing playlist packages, and the command
+// group "qm" of web pages. Every change is announced through its events, fired
+// at once on the calling thread with QueueEventArgs (playlist id, entry index
+// or -1).
 //
 // GUI thread only. The library and the engine service must exist from
 // Initialize on. Library errors (CppSQLite3Exception) and the engine
@@ -79,6 +85,21 @@ public:
     // ---- ICommandGroup: "qm" ------------------------------------------------------
     // The positional form executes nothing.
     bool ExecuteCommand(const std::wstring& command, const std::vector<std::wstring>& arguments) override;
+    // Commands of web pages and "sns://" links (every key read is added to the
+    // map, empty when the caller gave none):
+    //   "package" {baseUrl, referrer}: downloads the playlist package at the
+    //     http, https or ftp address into the Echoverses folder (a copy already
+    //     there is used), installs it, shows the library task and plays the new
+    //     playlist; "returnValue" is the package's path. A failed download shows
+    //     "Failed to Load Package: <baseUrl>" and sets no "returnValue".
+    //     ImportPackage's errors pass to the caller.
+    //   "plview" {baseUrl, id, type}: focuses the web playlist, shows the home
+    //     task and asks for the http or https page through ViewOnlinePlaylist.
+    //   "pladd" {baseUrl, id, type}: imports the playlist file at the address
+    //     as a new playlist (an empty one when it cannot be had), then shows the
+    //     page of the online playlist "id" as "plview" does.
+    // "plview" and "pladd" set "returnValue" to "". True for these three
+    // commands whatever happened; false, changing nothing, for any other name.
     bool ExecuteCommand(const std::wstring& command, std::map<std::wstring, std::wstring>& parameters) override;
 
     // ---- IPlaylistManager ---------------------------------------------------------
@@ -244,6 +265,28 @@ public:
     // upload; false for an unknown playlist.
     bool SharePlaylist(int playlistId, const PlaylistHeader& header);
 
+    // ---- playlist packages --------------------------------------------------------------
+    // Writes the playlist as an add-on package named `name` at `path`: the
+    // manifest with the playlist, then each local song file and the
+    // Echoverse package paired with it, each file once (two different files
+    // of the same name get distinct names). Songs at web addresses travel as
+    // their address. False, with nothing written at `path`, when there is no
+    // such playlist, a file cannot be read or the package cannot be saved;
+    // `reason` (when given) then tells why.
+    bool ExportPlaylistPackage(int playlistId, const std::wstring& path, const std::wstring& name,
+                               std::wstring* reason = nullptr);
+    // Installs an add-on package: its songs go into <Music>/SONVIA/<package
+    // name> and into the library with their tags, its Echoverse packages into
+    // the Echoverses folder (recorded and shared), and a new playlist of the
+    // package's name holds its entries in order; the new playlist's id. Files
+    // and Echoverses already there stay and are used. Names from the package
+    // that are no plain file name are logged and passed over. Throws the
+    // container's Exception for a file that cannot be opened, and Exception
+    // for a package that does not begin with its manifest; nothing is written
+    // then. Later failures (damaged data, a full disk, library errors) throw
+    // as well, keeping only whole files.
+    int ImportPackage(const std::wstring& path);
+
     // ---- PlaylistOwner ------------------------------------------------------------------
     API::ILibrary* GetLibrary() override;
 
@@ -327,6 +370,13 @@ private:
     void StopCurrent();
     // A new song from an entry record (not for an empty location: 0).
     int AddSongRecord(API::MetaMap& record, bool intoLibraryPlaylist);
+    // A row of the PLAYLIST table has that id.
+    bool IsKnownPlaylist(int playlistId);
+    // Unpacks the package's entries after its manifest into the two folders.
+    void UnpackEntries(IO::ZipContainer& container, const std::wstring& path, const std::wstring& songFolder);
+    // The "qm" commands.
+    void InstallWebPackage(std::map<std::wstring, std::wstring>& parameters);
+    void ShowOnlinePlaylist(std::map<std::wstring, std::wstring>& parameters, bool import);
 
     std::map<int, std::unique_ptr<Playlist>> mPlaylists;
     Playlist* mActivePlaylist = nullptr;

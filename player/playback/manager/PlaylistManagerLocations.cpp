@@ -250,15 +250,19 @@ int PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std:
     return CreatePlaylistFromEntries(records, name, referrer);
 }
 
+bool PlaylistManager::IsKnownPlaylist(int playlistId)
+{
+    CSQLiteDataTable table(TheLibrary().GetPlaylistTable());
+    for (int row = 0; row < table.GetRowCount(); ++row) {
+        if (table.GetIntValue(row, 0) == playlistId)
+            return true;
+    }
+    return false;
+}
+
 bool PlaylistManager::SharePlaylist(int playlistId, const PlaylistHeader& header)
 {
-    bool known = false;
-    {
-        CSQLiteDataTable table(TheLibrary().GetPlaylistTable());
-        for (int row = 0; row < table.GetRowCount() && !known; ++row)
-            known = table.GetIntValue(row, 0) == playlistId;
-    }
-    if (!known)
+    if (!IsKnownPlaylist(playlistId))
         return false;
     API::IPlaylist* playlist = GetPlaylistInterface(playlistId);
     Guid guid;

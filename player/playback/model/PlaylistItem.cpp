@@ -133,9 +133,15 @@ void PlaylistItem::ToXml(TiXmlNode* parent)
     auto* item = new TiXmlElement("item");
     // A local song travels beside the list, so only its file name is kept.
     const std::wstring song = GetMeta(PlaylistViewColumn::SONG_LOCATION);
-    AddLocation(*item, "song", IsRemote(song) ? song : FileNameParts::Split(song).Joined());
-    if (mHasSkin)
-        AddLocation(*item, "skin", FileNameParts::Split(GetMeta(PlaylistViewColumn::SKIN_LOCATION)).Joined());
+    if (!mSongFile.empty())
+        AddLocation(*item, "song", mSongFile);
+    else
+        AddLocation(*item, "song", IsRemote(song) ? song : FileNameParts::Split(song).Joined());
+    if (mHasSkin) {
+        AddLocation(*item, "skin",
+                    !mSkinFile.empty() ? mSkinFile
+                                       : FileNameParts::Split(GetMeta(PlaylistViewColumn::SKIN_LOCATION)).Joined());
+    }
     parent->LinkEndChild(item);
 }
 

@@ -18,7 +18,9 @@ class PlaylistOwner;
 //
 // As playlist XML an entry is an "item" with the song's location (the file
 // name alone for a local file, the whole address for a remote one) and, when
-// paired, the Echoverse package's file name.
+// paired, the Echoverse package's file name. A package export names the files
+// it packs itself: the song file and Echoverse file set on the entry are
+// written in their place.
 class PlaylistItem : public API::IPlaylistItemEx, public API::ISerializable, public API::IXMLSerializable {
 public:
     PlaylistItem() = default;
@@ -57,6 +59,9 @@ public:
     void SetCurrent(bool current) { mCurrent = current; }
     const std::wstring& GetSongFile() const { return mSongFile; }
     void SetSongFile(const std::wstring& songFile) { mSongFile = songFile; }
+    // The Echoverse package's name in an exported package; "" for its file name.
+    const std::wstring& GetSkinFile() const { return mSkinFile; }
+    void SetSkinFile(const std::wstring& skinFile) { mSkinFile = skinFile; }
     const std::wstring& GetSkinId() const { return mSkinId; }
     const std::wstring& GetSkinName() const { return mSkinName; }
     const std::wstring& GetSkinLocation() const { return mSkinLocation; }
@@ -77,6 +82,7 @@ private:
     std::wstring mSkinId;
     std::wstring mSkinName;
     std::wstring mSkinLocation;
+    std::wstring mSkinFile;
     PlaylistOwner* mOwner = nullptr;
 };
 

@@ -65,6 +65,38 @@ void TestPlaylistHost::RemoveSkin(const std::wstring& path)
     SkinRemoved.Fire(nullptr, false);
 }
 
+int TestPlaylistHost::PushStatus(const std::wstring& text)
+{
+    statusCalls.push_back(L"push:" + text);
+    return static_cast<int>(statusCalls.size());
+}
+
+void TestPlaylistHost::ClearStatus(int index)
+{
+    statusCalls.push_back(L"clear:" + std::to_wstring(index));
+}
+
+void TestPlaylistHost::AddSkin(const std::wstring& path, const std::wstring&)
+{
+    skinCalls.push_back(L"add:" + path);
+}
+
+void TestPlaylistHost::SetSkinShared(const std::wstring& path, int)
+{
+    skinCalls.push_back(L"shared:" + path);
+}
+
+std::wstring TestPlaylistHost::FindLocalSkin(const std::wstring& name)
+{
+    skinCalls.push_back(L"find:" + name);
+    return std::wstring();
+}
+
+std::wstring TestPlaylistHost::DownloadPackage(const std::wstring&, const std::wstring&)
+{
+    return std::wstring();
+}
+
 bool TestPlaylistHost::DownloadFile(const std::wstring& url, const std::wstring& path)
 {
     downloads.emplace_back(url, path);

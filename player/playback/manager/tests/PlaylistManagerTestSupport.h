@@ -27,6 +27,13 @@ public:
     Services::Engine* GetEngine() override { return engine; }
     std::wstring GetTempFolder() override { return tempFolder; }
     void ShowMessage(const std::wstring& text) override { messages.push_back(text); }
+    std::wstring GetMusicFolder() override { return tempFolder + L"/Music"; }
+    std::wstring GetApplicationFolderName() override { return L"SONVIA"; }
+    std::wstring GetSkinsFolder() override { return tempFolder + L"/Skins"; }
+    std::wstring GetAppSetting(const std::wstring& key) override { return settings[key]; }
+    void ShowTask(int taskId) override { tasks.push_back(taskId); }
+    int PushStatus(const std::wstring& text) override;
+    void ClearStatus(int index) override;
 
     API::IEvent* GetSkinRemovedEvent() override { return &SkinRemoved; }
     std::wstring GetSkinForUnmatchedSong() override;
@@ -40,6 +47,10 @@ public:
     int AddSkinFromMetadata(API::MetaMap& record) override;
     // The library row goes, then SkinRemoved.
     void RemoveSkin(const std::wstring& path) override;
+    // Recorded only.
+    void AddSkin(const std::wstring& path, const std::wstring& referrer) override;
+    void SetSkinShared(const std::wstring& path, int shared) override;
+    std::wstring FindLocalSkin(const std::wstring& name) override;
 
     API::IEvent* GetImportDoneEvent() override { return &ImportDone; }
     API::IEvent* GetImportProgressEvent() override { return &ImportProgress; }
@@ -47,14 +58,21 @@ public:
     // Through the program's throwing web client.
     bool DownloadFile(const std::wstring& url, const std::wstring& path) override;
     bool QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate) override;
+    // Nothing to download: "".
+    std::wstring DownloadPackage(const std::wstring& url, const std::wstring& referrer) override;
 
     Services::Library* library = nullptr;
     Services::Engine* engine = nullptr;
     std::wstring tempFolder;
 
     std::vector<std::wstring> messages;
+    std::map<std::wstring, std::wstring> settings;
+    std::vector<int> tasks;
+    // "push:<text>" and "clear:<index>", in order.
+    std::vector<std::wstring> statusCalls;
     // What the Echoverse manager was asked, in order: "unmatched", "check",
-    // "load:<path>", "clear", "remove:<path>".
+    // "load:<path>", "clear", "remove:<path>", "add:<path>", "shared:<path>",
+    // "find:<name>".
     std::vector<std::wstring> skinCalls;
     std::wstring unmatchedSkin;
     int changesAnswer = 0;

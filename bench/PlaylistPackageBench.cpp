@@ -1,0 +1,275 @@
+#include "PlaylistPackageBench.h"
+
+#include "Statistics.h"
+
+#include "Library.h"
+#include "LibrarySession.h"
+#include "engine/Engine.h"
+#include "errors/Exception.h"
+#include "manager/PlaylistHost.h"
+#include "manager/PlaylistManager.h"
+#include "metadata/MetaMap.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <random>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Sonvia::Services::PlaylistManager;
+
+struct Measure {
+    double seconds = 0.0;
+    double peakMb = 0.0;
+};
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+long StatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0)
+            return std::stol(line.substr(length + 1));
+    return 0;
+}
+
+// The job in a child process of its own, so that its peak is its own: the
+// peak resident size above the size before the job.
+template <typename Job>
+Measure MeasureInChild(Job job)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        Measure measure;
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        malloc_trim(0);
+        const long before = StatusKb("VmRSS:");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const double start = Now();
+        try {
+            if (!job())
+                _exit(1);
+        } catch (const Sonvia::Exception& error) {
+            std::fprintf(stderr, "playlist-package: %s\n", error.GetMessageUtf8().c_str());
+            _exit(1);
+        } catch (...) {
+            _exit(1);
+        }
+        measure.seconds = Now() - start;
+        measure.peakMb = static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0;
+        const ssize_t written = write(fds[1], &measure, sizeof measure);
+        _exit(written == static_cast<ssize_t>(sizeof measure) ? 0 : 1);
+    }
+    close(fds[1]);
+    Measure measure;
+    const ssize_t got = read(fds[0], &measure, sizeof measure);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (child < 0 || got != static_cast<ssize_t>(sizeof measure) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the playlist package job failed");
+    return measure;
+}
+
+double TimeCommand(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const double start = Now();
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + arguments[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(arguments[0] + " failed");
+    return Now() - start;
+}
+
+// The manager's neighbours: the library, an engine service that is not
+// connected (no tags are read), and the two folders; no Echoverses.
+class BenchHost : public Sonvia::Services::PlaylistHost {
+public:
+    BenchHost(Sonvia::Services::Library& library, Sonvia::Services::Engine& engine, std::wstring root)
+        : mLibrary(library), mEngine(engine), mRoot(std::move(root))
+    {
+    }
+    Sonvia::Services::Library* GetLibrary() override { return &mLibrary; }
+    Sonvia::Services::Engine* GetEngine() override { return &mEngine; }
+    std::wstring GetTempFolder() override { return mRoot; }
+    void ShowMessage(const std::wstring&) override {}
+    std::wstring GetMusicFolder() override { return mRoot + L"/Music"; }
+    std::wstring GetApplicationFolderName() override { return L"SONVIA"; }
+    std::wstring GetSkinsFolder() override { return mRoot + L"/Skins"; }
+    std::wstring GetAppSetting(const std::wstring&) override { return std::wstring(); }
+    void ShowTask(int) override {}
+    int PushStatus(const std::wstring&) override { return 0; }
+    void ClearStatus(int) override {}
+    Sonvia::API::IEvent* GetSkinRemovedEvent() override { return nullptr; }
+    std::wstring GetSkinForUnmatchedSong() override { return std::wstring(); }
+    int CheckForChanges() override { return 0; }
+    bool LoadSkin(const std::wstring&, bool, bool) override { return false; }
+    void ClearSkin() override {}
+    std::wstring GetCurrentSkinLocation() override { return std::wstring(); }
+    bool IsCurrentSkinAudioLocked() override { return false; }
+    int AddSkinFromMetadata(Sonvia::API::MetaMap&) override { return -1; }
+    void RemoveSkin(const std::wstring&) override {}
+    void AddSkin(const std::wstring&, const std::wstring&) override {}
+    void SetSkinShared(const std::wstring&, int) override {}
+    std::wstring FindLocalSkin(const std::wstring&) override { return std::wstring(); }
+    Sonvia::API::IEvent* GetImportDoneEvent() override { return nullptr; }
+    Sonvia::API::IEvent* GetImportProgressEvent() override { return nullptr; }
+    bool DownloadFile(const std::wstring&, const std::wstring&) override { return false; }
+    bool QueuePlaylistUpload(const std::wstring&, const std::wstring&, bool) override { return false; }
+    std::wstring DownloadPackage(const std::wstring&, const std::wstring&) override { return std::wstring(); }
+
+private:
+    Sonvia::Services::Library& mLibrary;
+    Sonvia::Services::Engine& mEngine;
+    std::wstring mRoot;
+};
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+// Songs of random bytes (audio compresses about as badly), in a playlist.
+int MakePlaylist(const std::string& database, const std::string& songs, int count, std::size_t bytes)
+{
+    fs::create_directories(songs);
+    std::mt19937_64 random(7);
+    std::vector<std::uint64_t> data(bytes / sizeof(std::uint64_t));
+    Sonvia::Services::Library library(Wide(database));
+    library.Initialize();
+    int playlist = -1;
+    {
+        Sonvia::Services::LibrarySession session(library);
+        playlist = library.CreatePlaylist(L"Bench");
+        for (int n = 0; n < count; ++n) {
+            for (std::uint64_t& word : data)
+                word = random();
+            const std::string path = songs + "/song " + std::to_string(n + 1) + ".wav";
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                        static_cast<std::streamsize>(data.size() * 8));
+            Sonvia::API::MetaMap record;
+            record[Sonvia::API::LOCATION] = Wide(path);
+            record[Sonvia::API::NAME] = L"Song " + std::to_wstring(n + 1);
+            library.AppendPlaylistEntry(playlist, library.AddSong(Wide(path), record, true), 0);
+        }
+    }
+    library.Close();
+    return playlist;
+}
+
+// One job of the manager over the bench's library.
+template <typename Work>
+bool WithManager(const std::string& database, const std::string& root, Work work)
+{
+    Sonvia::API::MetaMap::InitTables();
+    Sonvia::Services::Library library(Wide(database));
+    library.Initialize();
+    Sonvia::Services::Engine engine(L"");
+    BenchHost host(library, engine, Wide(root));
+    PlaylistManager manager(host);
+    const bool done = work(manager);
+    manager.Close();
+    library.Close();
+    return done;
+}
+
+}  // namespace
+
+void RunPlaylistPackageBench(const BenchContext& context)
+{
+    Sonvia::API::MetaMap::InitTables();
+    const bool shortRun = context.options.shortRun;
+    const int count = shortRun ? 2 : 20;
+    const std::size_t bytes = shortRun ? (1u << 20) : (5u << 20);
+    const int runs = context.options.Runs(3, 1);
+    const std::string root = context.folders.Temp() + "/playlist-package";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const std::string database = root + "/SONVIA.db";
+    const std::string songs = root + "/songs";
+    const int playlist = MakePlaylist(database, songs, count, bytes);
+    const std::string package = root + "/Bench.sna";
+    const std::string music = root + "/Music";
+
+    std::vector<double> exportSeconds, exportPeak, importSeconds, importPeak, copySeconds;
+    for (int run = 0; run < runs; ++run) {
+        fs::remove(package);
+        const Measure exported = MeasureInChild([&] {
+            return WithManager(database, root, [&](PlaylistManager& manager) {
+                return manager.ExportPlaylistPackage(playlist, Wide(package), L"Bench");
+            });
+        });
+        exportSeconds.push_back(exported.seconds);
+        exportPeak.push_back(exported.peakMb);
+
+        fs::remove_all(music);
+        const Measure imported = MeasureInChild([&] {
+            return WithManager(database, root, [&](PlaylistManager& manager) {
+                return manager.ImportPackage(Wide(package)) > 0;
+            });
+        });
+        importSeconds.push_back(imported.seconds);
+        importPeak.push_back(imported.peakMb);
+
+        fs::remove_all(root + "/copy");
+        copySeconds.push_back(TimeCommand({"/bin/cp", "-r", songs, root + "/copy"}));
+    }
+
+    const double packageMb = static_cast<double>(fs::file_size(package)) / (1 << 20);
+    const double songsMb = static_cast<double>(count) * static_cast<double>(bytes) / (1 << 20);
+    const double copy = Median(copySeconds);
+    const struct {
+        const char* job;
+        double seconds;
+        double peak;
+    } jobs[] = {{"export", Median(exportSeconds), Median(exportPeak)},
+                {"import", Median(importSeconds), Median(importPeak)}};
+    for (const auto& job : jobs) {
+        ReportRow row;
+        row.Text("job", job.job)
+            .Integer("songs", count)
+            .Number("songs MB", songsMb, 1)
+            .Number("package MB", packageMb, 1)
+            .Number("seconds", job.seconds, 3)
+            .Number("peak MB", job.peak, 1)
+            .Number("peak / package", job.peak / packageMb, 2)
+            .Number("cp seconds", copy, 3)
+            .Number("ratio to cp", job.seconds / copy, 2);
+        context.report.Add("playlist-package", row);
+    }
+    if (!shortRun && jobs[1].peak > 4 * packageMb)
+        context.report.Note("playlist-package", "the import's peak is above four times the package");
+    if (!shortRun && jobs[1].seconds > 2 * copy)
+        context.report.Note("playlist-package", "the import took longer than twice cp");
+    fs::remove_all(root);
+}

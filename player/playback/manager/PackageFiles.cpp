@@ -1,0 +1,183 @@
+#include "manager/PackageFiles.h"
+
+#include "errors/Exception.h"
+#include "helpers/Utf8Text.h"
+
+#include <wx/stream.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Sonvia::Services {
+namespace {
+
+constexpr std::size_t PieceSize = 1u << 20;
+
+std::string Bytes(const std::wstring& path)
+{
+    std::string bytes;
+    if (!Helpers::TryToUtf8(path, bytes))
+        throw Exception(L"The path " + path + L" cannot be used here.");
+    return bytes;
+}
+
+[[noreturn]] void Fail(const std::wstring& what, const std::wstring& path, int error)
+{
+    throw Exception(what + L" " + path + L": " + Helpers::FromUtf8(std::strerror(error)));
+}
+
+// An open descriptor, closed with the object.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : mDescriptor(descriptor) {}
+    ~Descriptor() { Close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return mDescriptor; }
+    int Close()
+    {
+        const int result = mDescriptor >= 0 ? ::close(mDescriptor) : 0;
+        mDescriptor = -1;
+        return result;
+    }
+
+private:
+    int mDescriptor;
+};
+
+// A file being written under a temporary name: removed with the object
+// unless it was renamed into place.
+class TemporaryFile {
+public:
+    TemporaryFile(int descriptor, std::string path) : mDescriptor(descriptor), mPath(std::move(path)) {}
+    ~TemporaryFile()
+    {
+        mDescriptor.Close();
+        if (!mPlaced)
+            ::unlink(mPath.c_str());
+    }
+    int Get() const { return mDescriptor.Get(); }
+    int Close() { return mDescriptor.Close(); }
+    const std::string& Path() const { return mPath; }
+    void Placed() { mPlaced = true; }
+
+private:
+    Descriptor mDescriptor;
+    std::string mPath;
+    bool mPlaced = false;
+};
+
+void WriteAll(int descriptor, const unsigned char* data, std::size_t size, const std::wstring& path)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            Fail(L"The file could not be written:", path, written < 0 ? errno : ENOSPC);
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+}  // namespace
+
+bool PackageFiles::Exists(const std::wstring& path)
+{
+    std::string bytes;
+    struct stat info;
+    return Helpers::TryToUtf8(path, bytes) && ::lstat(bytes.c_str(), &info) == 0;
+}
+
+void PackageFiles::MakeFolders(const std::wstring& path)
+{
+    const std::string bytes = Bytes(path);
+    for (std::size_t end = bytes.find('/', 1);; end = bytes.find('/', end + 1)) {
+        const std::string folder = bytes.substr(0, end);
+        struct stat info;
+        if (!folder.empty() && ::stat(folder.c_str(), &info) != 0) {
+            if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+                Fail(L"The folder could not be made:", Helpers::FromUtf8(folder), errno);
+        } else if (!folder.empty() && !S_ISDIR(info.st_mode)) {
+            Fail(L"The folder could not be made:", Helpers::FromUtf8(folder), ENOTDIR);
+        }
+        if (end == std::string::npos)
+            return;
+    }
+}
+
+void PackageFiles::WriteNew(const std::wstring& path, wxInputStream& in)
+{
+    const std::string bytes = Bytes(path);
+    const std::size_t slash = bytes.rfind('/');
+    std::string pattern = (slash == std::string::npos ? std::string() : bytes.substr(0, slash + 1)) + ".unpacking-XXXXXX";
+    const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        Fail(L"The file could not be written:", path, errno);
+    TemporaryFile file(descriptor, pattern);
+    if (::fchmod(descriptor, 0644) != 0)
+        Fail(L"The file could not be written:", path, errno);
+
+    std::unique_ptr<unsigned char[]> piece(new unsigned char[PieceSize]);
+    for (;;) {
+        in.Read(piece.get(), PieceSize);
+        const std::size_t got = in.LastRead();
+        if (got > 0)
+            WriteAll(descriptor, piece.get(), got, path);
+        if (in.GetLastError() == wxSTREAM_READ_ERROR)
+            throw Exception(L"The package's data for " + path + L" is damaged.");
+        if (got == 0 || in.Eof())
+            break;
+    }
+    if (file.Close() != 0)
+        Fail(L"The file could not be written:", path, errno);
+
+    // Never over a file that appeared meanwhile.
+    if (::renameat2(AT_FDCWD, file.Path().c_str(), AT_FDCWD, bytes.c_str(), RENAME_NOREPLACE) == 0) {
+        file.Placed();
+        return;
+    }
+    const int error = errno;
+    if (error == EEXIST)
+        return;
+    if (error != EINVAL && error != ENOSYS)
+        Fail(L"The file could not be written:", path, error);
+    // A file system without the no-replace rename: a plain one.
+    if (Exists(path))
+        return;
+    if (::rename(file.Path().c_str(), bytes.c_str()) != 0)
+        Fail(L"The file could not be written:", path, errno);
+    file.Placed();
+}
+
+void PackageFiles::CopyInto(const std::wstring& path, wxOutputStream& out)
+{
+    const int descriptor = ::open(Bytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        Fail(L"The file could not be read:", path, errno);
+    Descriptor file(descriptor);
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+        Fail(L"The file could not be read:", path, EINVAL);
+
+    std::unique_ptr<unsigned char[]> piece(new unsigned char[PieceSize]);
+    for (;;) {
+        const ssize_t got = ::read(descriptor, piece.get(), PieceSize);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            Fail(L"The file could not be read:", path, errno);
+        if (got == 0)
+            return;
+        out.Write(piece.get(), static_cast<std::size_t>(got));
+        if (out.GetLastError() != wxSTREAM_NO_ERROR || out.LastWrite() != static_cast<std::size_t>(got))
+            throw Exception(L"The package could not take the file " + path + L".");
+    }
+}
+
+}  // namespace Sonvia::Services

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+class wxInputStream;
+class wxOutputStream;
+
+namespace Sonvia::Services {
+
+// The file work of playlist packages: folders made for unpacked songs, entry
+// data written so that a failure leaves no partial file behind, and files
+// copied into package entries. Failures throw Exception naming the path and
+// the system's reason.
+class PackageFiles {
+public:
+    // Anything at the path (a link is not followed).
+    static bool Exists(const std::wstring& path);
+    // Makes the folder and any missing folder above it (mode 0755); an
+    // existing folder, or a link to one, is fine.
+    static void MakeFolders(const std::wstring& path);
+    // Writes the rest of the stream to `path` through a temporary name in the
+    // same folder, renamed into place once every byte is written. A file that
+    // appeared at `path` meanwhile stays. On failure (damaged entry data, a
+    // full disk) nothing is left at either name.
+    static void WriteNew(const std::wstring& path, wxInputStream& in);
+    // Copies the whole regular file into the stream.
+    static void CopyInto(const std::wstring& path, wxOutputStream& out);
+};
+
+}  // namespace Sonvia::Services

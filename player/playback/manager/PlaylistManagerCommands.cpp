@@ -1,0 +1,150 @@
+// The playlist manager's command group "qm": what web pages and "sns://"
+// links may ask of the playlists. Addresses come from pages, so only web
+// addresses are fetched, and nothing here does more than the user could do
+// in the program itself.
+#include "manager/PlaylistManager.h"
+
+#include "helpers/FileNameParts.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PackageNames.h"
+#include "manager/PlaylistHost.h"
+#include "model/PlaylistEventArgs.h"
+#include "services/LogManager.h"
+
+#include <sys/stat.h>
+
+namespace Sonvia::Services {
+namespace {
+
+constexpr int HomeTaskId = 0;
+constexpr int LibraryTaskId = 1;
+
+bool IsLocalFile(const std::wstring& path)
+{
+    std::string utf8;
+    struct stat info;
+    return !path.empty() && path[0] == L'/' && Helpers::TryToUtf8(path, utf8) && ::stat(utf8.c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode);
+}
+
+// An http or https address: what the browser is asked to show.
+bool IsPageAddress(const std::wstring& url)
+{
+    std::wstring scheme = url.substr(0, 8);
+    for (wchar_t& c : scheme) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return scheme.compare(0, 7, L"http://") == 0 || scheme == L"https://";
+}
+
+// The online playlist's id as one part of a page address: anything but
+// letters, digits and "-._~" is percent-encoded, so that it cannot lead the
+// address elsewhere.
+std::wstring AddressPart(const std::wstring& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::wstring part;
+    for (unsigned char c : Helpers::ToUtf8(text)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~';
+        if (plain) {
+            part += static_cast<wchar_t>(c);
+        } else {
+            part += L'%';
+            part += static_cast<wchar_t>(hex[c >> 4]);
+            part += static_cast<wchar_t>(hex[c & 15]);
+        }
+    }
+    return part;
+}
+
+void LogRefusedAddress(const std::wstring& command, const std::wstring& url)
+{
+    LogManager::GetInstance()->LogError(L"Queue Manager: \"" + command + L"\" takes only web addresses; " + url +
+                                        L" was refused.");
+}
+
+}  // namespace
+
+bool PlaylistManager::ExecuteCommand(const std::wstring&, const std::vector<std::wstring>&)
+{
+    return false;
+}
+
+bool PlaylistManager::ExecuteCommand(const std::wstring& command, std::map<std::wstring, std::wstring>& parameters)
+{
+    if (command == L"package") {
+        InstallWebPackage(parameters);
+        return true;
+    }
+    if (command == L"plview" || command == L"pladd") {
+        ShowOnlinePlaylist(parameters, command == L"pladd");
+        return true;
+    }
+    LogManager::GetInstance()->LogDebug(L"Queue Manager: \"" + command + L"\" is not a command of this version.");
+    return false;
+}
+
+void PlaylistManager::InstallWebPackage(std::map<std::wstring, std::wstring>& parameters)
+{
+    const std::wstring url = parameters[L"baseUrl"];
+    const std::wstring referrer = parameters[L"referrer"];
+    std::wstring local;
+    if (PackageNames::IsWebAddress(url))
+        local = mHost.DownloadPackage(url, referrer);
+    else
+        LogRefusedAddress(L"package", url);
+    if (!IsLocalFile(local)) {
+        mHost.ShowMessage(L"Failed to Load Package: " + url);
+        return;
+    }
+
+    const int id = ImportPackage(local);
+    mHost.ShowTask(LibraryTaskId);
+    SetActivePlaylist(id);
+    mFocusedPlaylistId = id;
+    Fire(FocusedPlaylistChange, id, -1);
+    // Installed whether or not its first song plays.
+    parameters[L"returnValue"] = local;
+    PlayCurrentEntry(false);
+}
+
+void PlaylistManager::ShowOnlinePlaylist(std::map<std::wstring, std::wstring>& parameters, bool import)
+{
+    std::wstring url = parameters[L"baseUrl"];
+    const std::wstring id = parameters[L"id"];
+    const std::wstring type = parameters[L"type"];
+    mFocusedPlaylistId = WebPlaylistId;
+    Fire(FocusedPlaylistChange, WebPlaylistId, -1);
+
+    if (import) {
+        const int status = mHost.PushStatus(L"Importing Playlist...");
+        try {
+            if (PackageNames::IsWebAddress(url)) {
+                ImportPlaylistFile(url, type, std::wstring());
+            } else {
+                // As a list that cannot be fetched: an empty playlist.
+                LogRefusedAddress(L"pladd", url);
+                std::vector<API::MetaMap> none;
+                CreatePlaylistFromEntries(none, FileNameParts::Split(url).name, std::wstring());
+            }
+        } catch (...) {
+            mHost.ClearStatus(status);
+            throw;
+        }
+        mHost.ClearStatus(status);
+        url = mHost.GetAppSetting(L"PlaylistUrl") + L"S" + AddressPart(id);
+    }
+
+    mHost.ShowTask(HomeTaskId);
+    if (IsPageAddress(url)) {
+        PlaylistEventArgs args(WebPlaylistId, url, 1);
+        ViewOnlinePlaylist.Fire(&args, false);
+    } else {
+        LogRefusedAddress(import ? L"pladd" : L"plview", url);
+    }
+    parameters[L"returnValue"] = std::wstring();
+}
+
+}  // namespace Sonvia::Services

@@ -1,0 +1,184 @@
+// The "qm" commands of web pages and "sns://" links, against the fake online
+// service: installing a package from the web, showing and adding online playlists.
+#include "PlaylistPackageTestSupport.h"
+
+#include "core/CoreImp.h"
+#include "engine/Engine.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
+#include "services/TaskManager.h"
+
+namespace fs = std::filesystem;
+
+namespace Sonvia::Testing {
+namespace {
+
+using Parameters = std::map<std::wstring, std::wstring>;
+
+class PlaylistCommands : public PlaylistPackageTest {
+protected:
+    // "RoadTrip.sna" served at /p/RoadTrip.sna: one song paired with an Echoverse.
+    std::wstring ServePackage()
+    {
+        song = Song("road.wav", 1.0);
+        const std::wstring skin = Skin(Home() / "made" / "Road.sns", L"Road", L"u-road");
+        const std::wstring package =
+            Package(Home() / "made" / "RoadTrip.sna",
+                    {{L"manifest.xml", ManifestText("Road Trip", {{"road.wav", "Road.sns"}})},
+                     {L"road.wav", Bytes(song)},
+                     {L"Road.sns", Bytes(skin)}});
+        service.addFile("/p/RoadTrip.sna", Bytes(package));
+        return Helpers::FromUtf8(service.url("/p/RoadTrip.sna"));
+    }
+
+    bool TaskShown(int id) { return CoreImp::Get().GetTaskManager()->IsTaskVisible(id) != 0; }
+
+    std::wstring song;
+};
+
+TEST_F(PlaylistCommands, PackageDownloadsInstallsShowsAndPlays)
+{
+    const std::wstring url = ServePackage();
+    events.Follow(engine->LoadNext, L"LoadNext");
+    Parameters parameters{{L"baseUrl", url}};
+    ASSERT_TRUE(playlists->ExecuteCommand(L"package", parameters));
+
+    const fs::path local = SkinsFolder() / "RoadTrip.sna";
+    EXPECT_EQ((Parameters{{L"baseUrl", url}, {L"referrer", L""}, {L"returnValue", local.wstring()}}), parameters);
+    EXPECT_TRUE(fs::is_regular_file(local)) << "the package stays in the Echoverses folder";
+    EXPECT_TRUE(Query("SELECT ID FROM SKIN WHERE LOCATION LIKE '%.sna'").empty()) << "the add-on package is no Echoverse";
+    EXPECT_EQ(1u, Query("SELECT ID FROM SKIN WHERE LOCATION LIKE '%/Road.sns' AND SHARED = 1").size());
+
+    const std::vector<int> made = PlaylistsNamed(L"Road Trip");
+    ASSERT_EQ(1u, made.size());
+    const int id = made[0];
+    EXPECT_TRUE(TaskShown(1)) << "the library task";
+    EXPECT_EQ(id, playlists->GetActivePlaylistId());
+    EXPECT_EQ(id, playlists->GetFocusedPlaylistId());
+    EXPECT_EQ(1u, events.Starting(L"FocusedPlaylistChange(" + std::to_wstring(id) + L",-1)").size());
+    EXPECT_EQ(0, playlists->GetCurrentIndex()) << "its first entry plays";
+
+    // The song ends; what reached the output is the song.
+    EXPECT_TRUE(PumpUntil([&] { return !events.Starting(L"LoadNext").empty(); }));
+    engine->Stop();
+    EXPECT_GT(OutputPeak(), 0.05f);
+
+    // Again: the copy in the Echoverses folder is used, and a second playlist made.
+    const size_t requests = service.requestCount("/p/RoadTrip.sna");
+    Parameters again{{L"baseUrl", url}, {L"referrer", L"http://127.0.0.1/page"}};
+    ASSERT_TRUE(playlists->ExecuteCommand(L"package", again));
+    EXPECT_EQ(requests, service.requestCount("/p/RoadTrip.sna"));
+    EXPECT_EQ(local.wstring(), again[L"returnValue"]);
+    EXPECT_EQ(2u, PlaylistsNamed(L"Road Trip").size());
+}
+
+TEST_F(PlaylistCommands, AFailedOrRefusedDownloadIsReportedAndImportsNothing)
+{
+    ServePackage();
+    service.addStatus("/p/Missing.sna", 404);
+    fs::copy_file(Home() / "made" / "RoadTrip.sna", Home() / "made" / "Local.sna");
+    const std::string local = (Home() / "made" / "Local.sna").string();
+    const std::string urls[] = {
+        service.url("/p/Missing.sna"),   // the server has none
+        local,                           // a file of this machine
+        "file://" + local,               // the same as an address
+        service.url("/p/"),              // no file name
+    };
+    for (const std::string& address : urls) {
+        const std::wstring url = Helpers::FromUtf8(address);
+        Parameters parameters{{L"baseUrl", url}};
+        events.Take();
+        EXPECT_TRUE(playlists->ExecuteCommand(L"package", parameters)) << address;
+        EXPECT_EQ(0u, parameters.count(L"returnValue")) << address;
+        EXPECT_EQ(std::vector<std::wstring>{L"message:Failed to Load Package: " + url}, events.Starting(L"message:"))
+            << address;
+    }
+    EXPECT_TRUE(PlaylistsNamed(L"Road Trip").empty());
+    EXPECT_FALSE(fs::exists(SkinsFolder() / "Local.sna"));
+    EXPECT_FALSE(TaskShown(1));
+}
+
+TEST_F(PlaylistCommands, OnlyTheGroupsOwnNamesAreCommands)
+{
+    const std::wstring url = ServePackage();
+    for (const wchar_t* name : {L"Package", L"PLVIEW", L"delete", L""}) {
+        Parameters parameters{{L"baseUrl", url}};
+        EXPECT_FALSE(playlists->ExecuteCommand(name, parameters)) << Helpers::ToUtf8(name);
+        EXPECT_EQ(0u, parameters.count(L"returnValue"));
+    }
+    EXPECT_FALSE(playlists->ExecuteCommand(L"package", std::vector<std::wstring>{Helpers::FromUtf8("x")}));
+    EXPECT_EQ(0u, service.requestCount("/p/RoadTrip.sna"));
+    EXPECT_TRUE(PlaylistsNamed(L"Road Trip").empty());
+}
+
+TEST_F(PlaylistCommands, PlviewFocusesTheWebPlaylistAndAsksForThePage)
+{
+    const std::wstring page = Helpers::FromUtf8(service.url("/sonvia/playlist/S7"));
+    Parameters parameters{{L"baseUrl", page}, {L"id", L"7"}};
+    events.Take();
+    ASSERT_TRUE(playlists->ExecuteCommand(L"plview", parameters));
+    EXPECT_EQ((std::vector<std::wstring>{L"FocusedPlaylistChange(-3,-1)", L"ViewOnlinePlaylist(-3," + page + L",1)"}),
+              events.Take());
+    EXPECT_TRUE(TaskShown(0)) << "the home task";
+    EXPECT_EQ(L"", parameters[L"returnValue"]);
+    EXPECT_EQ(1u, parameters.count(L"type"));
+
+    // The browser is asked for web pages only.
+    for (const wchar_t* address : {L"javascript:alert(1)", L"file:///etc/passwd"}) {
+        Parameters refused{{L"baseUrl", address}};
+        ASSERT_TRUE(playlists->ExecuteCommand(L"plview", refused));
+        EXPECT_TRUE(events.Starting(L"ViewOnlinePlaylist").empty()) << Helpers::ToUtf8(address);
+        EXPECT_EQ(L"", refused[L"returnValue"]);
+        events.Take();
+    }
+}
+
+TEST_F(PlaylistCommands, PladdImportsTheListAndShowsItsPage)
+{
+    const std::wstring one = Song("one.wav");
+    const std::wstring two = Song("two.wav");
+    service.addFile("/lists/road.xspf",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><playlist version=\"1\" "
+                    "xmlns=\"http://xspf.org/ns/0/\"><title>Online Road</title><trackList>"
+                    "<track><location>" + service.url("/songs/one.wav") + "</location><title>One</title></track>"
+                    "<track><location>" + service.url("/songs/two.wav") + "</location><title>Two</title></track>"
+                    "</trackList></playlist>");
+    const std::wstring playlistUrl = Helpers::FromUtf8(service.url("/sonvia/playlist/"));
+
+    struct Case {
+        const char* what;
+        std::wstring url;
+        std::wstring id;
+        std::wstring name;
+        size_t entries;
+        std::wstring page;
+    };
+    const Case cases[] = {
+        {"a list", Helpers::FromUtf8(service.url("/lists/road.xspf")), L"42", L"Online Road", 2, playlistUrl + L"S42"},
+        {"a list that is not there", Helpers::FromUtf8(service.url("/lists/gone.xspf")), L"43", L"gone", 0,
+         playlistUrl + L"S43"},
+        {"a file of this machine", (Home() / "songs" / "mine.xspf").wstring(), L"44", L"mine", 0,
+         playlistUrl + L"S44"},
+        {"an id that would lead the page elsewhere", Helpers::FromUtf8(service.url("/lists/gone.xspf")),
+         L"45/../../x?y=1#z", L"gone", 0, playlistUrl + L"S45%2F..%2F..%2Fx%3Fy%3D1%23z"},
+    };
+    for (const Case& c : cases) {
+        events.Take();
+        Parameters parameters{{L"baseUrl", c.url}, {L"id", c.id}, {L"type", L"xspf"}};
+        ASSERT_TRUE(playlists->ExecuteCommand(L"pladd", parameters)) << c.what;
+        EXPECT_EQ(L"", parameters[L"returnValue"]) << c.what;
+        const std::vector<std::wstring> got = events.Take();
+        ASSERT_LE(5u, got.size()) << c.what;
+        EXPECT_EQ(L"FocusedPlaylistChange(-3,-1)", got.front()) << c.what;
+        EXPECT_EQ(L"status:Importing Playlist...", got[1]) << c.what;
+        EXPECT_EQ(L"ViewOnlinePlaylist(-3," + c.page + L",1)", got.back()) << c.what;
+        EXPECT_EQ(L"status:", got[got.size() - 2]) << c.what << ": cleared before the page is shown";
+        const std::vector<int> made = PlaylistsNamed(c.name);
+        ASSERT_FALSE(made.empty()) << c.what;
+        EXPECT_EQ(c.entries, EntriesOf(made.back()).size()) << c.what;
+        EXPECT_TRUE(TaskShown(0)) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace Sonvia::Testing

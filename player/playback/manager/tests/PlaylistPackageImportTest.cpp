@@ -1,0 +1,308 @@
+// Installing playlist packages: songs, Echoverses and the new playlist, a
+// second import, hostile and damaged packages, and imports that fail half-way.
+#include "PlaylistPackageTestSupport.h"
+
+#include "Library.h"
+#include "LibrarySession.h"
+#include "CipherError.h"
+#include "ZipContainer.h"
+#include "engine/Engine.h"
+#include "engine/MessageEventArgs.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
+#include "model/PlaylistViewColumn.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace Sonvia::Testing {
+namespace {
+
+namespace Column = Services::PlaylistViewColumn;
+
+class PlaylistPackageImport : public PlaylistPackageTest {
+protected:
+    // "Road Trip": two WAV songs and a tagged MP3; the first two share the
+    // Echoverse "Coast", the third has "Dunes".
+    std::wstring RoadTrip()
+    {
+        first = Song("one.wav");
+        second = Song("two.wav", 1.5);
+        third = TaggedMp3("three.mp3", "Third Song", "The Band", "The Album");
+        coast = Skin(Home() / "made" / "Coast.sns", L"Coast", L"u-coast");
+        dunes = Skin(Home() / "made" / "Dunes.sns", L"Dunes", L"u-dunes");
+        return Package(Home() / "in" / "RoadTrip.sna",
+                       {{L"manifest.xml", ManifestText("Road Trip", {{"one.wav", "Coast.sns"},
+                                                                     {"two.wav", "Coast.sns"},
+                                                                     {"three.mp3", "Dunes.sns"}})},
+                        {L"one.wav", Bytes(first)},
+                        {L"Coast.sns", Bytes(coast)},
+                        {L"two.wav", Bytes(second)},
+                        {L"three.mp3", Bytes(third)},
+                        {L"Dunes.sns", Bytes(dunes)}});
+    }
+
+    std::string SkinRow(const fs::path& path)
+    {
+        const std::vector<std::string> rows =
+            Query("SELECT NAME, SHARED FROM SKIN WHERE LOCATION = '" + path.string() + "'");
+        return rows.empty() ? "(none)" : rows[0];
+    }
+
+    std::wstring first, second, third, coast, dunes;
+};
+
+TEST_F(PlaylistPackageImport, SongsEchoversesAndANewPlaylistInAFreshProfile)
+{
+    const std::wstring package = RoadTrip();
+    // Whatever the user's mask, folders are not made writable for everyone.
+    const mode_t mask = ::umask(0);
+    const int id = playlists->ImportPackage(package);
+    ::umask(mask);
+
+    const fs::path folder = MusicFolder() / "Road Trip";
+    EXPECT_EQ(Bytes(first), Bytes((folder / "one.wav").wstring()));
+    EXPECT_EQ(Bytes(second), Bytes((folder / "two.wav").wstring()));
+    EXPECT_EQ(Bytes(third), Bytes((folder / "three.mp3").wstring()));
+    EXPECT_EQ(Bytes(coast), Bytes((SkinsFolder() / "Coast.sns").wstring()));
+    EXPECT_EQ(Bytes(dunes), Bytes((SkinsFolder() / "Dunes.sns").wstring()));
+    EXPECT_EQ("Coast|1", SkinRow(SkinsFolder() / "Coast.sns")) << "added and shared";
+    EXPECT_EQ("Dunes|1", SkinRow(SkinsFolder() / "Dunes.sns"));
+
+    EXPECT_EQ(std::vector<int>{id}, PlaylistsNamed(L"Road Trip"));
+    EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
+                  {(folder / "one.wav").wstring(), (SkinsFolder() / "Coast.sns").wstring()},
+                  {(folder / "two.wav").wstring(), (SkinsFolder() / "Coast.sns").wstring()},
+                  {(folder / "three.mp3").wstring(), (SkinsFolder() / "Dunes.sns").wstring()}}),
+              EntriesOf(id));
+    // In the library too, with the tags the engine read.
+    const std::vector<std::string> library = Query(
+        "SELECT SONG_NAME, SONG_ARTIST, SONG_ALBUM FROM PLAYLISTVIEW WHERE PLAYLIST_ID = -2 AND SONG_LOCATION = '" +
+        (folder / "three.mp3").string() + "'");
+    EXPECT_EQ(std::vector<std::string>{"Third Song|The Band|The Album"}, library);
+    EXPECT_EQ(1u, Query("SELECT ID FROM PLAYLISTVIEW WHERE PLAYLIST_ID = -2 AND SONG_LOCATION = '" +
+                        (folder / "one.wav").string() + "'")
+                      .size());
+
+    // Made for the user, readable by others, as any folder of theirs.
+    for (const fs::path& made : {MusicFolder(), folder}) {
+        struct stat info;
+        ASSERT_EQ(0, ::stat(made.c_str(), &info));
+        EXPECT_EQ(0755u, info.st_mode & 07777u) << made;
+    }
+    struct stat file;
+    ASSERT_EQ(0, ::stat((folder / "one.wav").c_str(), &file));
+    EXPECT_EQ(0644u, file.st_mode & 07777u);
+}
+
+TEST_F(PlaylistPackageImport, ASecondImportMakesASecondPlaylistAndRewritesNothing)
+{
+    const std::wstring package = RoadTrip();
+    const int firstId = playlists->ImportPackage(package);
+    const Listing music = List(MusicFolder());
+    const Listing echoverses = List(SkinsFolder());
+    const std::vector<std::string> songs = Query("SELECT ID, LOCATION FROM SONG ORDER BY ID");
+    const std::vector<std::string> skinRows = Query("SELECT ID, LOCATION FROM SKIN ORDER BY ID");
+
+    const int secondId = playlists->ImportPackage(package);
+    EXPECT_NE(firstId, secondId);
+    EXPECT_EQ((std::vector<int>{firstId, secondId}), PlaylistsNamed(L"Road Trip"));
+    EXPECT_EQ(EntriesOf(firstId), EntriesOf(secondId));
+    EXPECT_EQ(music, List(MusicFolder())) << "no song file written again";
+    EXPECT_EQ(echoverses, List(SkinsFolder())) << "no Echoverse installed again";
+    EXPECT_EQ(songs, Query("SELECT ID, LOCATION FROM SONG ORDER BY ID"));
+    EXPECT_EQ(skinRows, Query("SELECT ID, LOCATION FROM SKIN ORDER BY ID"));
+}
+
+TEST_F(PlaylistPackageImport, EchoverseEntriesInCapitalsAndEchoversesNowhereToBeFound)
+{
+    const std::wstring song = Song("song.wav");
+    const std::wstring loud = Skin(Home() / "made" / "Loud.SNS", L"Loud", L"u-loud");
+    const std::wstring package =
+        Package(Home() / "in" / "mixed.sna",
+                {{L"manifest.xml", ManifestText("Mixed", {{"song.wav", "Loud.SNS"}, {"song.wav", "Absent.sns"}})},
+                 {L"song.wav", Bytes(song)},
+                 {L"Loud.SNS", Bytes(loud)}});
+    const int id = playlists->ImportPackage(package);
+
+    // Installed under the name by which the Echoverse manager finds packages.
+    EXPECT_EQ(Bytes(loud), Bytes((SkinsFolder() / "Loud.sns").wstring()));
+    EXPECT_EQ("Loud|1", SkinRow(SkinsFolder() / "Loud.sns"));
+    EXPECT_FALSE(fs::exists(MusicFolder() / "Mixed" / "Loud.SNS")) << "not taken for a song";
+    const fs::path installed = MusicFolder() / "Mixed" / "song.wav";
+    EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
+                  {installed.wstring(), (SkinsFolder() / "Loud.sns").wstring()},
+                  {installed.wstring(), L""}}),
+              EntriesOf(id))
+        << "no Echoverse for the entry whose package is nowhere";
+}
+
+TEST_F(PlaylistPackageImport, AStreamOnlyPackagePlaysTheStreamFromTheServer)
+{
+    const std::wstring tone = TaggedMp3("live.mp3", "Live", "Radio", "On Air");
+    service.addFile("/radio/live.mp3", Bytes(tone), "audio/mpeg");
+    const std::wstring stream = Helpers::FromUtf8(service.url("/radio/live.mp3"));
+    const int exported = MakePlaylist(L"Radio", {{stream, L""}});
+    const std::wstring package = (Home() / "radio.sna").wstring();
+    ASSERT_TRUE(playlists->ExportPlaylistPackage(exported, package, L"Radio Night"));
+
+    const int id = playlists->ImportPackage(package);
+    ASSERT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{{stream, L""}}), EntriesOf(id));
+    EXPECT_FALSE(fs::exists(MusicFolder() / "Radio Night" / "live.mp3"));
+
+    std::vector<std::wstring> results;
+    class Results : public API::IEventHandler {
+    public:
+        explicit Results(std::vector<std::wstring>& out) : mOut(out) {}
+        int Invoke(API::IBase*, API::IEventArgs* args) override
+        {
+            mOut.push_back(static_cast<Services::MessageEventArgs*>(args)->Message);
+            return 0;
+        }
+        SONVIA_RESERVED_SLOTS
+
+    private:
+        std::vector<std::wstring>& mOut;
+    } handler(results);
+    engine->LoadResult.Subscribe(&handler);
+    playlists->PlayEntry(id, 0, false);
+    EXPECT_TRUE(PumpUntil([&] { return !results.empty(); }));
+    engine->LoadResult.Unsubscribe(&handler);
+    EXPECT_EQ(std::vector<std::wstring>{L""}, results) << "the stream opened and plays";
+    EXPECT_LE(1u, service.requestCount("/radio/live.mp3"));
+}
+
+TEST_F(PlaylistPackageImport, OpenErrorsPassUnchangedAndNothingIsUnpacked)
+{
+    fs::create_directories(Home() / "in");
+    WriteWholeFile(Home() / "in" / "plain.sna", "not a package at all");
+    // The version word of a package, then cipher text that is not whole blocks.
+    WriteWholeFile(Home() / "in" / "damaged.sna", std::string("\0\0\0\2", 4) + std::string(37, 'x'));
+    const Listing before = List(home.Root());
+
+    for (const fs::path& path : {Home() / "in" / "missing.sna", Home() / "in" / "plain.sna"}) {
+        IO::ZipContainer container;
+        const std::wstring expected = ErrorOf([&] { container.Open(path.wstring()); });
+        ASSERT_NE(L"(none)", expected) << path;
+        EXPECT_EQ(expected, ErrorOf([&] { playlists->ImportPackage(path.wstring()); })) << path;
+    }
+    EXPECT_EQ(L"Echoverse not found.", ErrorOf([&] { playlists->ImportPackage((Home() / "in" / "missing.sna").wstring()); }));
+    EXPECT_EQ(L"Invalid Echoverse file", ErrorOf([&] { playlists->ImportPackage((Home() / "in" / "plain.sna").wstring()); }));
+    EXPECT_THROW(playlists->ImportPackage((Home() / "in" / "damaged.sna").wstring()), Plugins::exception);
+    EXPECT_EQ(before, List(home.Root()));
+    EXPECT_TRUE(PlaylistsNamed(L"Road Trip").empty());
+}
+
+TEST_F(PlaylistPackageImport, APackageThatDoesNotBeginWithItsManifestIsRefused)
+{
+    const std::wstring song = Song("song.wav");
+    const std::string manifest = ManifestText("Late", {{"song.wav", ""}});
+    struct Case {
+        const char* what;
+        std::vector<PackageEntry> entries;
+    };
+    const Case cases[] = {
+        {"a song before the manifest", {{L"song.wav", Bytes(song)}, {L"manifest.xml", manifest}}},
+        {"no manifest", {{L"song.wav", Bytes(song)}}},
+        {"a manifest without a playlist", {{L"manifest.xml", "<manifest version=\"1.0.8.6\"/>"}, {L"song.wav", Bytes(song)}}},
+    };
+    for (const Case& c : cases) {
+        const std::wstring package = Package(Home() / "in" / "late.sna", c.entries);
+        const Listing before = List(home.Root());
+        const std::wstring error = ErrorOf([&] { playlists->ImportPackage(package); });
+        EXPECT_NE(std::wstring::npos, error.find(L"cannot be installed")) << c.what << ": " << Helpers::ToUtf8(error);
+        EXPECT_EQ(before, List(home.Root())) << c.what;
+    }
+    EXPECT_TRUE(PlaylistsNamed(L"Late").empty());
+}
+
+// Names in a package come from whoever made it.
+TEST_F(PlaylistPackageImport, AHostilePackageWritesNothingOutsideItsFolders)
+{
+    const std::wstring good = Song("good.wav");
+    const std::wstring skin = Skin(Home() / "made" / "Fine.sns", L"Fine", L"u-fine");
+    const std::string absolute = "/tmp/sonvia-package-test-" + std::to_string(::getpid()) + ".mp3";
+    ASSERT_FALSE(fs::exists(absolute));
+    const std::string manifest =
+        ManifestText("../evil", {{"good.wav", "Fine.sns"},
+                                 {"../../.bashrc", ""},
+                                 {"good.wav", "../Fine.sns"},
+                                 {"sub/x.mp3", ""},
+                                 {"..", ""},
+                                 {"good.wav", "/etc/Fine.sns"}});
+    const std::wstring package = Package(Home() / "in" / "evil.sna",
+                                         {{L"manifest.xml", manifest},
+                                          {L"../../x.mp3", "climbs"},
+                                          {Helpers::FromUtf8(absolute), "absolute"},
+                                          {L"sub/x.mp3", "a folder"},
+                                          {L"..\\x.sns", "climbs the other way"},
+                                          {L"good.wav", Bytes(good)},
+                                          {L"Fine.sns", Bytes(skin)}});
+    const Listing before = List(home.Root());
+
+    const int id = playlists->ImportPackage(package);
+
+    EXPECT_FALSE(fs::exists(absolute));
+    const fs::path songFolder = MusicFolder() / "_evil";
+    const std::string music = fs::relative(songFolder, home.Root()).string() + "/";
+    const std::string echoverses = fs::relative(SkinsFolder(), home.Root()).string() + "/";
+    for (const auto& [path, time] : List(home.Root())) {
+        if (before.count(path) != 0)
+            continue;
+        const bool inside = path.rfind(music, 0) == 0 || path.rfind(echoverses, 0) == 0 ||
+                            music.rfind(path + "/", 0) == 0 || path.rfind("data/SONVIA/SONVIA.db", 0) == 0 ||
+                            path.rfind("state/", 0) == 0;
+        EXPECT_TRUE(inside) << "written: " << path;
+    }
+    EXPECT_EQ((std::vector<std::string>{"good.wav"}), [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(songFolder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }());
+    for (const std::string& location : Query("SELECT LOCATION FROM SONG UNION ALL SELECT LOCATION FROM SKIN")) {
+        const bool inside = location.rfind(songFolder.string() + "/", 0) == 0 ||
+                            location.rfind(SkinsFolder().string() + "/", 0) == 0;
+        EXPECT_TRUE(inside) << "the library points at " << location;
+    }
+    // The playlist keeps the name given; only the good record made an entry.
+    EXPECT_EQ(std::vector<int>{id}, PlaylistsNamed(L"../evil"));
+    EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
+                  {(songFolder / "good.wav").wstring(), (SkinsFolder() / "Fine.sns").wstring()}}),
+              EntriesOf(id));
+}
+
+TEST_F(PlaylistPackageImport, AnImportCutShortLeavesNoPartialFile)
+{
+    const std::wstring big = Song("big.wav", 30.0);  // about 5 MB
+    const std::wstring package =
+        Package(Home() / "in" / "big.sna", {{L"manifest.xml", ManifestText("Big", {{"big.wav", ""}})},
+                                            {L"big.wav", Bytes(big)}});
+    const fs::path target = MusicFolder() / "Big" / "big.wav";
+
+    // A full disk, as the process sees it: writes beyond 1 MB fail.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    rlimit small = saved;
+    small.rlim_cur = 1u << 20;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    const std::wstring error = ErrorOf([&] { playlists->ImportPackage(package); });
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &saved));
+
+    EXPECT_NE(L"(none)", error);
+    EXPECT_FALSE(fs::exists(target));
+    for (const auto& entry : fs::directory_iterator(target.parent_path()))
+        ADD_FAILURE() << "left behind: " << entry.path();
+
+    // The next import is not fooled by a half-written file.
+    const int id = playlists->ImportPackage(package);
+    EXPECT_EQ(Bytes(big), Bytes(target.wstring()));
+    ASSERT_EQ(1u, EntriesOf(id).size());
+}
+
+}  // namespace
+}  // namespace Sonvia::Testing
