@@ -25,6 +25,7 @@
 #include "PeerBench.h"
 #ifdef SONVIA_BENCH_PLAYLISTS
 #include "PlaylistBench.h"
+#include "PlaylistPackageBench.h"
 #endif
 #include "QuietConsole.h"
 #include "Report.h"
@@ -78,6 +79,7 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_PLAYLISTS
         {"playlists", RunPlaylistBench},
+        {"playlist-package", RunPlaylistPackageBench},
 #endif
 #ifdef SONVIA_BENCH_ONLINE
         {"online", RunOnlineBench},
