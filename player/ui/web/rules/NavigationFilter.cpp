@@ -1,0 +1,199 @@
+#include "NavigationFilter.h"
+
+#include "INavigationFilterHost.h"
+#include "PageAddress.h"
+
+#include "helpers/UriText.h"
+#include "helpers/Utf8Text.h"
+#include "services/CommandManager.h"
+#include "services/PathManager.h"
+
+namespace Sonvia::Web {
+namespace {
+
+std::wstring Lowered(std::wstring text)
+{
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return text;
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), std::wstring::npos, end) == 0;
+}
+
+// The file name of a path without folder and extension.
+std::wstring BaseName(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L"/\\");
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
+std::wstring EscapeSegment(const std::wstring& text)
+{
+    static const char* const digits = "0123456789ABCDEF";
+    std::wstring out;
+    for (unsigned char c : Helpers::ToUtf8(text)) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<wchar_t>(c);
+        } else {
+            out += L'%';
+            out += static_cast<wchar_t>(digits[c >> 4]);
+            out += static_cast<wchar_t>(digits[c & 15]);
+        }
+    }
+    return out;
+}
+
+class BusyScope {
+public:
+    explicit BusyScope(INavigationFilterHost& host) : mHost(host) { mHost.SetBusy(true); }
+    ~BusyScope() { mHost.SetBusy(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    INavigationFilterHost& mHost;
+};
+
+bool CommandLinkAllowed(INavigationFilterHost& host, const std::wstring& url)
+{
+    const std::wstring page = host.CurrentPageUrl();
+    const std::wstring pageHost = PageAddress::Host(page);
+    if (NavigationFilter::IsServiceHost(pageHost, host.Setting(L"ServiceHost"), host.Setting(L"ServiceDomain")))
+        return true;
+    const std::wstring from = pageHost.empty() ? (page.empty() ? std::wstring(L"an unknown page") : page) : pageHost;
+    return host.Ask(L"The page at " + from + L" asks SONVIA to run the link\n" + url + L"\n\nDo you want to run it?");
+}
+
+bool CommandOrPackageLink(std::wstring& url, const std::wstring& ext, INavigationFilterHost& host)
+{
+    if (url.compare(0, 6, L"sns://") == 0 && !CommandLinkAllowed(host, url))
+        return false;
+    BusyScope busy(host);
+    int scheme = 0;
+    const std::wstring result = host.ExecuteUrl(url, &scheme);
+    if (scheme != 0 && Lowered(ext) == L"sns" && !result.empty())
+        host.ShowHomePage(host.Setting(L"SkinUrl") + L"S" + EscapeSegment(BaseName(result)));
+    return false;
+}
+
+bool IsPictureOrMovie(const std::wstring& ext)
+{
+    const std::wstring lowered = Lowered(ext);
+    for (const wchar_t* kind : {L"png", L"jpg", L"gif", L"swf"}) {
+        if (lowered == kind)
+            return true;
+    }
+    return false;
+}
+
+bool VideoLink(std::wstring& url, INavigationFilterHost& host)
+{
+    const Services::CommandManager::Parameters parameters = Services::CommandManager::ParseUrl(url);
+    std::wstring referrer;
+    bool notVideoSite = true;
+    const auto permalink = parameters.find(L"snpermalink");
+    if (permalink != parameters.end()) {
+        referrer = permalink->second;
+        std::wstring videoSite = host.Setting(L"VideoSiteHost");
+        if (videoSite.empty())
+            videoSite = NavigationFilter::DefaultVideoSiteHost;
+        notVideoSite = Lowered(PageAddress::Host(referrer)) != Lowered(videoSite);
+    }
+    const size_t marker = url.find(L"sntype=");
+    if (marker != std::wstring::npos)
+        url.erase(marker == 0 ? 0 : marker - 1);
+    host.SetItemVideo(url, referrer, notVideoSite ? 1 : 0);
+    host.SetBackgroundReferrer(referrer.empty() ? host.CurrentPageUrl() : referrer);
+    return false;
+}
+
+}  // namespace
+
+bool NavigationFilter::IsServiceHost(const std::wstring& host, const std::wstring& serviceHost,
+                                     const std::wstring& serviceDomain)
+{
+    const std::wstring name = Lowered(host);
+    if (name.empty())
+        return false;
+    if (!serviceHost.empty() && name == Lowered(serviceHost))
+        return true;
+    const std::wstring domain = Lowered(serviceDomain);
+    if (domain.empty())
+        return false;
+    return name == domain || EndsWith(name, L"." + domain);
+}
+
+bool NavigationFilter::BeforeNavigate(std::wstring& url, bool& filterArmed, INavigationFilterHost& host)
+{
+    if (!filterArmed) {
+        filterArmed = true;
+        return true;
+    }
+    host.TakeFocus();
+
+    std::wstring ext = PageAddress::Extension(url);
+    if (url.compare(0, 6, L"sns://") == 0 || Lowered(ext) == L"sns")
+        return CommandOrPackageLink(url, ext, host);
+
+    const Helpers::UriParts parts = Helpers::UriParts::Parse(Helpers::ToUtf8(url));
+    const std::wstring uriHost = PageAddress::Host(url);
+    std::wstring scheme = Helpers::FromUtf8(parts.scheme);
+    if (parts.hasScheme && !uriHost.empty() && Services::PathManager::IsRemote(url, scheme) && !parts.path.empty())
+        ext = PageAddress::Extension(Helpers::FromUtf8(parts.path));
+    const std::wstring linkHost = Lowered(uriHost);
+
+    if (host.IsMediaHost(linkHost) && IsPictureOrMovie(ext)) {
+        BusyScope busy(host);
+        const std::wstring local = host.DownloadVisualFile(url, false);
+        if (local.empty())
+            return true;
+        host.SetBackgroundReferrer(url);
+        return false;
+    }
+
+    if (Lowered(ext) == L"flv" || url.find(L"sntype=.flv") != std::wstring::npos)
+        return VideoLink(url, host);
+
+    if (url.size() > 7 && EndsWith(url, L"#Upload")) {
+        const std::wstring chosen = host.ChooseImageFile();
+        if (!chosen.empty())
+            host.DownloadVisualFile(chosen, true);
+        return false;
+    }
+
+    const std::vector<std::wstring> extensions = host.MediaExtensions();
+    if (host.IsAltDown()) {
+        std::wstring text = url;
+        std::wstring base;
+        const Services::CommandManager::Parameters pairs =
+            Services::CommandManager::ParseQuery(Helpers::UriParts::Parse(Helpers::ToUtf8(url)), text, base);
+        for (const std::wstring& extension : extensions) {
+            if (extension.empty())
+                continue;
+            if (base.find(extension) != std::wstring::npos)
+                return !host.HandleMediaLink(host.MakeAbsoluteURL(base));
+            for (const auto& [key, value] : pairs) {
+                if (value.find(extension) != std::wstring::npos)
+                    return !host.HandleMediaLink(host.MakeAbsoluteURL(value));
+            }
+        }
+    }
+
+    for (const std::wstring& extension : extensions) {
+        if (!extension.empty() && ext.find(extension) != std::wstring::npos)
+            return !host.HandleMediaLink(url);
+    }
+    return true;
+}
+
+}  // namespace Sonvia::Web

@@ -1,0 +1,67 @@
+#include "PageLinks.h"
+
+#include "PageAddress.h"
+
+#include "helpers/UriText.h"
+#include "helpers/Utf8Text.h"
+#include "services/PathManager.h"
+
+#include <algorithm>
+
+namespace Sonvia::Web {
+namespace {
+
+std::wstring Lowered(std::wstring text)
+{
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return text;
+}
+
+bool ListedIgnoringCase(const std::vector<std::wstring>& list, const std::wstring& text)
+{
+    const std::wstring lowered = Lowered(text);
+    return std::any_of(list.begin(), list.end(), [&](const std::wstring& item) { return Lowered(item) == lowered; });
+}
+
+}  // namespace
+
+std::vector<std::wstring> PageLinks::ByExtension(const std::vector<std::wstring>& hrefs,
+                                                 const std::vector<std::wstring>& extensions,
+                                                 const std::wstring& pageUrl, const Trace& trace)
+{
+    std::vector<std::wstring> found;
+    for (const std::wstring& href : hrefs) {
+        if (ListedIgnoringCase(found, href))
+            continue;
+        const Helpers::UriParts parts = Helpers::UriParts::Parse(Helpers::ToUtf8(href));
+        const std::wstring path = Helpers::FromUtf8(parts.path);
+        for (const std::wstring& extension : extensions) {
+            if (path.find(L"." + extension) == std::wstring::npos)
+                continue;
+            const std::wstring absolute = parts.hasScheme ? href : PageAddress::MakeAbsolute(href, pageUrl, false);
+            if (trace) {
+                trace(L"url = " + href);
+                trace(L"abs url = " + absolute);
+            }
+            std::wstring scheme;
+            if (Services::PathManager::IsRemote(absolute, scheme))
+                found.push_back(absolute);
+        }
+    }
+    return found;
+}
+
+std::wstring PageLinks::IconUrl(const std::vector<std::pair<std::wstring, std::wstring>>& relAndHref,
+                                const std::wstring& pageUrl)
+{
+    for (const auto& [rel, href] : relAndHref) {
+        if (Lowered(rel) == L"shortcut icon")
+            return PageAddress::MakeAbsolute(href, pageUrl, false);
+    }
+    return std::wstring();
+}
+
+}  // namespace Sonvia::Web

@@ -1,0 +1,225 @@
+// The pure address rules of the web views: loading an address, absolute
+// links, page links and icons, cookies, the navigation gate, the browser
+// panel's load rule, site icons and the script texts.
+#include "AddressRule.h"
+#include "CookieLookup.h"
+#include "JsonText.h"
+#include "NavigateRule.h"
+#include "NavigationGate.h"
+#include "PageAddress.h"
+#include "PageLinks.h"
+#include "SiteIconPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Sonvia::Web {
+namespace {
+
+TEST(AddressRuleTest, ResolvesTheTextAsTheWebViewLoadsIt)
+{
+    struct Case {
+        std::wstring text;
+        bool valid;
+        std::string url;
+    } cases[] = {
+        {L"http://h/a b.html", true, "http://h/a%20b.html"},
+        {L"http://h/already%20escaped+plus#frag", true, "http://h/already%20escaped+plus#frag"},
+        {L"http://h/q?a=<b>&c=\"d\"", true, "http://h/q?a=%3Cb%3E&c=%22d%22"},
+        {L"http://h/caf\u00e9", true, "http://h/caf%C3%A9"},
+        {L"sns://h/x.sns", true, "sns://h/x.sns"},
+        {L"about:blank", true, "about:blank"},
+        {L"/tmp/my page.html", true, "file:///tmp/my%20page.html"},
+        {L"~/Music/a#1.html", true, "file:///home/u/Music/a%231.html"},
+        {L"~", true, "file:///home/u"},
+        {L"~other/x", true, "file:///work/~other/x"},
+        {L"rel/x.html", true, "file:///work/rel/x.html"},
+        {L"http://h/%zz", false, ""},
+        {L"http://h/a#b#c", false, ""},
+        {L"http://h/a[1]", false, ""},
+        {L"", false, ""},
+    };
+    for (const Case& c : cases) {
+        const AddressRule::Request request = AddressRule::Resolve(c.text, L"/home/u", L"/work");
+        EXPECT_EQ(request.valid, c.valid) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(request.url, c.url) << std::string(c.text.begin(), c.text.end());
+    }
+}
+
+TEST(PageAddressTest, MakesLinksAbsoluteAgainstThePage)
+{
+    const std::wstring page = L"http://h:8080/a/b/p.html";
+    EXPECT_EQ(PageAddress::Host(page), L"h");
+    EXPECT_EQ(PageAddress::Folder(page), L"h:8080/a/b");
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"x/y.mp3", page, false), L"http://h/x/y.mp3");
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"y.mp3", page, false), L"http://h:8080/a/b/y.mp3");
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"/z.mp3", page, false), L"http://h/z.mp3");
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"y.mp3", L"https://s/d/p.html", false), L"http://s/d/y.mp3");
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"ftp://f/a b.mp3", page, false), L"ftp://f/a%20b.mp3");
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"a b.mp3", page, true), L"http://h:8080/a/b/a b.mp3");
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"%zz", page, false), L"");
+    EXPECT_EQ(PageAddress::Folder(L"http://user@h/"), L"h");
+    EXPECT_EQ(PageAddress::Extension(L"http://h/a/b.c/page.PHP?f=x.mp3"), L"mp3");
+    EXPECT_EQ(PageAddress::Extension(L"http://h/a.b/c"), L"");
+}
+
+TEST(PageLinksTest, FindsMediaLinksByExtension)
+{
+    const std::wstring page = L"http://h:8080/music/list.html";
+    const std::vector<std::wstring> hrefs = {
+        L"a.mp3?x=1",             // relative, query after the extension
+        L"https://s/secure.mp3",  // https is not remote
+        L"b.mp3",                 // relative and listed twice
+        L"b.mp3",
+        L"http://h/abs.mp3",      // absolute, listed twice: found once
+        L"HTTP://H/ABS.mp3",
+        L"http://h/upper.MP3",    // the extension test keeps letter case
+        L"http://h/both.mp3.m3u", // two extensions: once for each
+        L"",
+        L"http://h/page.html",
+    };
+    std::vector<std::wstring> traced;
+    const auto found = PageLinks::ByExtension(hrefs, {L"mp3", L"m3u"}, page,
+                                              [&](const std::wstring& line) { traced.push_back(line); });
+    const std::vector<std::wstring> expected = {
+        L"http://h:8080/music/a.mp3?x=1", L"http://h:8080/music/b.mp3", L"http://h:8080/music/b.mp3",
+        L"http://h/abs.mp3",              L"http://h/both.mp3.m3u",     L"http://h/both.mp3.m3u",
+    };
+    EXPECT_EQ(found, expected);
+    ASSERT_GE(traced.size(), 2u);
+    EXPECT_EQ(traced[0], L"url = a.mp3?x=1");
+    EXPECT_EQ(traced[1], L"abs url = http://h:8080/music/a.mp3?x=1");
+}
+
+TEST(PageLinksTest, TakesTheFirstShortcutIcon)
+{
+    const std::wstring page = L"http://h/d/p.html";
+    EXPECT_EQ(PageLinks::IconUrl({{L"stylesheet", L"s.css"}, {L"icon", L"i.ico"}, {L"shortcut icon", L"f.ico"},
+                                  {L"SHORTCUT ICON", L"g.ico"}},
+                                 page),
+              L"http://h/d/f.ico");
+    EXPECT_EQ(PageLinks::IconUrl({{L"icon", L"i.ico"}}, page), L"");
+    EXPECT_EQ(PageLinks::IconUrl({{L"Shortcut Icon", L"http://c/x.ico"}}, page), L"http://c/x.ico");
+}
+
+TEST(CookieLookupTest, MatchesDomainPathSecureAndExpiry)
+{
+    const std::int64_t now = 1'000'000;
+    std::vector<StoredCookie> cookies = {
+        {"other", "o", "h.test", "/", false, std::nullopt},
+        {"Login", "first", "www.h.test", "/", false, std::nullopt},
+        {"login", "second", "www.h.test", "/", false, std::nullopt},
+        {"deep", "d", ".h.test", "/app", false, now + 10},
+        {"old", "gone", ".h.test", "/", false, now - 1},
+        {"safe", "s", "www.h.test", "/", true, std::nullopt},
+    };
+    struct Case {
+        std::wstring url;
+        std::wstring name;
+        std::wstring value;
+    } cases[] = {
+        {L"http://www.h.test/page", L"LOGIN", L"first"},
+        {L"http://h.test/", L"login", L""},             // a host cookie stays on its host
+        {L"http://x.www.h.test/", L"login", L""},
+        {L"http://www.h.test/app/x", L"deep", L"d"},    // domain cookie, path below
+        {L"http://h.test/app", L"deep", L"d"},
+        {L"http://h.test/apple", L"deep", L""},         // not below "/app"
+        {L"http://www.h.test/", L"old", L""},           // expired
+        {L"http://www.h.test/", L"safe", L""},          // secure needs https
+        {L"https://www.h.test/", L"safe", L"s"},
+        {L"http://evil.test/", L"other", L""},
+        {L"", L"login", L""},
+        {L"http://www.h.test/", L"", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CookieLookup::FindValue(cookies, c.url, c.name, now), c.value)
+            << std::string(c.url.begin(), c.url.end()) << " " << std::string(c.name.begin(), c.name.end());
+    }
+}
+
+TEST(NavigationGateTest, FiltersFromTheFirstClickedLinkAndCancelsOnceAfterANewWindow)
+{
+    using T = NavigationGate::Type;
+    using V = NavigationGate::Verdict;
+    NavigationGate gate;
+    EXPECT_EQ(gate.Decide(T::Other), V::Unfiltered);  // a redirect before any click
+    EXPECT_EQ(gate.Decide(T::Reload), V::Unfiltered);
+    EXPECT_EQ(gate.Decide(T::LinkClicked), V::AskSite);
+    EXPECT_EQ(gate.Decide(T::Other), V::AskSite);  // the same redirect after it
+    EXPECT_EQ(gate.Decide(T::BackForward), V::Unfiltered);
+    gate.NewWindowOpened();
+    EXPECT_EQ(gate.Decide(T::FormSubmitted), V::Unfiltered);
+    EXPECT_EQ(gate.Decide(T::Other), V::Cancelled);
+    EXPECT_EQ(gate.Decide(T::Other), V::AskSite);
+}
+
+TEST(NavigateRuleTest, LoadsOnlyWhenSomethingChanged)
+{
+    const std::wstring offline = L"file:///data/noconnection.html";
+    struct Case {
+        std::wstring current;
+        std::wstring url;
+        bool reachable;
+        bool loggedIn;
+        bool wasLoggedIn;
+        bool load;
+    } cases[] = {
+        {L"http://s/home", L"http://s/home", true, false, false, false},  // same page, same login
+        {L"http://s/home", L"http://s/home", true, true, false, true},    // logged in since
+        {L"http://s/home", L"http://s/home", false, false, false, true},  // unreachable: the offline page
+        {offline, L"http://s/home", true, false, false, true},            // back online
+        {offline, offline, true, false, false, true},
+        {offline, L"http://s/home", false, false, false, true},           // another address
+        {offline, offline, false, false, false, false},
+        {L"http://s/home", L"http://s/other", true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NavigateRule::ShouldLoad(c.current, c.url, c.reachable, c.loggedIn, c.wasLoggedIn), c.load)
+            << std::string(c.current.begin(), c.current.end());
+    }
+}
+
+TEST(SiteIconPlanTest, NamesTheCacheFileAfterTheDomain)
+{
+    using S = SiteIconPlan::Source;
+    struct Case {
+        std::wstring page;
+        std::wstring icon;
+        S source;
+        std::wstring iconUrl;
+        std::wstring cacheName;
+    } cases[] = {
+        {L"file:///tmp/a.html", L"", S::None, L"", L""},
+        {L"https://a.b.test/", L"", S::None, L"", L""},
+        {L"http://www.Sonvia.example/x", L"", S::OwnLogo, L"", L""},
+        {L"http://a.b.c.test/x", L"", S::Cache, L"http://www.b.c.test/favicon.ico", L"b.c.test.ico"},
+        {L"http://b.test/x", L"", S::Cache, L"http://www.b.test/favicon.ico", L"b.test.ico"},
+        {L"http://localhost:81/x", L"http://127.0.0.1/i.ico", S::Cache, L"http://127.0.0.1/i.ico", L"localhost.ico"},
+        {L"ftp://f.test/x", L"", S::Cache, L"ftp://www.f.test/favicon.ico", L"f.test.ico"},
+        {L"http://x.a%2F..%2Fb.test/", L"", S::Cache, L"http://www.a%2f..%2fb.test/favicon.ico", L"a2f..2fb.test.ico"},
+        {L"http://x.%2e%2e/", L"", S::Cache, L"http://www.x.%2e%2e/favicon.ico", L"x.2e2e.ico"},
+    };
+    for (const Case& c : cases) {
+        const SiteIconPlan plan = SiteIconPlan::Make(c.page, c.icon, L"sonvia.example");
+        EXPECT_EQ(plan.source, c.source) << std::string(c.page.begin(), c.page.end());
+        EXPECT_EQ(plan.iconUrl, c.iconUrl) << std::string(c.page.begin(), c.page.end());
+        EXPECT_EQ(plan.cacheName, c.cacheName) << std::string(c.page.begin(), c.page.end());
+    }
+}
+
+TEST(JsonTextTest, QuotesTextsSafelyAndReadsArraysOfTexts)
+{
+    EXPECT_EQ(JsonText::Quote(L"a\"b\\c\n</script>&\u2028\u00e9\U0001F600"),
+              "\"a\\\"b\\\\c\\u000a\\u003c/script\\u003e\\u0026\\u2028\\u00e9\\ud83d\\ude00\"");
+    const auto parsed = JsonText::ParseStrings(R"([ "a", null, "b\"\u00e9\ud83d\ude00", "" ])");
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(*parsed, (std::vector<std::wstring>{L"a", L"", L"b\"\u00e9\U0001F600", L""}));
+    EXPECT_EQ(JsonText::ParseStrings("[]")->size(), 0u);
+    for (const char* bad : {"", "[", "[\"a\"", "[1]", "[\"a\",]", "{}", "[\"\\ud800\"]", "[\"a\"] x"})
+        EXPECT_FALSE(JsonText::ParseStrings(bad).has_value()) << bad;
+}
+
+}  // namespace
+}  // namespace Sonvia::Web
