@@ -1,5 +1,7 @@
 #include "BaseDialog.h"
 
+#include "FocusedBrowserPanel.h"
+
 namespace Sonvia::UI {
 
 wxBEGIN_EVENT_TABLE(BaseDialog, wxDialog)
@@ -15,14 +17,16 @@ BaseDialog::BaseDialog(wxWindow* parent, wxWindowID id, const wxString& title, c
 {
 }
 
+// The toolkit's own handling goes on after each of these.
 void BaseDialog::OnCloseWindow(wxCloseEvent& event)
 {
+    RestoreBrowserFocus();
     event.Skip();
 }
 
-// The hooks the web dialogs fill in; the toolkit's own handling goes on.
 void BaseDialog::OnInitDialog(wxInitDialogEvent& event)
 {
+    mBrowserPanel = GetFocusedBrowserPanel();
     event.Skip();
 }
 
@@ -33,7 +37,14 @@ void BaseDialog::OnSetFocus(wxFocusEvent& event)
 
 void BaseDialog::OnKillFocus(wxFocusEvent& event)
 {
+    RestoreBrowserFocus();
     event.Skip();
+}
+
+void BaseDialog::RestoreBrowserFocus()
+{
+    if (mBrowserPanel != nullptr && mBrowserPanel->IsShownOnScreen())
+        mBrowserPanel->SetFocus();
 }
 
 }  // namespace Sonvia::UI

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <wx/dialog.h>
+#include <wx/weakref.h>
 
 namespace Sonvia::UI {
 
-// The base of the program's own dialogs.
+// The base of the program's own dialogs. It remembers the browser panel that
+// had the keyboard when the dialog came up and gives the focus back to it
+// when the dialog closes or loses the focus.
 class BaseDialog : public wxDialog {
 public:
     BaseDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position = wxDefaultPosition,
@@ -16,6 +19,9 @@ private:
     void OnInitDialog(wxInitDialogEvent& event);
     void OnSetFocus(wxFocusEvent& event);
     void OnKillFocus(wxFocusEvent& event);
+    void RestoreBrowserFocus();
+
+    wxWeakRef<wxWindow> mBrowserPanel;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -12,7 +12,7 @@ public:
 
     virtual void TakeFocus() = 0;
     virtual void SetBusy(bool busy) = 0;
-    // An "appSettings" value: "SkinUrl", "VideoSiteHost", "ServiceHost", "ServiceDomain".
+    // An "appSettings" value: "SkinUrl", "VideoHost", "ServiceHost", "ServiceDomain".
     virtual std::wstring Setting(const std::wstring& key) = 0;
     // The page shown now (the one that holds the link).
     virtual std::wstring CurrentPageUrl() = 0;

@@ -104,9 +104,9 @@ bool VideoLink(std::wstring& url, INavigationFilterHost& host)
     const auto permalink = parameters.find(L"snpermalink");
     if (permalink != parameters.end()) {
         referrer = permalink->second;
-        std::wstring videoSite = host.Setting(L"VideoSiteHost");
+        std::wstring videoSite = host.Setting(L"VideoHost");
         if (videoSite.empty())
-            videoSite = NavigationFilter::DefaultVideoSiteHost;
+            videoSite = NavigationFilter::DefaultVideoHost;
         notVideoSite = Lowered(PageAddress::Host(referrer)) != Lowered(videoSite);
     }
     const size_t marker = url.find(L"sntype=");

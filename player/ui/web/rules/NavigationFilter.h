@@ -14,8 +14,8 @@ class INavigationFilterHost;
 // page outside the online service runs only when the user agrees.
 class NavigationFilter {
 public:
-    // The default of the "VideoSiteHost" setting.
-    static constexpr const wchar_t* DefaultVideoSiteHost = L"www.youtube.com";
+    // The default of the "VideoHost" setting (the video service's web host).
+    static constexpr const wchar_t* DefaultVideoHost = L"www.video.example";
 
     // True lets the load go on. The filter may rewrite the address (a video
     // link loses its "sntype=" marker). While filterArmed is clear the load

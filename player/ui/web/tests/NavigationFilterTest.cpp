@@ -155,11 +155,11 @@ TEST(NavigationFilterTest, EachLinkFormDoesWhatItStandsFor)
          nullptr,
          L"http://v.test/get?id=1&snpermalink=http%3A%2F%2Fother.test%2Fw"},
         {"video link with a permalink on the video site",
-         L"http://v.test/a.flv?snpermalink=http%3A%2F%2FWWW.youtube.com%2Fwatch",
+         L"http://v.test/a.flv?snpermalink=http%3A%2F%2FWWW.video.example%2Fwatch",
          false,
-         {L"media host? v.test", L"video http://v.test/a.flv?snpermalink=http%3A%2F%2FWWW.youtube.com%2Fwatch | "
-                                 L"http://WWW.youtube.com/watch | 0",
-          L"referrer http://WWW.youtube.com/watch"}},
+         {L"media host? v.test", L"video http://v.test/a.flv?snpermalink=http%3A%2F%2FWWW.video.example%2Fwatch | "
+                                 L"http://WWW.video.example/watch | 0",
+          L"referrer http://WWW.video.example/watch"}},
         {"video link without a permalink: the page is the referrer",
          L"http://v.test/a.FLV",
          false,

@@ -1,0 +1,442 @@
+#include "BrowserPanel.h"
+
+#include "BrowserControl.h"
+#include "INavigationFilterHost.h"
+#include "NavigateRule.h"
+#include "NavigationFilter.h"
+#include "PageAddress.h"
+#include "SiteIconPlan.h"
+
+#include "FocusedBrowserPanel.h"
+#include "UIResources.h"
+
+#include "OnlineSettings.h"
+#include "SyncManager.h"
+#include "WebClient.h"
+#include "api/IBrowserTask.h"
+#include "api/IMovieVisualizer.h"
+#include "core/CoreImp.h"
+#include "engine/Engine.h"
+#include "services/CommandManager.h"
+#include "services/ConfigurationManagerImpl.h"
+#include "services/LogManager.h"
+#include "services/PathManager.h"
+#include "services/StatusManager.h"
+#include "services/TaskManager.h"
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <sys/stat.h>
+
+namespace Sonvia::UI::Panels {
+namespace {
+
+std::function<bool()>& ReachabilityCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+std::wstring LoginUserName()
+{
+    Services::SyncManager* sync = CoreImp::Get().GetSyncManager();
+    return sync != nullptr ? sync->GetLoginUserName() : std::wstring();
+}
+
+std::wstring AppSetting(const std::wstring& key)
+{
+    Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
+    return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(key)
+                                    : std::wstring();
+}
+
+std::wstring Lowered(std::wstring text)
+{
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return text;
+}
+
+bool IsEmptyFile(const std::wstring& path)
+{
+    wxFileName name(path);
+    return !name.FileExists() || name.GetSize() == 0;
+}
+
+}  // namespace
+
+// What the navigation filter reaches: this panel and the program's services.
+class BrowserPanel::FilterHost : public Web::INavigationFilterHost {
+public:
+    explicit FilterHost(BrowserPanel& panel) : mPanel(panel) {}
+
+    void TakeFocus() override { mPanel.SetFocus(); }
+    void SetBusy(bool busy) override
+    {
+        if (busy)
+            wxBeginBusyCursor();
+        else
+            wxEndBusyCursor();
+    }
+    std::wstring Setting(const std::wstring& key) override
+    {
+        if (key == Net::OnlineSettings::ServiceHost || key == Net::OnlineSettings::ServiceDomain)
+            return Net::OnlineSettings::Get(key);
+        return AppSetting(key);
+    }
+    std::wstring CurrentPageUrl() override { return mPanel.m_browser->GetCurrentURL(); }
+    bool Ask(const std::wstring& question) override
+    {
+        Services::StatusManager* status = CoreImp::Get().GetStatusManager();
+        return status != nullptr && status->AskQuestion(question) == 1;
+    }
+    std::wstring ExecuteUrl(const std::wstring& url, int* schemeFlag) override
+    {
+        Services::CommandManager* commands = CoreImp::Get().GetCommandManager();
+        return commands != nullptr ? commands->ExecuteUrl(url, schemeFlag) : std::wstring();
+    }
+    void ShowHomePage(const std::wstring& address) override
+    {
+        Services::TaskManager* tasks = CoreImp::Get().GetTaskManager();
+        API::ITask* home = tasks != nullptr ? tasks->FindTask(0) : nullptr;
+        if (home == nullptr)
+            return;
+        tasks->SetTaskVisible(home, true, 0);
+        if (auto* browserTask = dynamic_cast<API::IBrowserTask*>(home))
+            browserTask->Navigate(address);
+    }
+    bool IsMediaHost(const std::wstring& host) override { return mPanel.IsMediaHost(host); }
+    bool HandleMediaLink(const std::wstring& url) override { return mPanel.HandleMediaLink(url); }
+    std::vector<std::wstring> MediaExtensions() override { return mPanel.m_mediaExtensions; }
+    std::wstring MakeAbsoluteURL(const std::wstring& link) override
+    {
+        return mPanel.m_browser->MakeAbsoluteURL(link, false);
+    }
+    bool IsAltDown() override { return wxGetKeyState(WXK_ALT); }
+    std::wstring DownloadVisualFile(const std::wstring& source, bool chosenByUser) override
+    {
+        Services::SyncManager* sync = CoreImp::Get().GetSyncManager();
+        if (sync == nullptr)
+            return std::wstring();
+        return sync->DownloadVisualFile(source, chosenByUser ? Services::SyncManager::LocalSource::Allowed
+                                                             : Services::SyncManager::LocalSource::Refused);
+    }
+    void SetBackgroundReferrer(const std::wstring& referrer) override
+    {
+        Services::LogManager::GetInstance()->LogTrace(L"Background referrer of the scene: " + referrer);
+    }
+    void SetItemVideo(const std::wstring& url, const std::wstring& referrer, int notVideoSite) override
+    {
+        if (API::IMovieVisualizer* scene = CoreImp::Get().GetActiveVisualizer())
+            scene->SetItemVideo(url, referrer, notVideoSite);
+    }
+    std::wstring ChooseImageFile() override
+    {
+        wxFileDialog chooser(&mPanel, "Choose an Image", wxEmptyString, wxEmptyString,
+                             "All Supported Files (*.swf;*.jpg;*.png;*.gif;*.flv)|*.swf;*.jpg;*.png;*.gif;*.flv|"
+                             "Flash files (*.swf)|*.swf|JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|"
+                             "GIF files (*.gif)|*.gif|Flash Video files (*.flv)|*.flv",
+                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (chooser.ShowModal() != wxID_OK)
+            return std::wstring();
+        return chooser.GetPath().ToStdWstring();
+    }
+
+private:
+    BrowserPanel& mPanel;
+};
+
+wxBEGIN_EVENT_TABLE(BrowserPanel, BasePanel)
+    EVT_KEY_DOWN(BrowserPanel::OnKeyDown)
+    EVT_SET_FOCUS(BrowserPanel::OnSetFocus)
+    EVT_KILL_FOCUS(BrowserPanel::OnKillFocus)
+wxEND_EVENT_TABLE()
+
+BrowserPanel::BrowserPanel(wxWindow* parent, const std::wstring& startUrl) : BasePanel(parent), m_url(startUrl)
+{
+    if (auto* engine = CoreImp::Get().GetEngine()) {
+        engine->GetLinkFileTypes(m_mediaExtensions);
+        engine->GetPlaylistSerializers().GetPlaylistExtensions(m_mediaExtensions);
+    }
+}
+
+BrowserPanel::~BrowserPanel()
+{
+    if (GetFocusedBrowserPanel() == this)
+        SetFocusedBrowserPanel(nullptr);
+}
+
+void BrowserPanel::Initialize()
+{
+    BasePanel::Initialize();
+    CreateBrowser();
+    m_browser->SetPanelFlag(true);
+    m_wasLoggedIn = !LoginUserName().empty();
+    if (m_browser->GetParent() == this) {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_browser, 1, wxEXPAND, 0);
+        sizer->SetSizeHints(this);
+        SetSizer(sizer);
+    }
+    m_browser->Initialize();
+}
+
+void BrowserPanel::Close()
+{
+    if (m_browser != nullptr)
+        m_browser->Close();
+}
+
+wxWindow* BrowserPanel::GetBrowserParent()
+{
+    return this;
+}
+
+void BrowserPanel::CreateBrowser()
+{
+    wxWindow* parent = GetBrowserParent();
+    const std::wstring first = IsServiceReachable() ? LocalPage(ConnectingPage) : GetOfflinePageURL();
+    m_browser = new Controls::BrowserControl(parent, this, first,
+                                             m_allowScrolling ? Controls::BrowserControl::AllowScrolling : 0);
+    if (IsServiceReachable() && !m_url.empty())
+        Navigate(m_url, true);
+}
+
+void BrowserPanel::Reload()
+{
+    if (m_browser != nullptr)
+        m_browser->Reload();
+}
+
+void BrowserPanel::SetCloseAllowed(bool allowed)
+{
+    m_closeAllowed = allowed;
+}
+
+bool BrowserPanel::IsCloseAllowed()
+{
+    return m_closeAllowed;
+}
+
+void BrowserPanel::SetResizeAllowed(bool allowed)
+{
+    m_resizeAllowed = allowed;
+}
+
+bool BrowserPanel::IsResizeAllowed()
+{
+    return m_resizeAllowed;
+}
+
+void BrowserPanel::Activate()
+{
+    SetFocusedBrowserPanel(this);
+    if (m_browser != nullptr)
+        m_browser->Activate();
+}
+
+void BrowserPanel::Deactivate()
+{
+    SetFocusedBrowserPanel(nullptr);
+}
+
+void BrowserPanel::Navigate(const std::wstring& url, bool filterNext)
+{
+    m_filterArmed = filterNext;
+    if (m_browser == nullptr)
+        return;
+    const bool reachable = IsServiceReachable();
+    const bool loggedIn = !LoginUserName().empty();
+    if (!Web::NavigateRule::ShouldLoad(m_browser->GetCurrentURL(), url, reachable, loggedIn, m_wasLoggedIn))
+        return;
+    m_url = url;
+    m_wasLoggedIn = loggedIn;
+    LoadPage(m_url);
+    SetFocus();
+}
+
+void BrowserPanel::GetPageIcon(std::function<void(const wxImage&)> done)
+{
+    if (m_browser == nullptr) {
+        done(wxImage());
+        return;
+    }
+    wxWeakRef<BrowserPanel> self(this);
+    m_browser->GetIconURL([self, done = std::move(done)](const std::wstring& iconUrl) {
+        if (!self)
+            return;
+        std::wstring icon = iconUrl;
+        done(LoadSiteIcon(self->m_browser->GetCurrentURL(), icon));
+    });
+}
+
+bool BrowserPanel::HandleMediaLink(const std::wstring&)
+{
+    return false;
+}
+
+bool BrowserPanel::IsMediaHost(const std::wstring&)
+{
+    return false;
+}
+
+bool BrowserPanel::IsCancelled()
+{
+    return false;
+}
+
+void BrowserPanel::NotifyProgress(int) {}
+
+void BrowserPanel::Cancel()
+{
+    if (m_browser != nullptr)
+        m_browser->StopLoading();
+}
+
+std::wstring BrowserPanel::GetProgressText()
+{
+    return L"Loading";
+}
+
+bool BrowserPanel::IsNavigationSite()
+{
+    return false;
+}
+
+void BrowserPanel::OnPageRequested() {}
+
+bool BrowserPanel::BeforeNavigate(std::wstring& url)
+{
+    FilterHost host(*this);
+    return Web::NavigationFilter::BeforeNavigate(url, m_filterArmed, host);
+}
+
+void BrowserPanel::OnNavigationEnded(const std::wstring&, const std::wstring&) {}
+
+bool BrowserPanel::OnLoadFailed(const std::wstring& url)
+{
+    if (url.empty() || m_browser == nullptr)
+        return true;
+    const std::wstring errorPage = LocalPage(ErrorPage);
+    // The error page itself failing must not load it again and again.
+    if (Web::PageAddress::Extension(url).find(L"flv") == std::wstring::npos &&
+        url.find(ErrorPage) == std::wstring::npos)
+        m_browser->LoadURL(errorPage);
+    return true;
+}
+
+void BrowserPanel::OnLoadStarted() {}
+
+void BrowserPanel::OnLoadCompleted() {}
+
+bool BrowserPanel::OnCloseRequested()
+{
+    if (m_closeAllowed && GetParent() != nullptr)
+        GetParent()->Close(false);
+    return true;
+}
+
+void BrowserPanel::OnResizeRequested(int width, int height)
+{
+    if (m_resizeAllowed && GetParent() != nullptr)
+        GetParent()->SetClientSize(width, height);
+}
+
+void BrowserPanel::OnCanGoBackChanged(bool) {}
+
+void BrowserPanel::OnCanGoForwardChanged(bool) {}
+
+std::wstring BrowserPanel::GetOfflinePageURL()
+{
+    return LocalPage(NoConnectionPage);
+}
+
+void BrowserPanel::LoadPage(const std::wstring& url)
+{
+    if (m_browser == nullptr || url.empty())
+        return;
+    if (IsServiceReachable())
+        m_browser->LoadURL(url);
+    else
+        m_browser->LoadURL(LocalPage(NoConnectionPage));
+    OnPageRequested();
+}
+
+bool BrowserPanel::IsLocalPage()
+{
+    if (m_browser == nullptr)
+        return false;
+    const std::wstring scheme = Lowered(Services::PathManager::GetScheme(m_browser->GetCurrentURL()));
+    return scheme == L"file" || scheme == L"res";
+}
+
+bool BrowserPanel::IsServiceReachable()
+{
+    if (ReachabilityCheck())
+        return ReachabilityCheck()();
+    Services::SyncManager* sync = CoreImp::Get().GetSyncManager();
+    return sync != nullptr && sync->IsOnline();
+}
+
+void BrowserPanel::SetReachabilityCheck(std::function<bool()> check)
+{
+    ReachabilityCheck() = std::move(check);
+}
+
+std::wstring BrowserPanel::LocalPage(const std::wstring& name)
+{
+    Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    const std::wstring folder = paths != nullptr ? paths->GetApplicationDataFolder() : std::wstring();
+    return folder + (paths != nullptr ? paths->GetSeparator() : std::wstring(L"/")) + name;
+}
+
+wxImage BrowserPanel::LoadSiteIcon(const std::wstring& pageUrl, std::wstring& iconUrl)
+{
+    const Web::SiteIconPlan plan =
+        Web::SiteIconPlan::Make(pageUrl, iconUrl, Net::OnlineSettings::Get(Net::OnlineSettings::ServiceDomain));
+    iconUrl = plan.iconUrl;
+    if (plan.source == Web::SiteIconPlan::Source::None)
+        return wxImage();
+    if (plan.source == Web::SiteIconPlan::Source::OwnLogo)
+        return UIResources::Get().GetImage(L"logo_16.png");
+    Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    if (paths == nullptr)
+        return wxImage();
+    const std::wstring cache = paths->GetTempFolder() + paths->GetSeparator() + plan.cacheName;
+    if (!wxFileName::FileExists(cache)) {
+        Net::WebClient client(true);
+        if (!client.DownloadFile(plan.iconUrl, cache) || !wxFileName::FileExists(cache))
+            return wxImage();
+    }
+    if (IsEmptyFile(cache))
+        return wxImage();
+    wxLogNull quiet;
+    wxImage icon;
+    if (!icon.LoadFile(cache, wxBITMAP_TYPE_ANY) || !icon.IsOk())
+        return wxImage();
+    return icon.Rescale(16, 16, wxIMAGE_QUALITY_HIGH);
+}
+
+void BrowserPanel::OnKeyDown(wxKeyEvent& event)
+{
+    const bool modifier = event.ControlDown() || event.ShiftDown() || event.AltDown() || event.MetaDown() ||
+                          event.RawControlDown();
+    const int key = event.GetKeyCode();
+    if (modifier && key > 0 && key < 0x110000 && m_blockedKeys.find(static_cast<wchar_t>(key)) != std::wstring::npos)
+        return;
+    if (m_browser != nullptr)
+        m_browser->OnKeyDown(event);
+}
+
+void BrowserPanel::OnSetFocus(wxFocusEvent&) {}
+
+void BrowserPanel::OnKillFocus(wxFocusEvent&) {}
+
+}  // namespace Sonvia::UI::Panels

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "BasePanel.h"
+#include "IBrowserSite.h"
+
+#include "api/IProgressCallback.h"
+
+#include <wx/image.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Sonvia::UI::Controls {
+class BrowserControl;
+}
+
+namespace Sonvia::UI::Panels {
+
+// The base of every panel that shows web content: it owns one web view,
+// decides what it shows (the requested page, or a local page while
+// connecting, while the online service cannot be reached and after a load
+// failed), answers the web view's notifications, filters its navigations
+// (links that are program actions: Echoverses, command links, pictures and
+// videos for the scene, media files) and finds small icons of web sites.
+// GUI thread only.
+class BrowserPanel : public BasePanel, public API::IBrowserSite, public API::IProgressCallback {
+public:
+    static constexpr const wchar_t* ConnectingPage = L"connecting.html";
+    static constexpr const wchar_t* NoConnectionPage = L"noconnection.html";
+    static constexpr const wchar_t* ErrorPage = L"errorpage.html";
+
+    // Makes no window of its own and loads nothing until Initialize.
+    BrowserPanel(wxWindow* parent, const std::wstring& startUrl);
+    ~BrowserPanel() override;
+
+    // Makes the web view on the first page (see CreateBrowser) and starts
+    // hearing it. Must come before anything that uses the web view.
+    void Initialize() override;
+    // Stops hearing the web view; the window stays.
+    void Close() override;
+
+    virtual wxWindow* GetBrowserParent();
+    // The web view on "connecting.html" (or the offline page), then the
+    // start address when the service can be reached.
+    virtual void CreateBrowser();
+    virtual void Reload();
+    virtual void SetCloseAllowed(bool allowed);
+    virtual bool IsCloseAllowed();
+    virtual void SetResizeAllowed(bool allowed);
+    virtual bool IsResizeAllowed();
+    // The task showing the panel was shown / hidden.
+    virtual void Activate();
+    virtual void Deactivate();
+    // Loads the address unless it is shown already (same text, same login
+    // state, no change of reachability). With filterNext false the next load
+    // passes the navigation filter untouched.
+    virtual void Navigate(const std::wstring& url, bool filterNext);
+    // The site icon of the page shown (null image when there is none); the
+    // answer comes later.
+    virtual void GetPageIcon(std::function<void(const wxImage& icon)> done);
+    // Offered a media link by the filter; true takes it (the load is cancelled).
+    virtual bool HandleMediaLink(const std::wstring& url);
+    // Whether pictures and movies linked from this (lower-case) host go into the scene.
+    virtual bool IsMediaHost(const std::wstring& host);
+
+    // IProgressCallback
+    bool IsCancelled() override;
+    void NotifyProgress(int percent) override;
+    // Stops the load in progress.
+    void Cancel() override;
+    std::wstring GetProgressText() override;
+
+    // IBrowserSite
+    bool IsNavigationSite() override;
+    void OnPageRequested() override;
+    bool BeforeNavigate(std::wstring& url) override;
+    void OnNavigationEnded(const std::wstring& title, const std::wstring& url) override;
+    // Shows "errorpage.html" unless the address is a movie video (".flv").
+    bool OnLoadFailed(const std::wstring& url) override;
+    void OnLoadStarted() override;
+    void OnLoadCompleted() override;
+    // Closes the parent window when that is allowed.
+    bool OnCloseRequested() override;
+    // Resizes the parent window when that is allowed.
+    void OnResizeRequested(int width, int height) override;
+    void OnCanGoBackChanged(bool canGoBack) override;
+    void OnCanGoForwardChanged(bool canGoForward) override;
+
+    // The page shown while the online service cannot be reached.
+    virtual std::wstring GetOfflinePageURL();
+
+    // Loads the address, or "noconnection.html" while the service cannot be
+    // reached; then OnPageRequested.
+    void LoadPage(const std::wstring& url);
+    // The page shown is a local file.
+    bool IsLocalPage();
+    Controls::BrowserControl* GetBrowser() const { return m_browser; }
+    const std::wstring& GetUrl() const { return m_url; }
+    const std::vector<std::wstring>& GetMediaExtensions() const { return m_mediaExtensions; }
+
+    // Whether the online service can be reached now.
+    static bool IsServiceReachable();
+    // Tests put their own answer in place of the real check (null restores it).
+    static void SetReachabilityCheck(std::function<bool()> check);
+    // The 16 x 16 icon of the site of a "http" or "ftp" page: the program's
+    // logo for the online service, else the cached or fetched icon of the
+    // site's domain (fetched once; a cached file never expires). An empty
+    // icon address is filled in with the domain's "/favicon.ico".
+    static wxImage LoadSiteIcon(const std::wstring& pageUrl, std::wstring& iconUrl);
+    // A local page of the application data folder, as a path.
+    static std::wstring LocalPage(const std::wstring& name);
+
+    SONVIA_RESERVED_SLOTS
+
+protected:
+    Controls::BrowserControl* m_browser = nullptr;
+    std::wstring m_url;
+    bool m_wasLoggedIn = false;
+    bool m_allowScrolling = true;
+    std::wstring m_blockedKeys = L"nN";
+    bool m_closeAllowed = false;
+    bool m_resizeAllowed = false;
+    std::vector<std::wstring> m_mediaExtensions;
+    bool m_filterArmed = true;
+
+private:
+    class FilterHost;
+
+    void OnKeyDown(wxKeyEvent& event);
+    void OnSetFocus(wxFocusEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+}  // namespace Sonvia::UI::Panels

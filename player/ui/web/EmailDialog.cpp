@@ -1,0 +1,7 @@
+#include "EmailDialog.h"
+
+namespace Sonvia::UI {
+
+EmailDialog::~EmailDialog() = default;
+
+}  // namespace Sonvia::UI

@@ -1,0 +1,7 @@
+#include "LoginDialog.h"
+
+namespace Sonvia::UI {
+
+LoginDialog::~LoginDialog() = default;
+
+}  // namespace Sonvia::UI

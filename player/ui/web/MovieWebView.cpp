@@ -1,0 +1,156 @@
+#include "MovieWebView.h"
+
+#include "AddressRule.h"
+#include "ScenePageFile.h"
+#include "TrustFile.h"
+#include "WebCookieStore.h"
+#include "WebKitView.h"
+
+#include "core/CoreImp.h"
+#include "services/LogManager.h"
+#include "services/PathManager.h"
+
+#include <webkit2/webkit2.h>
+#include <wx/filefn.h>
+#include <wx/sizer.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+#include <wx/webview.h>
+
+namespace Sonvia::UI::Controls {
+namespace {
+
+// The movie player check of the scene's control asks the page's plug-in
+// list; the scene page's player goes in there in every page of this view.
+std::string PlayerScript()
+{
+    return std::string("(function(){var p={name:'SONVIA Scene',description:'") + MovieWebView::PlayerDescription +
+           "',filename:'sonvia-scene',length:0};var l=[p];"
+           "l.item=function(i){return l[i]||null;};l.namedItem=function(n){return n===p.name?p:null;};"
+           "l.refresh=function(){};"
+           "try{Object.defineProperty(navigator,'plugins',{get:function(){return l;},configurable:true});}"
+           "catch(e){}})();";
+}
+
+const char* const PlayerCheck =
+    "for (var i=0; i<navigator.plugins.length; i++){ if (navigator.plugins[i].description.indexOf(\"Flash\") != -1) "
+    "{  navigator.plugins[i].description; }}";
+
+gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+{
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (static_cast<MovieWebView*>(data)->MayNavigate(uri != nullptr ? uri : ""))
+        return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+}  // namespace
+
+MovieWebView::MovieWebView(wxWindow* parent, MovieLinkShim::PortSource port, bool withPlayer)
+{
+    if (Services::PathManager* paths = CoreImp::Get().GetPathManager()) {
+        if (!Web::ScenePageFile::Install(paths->GetApplicationDataFolder(), paths->GetVisualFolder()))
+            Services::LogManager::GetInstance()->LogError(L"The scene page could not be put into the visual folder.");
+    }
+    mView = wxWebView::New(parent, wxID_ANY, "about:blank", wxPoint(0, 0), parent->GetClientSize(),
+                           wxWebViewBackendDefault, 0, "webkitctrl");
+    WebKitView::Prepare(mView, false);
+    mView->SetEditable(false);
+    WebCookieStore::Get().Attach(mView);
+    if (parent->GetSizer() == nullptr) {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(mView, 1, wxEXPAND);
+        parent->SetSizer(sizer);
+    }
+    g_signal_connect(WebKitView::Native(mView), "decide-policy", G_CALLBACK(&DecidePolicy), this);
+    mView->Bind(wxEVT_WEBVIEW_NAVIGATED, &MovieWebView::OnNavigated, this);
+    mView->Bind(wxEVT_WEBVIEW_LOADED, &MovieWebView::OnLoaded, this);
+    mView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &MovieWebView::OnMessage, this);
+    if (withPlayer) {
+        mView->AddUserScript(PlayerScript(), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+        mView->AddScriptMessageHandler(MessageHandler);
+        // The page shown now was made before the player was registered.
+        WebKitView::Evaluate(mView, PlayerScript(), std::string(), WebKitView::Done());
+        mShim = std::make_unique<MovieLinkShim>(mView, std::move(port));
+    }
+}
+
+MovieWebView::~MovieWebView()
+{
+    mShim.reset();
+    g_signal_handlers_disconnect_by_data(WebKitView::Native(mView), this);
+    mView->Unbind(wxEVT_WEBVIEW_NAVIGATED, &MovieWebView::OnNavigated, this);
+    mView->Unbind(wxEVT_WEBVIEW_LOADED, &MovieWebView::OnLoaded, this);
+    mView->Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &MovieWebView::OnMessage, this);
+}
+
+std::wstring MovieWebView::FindMoviePlayer()
+{
+    const WebKitView::Result result = WebKitView::EvaluateNow(mView, PlayerCheck, 10000);
+    if (!result.ok || result.undefined)
+        return std::wstring();
+    return wxString::FromUTF8(result.text).ToStdWstring();
+}
+
+void MovieWebView::TrustFolder(const std::wstring& folder)
+{
+    const std::string configuration = wxStandardPaths::Get().GetUserConfigDir().utf8_string();
+    if (!Web::TrustFile::Write(configuration, folder))
+        Services::LogManager::GetInstance()->LogDebug(L"The movie player's trust file could not be written.");
+}
+
+void MovieWebView::LoadPage(const std::wstring& path)
+{
+    const Web::AddressRule::Request request =
+        Web::AddressRule::Resolve(path, wxGetHomeDir().ToStdWstring(), wxGetCwd().ToStdWstring());
+    if (request.valid)
+        mView->LoadURL(wxString::FromUTF8(request.url));
+}
+
+void MovieWebView::SetBackground(const wxColour& colour)
+{
+    const GdkRGBA rgba{colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, colour.Alpha() / 255.0};
+    webkit_web_view_set_background_color(WebKitView::Native(mView), &rgba);
+}
+
+bool MovieWebView::MayNavigate(const std::string& uri)
+{
+    // An empty page shows nothing and loads nothing.
+    if (uri == "about:blank")
+        return true;
+    const bool allowed = mLoadAllowed;
+    mLoadAllowed = false;
+    return allowed;
+}
+
+void MovieWebView::OnNavigated(wxWebViewEvent& event)
+{
+    if (mShim)
+        mShim->PageGone();
+    event.Skip();
+}
+
+void MovieWebView::OnLoaded(wxWebViewEvent& event)
+{
+    if (mShim && event.GetURL() != "about:blank")
+        mShim->PageReady();
+    event.Skip();
+}
+
+void MovieWebView::OnMessage(wxWebViewEvent& event)
+{
+    if (mShim)
+        mShim->FromPage(event.GetString().utf8_string());
+    event.Skip();
+}
+
+}  // namespace Sonvia::UI::Controls

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "WebViewBackend.h"
+
+#include <memory>
+
+class wxWebView;
+
+namespace Sonvia::UI::Controls {
+
+// The WebKit web view under a BrowserControl: a wxWebView, with the
+// notifications the toolkit does not pass on taken from WebKit itself
+// (navigation types, close, new-window and resize requests, script dialogs,
+// load failures with their reasons). Page reads run in a script world of
+// their own; an answer for a page that has gone since is dropped.
+class WebKitBackend : public WebViewBackend {
+public:
+    // The view's window id, and the name of the world page reads run in.
+    static constexpr int WindowId = 9999;
+    static constexpr const char* ReaderWorld = "sonvia-page-reader";
+
+    WebKitBackend(wxWindow* parent, bool scrolling);
+    ~WebKitBackend() override;
+    WebKitBackend(const WebKitBackend&) = delete;
+    WebKitBackend& operator=(const WebKitBackend&) = delete;
+
+    static std::unique_ptr<WebViewBackend> Create(wxWindow* parent, bool scrolling);
+
+    wxWindow* GetWindow() override;
+    void SetSink(IWebViewSink* sink) override { mSink = sink; }
+
+    void Load(const std::string& url) override;
+    void RunScript(const std::wstring& script) override;
+    void ReadLinks(std::function<void(std::vector<std::wstring>)> done) override;
+    void ReadHeadLinks(std::function<void(std::vector<std::pair<std::wstring, std::wstring>>)> done) override;
+
+    std::wstring GetCurrentURL() override;
+    std::wstring GetTitle() override;
+    bool CanGoBack() override;
+    bool CanGoForward() override;
+    void GoBack() override;
+    void GoForward() override;
+    void Reload() override;
+    void Stop() override;
+
+    wxWebView* GetWebView() const { return mView; }
+
+    // Called from WebKit's signals.
+    struct Signals;
+
+private:
+    void ReadStrings(const char* script, std::function<void(std::vector<std::wstring>)> done);
+
+    wxWebView* mView = nullptr;
+    IWebViewSink* mSink = nullptr;
+    // One per committed page: answers for an older page are dropped.
+    std::shared_ptr<unsigned> mPageGeneration;
+};
+
+}  // namespace Sonvia::UI::Controls

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class wxWebView;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace Sonvia::UI::Controls {
+
+// What the program sets up on every WebKit view beyond what the toolkit
+// offers, and script evaluation apart from the toolkit's own.
+class WebKitView {
+public:
+    struct Result {
+        bool ok = false;         // the script ran without an exception
+        bool undefined = false;  // and answered undefined
+        std::string text;        // its answer as text (UTF-8)
+    };
+    using Done = std::function<void(const Result& result)>;
+
+    // What a new wxWebView needs before its first page: no hand-over of the
+    // opener's own view for new windows (the toolkit's handler for them
+    // crashes WebKit), the program's user agent, and when asked no scroll bars.
+    static void Prepare(wxWebView* view, bool scrolling);
+
+    static WebKitWebView* Native(wxWebView* view);
+    // WebKit's own user agent followed by " SONVIA <version>-Mac".
+    static std::string ApplicationUserAgent(const std::string& engineAgent);
+
+    // Runs the script on the page in a script world of its own (the page's
+    // scripts cannot see or change what it uses) or, with an empty world
+    // name, in the page's own world; `done` comes later on this thread.
+    static void Evaluate(wxWebView* view, const std::string& script, const std::string& world, Done done);
+    // The same, waiting for the answer while the toolkit goes on running
+    // events (a nested loop: only where that is harmless). Not ok after the
+    // time.
+    static Result EvaluateNow(wxWebView* view, const std::string& script, int timeoutMilliseconds);
+};
+
+}  // namespace Sonvia::UI::Controls

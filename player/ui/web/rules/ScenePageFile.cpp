@@ -1,0 +1,33 @@
+#include "ScenePageFile.h"
+
+#include <filesystem>
+
+namespace Sonvia::Web {
+
+bool ScenePageFile::Install(const std::wstring& applicationDataFolder, const std::wstring& visualFolder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path shipped = fs::path(applicationDataFolder) / Name;
+    const fs::path target = fs::path(visualFolder) / Name;
+    const fs::file_time_type shippedTime = fs::last_write_time(shipped, error);
+    if (error)
+        return fs::is_regular_file(target, error);
+    const fs::file_time_type copyTime = fs::last_write_time(target, error);
+    if (!error && fs::is_regular_file(target) && copyTime >= shippedTime)
+        return true;
+    const fs::path temporary = fs::path(visualFolder) / L".SONVIA.html.new";
+    error.clear();
+    fs::copy_file(shipped, temporary, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        fs::last_write_time(temporary, shippedTime, error);
+    if (!error)
+        fs::rename(temporary, target, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Sonvia::Web

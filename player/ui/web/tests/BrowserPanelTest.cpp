@@ -1,0 +1,304 @@
+// The browser panel and the browser dialog's panel over a web view without
+// WebKit: what they load and when, failed loads, the page's window requests,
+// page reads, media links and site icons.
+#include "BrowserDialog.h"
+#include "BrowserPanelEx.h"
+#include "FakeWebView.h"
+#include "GuiTesting.h"
+#include "WebTestSupport.h"
+
+#include "AddressRule.h"
+#include "NavigationGate.h"
+
+#include "services/PathManager.h"
+#include "support/FakeOnlineService.h"
+
+#include <wx/dialog.h>
+#include <wx/mstream.h>
+#include <wx/toplevel.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace Sonvia::Testing {
+namespace {
+
+using UI::Panels::BrowserPanel;
+using Gate = Web::NavigationGate;
+
+// Exposes the panel's state and records the media links offered to it.
+class TestPanel : public BrowserPanel {
+public:
+    using BrowserPanel::BrowserPanel;
+    bool HandleMediaLink(const std::wstring& url) override
+    {
+        media.push_back(url);
+        return true;
+    }
+    bool FilterArmed() const { return m_filterArmed; }
+    std::vector<std::wstring> media;
+};
+
+std::string FileUrl(const std::wstring& path)
+{
+    return Web::AddressRule::FileUrl(Helpers::ToUtf8(path));
+}
+
+class BrowserPanelTest : public ::testing::Test {
+protected:
+    BrowserPanelTest()
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "browser", wxDefaultPosition, wxSize(640, 480));
+        frame->Show();
+    }
+    ~BrowserPanelTest() override
+    {
+        if (panel != nullptr)
+            panel->Close();
+        frame->Destroy();
+        ProcessEvents();
+    }
+    TestPanel* Make(const std::wstring& url)
+    {
+        panel = new TestPanel(frame, url);
+        panel->Initialize();
+        view = FakeWebView::Last();
+        return panel;
+    }
+    std::string Page(const wchar_t* name) { return FileUrl(BrowserPanel::LocalPage(name)); }
+
+    ShellCore core;
+    FakeWebView::Installed fakes;
+    CookieJar cookies;
+    Reachability service;
+    wxFrame* frame;
+    TestPanel* panel = nullptr;
+    FakeWebView* view = nullptr;
+};
+
+TEST_F(BrowserPanelTest, NavigateLoadsOnlyWhatChanged)
+{
+    Make(L"http://s.test/home");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->loads, (std::vector<std::string>{Page(L"connecting.html"), "http://s.test/home"}));
+
+    // The page shown, the login the same: nothing, but filterNext is kept.
+    panel->Navigate(L"http://s.test/home", false);
+    EXPECT_EQ(view->loads.size(), 2u);
+    EXPECT_FALSE(panel->FilterArmed());
+    EXPECT_TRUE(view->Navigate(Gate::LinkClicked, L"http://s.test/a.mp3")) << "one load passes unfiltered";
+    EXPECT_TRUE(panel->FilterArmed());
+    EXPECT_FALSE(view->Navigate(Gate::LinkClicked, L"http://s.test/b.mp3"));
+    EXPECT_EQ(panel->media, (std::vector<std::wstring>{L"http://s.test/b.mp3"}));
+
+    // A log-in reloads the same page.
+    panel->Navigate(L"http://s.test/home", true);
+    const size_t before = view->loads.size();
+    cookies.LogIn(L"ann");
+    panel->Navigate(L"http://s.test/home", true);
+    EXPECT_EQ(view->loads.size(), before + 1);
+    EXPECT_EQ(view->loads.back(), "http://s.test/home");
+
+    // Unreachable: the offline page takes its place, the address is kept.
+    service.reachable = false;
+    panel->Navigate(L"http://s.test/other", true);
+    EXPECT_EQ(view->loads.back(), Page(L"noconnection.html"));
+    EXPECT_EQ(panel->GetUrl(), L"http://s.test/other");
+    const size_t offline = view->loads.size();
+    panel->Navigate(view->currentUrl, true);
+    EXPECT_EQ(view->loads.size(), offline) << "the offline page again, still offline: nothing";
+
+    // Back online: the offline page's own address loads again.
+    service.reachable = true;
+    panel->Navigate(view->currentUrl, true);
+    EXPECT_EQ(view->loads.size(), offline + 1);
+}
+
+TEST_F(BrowserPanelTest, WithoutAStartAddressThePanelStaysOnTheConnectingPage)
+{
+    Make(L"");
+    EXPECT_EQ(view->loads, (std::vector<std::string>{Page(L"connecting.html")}));
+    service.reachable = false;
+    panel->Close();
+    panel->Destroy();
+    panel = nullptr;
+    ProcessEvents();
+    Make(L"http://s.test/home");
+    EXPECT_EQ(view->loads, (std::vector<std::string>{Page(L"noconnection.html")}));
+}
+
+TEST_F(BrowserPanelTest, AFailedLoadShowsTheErrorPageExceptForVideos)
+{
+    Make(L"http://s.test/home");
+    const size_t before = view->loads.size();
+    view->Fail(L"http://s.test/clip.flv");
+    EXPECT_EQ(view->loads.size(), before);
+    view->Fail(L"http://s.test/page.html");
+    ASSERT_EQ(view->loads.size(), before + 1);
+    EXPECT_EQ(view->loads.back(), Page(L"errorpage.html"));
+    view->Fail(Helpers::FromUtf8(Page(L"errorpage.html")));
+    EXPECT_EQ(view->loads.size(), before + 1) << "the error page failing does not load itself again";
+}
+
+TEST_F(BrowserPanelTest, WindowRequestsActOnlyWhenAllowed)
+{
+    Make(L"http://s.test/home");
+    const wxSize size = frame->GetClientSize();
+    view->RequestWindow(1, L"");
+    view->RequestWindow(8, L"", 300, 200);
+    EXPECT_EQ(panel->GetBrowser()->GetSize(), wxSize(300, 200)) << "the web view itself takes the size";
+    ProcessEvents();
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(frame->GetClientSize(), size);
+}
+
+// Records the client sizes it is given.
+class RecordingDialog : public wxDialog {
+public:
+    RecordingDialog() : wxDialog(nullptr, wxID_ANY, "dialog")
+    {
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { ++closes; });
+    }
+    std::vector<wxSize> sizes;
+    int closes = 0;
+
+protected:
+    void DoSetClientSize(int width, int height) override
+    {
+        sizes.emplace_back(width, height);
+        wxDialog::DoSetClientSize(width, height);
+    }
+};
+
+TEST_F(BrowserPanelTest, TheDialogPanelResizesTwiceAndClosesItsDialog)
+{
+    auto* dialog = new RecordingDialog();
+    auto* inside = new UI::BrowserPanelEx(dialog, L"http://s.test/popup");
+    inside->Initialize();
+    FakeWebView* popup = FakeWebView::Last();
+    EXPECT_EQ(popup->loads, (std::vector<std::string>{"http://s.test/popup"})) << "no connecting page first";
+    popup->Fail(L"http://s.test/gone.html");
+    EXPECT_EQ(popup->loads.size(), 1u) << "no error page in a dialog";
+
+    popup->RequestWindow(8, L"", 400, 300);
+    EXPECT_TRUE(dialog->sizes.empty()) << "resizing not allowed yet";
+    inside->SetResizeAllowed(true);
+    popup->RequestWindow(8, L"", 400, 300);
+    EXPECT_EQ(dialog->sizes, (std::vector<wxSize>{wxSize(401, 300), wxSize(400, 300)}));
+
+    popup->RequestWindow(1, L"");
+    EXPECT_EQ(dialog->closes, 0);
+    inside->SetCloseAllowed(true);
+    popup->RequestWindow(1, L"");
+    EXPECT_EQ(dialog->closes, 1);
+    inside->Close();
+    dialog->Destroy();
+}
+
+std::vector<UI::BrowserDialog*> OpenBrowserDialogs()
+{
+    std::vector<UI::BrowserDialog*> dialogs;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<UI::BrowserDialog*>(window); dialog != nullptr && !wxPendingDelete.Member(dialog))
+            dialogs.push_back(dialog);
+    }
+    return dialogs;
+}
+
+TEST_F(BrowserPanelTest, ANewWindowOpensADialogAndTheNextFilteredLoadIsCancelledOnce)
+{
+    Make(L"http://s.test/home");
+    EXPECT_TRUE(view->Navigate(Gate::LinkClicked, L"http://s.test/page.html"));
+    view->RequestWindow(4, L"http://s.test/new.html");
+    const auto dialogs = OpenBrowserDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(dialogs[0]->IsShown());
+    EXPECT_FALSE(dialogs[0]->IsModal());
+    FakeWebView* popup = FakeWebView::Last();
+    EXPECT_EQ(popup->loads, (std::vector<std::string>{"http://s.test/new.html"}));
+    EXPECT_TRUE(dialogs[0]->GetBrowserPanel()->IsResizeAllowed());
+    EXPECT_TRUE(dialogs[0]->GetBrowserPanel()->IsCloseAllowed());
+
+    EXPECT_FALSE(view->Navigate(Gate::Other, L"http://s.test/after.html"));
+    EXPECT_TRUE(view->Navigate(Gate::Other, L"http://s.test/after.html"));
+
+    // The page closes its new window: the dialog goes away.
+    popup->RequestWindow(1, L"");
+    ProcessEvents();
+    EXPECT_TRUE(OpenBrowserDialogs().empty());
+}
+
+TEST_F(BrowserPanelTest, LinksAndTheIconAreReadFromThePage)
+{
+    Make(L"http://s.test:81/music/list.html");
+    view->links = {L"a.mp3", L"https://x/b.mp3", L"/c.mp3?x=1", L"page.html"};
+    view->headLinks = {{L"icon", L"no.ico"}, {L"shortcut icon", L"/favicon.png"}};
+    std::vector<std::wstring> found;
+    panel->GetBrowser()->GetLinksByExtension({L"mp3"}, [&](const std::vector<std::wstring>& links) { found = links; });
+    EXPECT_EQ(found, (std::vector<std::wstring>{L"http://s.test:81/music/a.mp3", L"http://s.test/c.mp3?x=1"}));
+    std::wstring icon;
+    panel->GetBrowser()->GetIconURL([&](const std::wstring& url) { icon = url; });
+    EXPECT_EQ(icon, L"http://s.test/favicon.png");
+}
+
+TEST_F(BrowserPanelTest, MediaExtensionsComeFromTheEngineAndThePlaylistFormats)
+{
+    Make(L"http://s.test/home");
+    const auto& extensions = panel->GetMediaExtensions();
+    for (const wchar_t* extension : {L"mp3", L"m3u", L"pls", L"xspf"})
+        EXPECT_NE(std::find(extensions.begin(), extensions.end(), extension), extensions.end()) << Narrow(extension);
+}
+
+std::string PngBytes()
+{
+    wxImage image(32, 32);
+    image.SetRGB(wxRect(0, 0, 32, 32), 200, 40, 40);
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_PNG);
+    std::string bytes(out.GetSize(), '\0');
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+TEST_F(BrowserPanelTest, SiteIconsAreFetchedOnceIntoTheCache)
+{
+    sonvia::test::FakeOnlineService server;
+    server.addFile("/icon.png", PngBytes(), "image/png");
+    const std::wstring iconUrl = Helpers::FromUtf8(server.url("/icon.png"));
+    const std::filesystem::path temp = CoreImp::Get().GetPathManager()->GetTempFolder();
+    const auto requests = [&] { return server.requestCount("/icon.png"); };
+
+    std::wstring none;
+    EXPECT_FALSE(BrowserPanel::LoadSiteIcon(L"file:///tmp/page.html", none).IsOk());
+    EXPECT_FALSE(BrowserPanel::LoadSiteIcon(L"https://a.b.test/", none).IsOk());
+
+    std::wstring icon = iconUrl;
+    wxImage first = BrowserPanel::LoadSiteIcon(L"http://www.b.test/page", icon);
+    ASSERT_TRUE(first.IsOk());
+    EXPECT_EQ(first.GetSize(), wxSize(16, 16));
+    EXPECT_TRUE(std::filesystem::exists(temp / "b.test.ico"));
+    EXPECT_TRUE(BrowserPanel::LoadSiteIcon(L"http://other.b.test/x", icon).IsOk()) << "cached: " << requests();
+    EXPECT_EQ(requests(), 1u);
+
+    EXPECT_TRUE(BrowserPanel::LoadSiteIcon(L"http://one/page", icon).IsOk());
+    EXPECT_TRUE(std::filesystem::exists(temp / "one.ico"));
+
+    // A file that holds nothing: no icon, and never fetched again.
+    { std::ofstream(temp / "empty.test.ico"); }
+    EXPECT_FALSE(BrowserPanel::LoadSiteIcon(L"http://www.empty.test/", icon).IsOk());
+    EXPECT_EQ(requests(), 2u);
+
+    // No icon address: the domain's favicon, which the cache already holds.
+    std::filesystem::copy_file(temp / "b.test.ico", temp / "c.test.ico");
+    std::wstring filled;
+    EXPECT_TRUE(BrowserPanel::LoadSiteIcon(L"http://www.c.test/", filled).IsOk());
+    EXPECT_EQ(filled, L"http://www.c.test/favicon.ico");
+
+    // The online service's own pages show the program's logo.
+    std::wstring service;
+    EXPECT_TRUE(BrowserPanel::LoadSiteIcon(L"http://media.sonvia.example/x", service).IsOk());
+    EXPECT_EQ(requests(), 2u);
+}
+
+}  // namespace
+}  // namespace Sonvia::Testing
