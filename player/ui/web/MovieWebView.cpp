@@ -129,6 +129,8 @@ bool MovieWebView::MayNavigate(const std::string& uri)
         return true;
     const bool allowed = mLoadAllowed;
     mLoadAllowed = false;
+    if (!allowed)
+        ++mRefused;
     return allowed;
 }
 

@@ -46,6 +46,8 @@ public:
 
     wxWebView* GetView() const { return mView; }
     MovieLinkShim* GetShim() const { return mShim.get(); }
+    // Navigations refused so far.
+    int GetRefusedCount() const { return mRefused; }
 
     // Called from WebKit's policy signal.
     bool MayNavigate(const std::string& uri);
@@ -58,6 +60,7 @@ private:
     wxWebView* mView = nullptr;
     std::unique_ptr<MovieLinkShim> mShim;
     bool mLoadAllowed = false;
+    int mRefused = 0;
 };
 
 }  // namespace Sonvia::UI::Controls

@@ -146,7 +146,9 @@ struct WebKitBackend::Signals {
 
 WebKitBackend::WebKitBackend(wxWindow* parent, bool scrolling) : mPageGeneration(std::make_shared<unsigned>(0))
 {
-    mView = wxWebView::New(parent, WindowId, "about:blank", wxPoint(0, 0), parent->GetClientSize(),
+    // An empty start leaves no entry in the page history: a page loaded
+    // next is the first, and may close its window.
+    mView = wxWebView::New(parent, WindowId, wxString(), wxPoint(0, 0), parent->GetClientSize(),
                            wxWebViewBackendDefault, 0, "webkitctrl");
     WebKitView::Prepare(mView, scrolling);
     WebKitWebView* web = WebKitView::Native(mView);

@@ -1,0 +1,520 @@
+// The web views on WebKit itself, against pages served on 127.0.0.1: the user
+// agent, which navigations reach the panel, page reads, script boxes, new
+// windows, cookies, the browser dialog, and the scene's web view with its
+// page and link shim.
+#include "BrowserDialog.h"
+#include "BrowserPanelEx.h"
+#include "GuiTesting.h"
+#include "LinkStandIn.h"
+#include "LoginDialog.h"
+#include "MovieWebView.h"
+#include "ScenePageFile.h"
+#include "TrustFile.h"
+#include "WebCookieStore.h"
+#include "WebKitEventArgs.h"
+#include "WebKitView.h"
+#include "WebTestSupport.h"
+
+#include "services/PathManager.h"
+#include "support/LocalHttpServer.h"
+
+#include <webkit2/webkit2.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+#include <wx/webview.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace Sonvia::Testing {
+namespace {
+
+using sonvia::test::HttpReply;
+using sonvia::test::HttpRequest;
+using sonvia::test::LocalHttpServer;
+using UI::Controls::BrowserControl;
+using UI::Controls::MovieWebView;
+using UI::Controls::WebKitView;
+
+constexpr int Wait = 30000;
+
+void ServePage(LocalHttpServer& server, const std::string& path, const std::string& body,
+               const std::string& headers = std::string())
+{
+    server.route(path, [body, headers](const HttpRequest&, HttpReply& reply) {
+        reply.sendResponse(200, "<!DOCTYPE html><html>" + body + "</html>", "text/html; charset=utf-8", headers);
+    });
+}
+
+size_t RequestsFor(const LocalHttpServer& server, const std::string& path)
+{
+    size_t count = 0;
+    for (const HttpRequest& request : server.requests()) {
+        if (request.pathOnly() == path)
+            ++count;
+    }
+    return count;
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), std::wstring::npos, end) == 0;
+}
+
+// Records the page notifications and refuses what it is told to.
+class RecordingSite : public API::IBrowserSite {
+public:
+    bool IsNavigationSite() override { return false; }
+    void OnPageRequested() override {}
+    bool BeforeNavigate(std::wstring& url) override
+    {
+        asked.push_back(url);
+        return refuse.empty() || url.find(refuse) == std::wstring::npos;
+    }
+    void OnNavigationEnded(const std::wstring&, const std::wstring& url) override { ended.push_back(url); }
+    bool OnLoadFailed(const std::wstring& url) override
+    {
+        failed.push_back(url);
+        return true;
+    }
+    void OnLoadStarted() override {}
+    void OnLoadCompleted() override {}
+    bool OnCloseRequested() override { return true; }
+    void OnResizeRequested(int, int) override {}
+    void OnCanGoBackChanged(bool) override {}
+    void OnCanGoForwardChanged(bool) override {}
+    SONVIA_RESERVED_SLOTS
+
+    bool Ended(const std::string& path) const
+    {
+        return !ended.empty() && EndsWith(ended.back(), Helpers::FromUtf8(path));
+    }
+
+    std::vector<std::wstring> asked;
+    std::vector<std::wstring> ended;
+    std::vector<std::wstring> failed;
+    std::wstring refuse;
+};
+
+class WebKitTest : public ::testing::Test {
+protected:
+    WebKitTest()
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "web", wxPoint(0, 0), wxSize(800, 600));
+        frame->Show();
+    }
+    ~WebKitTest() override
+    {
+        if (control != nullptr)
+            control->Close();
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (window != frame && dynamic_cast<UI::BrowserDialog*>(window) != nullptr)
+                window->Destroy();
+        }
+        frame->Destroy();
+        ProcessEvents();
+    }
+    BrowserControl* Make(const std::string& url)
+    {
+        control = new BrowserControl(frame, &site, Helpers::FromUtf8(url), BrowserControl::AllowScrolling);
+        control->SetSize(frame->GetClientSize());
+        control->Initialize();
+        return control;
+    }
+    void WaitEnded(const std::string& path)
+    {
+        ASSERT_TRUE(RunUntil([&] { return site.Ended(path); }, Wait)) << path;
+    }
+    std::wstring Url(const std::string& path) { return Helpers::FromUtf8(server.url(path)); }
+
+    ShellCore core;
+    Reachability service;
+    LocalHttpServer server;
+    RecordingSite site;
+    wxFrame* frame;
+    BrowserControl* control = nullptr;
+};
+
+TEST_F(WebKitTest, NavigationsReachTheSiteFromTheFirstClickedLinkOn)
+{
+    ServePage(server, "/start", "<body>start</body>");
+    ServePage(server, "/jump", "<script>location.replace('/landed')</script>");
+    ServePage(server, "/landed", "<body><a id=go href='/clicked'>go</a></body>");
+    ServePage(server, "/clicked", "<script>location.replace('/landed2')</script>");
+    ServePage(server, "/landed2", "<body><a id=no href='/refused'>no</a></body>");
+    ServePage(server, "/refused", "<body>refused</body>");
+
+    Make(server.url("/start"));
+    WaitEnded("/start");
+    const auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    const std::string agent = requests.front().header("User-Agent");
+    const std::string suffix = " SONVIA 1.1.6.0-Mac";
+    EXPECT_TRUE(agent.size() > suffix.size() && agent.compare(agent.size() - suffix.size(), suffix.size(), suffix) == 0)
+        << agent;
+    EXPECT_EQ(agent.rfind("Mozilla/5.0", 0), 0u) << "WebKit's own agent comes first";
+
+    // Before any click a page that sends itself on is nobody's business.
+    control->LoadURL(Url("/jump"));
+    WaitEnded("/landed");
+    EXPECT_TRUE(site.asked.empty());
+
+    // A clicked link goes to the site, and from then on the redirect too.
+    control->RunScript(L"document.getElementById('go').click()");
+    WaitEnded("/landed2");
+    EXPECT_EQ(site.asked, (std::vector<std::wstring>{Url("/clicked"), Url("/landed2")}));
+
+    // A refused navigation does not load.
+    site.refuse = L"/refused";
+    control->RunScript(L"document.getElementById('no').click()");
+    ASSERT_TRUE(RunUntil([&] { return site.asked.size() == 3; }, Wait));
+    control->LoadURL(Url("/start"));
+    WaitEnded("/start");
+    EXPECT_EQ(RequestsFor(server, "/refused"), 0u);
+    EXPECT_TRUE(EndsWith(control->GetCurrentURL(), L"/start"));
+}
+
+TEST_F(WebKitTest, PageReadsFindMediaLinksAndTheShortcutIcon)
+{
+    ServePage(server, "/music/links.html",
+              "<head><link rel='icon' href='/plain.ico'><link rel='shortcut icon' href='/short.ico'></head><body>"
+              "<a href='a.mp3?x=1'>a</a><a href='https://secure.test/b.mp3'>b</a>"
+              "<a href='c.mp3'>c</a><a href='c.mp3'>c again</a><a href='/abs/d.mp3'>d</a>"
+              "<a href='page.html'>page</a></body>");
+    ServePage(server, "/plain.html", "<head><link rel='icon' href='/plain.ico'></head><body>plain</body>");
+    Make(server.url("/music/links.html"));
+    WaitEnded("/music/links.html");
+
+    const std::wstring folder = L"http://127.0.0.1:" + std::to_wstring(server.port()) + L"/music/";
+    std::vector<std::wstring> links;
+    bool read = false;
+    control->GetLinksByExtension({L"mp3"}, [&](const std::vector<std::wstring>& found) {
+        links = found;
+        read = true;
+    });
+    ASSERT_TRUE(RunUntil([&] { return read; }, Wait));
+    EXPECT_EQ(links, (std::vector<std::wstring>{folder + L"a.mp3?x=1", folder + L"c.mp3", folder + L"c.mp3",
+                                                L"http://127.0.0.1/abs/d.mp3"}));
+
+    std::wstring icon = L"none yet";
+    control->GetIconURL([&](const std::wstring& url) { icon = url; });
+    ASSERT_TRUE(RunUntil([&] { return icon != L"none yet"; }, Wait));
+    EXPECT_EQ(icon, L"http://127.0.0.1/short.ico");
+
+    control->LoadURL(Url("/plain.html"));
+    WaitEnded("/plain.html");
+    icon = L"none yet";
+    control->GetIconURL([&](const std::wstring& url) { icon = url; });
+    ASSERT_TRUE(RunUntil([&] { return icon != L"none yet"; }, Wait));
+    EXPECT_EQ(icon, L"");
+}
+
+TEST_F(WebKitTest, ScriptBoxesGoToTheStatusServicesBoxes)
+{
+    ServePage(server, "/boxes", "<body>boxes</body>");
+    StatusBoxes boxes;
+    Make(server.url("/boxes"));
+    WaitEnded("/boxes");
+    control->RunScript(L"alert('hi'); var c = confirm('sure?'); var p = prompt('name?'); "
+                       L"document.title = c + ':' + p;");
+    ASSERT_TRUE(RunUntil([&] { return control->GetPageTitle() == L"true:typed"; }, Wait)) << control->GetPageTitle();
+    EXPECT_EQ(boxes.shown, (std::vector<std::wstring>{L"1 hi", L"3 sure?", L"4 name?"}));
+}
+
+std::vector<UI::BrowserDialog*> Dialogs()
+{
+    std::vector<UI::BrowserDialog*> dialogs;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<UI::BrowserDialog*>(window);
+        if (dialog != nullptr && !wxPendingDelete.Member(dialog))
+            dialogs.push_back(dialog);
+    }
+    return dialogs;
+}
+
+TEST_F(WebKitTest, ANewWindowOpensInADialogThatTakesTheSizeItsPageAsksFor)
+{
+    ServePage(server, "/opener", "<body><a id=go href='/second'>go</a><a id=after href='/after'>after</a></body>");
+    ServePage(server, "/second", "<body><a id=after href='/after'>after</a></body>");
+    ServePage(server, "/after", "<body>after</body>");
+    ServePage(server, "/popup.html", "<body onload='window.resizeTo(400, 300)'>popup</body>");
+    Make(server.url("/opener"));
+    WaitEnded("/opener");
+    control->RunScript(L"document.getElementById('go').click()");
+    WaitEnded("/second");
+
+    control->RunScript(L"window.open('/popup.html', 'popup')");
+    ASSERT_TRUE(RunUntil([] { return Dialogs().size() == 1; }, Wait));
+    UI::BrowserDialog* dialog = Dialogs().front();
+    EXPECT_FALSE(dialog->IsModal());
+    ASSERT_TRUE(RunUntil([&] { return dialog->GetClientSize() == wxSize(400, 300); }, Wait))
+        << dialog->GetClientSize().x << "x" << dialog->GetClientSize().y;
+    EXPECT_EQ(RequestsFor(server, "/popup.html"), 1u);
+
+    // The opener's next filtered navigation is cancelled, once.
+    const size_t asked = site.asked.size();
+    control->RunScript(L"document.getElementById('after').click()");
+    control->RunScript(L"document.title = 'clicked'");
+    ASSERT_TRUE(RunUntil([&] { return control->GetPageTitle() == L"clicked"; }, Wait));
+    EXPECT_EQ(site.asked.size(), asked);
+    control->RunScript(L"document.getElementById('after').click()");
+    WaitEnded("/after");
+    EXPECT_EQ(RequestsFor(server, "/after"), 1u);
+
+    // The new window's page closes it: the dialog goes.
+    dialog->GetBrowserPanel()->GetBrowser()->RunScript(L"window.close()");
+    ASSERT_TRUE(RunUntil([] { return Dialogs().empty(); }, Wait));
+}
+
+TEST_F(WebKitTest, CookiesAreReadFromTheGuiThreadAndFromWorkers)
+{
+    ServePage(server, "/login", "<body>in</body>",
+              "Set-Cookie: user=ann; Path=/\r\n"
+              "Set-Cookie: Token=t1; Path=/; Expires=Fri, 01 Jan 2100 00:00:00 GMT\r\n");
+    auto& store = UI::Controls::WebCookieStore::Get();
+    Make(server.url("/login"));
+    WaitEnded("/login");
+    const std::wstring here = Url("/any/page");
+    ASSERT_TRUE(RunUntil([&] { return UI::Controls::GetCookieValue(here, L"USER") == L"ann"; }, Wait));
+    EXPECT_EQ(UI::Controls::GetCookieValue(here, L"token"), L"t1");
+    EXPECT_EQ(UI::Controls::GetCookieValue(L"", L"user"), L"");
+    EXPECT_EQ(UI::Controls::GetCookieValue(here, L""), L"");
+    EXPECT_EQ(UI::Controls::GetCookieValue(L"http://localhost:" + std::to_wstring(server.port()) + L"/", L"user"), L"");
+
+    std::atomic<bool> done{false};
+    std::wstring fromWorker;
+    std::thread worker([&] {
+        fromWorker = UI::Controls::GetCookieValue(here, L"Token");
+        done = true;
+    });
+    EXPECT_TRUE(RunUntil([&] { return done.load(); }, Wait));
+    worker.join();
+    EXPECT_EQ(fromWorker, L"t1");
+    EXPECT_EQ(static_cast<void*>(webkit_web_view_get_context(
+                  WebKitView::Native(static_cast<wxWebView*>(control->GetBackend().GetWindow())))),
+              static_cast<void*>(webkit_web_context_get_default()))
+        << "every web view shares the default context's cookies";
+    (void)store;
+}
+
+// Runs a modal dialog for real (the tests' hook answers modal dialogs
+// without showing them), ending it after the time in any case.
+int RunModal(wxDialog& dialog, int limitMilliseconds)
+{
+    ModalAnswers::Get().Unregister();
+    wxTimer limit;
+    limit.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (dialog.IsModal())
+            dialog.EndModal(wxID_ABORT);
+    });
+    limit.StartOnce(limitMilliseconds);
+    const int result = dialog.ShowModal();
+    ModalAnswers::Get().Register();
+    return result;
+}
+
+TEST_F(WebKitTest, ALoginPageThatClosesItsWindowEndsTheModalDialog)
+{
+    ServePage(server, "/login-page", "<body onload='setTimeout(function(){ window.close(); }, 10)'>login</body>");
+    UI::LoginDialog dialog(frame, Url("/login-page"));
+    EXPECT_EQ(RunModal(dialog, Wait), wxID_CANCEL);
+    EXPECT_EQ(RequestsFor(server, "/login-page"), 1u);
+}
+
+TEST_F(WebKitTest, ClosingADialogWhileItsPageLoadsStopsThePage)
+{
+    std::atomic<bool> asked{false};
+    server.route("/slow", [&](const HttpRequest&, HttpReply& reply) {
+        asked = true;
+        reply.waitForClose(std::chrono::seconds(60));
+    });
+    UI::BrowserDialog dialog(frame, Url("/slow"));
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (asked)
+            dialog.Close();
+        else
+            closer.StartOnce(20);
+    });
+    closer.StartOnce(20);
+    EXPECT_EQ(RunModal(dialog, Wait), wxID_CANCEL);
+    BrowserControl* browser = dialog.GetBrowserPanel()->GetBrowser();
+    EXPECT_TRUE(RunUntil([&] { return browser->GetCurrentURL() == L"about:blank"; }, Wait))
+        << Narrow(browser->GetCurrentURL());
+}
+
+// Notes the page shown when a load fails.
+class FailureProbe : public API::IEventHandler {
+public:
+    explicit FailureProbe(BrowserControl* browser) : mBrowser(browser) { mBrowser->WebKitEvent.Subscribe(this); }
+    ~FailureProbe() override { mBrowser->WebKitEvent.Unsubscribe(this); }
+    int Invoke(API::IBase*, API::IEventArgs* args) override
+    {
+        auto* event = dynamic_cast<UI::Controls::WebKitEventArgs*>(args);
+        if (event != nullptr && event->kind == UI::Controls::WebKitEventArgs::Kind::State && event->code == 32) {
+            failed = true;
+            shownAfter = mBrowser->GetBackend().GetCurrentURL();
+        }
+        return 0;
+    }
+    SONVIA_RESERVED_SLOTS
+
+    bool failed = false;
+    std::wstring shownAfter;
+
+private:
+    BrowserControl* mBrowser;
+};
+
+TEST_F(WebKitTest, ALoadErrorInADialogShowsNoErrorPage)
+{
+    const std::wstring nowhere = L"http://127.0.0.1:" + std::to_wstring(sonvia::test::closedPort()) + L"/page";
+    auto* dialog = new UI::BrowserDialog(frame, L"");
+    FailureProbe probe(dialog->GetBrowserPanel()->GetBrowser());
+    dialog->GetBrowserPanel()->Navigate(nowhere, true);
+    ASSERT_TRUE(RunUntil([&] { return probe.failed; }, Wait));
+    EXPECT_EQ(probe.shownAfter.find(L"errorpage.html"), std::wstring::npos) << Narrow(probe.shownAfter);
+    dialog->Destroy();
+}
+
+// ---- the scene's web view -----------------------------------------------------------------
+
+class MovieViewTest : public WebKitTest {
+protected:
+    std::wstring VisualFolder() { return CoreImp::Get().GetPathManager()->GetVisualFolder(); }
+    // Follows the pages the view finished loading.
+    void Watch(MovieWebView& movie)
+    {
+        movie.GetView()->Bind(wxEVT_WEBVIEW_LOADED,
+                              [this](wxWebViewEvent& event) { loaded.push_back(event.GetURL().ToStdWstring()); });
+    }
+    void WaitLoaded(const std::string& path)
+    {
+        ASSERT_TRUE(RunUntil(
+            [&] { return !loaded.empty() && EndsWith(loaded.back(), Helpers::FromUtf8(path)); }, Wait))
+            << path;
+    }
+    std::vector<std::wstring> loaded;
+    std::string Evaluate(MovieWebView& movie, const std::string& script)
+    {
+        return WebKitView::EvaluateNow(movie.GetView(), script, Wait).text;
+    }
+};
+
+TEST_F(MovieViewTest, WithoutTheScenePlayerNoMoviePlayerIsFound)
+{
+    MovieWebView movie(frame, [] { return 0; }, false);
+    EXPECT_EQ(movie.FindMoviePlayer(), L"");
+}
+
+TEST_F(MovieViewTest, TheScenePlayerIsFoundAndTheVisualFolderTrusted)
+{
+    MovieWebView movie(frame, [] { return 0; }, true);
+    const std::wstring player = movie.FindMoviePlayer();
+    EXPECT_EQ(Narrow(player), MovieWebView::PlayerDescription);
+    EXPECT_NE(player.find(L"Flash"), std::wstring::npos);
+
+    movie.TrustFolder(VisualFolder());
+    const std::filesystem::path file =
+        std::filesystem::path(Web::TrustFile::FolderOf(std::getenv("HOME"))) / Web::TrustFile::FileName;
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, Narrow(VisualFolder()));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(VisualFolder()) / Web::ScenePageFile::Name));
+}
+
+TEST_F(MovieViewTest, OnlyTheLoadsTheProgramAllowsPass)
+{
+    ServePage(server, "/movie.html", "<body><a id=away href='/escape'>away</a></body>");
+    ServePage(server, "/movie2.html", "<body>movie two</body>");
+    ServePage(server, "/escape", "<body>escaped</body>");
+    MovieWebView movie(frame, [] { return 0; }, true);
+    Watch(movie);
+
+    movie.AllowNextNavigation();
+    movie.LoadPage(Url("/movie.html"));
+    WaitLoaded("/movie.html");
+
+    // The page's own navigation is refused (its request reaches the view
+    // before the script's answer does).
+    EXPECT_EQ(Evaluate(movie, "document.getElementById('away').click(); 'clicked'"), "clicked");
+    ASSERT_TRUE(RunUntil([&] { return movie.GetRefusedCount() == 1; }, Wait));
+    movie.AllowNextNavigation();
+    movie.LoadPage(Url("/movie2.html"));
+    WaitLoaded("/movie2.html");
+    EXPECT_EQ(RequestsFor(server, "/escape"), 0u);
+    EXPECT_EQ(movie.GetRefusedCount(), 1);
+}
+
+std::string Invoke(const std::string& name, const std::string& arguments)
+{
+    return "<invoke name=\"" + name + "\"returntype=\"xml\"><arguments>" + arguments + "</arguments></invoke>";
+}
+
+bool Has(const std::vector<std::string>& messages, const std::string& start)
+{
+    for (const std::string& message : messages) {
+        if (message.compare(0, start.size(), start) == 0)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(MovieViewTest, TheScenePageTalksToTheLinkThroughTheShim)
+{
+    LinkStandIn link;
+    MovieWebView movie(frame, [&] { return link.Port(); }, true);
+    const std::wstring page = VisualFolder() + L"/" + Web::ScenePageFile::Name;
+    movie.AllowNextNavigation();
+    movie.LoadPage(page);
+    ASSERT_TRUE(RunUntil([&] { return Has(link.Messages(), "Version,1.0"); }, Wait));
+    EXPECT_EQ(link.Connections(), 1);
+
+    ASSERT_TRUE(link.Send(Invoke("addSound", "")));
+    ASSERT_TRUE(link.Send(Invoke("addSound", "")));
+    ASSERT_TRUE(link.Send(Invoke("setGripEnable", "<number>1</number>")));
+    ASSERT_TRUE(link.Send(Invoke("setStatusText", "<string>UnLocked &amp; &lt;ok&gt;</string>")));
+    ASSERT_TRUE(link.Send(Invoke("setListenerPosition", "<number>0.250000</number><number>0.750000</number>")));
+    ASSERT_TRUE(link.Send(Invoke("getMovieDescrip", "")));
+    ASSERT_TRUE(RunUntil([&] { return Has(link.Messages(), "GetMovieDescrip,"); }, Wait));
+    EXPECT_TRUE(Has(link.Messages(), "GetMovieDescrip,0,SONVIA scene with 2 sounds"));
+    EXPECT_EQ(Evaluate(movie, "snMovie.scene.listener.x + ',' + snMovie.scene.listener.y"), "0.25,0.75");
+    EXPECT_EQ(Evaluate(movie, "snMovie.scene.statusText"), "UnLocked & <ok>");
+    ASSERT_TRUE(link.Send(Invoke("getGripEnable", "")));
+    ASSERT_TRUE(RunUntil([&] { return Has(link.Messages(), "Return,<number>1</number>"); }, Wait));
+    SaveScreenshot(frame, "scene-page.png");
+
+    // The user drags the listener to the right.
+    const wxSize size = movie.GetView()->GetClientSize();
+    const int bar = 28;
+    const int side = std::min(size.x, size.y - bar) - 16;
+    const wxPoint room((size.x - side) / 2, (size.y - bar - side) / 2);
+    const wxPoint from = movie.GetView()->ClientToScreen(
+        wxPoint(room.x + static_cast<int>(0.25 * side), room.y + static_cast<int>(0.75 * side)));
+    wxUIActionSimulator hand;
+    hand.MouseMove(from);
+    hand.MouseDown();
+    for (int step = 1; step <= 5; ++step) {
+        hand.MouseMove(from.x + step * side / 10, from.y);
+        ProcessEvents();
+    }
+    hand.MouseUp();
+    ASSERT_TRUE(RunUntil([&] { return Has(link.Messages(), "SkinDirty,1"); }, Wait));
+    EXPECT_TRUE(Has(link.Messages(), "ListenerPosition,0.7"));
+
+    // A new page: the shim connects again and the page reports once more.
+    movie.AllowNextNavigation();
+    movie.LoadPage(page);
+    ASSERT_TRUE(RunUntil([&] { return link.Connections() == 2 && movie.GetShim()->IsConnected(); }, Wait));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const auto messages = link.Messages();
+            return std::count(messages.begin(), messages.end(), std::string("Version,1.0")) == 2;
+        },
+        Wait));
+}
+
+}  // namespace
+}  // namespace Sonvia::Testing
