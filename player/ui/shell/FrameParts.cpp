@@ -3,29 +3,50 @@
 #include "BasePanel.h"
 #include "UIResources.h"
 #include "standins/PanelStandIn.h"
+#include "standins/SceneStandIn.h"
 #include "standins/TaskStandIn.h"
 
+#include "BrowserPanel.h"
 #include "CoreImporters.h"
+#include "LoginCookies.h"
 #include "ManifestStreamHandler.h"
 #include "MotionStreamHandler.h"
 #include "SkinManager.h"
 #include "ThumbnailStreamHandler.h"
 #include "VisualStreamHandler.h"
+#include "WebCookieStore.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "errors/Exception.h"
+#include "helpers/Utf8Text.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/LogManager.h"
+#include "services/PathManager.h"
 #include "services/TaskManager.h"
 
 namespace Sonvia::UI {
 namespace {
 
-std::wstring HomeAddress()
+std::wstring AppSetting(const wchar_t* key)
 {
     Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
-    return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(L"HomeUrl")
+    return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(key)
                                     : std::wstring();
+}
+
+std::wstring HomeAddress()
+{
+    return AppSetting(L"HomeUrl");
+}
+
+// The web views' cookies: kept in the user's data folder across runs, and
+// the online services read the login cookies from them.
+void InstallCookies()
+{
+    auto& cookies = Controls::WebCookieStore::Get();
+    if (Services::PathManager* paths = CoreImp::Get().GetPathManager())
+        cookies.SetPersistentFile(Helpers::ToUtf8(paths->GetUserDataFolder() + paths->GetSeparator() + L"cookies.db"));
+    Net::LoginCookies::SetSource(&cookies);
 }
 
 }  // namespace
@@ -34,6 +55,7 @@ FrameParts::FrameParts() = default;
 
 FrameParts::~FrameParts()
 {
+    Net::LoginCookies::SetSource(nullptr);
     // The Echoverse manager must not keep handlers that go with this object.
     try {
         UnregisterStreamHandlers();
@@ -47,15 +69,17 @@ FramePanels FrameParts::CreatePanels(wxWindow* frame)
     using StandIns::PanelStandIn;
     const UIResources& look = UIResources::Get();
     const int bottomBar = UIResources::BrushHeight(look.BottomBarBrush);
+    InstallCookies();
     FramePanels panels;
     panels.menu = new PanelStandIn(frame, wxSize(-1, 10), look.TopBarBrush);             // MenuPanel
     panels.main = new PanelStandIn(frame, wxDefaultSize);                                // MainPanel
     panels.tool = new PanelStandIn(frame, wxSize(350, 2 * bottomBar), look.BottomBarBrush);  // ToolPanel
     panels.task = new PanelStandIn(frame, wxSize(778, 50), look.NavBarBrush);           // TaskPanel
-    panels.animation = new PanelStandIn(frame, wxSize(350, 350));                        // AnimationPanel
+    panels.animation = new StandIns::SceneStandIn(frame);                                // AnimationPanel
     panels.roomModel = new PanelStandIn(frame, wxSize(350, 35), look.NavBarBrush);      // RoomModelPanel
     panels.skinSource = new PanelStandIn(frame, wxSize(350, bottomBar), look.SkinBarBrush);  // SkinSourcePanel
-    panels.advert = new PanelStandIn(frame, wxSize(350, 300));                           // AdvertPanel
+    panels.advert = new Panels::BrowserPanel(frame, AppSetting(L"AdvertUrl"));          // AdvertPanel
+    panels.advert->SetMinSize(wxSize(350, 300));
     panels.status = new PanelStandIn(frame, wxSize(-1, bottomBar), look.BottomBarBrush);  // StatusPanel
     // The thumbnail of a saved Echoverse is a picture of the scene.
     mScene = panels.animation;

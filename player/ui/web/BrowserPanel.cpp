@@ -10,7 +10,9 @@
 #include "FocusedBrowserPanel.h"
 #include "UIResources.h"
 
+#include "ManifestNames.h"
 #include "OnlineSettings.h"
+#include "SkinManager.h"
 #include "SyncManager.h"
 #include "WebClient.h"
 #include "api/IBrowserTask.h"
@@ -130,7 +132,9 @@ public:
     }
     void SetBackgroundReferrer(const std::wstring& referrer) override
     {
-        Services::LogManager::GetInstance()->LogTrace(L"Background referrer of the scene: " + referrer);
+        Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+        if (IO::SkinManifest* manifest = skins != nullptr ? skins->GetCurrentManifest() : nullptr)
+            manifest->properties[IO::ManifestNames::BackgroundReferrer] = referrer;
     }
     void SetItemVideo(const std::wstring& url, const std::wstring& referrer, int notVideoSite) override
     {

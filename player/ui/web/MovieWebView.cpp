@@ -55,7 +55,7 @@ gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 
 }  // namespace
 
-MovieWebView::MovieWebView(wxWindow* parent, MovieLinkShim::PortSource port, bool withPlayer)
+MovieWebView::MovieWebView(wxWindow* parent, MovieLinkShim::PortSource port, bool withPlayer) : mWithPlayer(withPlayer)
 {
     if (Services::PathManager* paths = CoreImp::Get().GetPathManager()) {
         if (!Web::ScenePageFile::Install(paths->GetApplicationDataFolder(), paths->GetVisualFolder()))
@@ -78,8 +78,6 @@ MovieWebView::MovieWebView(wxWindow* parent, MovieLinkShim::PortSource port, boo
     if (withPlayer) {
         mView->AddUserScript(PlayerScript(), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
         mView->AddScriptMessageHandler(MessageHandler);
-        // The page shown now was made before the player was registered.
-        WebKitView::Evaluate(mView, PlayerScript(), std::string(), WebKitView::Done());
         mShim = std::make_unique<MovieLinkShim>(mView, std::move(port));
     }
 }
@@ -95,10 +93,28 @@ MovieWebView::~MovieWebView()
 
 std::wstring MovieWebView::FindMoviePlayer()
 {
-    const WebKitView::Result result = WebKitView::EvaluateNow(mView, PlayerCheck, 10000);
-    if (!result.ok || result.undefined)
-        return std::wstring();
-    return wxString::FromUTF8(result.text).ToStdWstring();
+    // The check runs against what the view puts into every page, in a script
+    // context of its own and at once: waiting for a page's answer would turn
+    // the event loop inside the scene's start (at the program's start, with
+    // whatever is pending then, modal questions included).
+    JSCContext* context = jsc_context_new();
+    std::string setup = "var navigator = { plugins: [] };";
+    if (mWithPlayer)
+        setup += PlayerScript();
+    if (JSCValue* done = jsc_context_evaluate(context, setup.c_str(), static_cast<gssize>(setup.size())))
+        g_object_unref(done);
+    std::wstring found;
+    JSCValue* value = jsc_context_evaluate(context, PlayerCheck, -1);
+    if (value != nullptr && jsc_context_get_exception(context) == nullptr && !jsc_value_is_undefined(value)) {
+        gchar* text = jsc_value_to_string(value);
+        if (text != nullptr)
+            found = wxString::FromUTF8(text).ToStdWstring();
+        g_free(text);
+    }
+    if (value != nullptr)
+        g_object_unref(value);
+    g_object_unref(context);
+    return found;
 }
 
 void MovieWebView::TrustFolder(const std::wstring& folder)

@@ -33,8 +33,8 @@ public:
     MovieWebView(const MovieWebView&) = delete;
     MovieWebView& operator=(const MovieWebView&) = delete;
 
-    // The movie player's description as the page's script finds it; empty
-    // when there is none.
+    // The movie player's description as the movie player check's script finds
+    // it among the plug-ins of the view's pages; empty when there is none.
     std::wstring FindMoviePlayer();
     // Writes the movie player's trust file for the folder.
     void TrustFolder(const std::wstring& folder);
@@ -57,6 +57,7 @@ private:
     void OnLoaded(wxWebViewEvent& event);
     void OnMessage(wxWebViewEvent& event);
 
+    bool mWithPlayer;
     wxWebView* mView = nullptr;
     std::unique_ptr<MovieLinkShim> mShim;
     bool mLoadAllowed = false;

@@ -7,7 +7,6 @@
 #include <webkit2/webkit2.h>
 #include <wx/webview.h>
 
-#include <chrono>
 #include <memory>
 
 namespace Sonvia::UI::Controls {
@@ -87,22 +86,6 @@ void WebKitView::Evaluate(wxWebView* view, const std::string& script, const std:
     webkit_web_view_evaluate_javascript(web, script.c_str(), static_cast<gssize>(script.size()),
                                         world.empty() ? nullptr : world.c_str(), nullptr, nullptr, &Finished,
                                         evaluation);
-}
-
-WebKitView::Result WebKitView::EvaluateNow(wxWebView* view, const std::string& script, int timeoutMilliseconds)
-{
-    auto state = std::make_shared<std::pair<bool, Result>>(false, Result());
-    Evaluate(view, script, std::string(), [state](const Result& result) {
-        state->first = true;
-        state->second = result;
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    // A timer source so that the loop wakes up to look at the clock.
-    const guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    while (!state->first && std::chrono::steady_clock::now() < deadline)
-        g_main_context_iteration(nullptr, TRUE);
-    g_source_remove(tick);
-    return state->first ? state->second : Result();
 }
 
 }  // namespace Sonvia::UI::Controls

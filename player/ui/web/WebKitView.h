@@ -32,10 +32,6 @@ public:
     // scripts cannot see or change what it uses) or, with an empty world
     // name, in the page's own world; `done` comes later on this thread.
     static void Evaluate(wxWebView* view, const std::string& script, const std::string& world, Done done);
-    // The same, waiting for the answer while the toolkit goes on running
-    // events (a nested loop: only where that is harmless). Not ok after the
-    // time.
-    static Result EvaluateNow(wxWebView* view, const std::string& script, int timeoutMilliseconds);
 };
 
 }  // namespace Sonvia::UI::Controls

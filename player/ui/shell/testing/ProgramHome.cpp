@@ -1,6 +1,9 @@
 #include "ProgramHome.h"
 
+#include <arpa/inet.h>
 #include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -8,6 +11,26 @@
 extern char** environ;
 
 namespace Sonvia::Testing {
+namespace {
+
+// A loopback port nothing listens on (one the system handed out and took back).
+int ClosedPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 9;
+    if (probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (probe >= 0)
+        ::close(probe);
+    return port;
+}
+
+}  // namespace
 
 ProgramHome::ProgramHome(const std::string& display) : mDisplay(display)
 {
@@ -29,7 +52,12 @@ ProgramHome::ProgramHome(const std::string& display) : mDisplay(display)
                   {"NO_AT_BRIDGE", "1"},
                   {"GTK_THEME", "Adwaita"},
                   {"LANG", "C.UTF-8"}};
-    mAppSettings = {{"LogLevel", "trace"}};
+    // The online service "lives" on the loopback address and cannot be
+    // reached: nothing the program asks of it leaves the machine.
+    mAppSettings = {{"LogLevel", "trace"},
+                    {"ServiceHost", "127.0.0.1"},
+                    {"ServiceDomain", "127.0.0.1"},
+                    {"HomeUrl", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/sonvia/home"}};
     WriteSettings();
 }
 

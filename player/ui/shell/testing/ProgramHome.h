@@ -9,7 +9,8 @@ namespace Sonvia::Testing {
 
 // A private home for one run of the program: HOME, the XDG folders and the
 // machine folder under one fresh temporary folder (removed with everything
-// in it), a settings file that logs at trace level, and the environment a
+// in it), a settings file that logs at trace level and puts the online
+// service on a loopback port nothing answers, and the environment a
 // headless run needs (the X display, GTK on X11 without the accessibility
 // bus).
 class ProgramHome {

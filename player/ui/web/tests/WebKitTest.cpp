@@ -4,6 +4,8 @@
 // page and link shim.
 #include "BrowserDialog.h"
 #include "BrowserPanelEx.h"
+#include "FlashVisualizer.h"
+#include "FlashWebHost.h"
 #include "GuiTesting.h"
 #include "LinkStandIn.h"
 #include "LoginDialog.h"
@@ -15,6 +17,9 @@
 #include "WebKitView.h"
 #include "WebTestSupport.h"
 
+#include "engine/Engine.h"
+#include "events/EventDelivery.h"
+#include "events/QueuedEventMarshaller.h"
 #include "services/PathManager.h"
 #include "support/LocalHttpServer.h"
 
@@ -39,6 +44,19 @@ using UI::Controls::MovieWebView;
 using UI::Controls::WebKitView;
 
 constexpr int Wait = 30000;
+
+// Runs a script in the page and waits for its answer (as text), running the
+// toolkit's events meanwhile.
+std::string EvaluateNow(wxWebView* view, const std::string& script)
+{
+    auto answer = std::make_shared<std::pair<bool, std::string>>(false, std::string());
+    WebKitView::Evaluate(view, script, std::string(), [answer](const WebKitView::Result& result) {
+        answer->first = true;
+        answer->second = result.text;
+    });
+    RunUntil([&] { return answer->first; }, Wait);
+    return answer->second;
+}
 
 void ServePage(LocalHttpServer& server, const std::string& path, const std::string& body,
                const std::string& headers = std::string())
@@ -115,6 +133,8 @@ protected:
         }
         frame->Destroy();
         ProcessEvents();
+        EventDelivery::SetMarshaller(nullptr);
+        marshaller.Shutdown();
     }
     BrowserControl* Make(const std::string& url)
     {
@@ -133,6 +153,9 @@ protected:
     Reachability service;
     LocalHttpServer server;
     RecordingSite site;
+    // Plays the main window's part where a test needs calls carried to the
+    // GUI thread: RunPending runs them.
+    Helpers::QueuedEventMarshaller marshaller;
     wxFrame* frame;
     BrowserControl* control = nullptr;
 };
@@ -399,7 +422,7 @@ protected:
     std::vector<std::wstring> loaded;
     std::string Evaluate(MovieWebView& movie, const std::string& script)
     {
-        return WebKitView::EvaluateNow(movie.GetView(), script, Wait).text;
+        return EvaluateNow(movie.GetView(), script);
     }
 };
 
@@ -514,6 +537,67 @@ TEST_F(MovieViewTest, TheScenePageTalksToTheLinkThroughTheShim)
             return std::count(messages.begin(), messages.end(), std::string("Version,1.0")) == 2;
         },
         Wait));
+}
+
+// The whole road in one process: the scene visualizer on the real movie link,
+// its web view with the scene page and shim, the engine service's command
+// group behind the link.
+TEST_F(MovieViewTest, TheSceneShowsWhatTheProgramSendsAndTheUsersDragMovesTheEngine)
+{
+    Services::Engine* engine = CoreImp::Get().GetEngine();
+    ASSERT_NE(engine, nullptr);
+    EventDelivery::SetMarshaller(&marshaller);
+    const auto gui = [this] { marshaller.RunPending(); };
+    auto* scene = new UI::Controls::FlashVisualizer(frame, 0, UI::Controls::FlashWebHost::Create());
+    scene->SetPendingCallRunner(gui);
+    scene->SetSize(frame->GetClientSize());
+    MovieWebView* movie = static_cast<UI::Controls::FlashWebHost*>(scene->GetHost())->GetView();
+    ASSERT_NE(movie, nullptr);
+
+    scene->InitMovie(L"");
+    scene->Initialize();
+    EXPECT_TRUE(EndsWith(scene->GetMoviePath(), L"/SONVIA.html"));
+    ASSERT_TRUE(RunUntil([&] { return scene->GetLink().IsConnected(); }, Wait));
+
+    scene->SetGripEnable(1);
+    scene->AddSound(L"");
+    scene->SetListenerPosition(0.25f, 0.75f);
+    ASSERT_TRUE(RunUntil([&] { return Evaluate(*movie, "snMovie.scene.listener.x") == "0.25"; }, Wait));
+    EXPECT_EQ(Evaluate(*movie, "snMovie.scene.statusText"), "UnLocked");
+    SaveScreenshot(frame, "scene-visualizer.png");
+
+    const wxSize size = movie->GetView()->GetClientSize();
+    const int bar = 28;
+    const int side = std::min(size.x, size.y - bar) - 16;
+    const wxPoint room((size.x - side) / 2, (size.y - bar - side) / 2);
+    const wxPoint from = movie->GetView()->ClientToScreen(
+        wxPoint(room.x + static_cast<int>(0.25 * side), room.y + static_cast<int>(0.75 * side)));
+    wxUIActionSimulator hand;
+    hand.MouseMove(from);
+    hand.MouseDown();
+    for (int step = 1; step <= 5; ++step) {
+        hand.MouseMove(from.x + step * side / 10, from.y - step * side / 20);
+        ProcessEvents();
+    }
+    hand.MouseUp();
+    float x = 0, y = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            gui();
+            engine->GetListenerPosition(&x, &y);
+            return x > 0.7f;
+        },
+        Wait))
+        << x << "," << y;
+    EXPECT_NEAR(y, 0.5f, 0.05f);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            gui();
+            return scene->IsDirty() == 1;
+        },
+        Wait))
+        << "the page's SkinDirty reached the scene";
+    EXPECT_FLOAT_EQ(scene->GetMovieVersion(), 1.0f);
 }
 
 }  // namespace

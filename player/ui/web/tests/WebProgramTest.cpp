@@ -1,0 +1,140 @@
+// The program itself under a private X server: its scene shows the scene page
+// with the movie player found, the page follows what the program sends, and
+// the user's drag in the page moves the engine's listener.
+#include "ChildProgram.h"
+#include "GuiTesting.h"
+#include "ProgramHome.h"
+#include "XvfbServer.h"
+
+#include "support/FakeOnlineService.h"
+
+#include "FlashVisualizer.h"
+#include "FlashWebHost.h"
+#include "MainForm.h"
+#include "MovieWebView.h"
+#include "SonviaApp.h"
+#include "WebKitView.h"
+
+#include "core/CoreImp.h"
+#include "engine/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/uiaction.h>
+#include <wx/webview.h>
+
+#include <sys/prctl.h>
+
+namespace {
+
+using Sonvia::SonviaApp;
+using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::ProgramHome;
+using Sonvia::Testing::ProgramOutcome;
+using Sonvia::Testing::ProgramScript;
+using Sonvia::UI::Controls::FlashVisualizer;
+using Sonvia::UI::Controls::FlashWebHost;
+
+Sonvia::Testing::XvfbServer gXvfb;
+
+FlashVisualizer* Scene()
+{
+    return dynamic_cast<FlashVisualizer*>(Sonvia::CoreImp::Get().GetActiveVisualizer());
+}
+
+wxWebView* ScenePage()
+{
+    FlashVisualizer* scene = Scene();
+    auto* host = scene != nullptr ? dynamic_cast<FlashWebHost*>(scene->GetHost()) : nullptr;
+    return host != nullptr && host->GetView() != nullptr ? host->GetView()->GetView() : nullptr;
+}
+
+// What the page says the listener's x is, asked again until it says so.
+bool PageShowsListenerAt(const std::string& x)
+{
+    static std::string answer;
+    static bool asking = false;
+    if (answer == x)
+        return true;
+    if (!asking && ScenePage() != nullptr) {
+        asking = true;
+        Sonvia::UI::Controls::WebKitView::Evaluate(ScenePage(), "String(snMovie.scene.listener.x)", std::string(),
+                                                   [](const Sonvia::UI::Controls::WebKitView::Result& result) {
+                                                       answer = result.text;
+                                                       asking = false;
+                                                   });
+    }
+    return false;
+}
+
+// A drag of the listener from where the page draws it (0.25, 0.75) to the right.
+void DragTheListener()
+{
+    wxWebView* page = ScenePage();
+    const wxSize size = page->GetClientSize();
+    const int bar = 28;
+    const int side = std::min(size.x, size.y - bar) - 16;
+    const wxPoint room((size.x - side) / 2, (size.y - bar - side) / 2);
+    const wxPoint from =
+        page->ClientToScreen(wxPoint(room.x + static_cast<int>(0.25 * side), room.y + static_cast<int>(0.75 * side)));
+    wxUIActionSimulator hand;
+    hand.MouseMove(from);
+    hand.MouseDown();
+    for (int step = 1; step <= 5; ++step)
+        hand.MouseMove(from.x + step * side / 10, from.y);
+    hand.MouseUp();
+}
+
+TEST(WebProgram, TheSceneShowsThePageAndTheUsersDragMovesTheEngine)
+{
+    ProgramHome home(gXvfb.Display());
+    sonvia::test::FakeOnlineService service;
+    service.addFile("/info/advert", "<html><body style='background:#123;color:#fff'>Advert of the service</body></html>",
+                    "text/html");
+    for (const auto& [key, value] : service.addressSettings())
+        home.SetAppSetting(key, value);
+    home.SetAppSetting("AdvertUrl", service.url("/info/advert"));
+    home.SetAppSetting("SceneLinkPort", "0");
+    home.SetEnvironment("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    ProgramScript script;
+    script.WaitFor("window", [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown(); })
+        .WaitFor("scene connected", [](SonviaApp&) { return Scene() != nullptr && Scene()->GetLink().IsConnected(); },
+                 60000)
+        .Then("listener placed", [](SonviaApp&) { Scene()->SetListenerPosition(0.25f, 0.75f); })
+        .WaitFor("page shows the listener", [](SonviaApp&) { return PageShowsListenerAt("0.25"); }, 30000)
+        .Screenshot("web-program-scene.png")
+        .Then("drag", [](SonviaApp&) { DragTheListener(); })
+        .WaitFor("engine's listener moved",
+                 [](SonviaApp&) {
+                     float x = 0;
+                     float y = 0;
+                     Sonvia::CoreImp::Get().GetEngine()->GetListenerPosition(&x, &y);
+                     return x > 0.6f;
+                 },
+                 30000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+    ASSERT_TRUE(outcome.finished) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    for (const char* step : {"ok window", "ok scene connected", "ok page shows the listener", "ok engine's listener moved"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    EXPECT_NE(std::string::npos, outcome.standardOutput.find("Found: SONVIA scene player")) << outcome.Describe();
+    EXPECT_EQ(std::string::npos, outcome.Describe().find("Flash Player is not installed")) << outcome.Describe();
+    EXPECT_EQ(1u, service.requestCount("/info/advert")) << "the advert panel shows the service's page";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::string error;
+    if (!gXvfb.Start("1600x1200x24", error)) {
+        std::fprintf(stderr, "no X server: %s\n", error.c_str());
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    gXvfb.Stop();
+    return result;
+}
