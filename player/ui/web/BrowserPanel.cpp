@@ -184,10 +184,14 @@ void BrowserPanel::Initialize()
     m_browser->SetPanelFlag(true);
     m_wasLoggedIn = !LoginUserName().empty();
     if (m_browser->GetParent() == this) {
+        // A minimum the owner gave the panel stays.
+        const wxSize minimum = GetMinSize();
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_browser, 1, wxEXPAND, 0);
         sizer->SetSizeHints(this);
         SetSizer(sizer);
+        if (minimum != wxDefaultSize)
+            SetMinSize(minimum);
     }
     m_browser->Initialize();
 }
@@ -196,6 +200,8 @@ void BrowserPanel::Close()
 {
     if (m_browser != nullptr)
         m_browser->Close();
+    // Tells the panel's window, as every panel does; a panel is not destroyed by it.
+    BasePanel::Close();
 }
 
 wxWindow* BrowserPanel::GetBrowserParent()

@@ -37,7 +37,8 @@ public:
     // Makes the web view on the first page (see CreateBrowser) and starts
     // hearing it. Must come before anything that uses the web view.
     void Initialize() override;
-    // Stops hearing the web view; the window stays.
+    // Stops hearing the web view; the window stays (it gets the close event
+    // every panel gets).
     void Close() override;
 
     virtual wxWindow* GetBrowserParent();

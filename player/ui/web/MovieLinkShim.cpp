@@ -1,6 +1,7 @@
 #include "MovieLinkShim.h"
 
 #include "JsonText.h"
+#include "WebKitView.h"
 
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
@@ -110,8 +111,9 @@ void MovieLinkShim::Deliver(unsigned generation, const std::string& message)
     if (generation != mGeneration)
         return;
     ++mDelivered;
-    mView->RunScriptAsync("window.snMovie && snMovie.invoke(" + Web::JsonText::Quote(Helpers::FromUtf8(message)) +
-                          ");");
+    WebKitView::Evaluate(mView,
+                         "window.snMovie && snMovie.invoke(" + Web::JsonText::Quote(Helpers::FromUtf8(message)) + ");",
+                         std::string(), WebKitView::Done());
 }
 
 void MovieLinkShim::FromPage(const std::string& message)

@@ -16,7 +16,8 @@ namespace Sonvia::UI::Controls {
 // implements the movie's functions in JavaScript; this shim connects to the
 // program's movie link on 127.0.0.1 as the movie would (one TCP connection,
 // NUL-terminated messages both ways), hands each invoke document to the page
-// in order as snMovie.invoke(<the document as a string>), and sends what the
+// in order as snMovie.invoke(<the document as a string>) (WebKit's asynchronous
+// script call), and sends what the
 // page posts to its "snLink" message handler to the link, each followed by a
 // NUL. It connects once the page has loaded (trying again until the link
 // listens), drops the connection when the page goes away (the link then

@@ -36,6 +36,15 @@ const char* const PlayerCheck =
     "for (var i=0; i<navigator.plugins.length; i++){ if (navigator.plugins[i].description.indexOf(\"Flash\") != -1) "
     "{  navigator.plugins[i].description; }}";
 
+void MessageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    gchar* text = value != nullptr ? jsc_value_to_string(value) : nullptr;
+    if (text != nullptr)
+        static_cast<MovieWebView*>(data)->FromPage(text);
+    g_free(text);
+}
+
 gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
 {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -74,10 +83,17 @@ MovieWebView::MovieWebView(wxWindow* parent, MovieLinkShim::PortSource port, boo
     g_signal_connect(WebKitView::Native(mView), "decide-policy", G_CALLBACK(&DecidePolicy), this);
     mView->Bind(wxEVT_WEBVIEW_NAVIGATED, &MovieWebView::OnNavigated, this);
     mView->Bind(wxEVT_WEBVIEW_LOADED, &MovieWebView::OnLoaded, this);
-    mView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &MovieWebView::OnMessage, this);
     if (withPlayer) {
-        mView->AddUserScript(PlayerScript(), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
-        mView->AddScriptMessageHandler(MessageHandler);
+        // WebKit's own calls: the toolkit's ones run a nested event loop.
+        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(WebKitView::Native(mView));
+        WebKitUserScript* script =
+            webkit_user_script_new(PlayerScript().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+        g_signal_connect(content, (std::string("script-message-received::") + MessageHandler).c_str(),
+                         G_CALLBACK(&MessageReceived), this);
+        webkit_user_content_manager_register_script_message_handler(content, MessageHandler);
         mShim = std::make_unique<MovieLinkShim>(mView, std::move(port));
     }
 }
@@ -85,10 +101,11 @@ MovieWebView::MovieWebView(wxWindow* parent, MovieLinkShim::PortSource port, boo
 MovieWebView::~MovieWebView()
 {
     mShim.reset();
-    g_signal_handlers_disconnect_by_data(WebKitView::Native(mView), this);
+    WebKitWebView* web = WebKitView::Native(mView);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(web), this);
+    g_signal_handlers_disconnect_by_data(web, this);
     mView->Unbind(wxEVT_WEBVIEW_NAVIGATED, &MovieWebView::OnNavigated, this);
     mView->Unbind(wxEVT_WEBVIEW_LOADED, &MovieWebView::OnLoaded, this);
-    mView->Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &MovieWebView::OnMessage, this);
 }
 
 std::wstring MovieWebView::FindMoviePlayer()
@@ -164,11 +181,10 @@ void MovieWebView::OnLoaded(wxWebViewEvent& event)
     event.Skip();
 }
 
-void MovieWebView::OnMessage(wxWebViewEvent& event)
+void MovieWebView::FromPage(const std::string& message)
 {
     if (mShim)
-        mShim->FromPage(event.GetString().utf8_string());
-    event.Skip();
+        mShim->FromPage(message);
 }
 
 }  // namespace Sonvia::UI::Controls

@@ -49,13 +49,13 @@ public:
     // Navigations refused so far.
     int GetRefusedCount() const { return mRefused; }
 
-    // Called from WebKit's policy signal.
+    // Called from WebKit's signals: a navigation to allow or refuse, a message of the page.
     bool MayNavigate(const std::string& uri);
+    void FromPage(const std::string& message);
 
 private:
     void OnNavigated(wxWebViewEvent& event);
     void OnLoaded(wxWebViewEvent& event);
-    void OnMessage(wxWebViewEvent& event);
 
     bool mWithPlayer;
     wxWebView* mView = nullptr;

@@ -142,8 +142,12 @@ struct ShellCore::State {
 ShellCore::ShellCore(bool withServices) : mState(std::make_unique<State>())
 {
     std::filesystem::create_directories(mState->home.Settings());
+    // The online service on a loopback port nothing answers: nothing leaves the machine.
     WriteWholeFile(mState->home.Settings() / "Sonvia.exe.config",
-                   "<configuration><appSettings><add key=\"LogLevel\" value=\"trace\"/></appSettings></configuration>");
+                   "<configuration><appSettings><add key=\"LogLevel\" value=\"trace\"/>"
+                   "<add key=\"ServiceHost\" value=\"127.0.0.1\"/><add key=\"ServiceDomain\" value=\"127.0.0.1\"/>"
+                   "<add key=\"HomeUrl\" value=\"http://127.0.0.1:" +
+                       std::to_string(ClosedLoopbackPort()) + "/sonvia/home\"/></appSettings></configuration>");
     CoreImp& core = CoreImp::Get();
     core.SetServiceCatalog(&mState->catalog);
     core.SetInfoProvider(&mState->info);

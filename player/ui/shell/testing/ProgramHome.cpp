@@ -11,10 +11,7 @@
 extern char** environ;
 
 namespace Sonvia::Testing {
-namespace {
-
-// A loopback port nothing listens on (one the system handed out and took back).
-int ClosedPort()
+int ClosedLoopbackPort()
 {
     const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -29,8 +26,6 @@ int ClosedPort()
         ::close(probe);
     return port;
 }
-
-}  // namespace
 
 ProgramHome::ProgramHome(const std::string& display) : mDisplay(display)
 {
@@ -57,7 +52,7 @@ ProgramHome::ProgramHome(const std::string& display) : mDisplay(display)
     mAppSettings = {{"LogLevel", "trace"},
                     {"ServiceHost", "127.0.0.1"},
                     {"ServiceDomain", "127.0.0.1"},
-                    {"HomeUrl", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/sonvia/home"}};
+                    {"HomeUrl", "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/sonvia/home"}};
     WriteSettings();
 }
 

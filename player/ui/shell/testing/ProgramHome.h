@@ -49,6 +49,8 @@ private:
     std::map<std::string, std::string> mAppSettings;
 };
 
+// A loopback port nothing listens on (one the system handed out and took back).
+int ClosedLoopbackPort();
 // The text of a file, empty when it cannot be read.
 std::string ReadFileText(const std::filesystem::path& path);
 // Where tests keep their screenshots and other artefacts.

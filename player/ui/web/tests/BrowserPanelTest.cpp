@@ -294,9 +294,9 @@ TEST_F(BrowserPanelTest, SiteIconsAreFetchedOnceIntoTheCache)
     EXPECT_TRUE(BrowserPanel::LoadSiteIcon(L"http://www.c.test/", filled).IsOk());
     EXPECT_EQ(filled, L"http://www.c.test/favicon.ico");
 
-    // The online service's own pages show the program's logo.
+    // The online service's own pages (on 127.0.0.1 in tests) show the program's logo.
     std::wstring service;
-    EXPECT_TRUE(BrowserPanel::LoadSiteIcon(L"http://media.sonvia.example/x", service).IsOk());
+    EXPECT_TRUE(BrowserPanel::LoadSiteIcon(L"http://127.0.0.1/x", service).IsOk());
     EXPECT_EQ(requests(), 2u);
 }
 
