@@ -37,6 +37,15 @@ SceneStandIn::SceneStandIn(wxWindow* parent) : BasePanel(parent)
     SetMinSize(wxSize(350, 350));
 }
 
+SceneStandIn::~SceneStandIn()
+{
+    // Nobody may reach the scene through the core once it is gone.
+    if (mScene != nullptr && CoreImp::Get().GetActiveVisualizer() == mScene) {
+        CoreImp::Get().SetActiveVisualizer(nullptr);
+        CoreImp::Get().RegisterInterface(API::IID_IVisualizer, nullptr);
+    }
+}
+
 void SceneStandIn::Initialize()
 {
     BasePanel::Initialize();
@@ -71,8 +80,10 @@ void SceneStandIn::Close()
 {
     if (mScene != nullptr) {
         mScene->Close();
-        CoreImp::Get().SetActiveVisualizer(nullptr);
-        CoreImp::Get().RegisterInterface(API::IID_IVisualizer, nullptr);
+        if (CoreImp::Get().GetActiveVisualizer() == mScene) {
+            CoreImp::Get().SetActiveVisualizer(nullptr);
+            CoreImp::Get().RegisterInterface(API::IID_IVisualizer, nullptr);
+        }
     }
     BasePanel::Close();
 }

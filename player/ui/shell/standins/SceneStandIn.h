@@ -15,6 +15,7 @@ namespace Sonvia::UI::StandIns {
 class SceneStandIn : public BasePanel {
 public:
     explicit SceneStandIn(wxWindow* parent);
+    ~SceneStandIn() override;
 
     void Initialize() override;
     void Close() override;
