@@ -16,6 +16,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
+#include <wx/gtk/webview_webkit.h>
 
 namespace Sonvia::UI::Controls {
 namespace {
@@ -162,8 +163,12 @@ bool MovieWebView::MayNavigate(const std::string& uri)
         return true;
     const bool allowed = mLoadAllowed;
     mLoadAllowed = false;
-    if (!allowed)
+    if (!allowed) {
         ++mRefused;
+        // The toolkit took the navigation for started before it reached us.
+        if (auto* view = dynamic_cast<wxWebViewWebKit*>(mView))
+            view->m_busy = false;
+    }
     return allowed;
 }
 

@@ -8,6 +8,7 @@
 
 #include <webkit2/webkit2.h>
 #include <wx/webview.h>
+#include <wx/gtk/webview_webkit.h>
 
 namespace Sonvia::UI::Controls {
 namespace {
@@ -68,11 +69,13 @@ struct WebKitBackend::Signals {
         }
         if (!self->mSink->OnNavigation(TypeOf(webkit_navigation_action_get_navigation_type(action)), Wide(uri))) {
             webkit_policy_decision_ignore(decision);
+            self->NavigationRefused();
             return TRUE;
         }
         // Mail links are for the mail program; WebKit cannot show them.
         if (IsMailLink(uri)) {
             webkit_policy_decision_ignore(decision);
+            self->NavigationRefused();
             self->mSink->OnWindowRequest(2, Wide(uri), 0, 0);
             return TRUE;
         }
@@ -182,6 +185,13 @@ WebKitBackend::~WebKitBackend()
         g_signal_handlers_disconnect_by_data(webkit_web_view_get_window_properties(web), this);
         g_signal_handlers_disconnect_by_data(web, this);
     }
+}
+
+void WebKitBackend::NavigationRefused()
+{
+    // The toolkit took the navigation for started before it reached us.
+    if (auto* view = dynamic_cast<wxWebViewWebKit*>(mView))
+        view->m_busy = false;
 }
 
 std::unique_ptr<WebViewBackend> WebKitBackend::Create(wxWindow* parent, bool scrolling)

@@ -47,6 +47,7 @@ public:
 
     // Called from WebKit's signals.
     struct Signals;
+    void NavigationRefused();
 
 private:
     void ReadStrings(const char* script, std::function<void(std::vector<std::wstring>)> done);

@@ -193,6 +193,7 @@ TEST_F(WebKitTest, NavigationsReachTheSiteFromTheFirstClickedLinkOn)
     site.refuse = L"/refused";
     control->RunScript(L"document.getElementById('no').click()");
     ASSERT_TRUE(RunUntil([&] { return site.asked.size() == 3; }, Wait));
+    EXPECT_FALSE(static_cast<wxWebView*>(control->GetBackend().GetWindow())->IsBusy()) << "nothing is loading";
     control->LoadURL(Url("/start"));
     WaitEnded("/start");
     EXPECT_EQ(RequestsFor(server, "/refused"), 0u);
