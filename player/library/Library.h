@@ -106,6 +106,11 @@ public:
     std::wstring GetPlaylistName(int playlistId);
     void GetPlaylistsWithSong(int songId, std::vector<int>& playlists);
     CppSQLite3Query QuerySkinByLocation(const std::wstring& location);  // session
+    // What a picture of the Echoverse shows: NAME, AUTHOR (empty for NULL)
+    // and the THUMBNAIL bytes (none for NULL) of the row of that location
+    // (any letter case). False, with nothing set, when there is no row.
+    bool GetSkinSummary(const std::wstring& location, std::wstring& name, std::wstring& author,
+                        std::vector<unsigned char>& thumbnail);  // session
     std::wstring GetSkinLocation(int skinId);                           // session
     // Replaces the AUTHOR of the row (after its package was rewritten with a new author).
     void SetSkinAuthor(int skinId, const std::wstring& author);

@@ -214,6 +214,25 @@ std::wstring Library::GetSkinAuthor(const std::wstring& location)
     return author;
 }
 
+bool Library::GetSkinSummary(const std::wstring& location, std::wstring& name, std::wstring& author,
+                             std::vector<unsigned char>& thumbnail)
+{
+    bool found = false;
+    {
+        CppSQLite3Query query = QuerySkinByLocation(location);
+        if (!query.eof()) {
+            found = true;
+            name = FromUtf8(query.getStringField("NAME", ""));
+            author = FromUtf8(query.getStringField("AUTHOR", ""));
+            int length = 0;
+            const unsigned char* bytes = query.getBlobField(query.fieldIndex("THUMBNAIL"), length);
+            thumbnail.assign(bytes, bytes != nullptr && length > 0 ? bytes + length : bytes);
+        }
+    }
+    Prepared(SelectSkinByLocation).reset();
+    return found;
+}
+
 std::wstring Library::GetSkinReferrer(const std::wstring& location)
 {
     std::string referrerId;

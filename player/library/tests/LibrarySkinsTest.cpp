@@ -149,6 +149,23 @@ TEST_F(LibrarySkinsTest, TheSkinGetters)
     EXPECT_EQ(std::wstring(L""), library->GetSkinName(L"/skins/none.sns"));
     EXPECT_EQ(-1, library->FindSkinId(L"/skins/none.sns"));
 
+    std::wstring name = L"kept";
+    std::wstring author = L"kept";
+    std::vector<unsigned char> thumbnail{1};
+    EXPECT_FALSE(library->GetSkinSummary(L"/skins/none.sns", name, author, thumbnail));
+    EXPECT_EQ(std::wstring(L"kept"), name);
+    EXPECT_EQ(1u, thumbnail.size());
+    ASSERT_TRUE(library->GetSkinSummary(L"/SKINS/room.sns", name, author, thumbnail));
+    EXPECT_EQ(std::wstring(L"Room"), name);
+    EXPECT_EQ(std::wstring(L"bea'; --"), author);
+    EXPECT_EQ((std::vector<unsigned char>{0xff, 0xd8, 0x00, 0xff, 0xd9}), thumbnail);
+    const int live = library->AddSkin(L"/skins/Live.sns", L"");
+    ASSERT_TRUE(library->GetSkinSummary(L"/skins/Live.sns", name, author, thumbnail));
+    EXPECT_EQ(std::wstring(L"Live"), name);
+    EXPECT_EQ(std::wstring(L""), author) << "a NULL author reads empty";
+    EXPECT_TRUE(thumbnail.empty()) << "a NULL thumbnail gives no bytes";
+    library->DeleteSkin(live);
+
     CppSQLite3Query skins = library->QuerySkins();
     ASSERT_FALSE(skins.eof());
     EXPECT_STREQ("Room", skins.fieldValue("NAME"));
