@@ -5,6 +5,7 @@
 #include "SwfStageSize.h"
 #include "VideoPage.h"
 
+#include "SkinManager.h"
 #include "SyncManager.h"
 #include "UIResources.h"
 #include "api/IBrowserTask.h"
@@ -65,11 +66,12 @@ std::wstring NameAndExtension(const std::wstring& path)
     return name.find(L'.') == std::wstring::npos ? name + L"." : name;
 }
 
-// Whether the current Echoverse locks its motion ("motionLock"). The
-// Echoverse service in place keeps no manifest yet: nothing is locked.
+// Whether the current Echoverse locks its motion ("motionLock").
 bool IsMotionLocked()
 {
-    return false;
+    Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+    const IO::SkinManifest* manifest = skins != nullptr ? skins->GetCurrentManifest() : nullptr;
+    return manifest != nullptr && manifest->motionLock;
 }
 
 double LeadingNumber(const std::wstring& text)

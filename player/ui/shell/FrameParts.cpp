@@ -1,12 +1,16 @@
 #include "FrameParts.h"
 
+#include "AnimationPanel.h"
 #include "BasePanel.h"
+#include "RoomModelPanel.h"
+#include "SkinSourcePanel.h"
 #include "UIResources.h"
 #include "standins/PanelStandIn.h"
-#include "standins/SceneStandIn.h"
 #include "standins/TaskStandIn.h"
 
 #include "BrowserPanel.h"
+#include "FlashHostFactory.h"
+#include "FlashWebHost.h"
 #include "CoreImporters.h"
 #include "LoginCookies.h"
 #include "ManifestStreamHandler.h"
@@ -56,6 +60,7 @@ FrameParts::FrameParts() = default;
 FrameParts::~FrameParts()
 {
     Net::LoginCookies::SetSource(nullptr);
+    Controls::FlashHostFactory::Set(nullptr);
     // The Echoverse manager must not keep handlers that go with this object.
     try {
         UnregisterStreamHandlers();
@@ -75,9 +80,11 @@ FramePanels FrameParts::CreatePanels(wxWindow* frame)
     panels.main = new PanelStandIn(frame, wxDefaultSize);                                // MainPanel
     panels.tool = new PanelStandIn(frame, wxSize(350, 2 * bottomBar), look.BottomBarBrush);  // ToolPanel
     panels.task = new PanelStandIn(frame, wxSize(778, 50), look.NavBarBrush);           // TaskPanel
-    panels.animation = new StandIns::SceneStandIn(frame);                                // AnimationPanel
-    panels.roomModel = new PanelStandIn(frame, wxSize(350, 35), look.NavBarBrush);      // RoomModelPanel
-    panels.skinSource = new PanelStandIn(frame, wxSize(350, bottomBar), look.SkinBarBrush);  // SkinSourcePanel
+    // The scene's web view is the program's WebKit view.
+    Controls::FlashHostFactory::Set(&Controls::FlashWebHost::Create);
+    panels.animation = new AnimationPanel(frame);
+    panels.roomModel = new RoomModelPanel(frame);
+    panels.skinSource = new SkinSourcePanel(frame);
     panels.advert = new Panels::BrowserPanel(frame, AppSetting(L"AdvertUrl"));          // AdvertPanel
     panels.advert->SetMinSize(wxSize(350, 300));
     panels.status = new PanelStandIn(frame, wxSize(-1, bottomBar), look.BottomBarBrush);  // StatusPanel

@@ -53,21 +53,6 @@ IParameter* FindParameter(int id)
     return nullptr;
 }
 
-// The marker of PumpEngineQueue: the callback sees the text it waits for.
-struct QueueMarker {
-    std::mutex lock;
-    std::wstring seen;
-};
-
-void OnMarker(int id, int index, void* user)
-{
-    auto* marker = static_cast<QueueMarker*>(user);
-    const wchar_t* text = nullptr;
-    Editor().GetParameterString(id, text, index);
-    std::lock_guard<std::mutex> guard(marker->lock);
-    marker->seen = text != nullptr ? text : L"";
-}
-
 }  // namespace
 
 // ---- TemporaryHome ---------------------------------------------------------------
@@ -329,31 +314,12 @@ bool EngineTest::PumpUntil(const std::function<bool()>& condition)
 
 void EngineTest::PumpEngineQueue()
 {
-    static std::atomic<int> serial{0};
-    static QueueMarker marker;
-    const std::wstring text = L"marker " + std::to_wstring(++serial);
-    Editor().RegisterParameterCallback(kPlaylistInfo, &OnMarker, &marker);
-    WriteModuleText(kPlaylistInfo, 0, text);
-    ASSERT_TRUE(PumpUntil([&] {
-        std::lock_guard<std::mutex> guard(marker.lock);
-        return marker.seen == text;
-    }));
-    Editor().UnregisterParameterCallback(kPlaylistInfo, &OnMarker);
+    ASSERT_TRUE(DrainEngineParameterQueue([this](const std::function<bool()>& done) { return PumpUntil(done); }));
 }
 
 bool EngineTest::EngineQueueDrainsUnaided()
 {
-    static std::atomic<int> serial{0};
-    static QueueMarker marker;
-    const std::wstring text = L"unaided marker " + std::to_wstring(++serial);
-    Editor().RegisterParameterCallback(kPlaylistInfo, &OnMarker, &marker);
-    WriteModuleText(kPlaylistInfo, 0, text);
-    const bool drained = WaitFor([&] {
-        std::lock_guard<std::mutex> guard(marker.lock);
-        return marker.seen == text;
-    });
-    Editor().UnregisterParameterCallback(kPlaylistInfo, &OnMarker);
-    return drained;
+    return DrainEngineParameterQueue([this](const std::function<bool()>& done) { return WaitFor(done); });
 }
 
 std::string EngineTest::WriteWav(const std::string& name, int channels, double seconds, float amplitude)

@@ -5,6 +5,7 @@
 // core's queued marshaller with the test's main thread as the GUI thread, and
 // a private home folder for the engine's logs, its temporary files and the
 // test's own files.
+#include "EngineParameterQueue.h"
 #include "engine/Engine.h"
 #include "engine/EngineHost.h"
 

@@ -8,6 +8,7 @@
 #include "TitleControl.h"
 #include "CustomToolBar.h"
 
+#include "EngineParameterQueue.h"
 #include "GuiTesting.h"
 
 #include "CoreTestSupport.h"
@@ -512,9 +513,18 @@ bool WaitWithoutEvents(const std::function<bool()>& condition)
     return true;
 }
 
+// The window's panels load Echoverses at start, whose room settings the
+// engine answers from its own thread through the marshaller: run those first.
+void SettleEngine()
+{
+    ASSERT_TRUE(Sonvia::Testing::DrainEngineParameterQueue(
+        [](const std::function<bool()>& done) { return RunUntil(done); }));
+}
+
 TEST_F(MainWindowTest, AFireOnTheGuiThreadRunsAtOnceAndPostsNothing)
 {
     auto* form = new MainForm();
+    SettleEngine();
     Sonvia::SnEvent event;
     Counter counter;
     event.Subscribe(&counter);
@@ -573,6 +583,7 @@ TEST_F(MainWindowTest, AThrowingHandlerStillReleasesItsThreadAndIsReported)
 TEST_F(MainWindowTest, ClosingTheWindowReleasesAThreadWaitingInMarshal)
 {
     auto* form = new MainForm();
+    SettleEngine();
     Sonvia::SnEvent event;
     Counter counter;
     event.Subscribe(&counter);
@@ -592,6 +603,7 @@ TEST_F(MainWindowTest, ClosingTheWindowReleasesAThreadWaitingInMarshal)
 TEST_F(MainWindowTest, AWaitingThreadGivesUpOnceTheCoreExits)
 {
     auto* form = new MainForm();
+    SettleEngine();
     Sonvia::SnEvent event;
     Counter counter;
     event.Subscribe(&counter);
