@@ -94,6 +94,9 @@ void Engine::LoadFile(std::wstring path)
         std::lock_guard<std::mutex> guard(mFileInfoLock);
         CheckResult(SNV_LoadPrimaryAudioFile(path.c_str(), &channels));
     }
+    // Unloaded, the song has no channels (the engine still reports the last file's).
+    if (path.empty())
+        channels = SNV_AudioFileChannels{};
     StoreSource(0, requested, channels);
     SourceEventArgs args(0, path);
     if (!existed)

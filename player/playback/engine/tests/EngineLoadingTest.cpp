@@ -57,6 +57,7 @@ TEST_F(EngineTest, AnEmptyPathUnloadsTheSongAndPlaysNothing)
     EXPECT_FALSE(engine->IsPlaying());
     EXPECT_EQ(L"0:", updated.Values().back());
     EXPECT_EQ(L"", engine->GetSourceName(0));
+    EXPECT_EQ(0, engine->GetSourceChannelCount(0)) << "nothing loaded, no channels";
     EXPECT_EQ(0, engine->GetTotalTime());
 }
 

@@ -17,6 +17,7 @@
 #include "VisualStreamHandler.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
+#include "manager/PlaylistManager.h"
 #include "errors/Exception.h"
 #include "helpers/Utf8Text.h"
 #include "services/ConfigurationManagerImpl.h"
@@ -353,15 +354,31 @@ PanelTest::PanelTest() : frame(new wxFrame(nullptr, wxID_ANY, "scene panels", wx
 
 PanelTest::~PanelTest()
 {
+    CoreImp& core = CoreImp::Get();
+    if (mScene != nullptr && core.GetActiveVisualizer() == mScene) {
+        core.SetActiveVisualizer(nullptr);
+        core.RegisterInterface(API::IID_IVisualizer, nullptr);
+    }
     frame->Destroy();
     ProcessEvents();
     UI::AnimationPanel::SetVisualizerMaker(nullptr);
     Services::Engine& engine = TheEngine();
     engine.Stop();
+    engine.LoadFile(L"");
     engine.SetPlayMotion(true);
+    // No motion recorded by one test reaches a package of the next.
+    engine.ResetMotion();
+    if (Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager())
+        playlists->SetActivePlaylist(-2);
     Services::SkinManager& skins = Skins();
     skins.EndCreate(false);
     skins.SetUnmatchedSongsMode(1);
+    // The built-in default Echoverse is the default again.
+    try {
+        skins.InstallDefaultSkin();
+    } catch (const Exception& error) {
+        ADD_FAILURE() << error.GetMessageUtf8();
+    }
     ModalAnswers::Get().Clear();
     TakeMainLoopExceptions();
 }
@@ -374,6 +391,27 @@ void PanelTest::ShowInFrame(wxWindow* panel)
     frame->Show();
     frame->Layout();
     ProcessEvents();
+}
+
+RecordingVisualizer* PanelTest::PublishScene()
+{
+    mScene = new RecordingVisualizer(frame);
+    mScene->Hide();
+    CoreImp::Get().SetActiveVisualizer(mScene);
+    CoreImp::Get().RegisterInterface(API::IID_IVisualizer, static_cast<API::IMovieVisualizer*>(mScene));
+    return mScene;
+}
+
+void Press(wxWindow* control)
+{
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent event(type);
+        event.SetId(control->GetId());
+        event.SetEventObject(control);
+        event.m_x = 2;
+        event.m_y = 2;
+        control->GetEventHandler()->ProcessEvent(event);
+    }
 }
 
 bool Pump(const std::function<bool()>& condition)

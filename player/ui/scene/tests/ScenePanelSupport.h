@@ -145,12 +145,18 @@ protected:
 
     // Shows the frame with the panel laid out in it.
     void ShowInFrame(wxWindow* panel);
+    // A recording visualizer on the frame published as the core's scene, as
+    // the scene panel publishes its own (taken back at the end).
+    RecordingVisualizer* PublishScene();
     // The last visualizer the scene panel made.
     RecordingVisualizer* Scene() const { return mScene; }
 
     wxFrame* frame;
     RecordingVisualizer* mScene = nullptr;
 };
+
+// A press and a release of the left button on the control, as its events.
+void Press(wxWindow* control);
 
 // Runs the GUI thread's events until the condition holds (false after 20 s).
 bool Pump(const std::function<bool()>& condition);
