@@ -78,6 +78,9 @@ RoomModelPanel::RoomModelPanel(wxWindow* parent) : BasePanel(parent)
     m_spaceControl = new PictureToggleControl(ToolBar, ID_SPACE);
     m_reverbControl = new PictureToggleControl(ToolBar, ID_REVERB);
     m_motionTool = new Controls::PictureControlEx(ToolBar, ID_MOTION, 1024);
+    m_spaceControl->SetName("mSpaceControl");
+    m_reverbControl->SetName("mReverbControl");
+    m_motionTool->SetName("mMotionTool");
 
     SetUpToggle(m_spaceControl, "Space", ImageList(L"spa3.png", L"spa2.png", L"spa1.png"), 0);
     SetUpToggle(m_reverbControl, "Reverb", ImageList(L"int3.png", L"int2.png", L"int1.png"), 512);

@@ -63,6 +63,7 @@ SkinSourcePanel::SkinSourcePanel(wxWindow* parent) : BasePanel(parent)
     ShowToolBar(true);
     ConfigureBar(ToolBar);
     m_addButton = new Controls::PictureControlEx(ToolBar, ID_ADD, 1024);
+    m_addButton->SetName("mAddButton");
     m_addButton->SetTextPosition(0);
     m_addButton->SetLabel(wxEmptyString);
     m_addButton->SetBitmap(look.GetBitmap(L"mixer.png"));
@@ -91,6 +92,9 @@ SkinSourcePanel::SkinSourcePanel(wxWindow* parent) : BasePanel(parent)
     m_editBar->AddSpacer(12);
     m_editBar->AddTool(ID_CANCEL, "Cancel", look.GetBitmap(L"cancel_skin.png"), look.GetBitmap(L"cancel_skin_p.png"));
     m_editBar->AddSpacer(12);
+    m_editBar->SetName("mEditBar");
+    m_editBar->GetTool(ID_SAVE)->SetName("mSaveSkinTool");
+    m_editBar->GetTool(ID_CANCEL)->SetName("mCancelSkinTool");
     m_editBar->Hide();
 }
 

@@ -303,7 +303,8 @@ TEST_F(SkinSourcePanelTest, SaveOpensTheDialogAndTurnsTheScenesOptionsBackOn)
 {
     ModalAnswers::Get().Queue(wxID_OK);      // the dialog's note about the song
     ModalAnswers::Get().Queue(wxID_CANCEL);  // the dialog
-    Command(SkinSourcePanel::ID_SAVE);
+    Skins().BeginCreate(true);
+    Press(panel->GetEditBar()->GetTool(SkinSourcePanel::ID_SAVE));
     EXPECT_EQ((std::vector<std::wstring>{L"SetShowVisualProps(0)", L"SetShowMotionProps(0)", L"SetShowOptions(0)",
                                          L"RequestMovieDescription()", L"SetShowOptions(1)"}),
               Scene()->Calls());

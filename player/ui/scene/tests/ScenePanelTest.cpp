@@ -26,6 +26,7 @@
 #include "errors/Exception.h"
 #include "events/ExitEventArgs.h"
 #include "helpers/Utf8Text.h"
+#include "services/TaskManager.h"
 
 #include <wx/frame.h>
 
@@ -426,6 +427,19 @@ TEST_F(ScenePanelTest, APreviewPictureReplacesTheItemIconAndItsCopyGoes)
     sync->OnPreview.Fire(&next, false);
     EXPECT_TRUE(fs::exists(picture));
     EXPECT_EQ(L"SetItemIcon(" + second.wstring() + L")", Scene()->Calls().back());
+}
+
+TEST_F(ScenePanelTest, ADoubleClickOnTheSceneTogglesTheTaskDisplay)
+{
+    Start();
+    Services::TaskManager* tasks = CoreImp::Get().GetTaskManager();
+    EventCounter modes(tasks->ModeChanged);
+    wxCommandEvent doubleClick(wxEVT_COMMAND_LEFT_DCLICK, Scene()->GetId());
+    doubleClick.SetEventObject(Scene());
+    Scene()->GetEventHandler()->ProcessEvent(doubleClick);
+    EXPECT_EQ(1, modes.count);
+    panel->GetEventHandler()->ProcessEvent(doubleClick);
+    EXPECT_EQ(2, modes.count) << "and back";
 }
 
 // The real visualizer: what the movie receives at start-up, once it connects.

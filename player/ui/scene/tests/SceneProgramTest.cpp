@@ -1,0 +1,112 @@
+// The program itself under a private X server: the scene panels are there
+// once the main window is up, a real click on "Space" changes the engine's
+// room, the add button starts an Echoverse and its Save opens the dialog.
+#include "ChildProgram.h"
+#include "GuiTesting.h"
+#include "ProgramHome.h"
+#include "XvfbServer.h"
+
+#include "MainForm.h"
+#include "SonviaApp.h"
+
+#include "FlashVisualizer.h"
+#include "SkinManager.h"
+#include "core/CoreImp.h"
+#include "engine/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/defs.h>
+#include <wx/window.h>
+
+namespace {
+
+using Sonvia::CoreImp;
+using Sonvia::SonviaApp;
+using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::ProgramHome;
+using Sonvia::Testing::ProgramOutcome;
+using Sonvia::Testing::ProgramScript;
+
+Sonvia::Testing::XvfbServer gXvfb;
+
+bool Shown(const char* name)
+{
+    wxWindow* window = wxWindow::FindWindowByName(name);
+    return window != nullptr && window->IsShownOnScreen();
+}
+
+// The calls for the movie that wait for it (no movie connects here).
+size_t SceneCallsWaiting()
+{
+    auto* scene = dynamic_cast<Sonvia::UI::Controls::FlashVisualizer*>(CoreImp::Get().GetActiveVisualizer());
+    return scene != nullptr ? scene->GetLink().GetQueuedCount() : 0;
+}
+
+TEST(ScenePanelsProgram, SpaceChangesTheRoomAndSaveOpensTheDialog)
+{
+    ProgramHome home(gXvfb.Display());
+    static int roomBefore = 0;
+    static size_t callsBefore = 0;
+    ProgramScript script;
+    script.Answer(wxID_NO)       // the empty library
+        .Answer(wxID_OK)         // no stream to save with the Echoverse
+        .Answer(wxID_CANCEL)     // the Save Echoverse dialog
+        .WaitFor("scene up",
+                 [](SonviaApp& app) {
+                     return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown() &&
+                            CoreImp::Get().GetActiveVisualizer() != nullptr && Shown("mSpaceControl");
+                 },
+                 60000)
+        .Then("room before", [](SonviaApp&) { roomBefore = CoreImp::Get().GetEngine()->GetRoomEnvironment(); })
+        .Click("mSpaceControl")
+        .WaitFor("room changed",
+                 [](SonviaApp&) {
+                     const int room = CoreImp::Get().GetEngine()->GetRoomEnvironment();
+                     return room == roomBefore % 3 + 1;
+                 })
+        .Click("mAddButton")
+        .WaitFor("creating", [](SonviaApp&) { return CoreImp::Get().GetSkinManager()->IsCreating() && Shown("mEditBar"); })
+        .Screenshot("scene-panels-creating.png")
+        .WaitFor("save tool placed",
+                 [](SonviaApp&) {
+                     wxWindow* tool = wxWindow::FindWindowByName("mSaveSkinTool");
+                     return tool != nullptr && tool->IsShownOnScreen() && tool->IsEnabled() &&
+                            tool->GetScreenRect().GetWidth() > 4 && tool->GetScreenRect().GetX() > 0;
+                 })
+        .Then("calls before", [](SonviaApp&) { callsBefore = SceneCallsWaiting(); })
+        .Click("mSaveSkinTool")
+        // Hiding the scene's editors, asking for its description, the dialog,
+        // then its options shown again: five calls for the movie.
+        .WaitFor("dialog gone",
+                 [](SonviaApp&) {
+                     return SceneCallsWaiting() >= callsBefore + 5 && CoreImp::Get().GetEngine()->GetAutoAdvance();
+                 })
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
+    ASSERT_TRUE(outcome.finished) << outcome.Describe();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    for (const char* step : {"ok scene up", "ok room changed", "ok creating", "ok save tool placed", "ok dialog gone"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    // The note's second line stands on a line of its own.
+    EXPECT_TRUE(outcome.HasNote("dialog Save Echoverse: The currently playing song is not an internet stream and cannot "
+                                "be shared."))
+        << outcome.Describe();
+    EXPECT_TRUE(outcome.HasNote("dialog Save Echoverse: ")) << outcome.Describe();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    std::string error;
+    if (!gXvfb.Start("1600x1200x24", error)) {
+        std::fprintf(stderr, "no X server: %s\n", error.c_str());
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    gXvfb.Stop();
+    return result;
+}
