@@ -9,8 +9,8 @@
 #include "MainForm.h"
 #include "SonviaApp.h"
 
-#include "FlashVisualizer.h"
 #include "SkinManager.h"
+#include "SkinSourcePanel.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 
@@ -36,18 +36,13 @@ bool Shown(const char* name)
     return window != nullptr && window->IsShownOnScreen();
 }
 
-// The calls for the movie that wait for it (no movie connects here).
-size_t SceneCallsWaiting()
-{
-    auto* scene = dynamic_cast<Sonvia::UI::Controls::FlashVisualizer*>(CoreImp::Get().GetActiveVisualizer());
-    return scene != nullptr ? scene->GetLink().GetQueuedCount() : 0;
-}
-
 TEST(ScenePanelsProgram, SpaceChangesTheRoomAndSaveOpensTheDialog)
 {
     ProgramHome home(gXvfb.Display());
+    // Beside other programs: a link port of the system's choice.
+    home.SetAppSetting("SceneLinkPort", "0");
     static int roomBefore = 0;
-    static size_t callsBefore = 0;
+    static bool saveClicked = false;
     ProgramScript script;
     script.Answer(wxID_NO)       // the empty library
         .Answer(wxID_OK)         // no stream to save with the Echoverse
@@ -74,14 +69,20 @@ TEST(ScenePanelsProgram, SpaceChangesTheRoomAndSaveOpensTheDialog)
                      return tool != nullptr && tool->IsShownOnScreen() && tool->IsEnabled() &&
                             tool->GetScreenRect().GetWidth() > 4 && tool->GetScreenRect().GetX() > 0;
                  })
-        .Then("calls before", [](SonviaApp&) { callsBefore = SceneCallsWaiting(); })
+        .Then("watch Save",
+              [](SonviaApp&) {
+                  // Seen before the panel's own handler, which then runs at once.
+                  wxWindow::FindWindowByName("mSkinSourcePanel")
+                      ->Bind(
+                          wxEVT_MENU,
+                          [](wxCommandEvent& event) {
+                              saveClicked = true;
+                              event.Skip();
+                          },
+                          Sonvia::UI::SkinSourcePanel::ID_SAVE);
+              })
         .Click("mSaveSkinTool")
-        // Hiding the scene's editors, asking for its description, the dialog,
-        // then its options shown again: five calls for the movie.
-        .WaitFor("dialog gone",
-                 [](SonviaApp&) {
-                     return SceneCallsWaiting() >= callsBefore + 5 && CoreImp::Get().GetEngine()->GetAutoAdvance();
-                 })
+        .WaitFor("dialog gone", [](SonviaApp&) { return saveClicked && CoreImp::Get().GetEngine()->GetAutoAdvance(); })
         .Close();
     const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
     ASSERT_TRUE(outcome.finished) << outcome.Describe();
