@@ -156,11 +156,8 @@ void* CBassStreamingDecoder::OpenUrl(void* self)
             // Titles sent while buffering reach the host too.
             BASS_ChannelSetSync(stream, BASS_SYNC_META, 0, &MetaSyncProc, decoder);
             decoder->BufferStream();
-            if (decoder->Start()) {
+            if (decoder->Start())
                 decoder->SetText(kStatusInfo, L"", false);
-                // Last: the render thread may join this worker from now on.
-                decoder->mLive = true;
-            }
         }
     }
     if (decoder->IsCancelled())
@@ -271,6 +268,11 @@ bool CBassStreamingDecoder::Start()
     // observer may run while it is written.
     mCreated = true;
     mMutex->Unlock();
+    // Readable before the result is out: a transport started on the result
+    // plays the stream from its first sample, not silence until this worker
+    // gets the processor again. The render thread may join this worker from
+    // now on; nothing it does from here waits for the render thread.
+    mLive = true;
     if (LogPasses(kTrace))
         KDX_Log(mModuleId, kTrace, L"Asyncronous file load was successfull for: %s", mLogUrl.c_str());
     SetText(kAsyncLoadResult, mUrl, true);

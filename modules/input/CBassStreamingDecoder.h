@@ -47,7 +47,7 @@ private:
     static void CALLBACK MetaSyncProc(HSYNC handle, DWORD channel, uintptr_t data, void* user);
 
     void BufferStream();
-    // Marks the decoder created and names it in "AsyncLoadResult"; false when cancelled.
+    // Marks the decoder created and live and names it in "AsyncLoadResult"; false when cancelled.
     bool Start();
     void ReportStreamError(int code);
     bool IsCancelled();

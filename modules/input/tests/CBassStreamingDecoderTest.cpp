@@ -127,34 +127,50 @@ TEST_F(CBassStreamingDecoderTest, ConnectsOnAWorkerAndPlaysTheServedFile)
     EXPECT_TRUE(source.IsStopped());
 }
 
+// A station without a length buffers to a fixed goal (2.5 s at 128 kbit/s),
+// so its percentage depends on the bytes that have come alone: the server
+// holds three times, each time until the test has read what the worker shows.
 TEST_F(CBassStreamingDecoderTest, BufferingShowsARisingPercentage)
 {
-    Delivery delivery;
-    delivery.chunkBytes = 2048;
-    delivery.delay = std::chrono::milliseconds(20);
-    server.route("/slow.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg", delivery));
-    CAudioSource source(kModuleId, Wide(server.url("/slow.mp3")));
+    constexpr size_t kHoldAt[] = {12 * 1024, 20 * 1024, 28 * 1024};
+    constexpr int kHolds = 3;
+    const auto released = std::make_shared<std::atomic<int>>(0);
+    server.route("/live", [released, kHoldAt](const HttpRequest&, HttpReply& reply) {
+        if (!reply.send("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n"))
+            return;
+        const std::vector<unsigned char>& loop = liveLoop();
+        for (size_t sent = 0; sent < 3 * loop.size();) {
+            for (int hold = 0; hold < kHolds; ++hold) {
+                if (sent == kHoldAt[hold] &&
+                    !reply.waitUntil([&] { return *released > hold; }, std::chrono::seconds(20)))
+                    return;
+            }
+            size_t piece = std::min<size_t>(1024, loop.size() - sent % loop.size());
+            if (!reply.send(&loop[sent % loop.size()], piece))
+                return;
+            sent += piece;
+        }
+    });
+    CAudioSource source(kModuleId, Wide(server.url("/live")));
     ASSERT_TRUE(source.Create());
-    std::vector<std::wstring> seen;
-    while (!source.IsCreated() && seen.size() < 100000) {
-        const std::wstring text = Text(kStatusInfo);
-        if (seen.empty() || seen.back() != text)
-            seen.push_back(text);
-        std::this_thread::yield();
+    std::vector<int> shown;
+    for (int hold = 0; hold < kHolds; ++hold) {
+        // Held, the worker shows the same percentage until the next bytes come.
+        int percent = -1;
+        ASSERT_TRUE(eventually([&] {
+            return swscanf(Text(kStatusInfo).c_str(), L"Buffering: %d %%", &percent) == 1 &&
+                   (shown.empty() || percent != shown.back());
+        })) << Narrow(Text(kStatusInfo));
+        shown.push_back(percent);
+        ++*released;
     }
     ASSERT_TRUE(eventually([&] { return source.IsCreated(); }, std::chrono::seconds(30)));
-    int last = -1;
-    int buffering = 0;
-    for (const std::wstring& text : seen) {
-        int percent = 0;
-        if (swscanf(text.c_str(), L"Buffering: %d %%", &percent) != 1)
-            continue;
-        ++buffering;
-        EXPECT_GE(percent, last) << Narrow(text);
-        EXPECT_LE(percent, 100);
-        last = percent;
-    }
-    EXPECT_GE(buffering, 2);
+    EXPECT_TRUE(eventually([&] { return Text(kStatusInfo).empty(); }));
+    // Each hold shows more than the one before, and none is the whole goal.
+    EXPECT_GE(shown.front(), 0);
+    for (size_t n = 1; n < shown.size(); ++n)
+        EXPECT_GT(shown[n], shown[n - 1]);
+    EXPECT_LT(shown.back(), 100);
 }
 
 TEST_F(CBassStreamingDecoderTest, FailuresReportTheirMessageAndAnEmptyResult)

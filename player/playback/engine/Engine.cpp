@@ -253,14 +253,15 @@ void Engine::OnDisplayUpdate(int index)
 
 void Engine::OnStatusInfo()
 {
+    // The text as it is now: changes that came meanwhile may have emptied it
+    // already, and a progress that never began is not ended.
     const std::wstring text = ReadText(kStatusInfo, 0);
-    if (mStatusIndex >= 0)
-        mHost.ClearStatus(mStatusIndex);
     if (text.empty()) {
-        mHost.EndProgress();
-        mStatusIndex = -1;
+        ClearStatus();
         return;
     }
+    if (mStatusIndex >= 0)
+        mHost.ClearStatus(mStatusIndex);
     if (mStatusIndex == -1)
         mHost.BeginProgress();
     mStatusIndex = mHost.PushStatus(text);

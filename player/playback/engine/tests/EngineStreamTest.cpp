@@ -9,6 +9,7 @@
 #include "UrlFixtures.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Sonvia::Testing {
 namespace {
@@ -26,12 +27,28 @@ int CountOf(const std::vector<std::wstring>& calls, const std::wstring& call)
 
 class EngineStreamTest : public EngineTest {
 protected:
-    EngineStreamTest() { server.route("/song.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg")); }
+    EngineStreamTest()
+    {
+        server.route("/song.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg"));
+        Delivery held;
+        held.holdAt = 0;
+        held.release = &release;
+        server.route("/held.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg", held));
+    }
 
     std::wstring Url(const std::string& path) { return Helpers::FromUtf8(server.url(path)); }
 
+    // For "/held.mp3": its bytes come once it is set. Before the server, whose
+    // threads read it.
+    std::atomic<bool> release{false};
     LocalHttpServer server;
 };
+
+bool Shows(const std::vector<std::wstring>& calls, const std::wstring& text)
+{
+    return std::any_of(calls.begin(), calls.end(),
+                       [&](const std::wstring& call) { return call.rfind(L"push:" + text + L"=", 0) == 0; });
+}
 
 TEST_F(EngineStreamTest, AStreamOpensWithStatusTextsThenReportsItsTagsAndPlays)
 {
@@ -46,10 +63,14 @@ TEST_F(EngineStreamTest, AStreamOpensWithStatusTextsThenReportsItsTagsAndPlays)
         return KeepMessage(args);
     });
     EventRecorder updated(engine->SourceUpdated, KeepSource);
-    const std::wstring url = Url("/song.mp3");
+    const std::wstring url = Url("/held.mp3");
 
     engine->LoadFile(url);
     EXPECT_TRUE(engine->IsAsyncLoad());
+    // The server answers once the first text is shown: a text is read when
+    // its change is handled, and by then a fast stream may have emptied it.
+    ASSERT_TRUE(PumpUntil([&] { return Shows(host.StatusCalls(), L"Connecting..."); }));
+    release = true;
     ASSERT_TRUE(PumpUntil([&] { return results.Count() == 1; }));
 
     EXPECT_EQ((std::vector<std::wstring>{L"meta", L"result"}), order);
@@ -82,8 +103,11 @@ TEST_F(EngineStreamTest, AStreamOpensWithStatusTextsThenReportsItsTagsAndPlays)
         }
     }
     EXPECT_GE(pushed, 1);
-    // The text shown is the one the engine holds when the change is handled.
-    EXPECT_EQ(0u, calls.at(1).rfind(L"push:", 0));
+    EXPECT_EQ(0u, calls.at(1).rfind(L"push:Connecting...=", 0));
+    // Changes still queued find the text empty and the progress ended: they
+    // neither end it again nor clear anything.
+    PumpEngineQueue();
+    EXPECT_EQ(calls, host.StatusCalls());
 }
 
 TEST_F(EngineStreamTest, AMissingStreamReportsTheEngineTextAndKeepsSourceZero)
@@ -195,7 +219,8 @@ TEST_F(EngineStreamTest, AProtectedEntryFailsAsAProtectedStream)
 TEST_F(EngineStreamTest, StatusTextsPushClearAndEndTheProgress)
 {
     Start();
-    for (const wchar_t* text : {L"Connecting...", L"Buffering: 50 %", L""}) {
+    // Empty texts with no progress begun change nothing.
+    for (const wchar_t* text : {L"", L"Connecting...", L"Buffering: 50 %", L"", L""}) {
         WriteModuleText(kStatusInfo, 0, text);
         PumpEngineQueue();
     }
