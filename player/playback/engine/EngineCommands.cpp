@@ -6,10 +6,30 @@
 
 #include "events/EventDelivery.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace Sonvia::Services {
+namespace {
+
+// Every name RunCommand carries out.
+const wchar_t* const kCommands[] = {L"PlayAudio", L"StopAudio", L"SetAudioTime", L"ListenerPosition",
+                                    L"ListenerRotation", L"SourcePosition", L"RecordMode", L"RecordEnable",
+                                    L"MotionLoop", L"MotionReset", L"ShowItems", L"MotionEnable"};
+
+bool IsCommand(const std::wstring& name)
+{
+    return std::find(std::begin(kCommands), std::end(kCommands), name) != std::end(kCommands);
+}
+
+}  // namespace
 
 bool Engine::ExecuteCommand(const std::wstring& command, const std::vector<std::wstring>& arguments)
 {
+    // Names of other groups are refused on the calling thread, with no trip
+    // to the GUI thread: a movie's message may be offered to every group.
+    if (!IsCommand(command))
+        return false;
     if (std::this_thread::get_id() == mGuiThread || EventDelivery::GetMarshaller() == nullptr)
         return RunCommand(command, arguments);
     // Another thread (the Flash link's): the service is the GUI thread's, so the

@@ -6,6 +6,8 @@
 #include "events/EventDelivery.h"
 #include "helpers/Utf8Text.h"
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace Sonvia::Testing {
@@ -129,6 +131,18 @@ TEST_F(EngineTest, ACommandFromAnotherThreadRunsOnTheGuiThreadAndBringsBackItsEr
     EXPECT_TRUE(answer);
     EXPECT_TRUE(motionStatus.AllOn(mainThread));
     EXPECT_NE(std::wstring::npos, error.find(L"100")) << Helpers::ToUtf8(error);
+
+    // A name of another group is refused without the GUI thread: nothing is
+    // pumped while the other thread waits for its answer.
+    std::promise<bool> refused;
+    std::future<bool> refusal = refused.get_future();
+    std::thread asker([&] { refused.set_value(engine->ExecuteCommand(L"ShowPanel", {L"1"})); });
+    const bool withoutGui = refusal.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!withoutGui)
+        PumpUntil([&] { return refusal.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    asker.join();
+    EXPECT_TRUE(withoutGui);
+    EXPECT_FALSE(refusal.get());
 
     // While the program exits a command from another thread answers at once.
     EventDelivery::SetExiting(true);
