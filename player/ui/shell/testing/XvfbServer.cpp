@@ -40,8 +40,10 @@ bool XvfbServer::Start(const std::string& screen, std::string& error)
         }
         ::setpgid(0, 0);
         const std::string fdText = std::to_string(reportFd);
+        // -noreset: by default the server resets when its last client leaves,
+        // and a program that connects meanwhile is refused.
         ::execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
+                 "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(pipeFds[1]);
