@@ -76,6 +76,7 @@ protected:
             const std::string path = e.folders.Modules() + "/lib" + library + ".so";
             reinterpret_cast<FlowResetFunction>(ProbeSymbol(path, "FlowProbe_Reset"))(1 << 20);
             takes.push_back(reinterpret_cast<FlowTakeFunction>(ProbeSymbol(path, "FlowProbe_Take")));
+            blocks.push_back(reinterpret_cast<FlowBlocksFunction>(ProbeSymbol(path, "FlowProbe_Blocks")));
             fails.push_back(reinterpret_cast<FlowFailFunction>(ProbeSymbol(path, "FlowProbe_Fail")));
         }
         std::lock_guard<std::mutex> lock(gStatesMutex);
@@ -102,11 +103,15 @@ protected:
     }
 
     FlowRecord sink() { return takes[2](); }
+    // For polling: the record holds every sample and call, and copying it
+    // each time would keep a busy machine copying.
+    long sinkBlocks() { return blocks[2](); }
 
     ConnectedEngine e{"FlowSource", "FlowPass", "FlowSink"};
     IRenderGraphBuilder* graph = nullptr;
     ITransportControls* transport = nullptr;
     std::vector<FlowTakeFunction> takes;
+    std::vector<FlowBlocksFunction> blocks;
     std::vector<FlowFailFunction> fails;
 };
 
@@ -127,14 +132,14 @@ TEST_F(Render, CounterFlowsThroughThreeRenderThreads)
     transport->Play(false);
     EXPECT_EQ(1, transport->GetState());
     ASSERT_TRUE(statesSeen(1));
-    ASSERT_TRUE(WaitFor([&] { return sink().blocks >= 40; }));
+    ASSERT_TRUE(WaitFor([&] { return sinkBlocks() >= 40; }));
     transport->Pause(false);
     EXPECT_TRUE(transport->IsPaused());
     ASSERT_TRUE(statesSeen(2));
     transport->Pause(false);
     EXPECT_TRUE(transport->IsPlaying());
     ASSERT_TRUE(statesSeen(3));
-    ASSERT_TRUE(WaitFor([&] { return sink().blocks >= 60; }));
+    ASSERT_TRUE(WaitFor([&] { return sinkBlocks() >= 60; }));
     transport->Stop(false);
     EXPECT_TRUE(transport->IsStopped());
     EXPECT_EQ(threadsBefore, threadCount()) << "every render thread is joined";
@@ -169,7 +174,7 @@ TEST_F(Render, StopReleasesBuffersAndResetsTheStream)
     IAudioStream* stream = e.engine->GetAudioStream();
     stream->SetSampleRate(48000);
     stream->SetTotalPlayTime(5000);
-    ASSERT_TRUE(WaitFor([&] { return sink().blocks >= 5; }));
+    ASSERT_TRUE(WaitFor([&] { return sinkBlocks() >= 5; }));
     transport->Stop(false);
     CPortManager* ports = e.director()->GetPortManager();
     for (int pid = 1; pid <= 6; ++pid) {
@@ -181,7 +186,7 @@ TEST_F(Render, StopReleasesBuffersAndResetsTheStream)
     EXPECT_EQ(0, stream->GetSampleRate());
     EXPECT_EQ(0, stream->GetTotalPlayTime());
     transport->Play(false);
-    ASSERT_TRUE(WaitFor([&] { return sink().blocks >= 10; })) << "plays again after a stop";
+    ASSERT_TRUE(WaitFor([&] { return sinkBlocks() >= 10; })) << "plays again after a stop";
     transport->Stop(false);
 }
 
@@ -205,7 +210,7 @@ TEST_F(Render, ModuleErrorsStopTheTransport)
         fails[static_cast<size_t>(c.library)](c.mid, c.phase);
         transport->Play(false);
         if (c.phase == 3) {
-            ASSERT_TRUE(WaitFor([&] { return sink().blocks >= 3; }));
+            ASSERT_TRUE(WaitFor([&] { return sinkBlocks() >= 3; }));
             transport->Stop(false);
         }
         EXPECT_TRUE(WaitFor([&] { return transport->IsStopped(); })) << "the posted stop ran";
@@ -227,7 +232,7 @@ TEST_F(Render, AStopAModuleAskedForInAnEarlierPlaybackLeavesTheNextAlone)
     e.engine->GetLogManager()->SetAllLogLevels(1);
     fails[0](1, 3);
     transport->Play(false);
-    ASSERT_TRUE(WaitFor([&] { return sink().blocks >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return sinkBlocks() >= 3; }));
     transport->Stop(false);
     fails[0](1, 0);
     transport->Play(false);
@@ -236,8 +241,8 @@ TEST_F(Render, AStopAModuleAskedForInAnEarlierPlaybackLeavesTheNextAlone)
         return e.folders.ReadLog("Engine.log").find("A request made during a playback that has since been stopped "
                                                      "was dropped.") != std::string::npos;
     }));
-    const long before = sink().blocks;
-    EXPECT_TRUE(WaitFor([&] { return sink().blocks >= before + 3; })) << "still rendering";
+    const long before = sinkBlocks();
+    EXPECT_TRUE(WaitFor([&] { return sinkBlocks() >= before + 3; })) << "still rendering";
     EXPECT_TRUE(transport->IsPlaying());
     transport->Stop(false);
 }
@@ -264,17 +269,21 @@ TEST_F(Render, APlayRightAfterAPostedStopIsCarriedOut)
 // other change made while paused finds the graph still.
 TEST_F(Render, APauseReturnsOnceNoBlockIsBeingRendered)
 {
+    // A sink block of 1 ms: most pauses come while one is being rendered.
+    const std::string sinkLibrary = e.folders.Modules() + "/libFlowSink.so";
+    reinterpret_cast<FlowSinkRunTimeFunction>(ProbeSymbol(sinkLibrary, "FlowProbe_SetSinkRunTime"))(1000);
     makeGroups();
     transport->Play(false);
     for (int round = 0; round < 20; ++round) {
-        const long before = sink().blocks;
-        ASSERT_TRUE(WaitFor([&] { return sink().blocks > before; })) << "round " << round;
+        const long before = sinkBlocks();
+        ASSERT_TRUE(WaitFor([&] { return sinkBlocks() > before; })) << "round " << round;
         transport->Pause(false);
         ASSERT_TRUE(transport->IsPaused());
-        const long paused = sink().blocks;
+        // Looked at for some 20 ms, many times what a block takes.
+        const long paused = sinkBlocks();
         for (int look = 0; look < 200; ++look) {
-            ASSERT_EQ(paused, sink().blocks) << "round " << round;
-            std::this_thread::yield();
+            ASSERT_EQ(paused, sinkBlocks()) << "round " << round;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         transport->Pause(false);
     }

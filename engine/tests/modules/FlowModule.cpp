@@ -8,8 +8,10 @@
 #include "FlowProbe.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +21,8 @@ constexpr int kSourceBlock = 32768;
 
 std::mutex gMutex;
 FlowRecord gRecord;
+// How long the sink's Run takes, as a module with real work would.
+std::atomic<long> gSinkRunMicroseconds{0};
 std::map<int, int> gFailPhase;  // mid -> 1 initialize, 2 run, 3 exit
 
 long currentThread()
@@ -117,6 +121,8 @@ public:
         float* right = nullptr;
         if (KDX_PortReadAddress(mIn[0], 0, left) || KDX_PortReadAddress(mIn[1], 0, right))
             return 1;
+        if (const long busy = gSinkRunMicroseconds.load(); busy > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(busy));
         {
             std::lock_guard<std::mutex> lock(gMutex);
             if (gRecord.left.size() + static_cast<size_t>(mBlock) <= gRecord.left.capacity()) {
@@ -155,6 +161,7 @@ SONVIA_MODULE_ENTRY void FlowProbe_Reset(size_t capacity)
 {
     std::lock_guard<std::mutex> lock(gMutex);
     gRecord = FlowRecord();
+    gSinkRunMicroseconds = 0;
     gRecord.left.reserve(capacity);
     gRecord.right.reserve(capacity);
     gFailPhase.clear();
@@ -170,4 +177,15 @@ SONVIA_MODULE_ENTRY FlowRecord FlowProbe_Take()
 {
     std::lock_guard<std::mutex> lock(gMutex);
     return gRecord;
+}
+
+SONVIA_MODULE_ENTRY void FlowProbe_SetSinkRunTime(long microseconds)
+{
+    gSinkRunMicroseconds = microseconds;
+}
+
+SONVIA_MODULE_ENTRY long FlowProbe_Blocks()
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gRecord.blocks;
 }

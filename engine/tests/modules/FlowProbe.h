@@ -21,3 +21,7 @@ struct FlowRecord {
 typedef void (*FlowResetFunction)(size_t capacity);
 typedef void (*FlowFailFunction)(int mid, int phase);
 typedef FlowRecord (*FlowTakeFunction)();
+// The blocks recorded so far, without copying the record.
+typedef long (*FlowBlocksFunction)();
+// How long each Run of the sink takes from now on (0 after a reset).
+typedef void (*FlowSinkRunTimeFunction)(long microseconds);
