@@ -2,6 +2,7 @@
 
 #include "AnimationPanel.h"
 #include "BasePanel.h"
+#include "LibraryTask.h"
 #include "RoomModelPanel.h"
 #include "SkinSourcePanel.h"
 #include "UIResources.h"
@@ -99,7 +100,7 @@ void FrameParts::RegisterTasks()
 {
     DeleteComponents();
     mTasks = {new StandIns::BrowserTaskStandIn(0, true, "Web", 6, HomeAddress()),
-              new StandIns::TaskStandIn(1, true, "Library"),
+              new Panels::LibraryTask(),
               new StandIns::BrowserTaskStandIn(5, false, "**Dummy**", 5, std::wstring()),
               new StandIns::BrowserTaskStandIn(6, false, "**Dummy**", 6, std::wstring())};
     if (Services::TaskManager* tasks = CoreImp::Get().GetTaskManager()) {

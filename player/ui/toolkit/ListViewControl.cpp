@@ -96,7 +96,19 @@ void ListViewControl::SetItemChecked(long row, bool checked)
     if (!mCheckBoxes)
         return;
     mChecked[row] = checked ? 1 : 0;
+    if (IsVirtual()) {
+        if (row >= 0 && row < GetItemCount())
+            RefreshItem(row);
+        return;
+    }
     SetItemImage(row, checked ? mCheckedImage : mUncheckedImage);
+}
+
+void ListViewControl::ClearChecks()
+{
+    mChecked.clear();
+    if (IsVirtual())
+        Refresh();
 }
 
 namespace {
@@ -198,9 +210,30 @@ int ListViewControl::RowOffset() const
     return rowsTop + 1;
 }
 
-wxString ListViewControl::OnGetItemText(long, long) const
+wxString ListViewControl::OnGetItemText(long item, long column) const
 {
-    return wxString();
+    if (mCheckBoxes && column == 0)
+        return wxString();
+    return mRowSource != nullptr ? mRowSource->GetCellText(item, column) : wxString();
+}
+
+int ListViewControl::OnGetItemImage(long item) const
+{
+    return OnGetItemColumnImage(item, 0);
+}
+
+int ListViewControl::OnGetItemColumnImage(long item, long column) const
+{
+    if (mCheckBoxes && column == 0) {
+        const auto found = mChecked.find(item);
+        return found != mChecked.end() && found->second == 1 ? mCheckedImage : mUncheckedImage;
+    }
+    return mRowSource != nullptr ? mRowSource->GetCellImage(item, column) : -1;
+}
+
+wxItemAttr* ListViewControl::OnGetItemAttr(long item) const
+{
+    return mRowSource != nullptr ? mRowSource->GetRowAttr(item) : nullptr;
 }
 
 void ListViewControl::OnLeftDown(wxMouseEvent& event)

@@ -2,6 +2,7 @@
 
 #include "Column.h"
 #include "ListItem.h"
+#include "ListRowSource.h"
 
 #include <wx/arrstr.h>
 #include <wx/bitmap.h>
@@ -25,6 +26,10 @@ class ImageListControl;
 // further; any other left press then selects as usual. A right press goes
 // on to the list (which then reports an item right click) only when the
 // parent's handler skipped it.
+//
+// Made with wxLC_VIRTUAL, the list holds no rows: its owner sets the row
+// count (SetItemCount) and a row source that gives each cell when it is
+// drawn; the check boxes are then kept by row here and drawn in column 0.
 class ListViewControl : public wxListView {
 public:
     ListViewControl(wxWindow* parent, wxWindowID id, long style);
@@ -35,6 +40,10 @@ public:
     // In check-box mode adds the two box images first; the list then owns it.
     void SetImageList(ImageListControl* list);
     using wxListView::SetImageList;
+    // The cells of a virtual list; the source must outlive the list or be
+    // replaced (null: empty cells).
+    void SetRowSource(const ListRowSource* source) { mRowSource = source; }
+    const ListRowSource* GetRowSource() const { return mRowSource; }
 
     void SelectItem(long row);
     // The row under the point, -1 for none.
@@ -48,6 +57,8 @@ public:
     bool GetSelectedItem(ListItem& item) const;
     bool IsItemChecked(long row);
     void SetItemChecked(long row, bool checked);
+    // Every row unchecked (a virtual list whose rows were replaced).
+    void ClearChecks();
 
     long AppendItem(ListItem& item, const wxBitmap& bitmap);
     long AppendItem(ListItem& item, const wxArrayString& texts, const wxBitmap& bitmap);
@@ -62,6 +73,9 @@ public:
 
 protected:
     wxString OnGetItemText(long item, long column) const override;
+    int OnGetItemImage(long item) const override;
+    int OnGetItemColumnImage(long item, long column) const override;
+    wxItemAttr* OnGetItemAttr(long item) const override;
 
 private:
     // What GetItemRect adds to the coordinates the hit test and the mouse use.
@@ -70,6 +84,7 @@ private:
     void OnRightDown(wxMouseEvent& event);
 
     bool mCheckBoxes = false;
+    const ListRowSource* mRowSource = nullptr;
     std::map<long, int> mChecked;
     int mUncheckedImage = -1;
     int mCheckedImage = -1;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <wx/dirdlg.h>
+
+namespace Sonvia::UI::Panels {
+
+// The system's folder dialog, whose choice can also be given without
+// showing it (see FileChoiceDialog).
+class FolderChoiceDialog : public wxDirDialog {
+public:
+    FolderChoiceDialog(wxWindow* parent, const wxString& message, const wxString& folder)
+        : wxDirDialog(parent, message, folder, 0)
+    {
+    }
+
+    void Answer(const wxString& path) { mAnswer = path; }
+
+    wxString GetPath() const override { return mAnswer.empty() ? wxDirDialog::GetPath() : mAnswer; }
+
+private:
+    wxString mAnswer;
+};
+
+}  // namespace Sonvia::UI::Panels
