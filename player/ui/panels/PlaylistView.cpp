@@ -1,6 +1,8 @@
 #include "PlaylistView.h"
 
 #include "ContextMenu.h"
+#include "DragRuns.h"
+#include "MenuPopups.h"
 #include "CustomToolBar.h"
 #include "ImageListControl.h"
 #include "ListViewControl.h"
@@ -444,7 +446,7 @@ void PlaylistView::OnRightDown(wxMouseEvent& event)
         return;
     }
     NewMenu->UpdateItems();
-    PopUp(*NewMenu);
+    PopUpMenu(this, *NewMenu);
 }
 
 void PlaylistView::OnItemRightClick(wxListEvent& event)
@@ -456,7 +458,7 @@ void PlaylistView::OnItemRightClick(wxListEvent& event)
     FromView = true;
     if (id < 0) {
         SpecialMenu->UpdateItems();
-        PopUp(*SpecialMenu);
+        PopUpMenu(this, *SpecialMenu);
     } else {
         PlaylistMenu->UpdateItems();
         const bool drops = playlists->PlaylistHasFlag(id, Playlist::AcceptsDrops);
@@ -468,7 +470,7 @@ void PlaylistView::OnItemRightClick(wxListEvent& event)
         PlaylistMenu->Enable(DeletePlaylistCommand, deletable);
         PlaylistMenu->Enable(DeletePlaylistAndSongs, deletable);
         PlaylistMenu->Enable(RenamePlaylist, playlists->PlaylistHasFlag(id, Playlist::Renamable));
-        PopUp(*PlaylistMenu);
+        PopUpMenu(this, *PlaylistMenu);
     }
     FromView = false;
 }
@@ -516,17 +518,6 @@ void PlaylistView::OnSize(wxSizeEvent& event)
     event.Skip();
 }
 
-void PlaylistView::PopUp(wxMenu& menu)
-{
-    PopupMenu(&menu);
-}
-
-wxDragResult PlaylistView::RunDrag(wxDataObject& data)
-{
-    wxDropSource source(data, this);
-    return source.DoDragDrop(wxDrag_AllowMove);
-}
-
 // ---- drag and drop -------------------------------------------------------------------------
 
 void PlaylistView::OnBeginDrag(wxListEvent& event)
@@ -550,7 +541,7 @@ void PlaylistView::OnBeginDrag(wxListEvent& event)
     PlaylistEntryDataObject data;
     data.SetRecords(records);
     DragRow = static_cast<int>(row);
-    RunDrag(data);
+    RunDrag(this, data);
     DragRow = -1;
 }
 

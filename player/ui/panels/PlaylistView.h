@@ -12,7 +12,6 @@
 #include <map>
 #include <vector>
 
-class wxDataObject;
 class wxMenu;
 
 namespace Sonvia::UI {
@@ -115,13 +114,6 @@ public:
     int RowPlaylistId(long row) const;
 
     SONVIA_RESERVED_SLOTS
-
-protected:
-    // Pops a menu up at the pointer (modal: the chosen command runs before
-    // it returns).
-    virtual void PopUp(wxMenu& menu);
-    // Runs a drag of the data out of this view (modal).
-    virtual wxDragResult RunDrag(wxDataObject& data);
 
 private:
     template <void (PlaylistView::*Operation)()>

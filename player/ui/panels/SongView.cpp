@@ -1,6 +1,8 @@
 #include "SongView.h"
 
 #include "ContextMenu.h"
+#include "DragRuns.h"
+#include "MenuPopups.h"
 #include "ImageListControl.h"
 #include "ListViewControl.h"
 #include "ModalBox.h"
@@ -93,6 +95,10 @@ SongView::SongView(wxWindow* parent, int playlistId)
 
 SongView::~SongView()
 {
+    if (Subscribed) {
+        if (PlaylistManager* playlists = Playlists())
+            playlists->PlaylistVisibilityChange.Unsubscribe(&VisibilityHandler);
+    }
     // The list goes with the window; it must not ask the rows for cells then.
     if (List != nullptr)
         List->SetRowSource(nullptr);
@@ -124,8 +130,10 @@ int SongView::OnPlaylistVisibilityChangeHandler::Invoke(API::IBase*, API::IEvent
 
 void SongView::Initialize()
 {
-    if (PlaylistManager* playlists = Playlists())
+    if (PlaylistManager* playlists = Playlists()) {
         playlists->PlaylistVisibilityChange.Subscribe(&VisibilityHandler);
+        Subscribed = true;
+    }
     BasePanel::Initialize();
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -157,8 +165,9 @@ void SongView::Initialize()
 
 void SongView::Close()
 {
-    if (PlaylistManager* playlists = Playlists())
+    if (PlaylistManager* playlists = Playlists(); playlists != nullptr && Subscribed)
         playlists->PlaylistVisibilityChange.Unsubscribe(&VisibilityHandler);
+    Subscribed = false;
     Rows.Clear();
     List->SetItemCount(0);
     List->DeleteAllColumns();
@@ -450,7 +459,7 @@ void SongView::OnColumnRightClick(wxListEvent& event)
     if (ColumnRefs != nullptr)
         MenuColumn = std::clamp(MenuColumn, 0, static_cast<int>(ColumnRefs->size()));
     ColumnMenu.UpdateUI(this);
-    PopUp(ColumnMenu);
+    PopUpMenu(this, ColumnMenu);
 }
 
 void SongView::OnColumnMenu(wxCommandEvent& event)
@@ -572,7 +581,7 @@ void SongView::OnRightDown(wxMouseEvent& event)
 void SongView::OnItemRightClick(wxListEvent&)
 {
     ContextMenu->UpdateItems();
-    PopUp(*ContextMenu);
+    PopUpMenu(this, *ContextMenu);
 }
 
 void SongView::OnItemActivated(wxListEvent& event)
@@ -587,17 +596,6 @@ void SongView::OnListKeyDown(wxListEvent& event)
     const int key = event.GetKeyCode();
     if (key == WXK_DELETE || key == WXK_NUMPAD_DELETE || key == WXK_BACK)
         RemoveSelected();
-}
-
-void SongView::PopUp(wxMenu& menu)
-{
-    PopupMenu(&menu);
-}
-
-wxDragResult SongView::RunDrag(wxDataObject& data)
-{
-    wxDropSource source(data, this);
-    return source.DoDragDrop(wxDrag_AllowMove);
 }
 
 // ---- commands ------------------------------------------------------------------------------
@@ -726,7 +724,7 @@ void SongView::OnBeginDrag(wxListEvent&)
     PlaylistEntryDataObject data;
     data.SetRecords(records);
     DragFromHere = true;
-    RunDrag(data);
+    RunDrag(this, data);
     DragFromHere = false;
 }
 

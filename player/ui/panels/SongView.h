@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-class wxDataObject;
 
 namespace Sonvia::UI {
 class ContextMenu;
@@ -85,13 +84,6 @@ public:
 
     SONVIA_RESERVED_SLOTS
 
-protected:
-    // Pops a menu up at the pointer (modal: the chosen command runs before
-    // it returns).
-    virtual void PopUp(wxMenu& menu);
-    // Runs a drag of the data out of this view (modal); the drag's result.
-    virtual wxDragResult RunDrag(wxDataObject& data);
-
 private:
     class OnPlaylistVisibilityChangeHandler : public API::IEventHandler {
     public:
@@ -151,6 +143,7 @@ private:
     bool AllChecked = false;
     bool DragFromHere = false;
     bool Initialized = false;
+    bool Subscribed = false;
     SongRows Rows;
     OnPlaylistVisibilityChangeHandler VisibilityHandler;
 
