@@ -474,7 +474,18 @@ void PlaylistManager::RemovePlaylist(int id)
     }
     TheLibrary().DeletePlaylist(id);
     UnloadPlaylist(id);
+    ForgetPlaylistKeys(id);
     Fire(DeletePlaylist, id, -1);
+}
+
+void PlaylistManager::ForgetPlaylistKeys(int id)
+{
+    for (auto key = mPlaylistKeys.begin(); key != mPlaylistKeys.end();) {
+        if (key->second == id)
+            key = mPlaylistKeys.erase(key);
+        else
+            ++key;
+    }
 }
 
 bool PlaylistManager::PlaylistHasFlag(int id, unsigned bits)

@@ -348,6 +348,9 @@ private:
     void Fire(SnEvent& event, int playlistId, int index);
     // Every cached playlist reloaded and announced, in id order.
     void ReloadAllCached();
+    // A deleted playlist's keys go: the library gives its id to the next
+    // playlist it makes.
+    void ForgetPlaylistKeys(int id);
     // The position of the entry with that row id in the cached playlist; -1 when none.
     int FindEntry(int playlistId, int entryId);
 

@@ -402,6 +402,7 @@ void PlaylistManager::DeletePlaylistAndSongs(int playlistId)
         FallBackToLibraryPlaylist();
     TheLibrary().DeletePlaylist(playlistId);
     UnloadPlaylist(playlistId);
+    ForgetPlaylistKeys(playlistId);
     Fire(DeletePlaylist, playlistId, -1);
 }
 

@@ -9,15 +9,19 @@ namespace Sonvia::UI::Panels {
 class FolderChoiceDialog : public wxDirDialog {
 public:
     FolderChoiceDialog(wxWindow* parent, const wxString& message, const wxString& folder)
-        : wxDirDialog(parent, message, folder, 0)
+        : wxDirDialog(parent, message, folder, 0), mStartFolder(folder)
     {
     }
+
+    // The folder it opens at.
+    const wxString& GetStartFolder() const { return mStartFolder; }
 
     void Answer(const wxString& path) { mAnswer = path; }
 
     wxString GetPath() const override { return mAnswer.empty() ? wxDirDialog::GetPath() : mAnswer; }
 
 private:
+    wxString mStartFolder;
     wxString mAnswer;
 };
 

@@ -95,6 +95,17 @@ TEST_F(PlaylistCacheTest, AKeyIsAnnouncedOnceAndAPlaylistWithoutOneHasNone)
     // One key may name several playlists.
     manager->MapPlaylistKey(L"key", -2);
     EXPECT_EQ(L"key", manager->GetPlaylistKey(-2));
+
+    // The library reuses the id of the newest playlist once it is deleted:
+    // its key goes with it.
+    manager->RemovePlaylist(id);
+    EXPECT_EQ(L"", manager->GetPlaylistKey(id));
+    EXPECT_EQ(L"key", manager->GetPlaylistKey(-2));
+    const int other = manager->CreatePlaylist(L"Other");
+    manager->MapPlaylistKey(L"second", other);
+    manager->DeletePlaylistAndSongs(other);
+    EXPECT_EQ(L"", manager->GetPlaylistKey(other));
+    EXPECT_EQ(L"", manager->GetPlaylistKey(manager->CreatePlaylist(L"Later")));
 }
 
 TEST_F(PlaylistCacheTest, TheSearchFilterMatchesTitleArtistAlbumAndEchoverseName)

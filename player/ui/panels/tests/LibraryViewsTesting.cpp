@@ -215,6 +215,8 @@ int ViewsWorld::MakePlaylist(const std::wstring& name, const std::vector<int>& s
 {
     Services::PlaylistManager& playlists = Playlists();
     const int id = playlists.CreatePlaylist(name);
+    // Announced, so that the playlist lists show it.
+    playlists.RenamePlaylist(id, name);
     std::vector<std::pair<int, int>> songs;
     for (int song : songIds)
         songs.emplace_back(song, 0);
@@ -312,7 +314,8 @@ int DialogScript::Enter(wxDialog* dialog)
     } else if (auto* folder = dynamic_cast<wxDirDialog*>(dialog)) {
         seen.kind = "folder";
         seen.message = folder->GetMessage();
-        seen.folder = folder->GetPath();
+        if (auto* choice = dynamic_cast<UI::Panels::FolderChoiceDialog*>(folder))
+            seen.folder = choice->GetStartFolder();
     } else if (auto* prompt = dynamic_cast<wxTextEntryDialog*>(dialog)) {
         seen.kind = "text";
         seen.style = prompt->GetWindowStyle();
@@ -408,6 +411,8 @@ void SendPress(wxWindow* view, wxEventType type, int x, int y)
 
 wxPoint RowPoint(UI::Controls::ListViewControl* list, long row, int x)
 {
+    list->EnsureVisible(row);
+    ProcessEvents();
     for (int y = 0; y < list->GetClientSize().GetHeight(); ++y) {
         if (list->HitTestRow(x, y) == row)
             return wxPoint(x, y + 2);
