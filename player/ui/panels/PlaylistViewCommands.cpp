@@ -6,12 +6,12 @@
 #include "FileChoiceDialog.h"
 #include "FolderChoiceDialog.h"
 #include "ListViewControl.h"
+#include "LoginDialog.h"
 #include "ModalBox.h"
 #include "SharePlaylistDialog.h"
 #include "logic/ImportFilter.h"
 #include "logic/ShareContents.h"
 #include "standins/ImportOptions.h"
-#include "standins/LoginDialog.h"
 
 #include "ImportManager.h"
 #include "SyncManager.h"

@@ -9,7 +9,8 @@
 #include "EventMarshaller.h"
 #include "MenuPopups.h"
 #include "SharePlaylistDialog.h"
-#include "standins/LoginDialog.h"
+#include "LoginDialog.h"
+#include "FakeWebView.h"
 
 #include "Library.h"
 #include "LibrarySession.h"
@@ -66,6 +67,8 @@ std::wstring Number(int value, int width)
 }  // namespace
 
 struct ViewsWorld::State {
+    // Browser dialogs (the login page) show no WebKit page here.
+    FakeWebView::Installed pages;
     ShellCore core;
     GuiMarshaller marshaller;
     UI::FrameParts parts;
@@ -319,9 +322,8 @@ int DialogScript::Enter(wxDialog* dialog)
     } else if (auto* prompt = dynamic_cast<wxTextEntryDialog*>(dialog)) {
         seen.kind = "text";
         seen.style = prompt->GetWindowStyle();
-    } else if (auto* login = dynamic_cast<UI::Panels::LoginDialog*>(dialog)) {
+    } else if (dynamic_cast<UI::LoginDialog*>(dialog) != nullptr) {
         seen.kind = "login";
-        seen.message = login->GetAddress();
     } else if (dynamic_cast<UI::SharePlaylistDialog*>(dialog) != nullptr) {
         seen.kind = "share";
     } else {
