@@ -124,6 +124,11 @@ private:
 EventLog::EventLog() = default;
 EventLog::~EventLog() = default;
 
+void EventLog::StopFollowing()
+{
+    mRecorders.clear();
+}
+
 void EventLog::Follow(SnEvent& event, const std::wstring& name)
 {
     mRecorders.push_back(std::make_unique<Recorder>(*this, event, name));
@@ -201,6 +206,7 @@ void PlaylistPackageTest::TearDown()
         skins->UnregisterHandler(L"manifest.xml");
         skins->UnregisterHandler(L"thumbnail.jpg");
     }
+    events.StopFollowing();
     core.CloseServices();
     core.SetServiceCatalog(nullptr);
 }

@@ -88,6 +88,8 @@ public:
     EventLog& operator=(const EventLog&) = delete;
 
     void Follow(SnEvent& event, const std::wstring& name);
+    // Unsubscribes from every event: before the services that own them close.
+    void StopFollowing();
     std::vector<std::wstring> Take();
     // The entries that begin with the text.
     std::vector<std::wstring> Starting(const std::wstring& prefix) const;
