@@ -25,6 +25,8 @@
 #include "engine/StateChangeEventArgs.h"
 #include "errors/Exception.h"
 #include "events/ExitEventArgs.h"
+#include "events/StatusEventArgs.h"
+#include "services/StatusManager.h"
 #include "helpers/Utf8Text.h"
 #include "services/TaskManager.h"
 
@@ -142,6 +144,30 @@ TEST_F(ScenePanelTest, AMissingTemplateStopsTheStartWithNothingSubscribed)
     Services::SkinEventArgs loaded(L"", L"", Skins().GetCurrentManifest());
     Skins().Loaded.Fire(&loaded, false);
     EXPECT_TRUE(Scene()->Calls().empty());
+}
+
+TEST_F(ScenePanelTest, UnreadableBuiltInPackagesAreReportedAndTheStartGoesOn)
+{
+    const fs::path templateFile = SceneServices::Get().AppData() / "58b90c3c-5719-4563-8d19-97d9fd88b5f1.sns";
+    const std::string templateBytes = ReadWholeFile(templateFile);
+    const fs::path installed = SceneServices::Get().SkinsFolder() / "8846d764-d1f2-46f1-ba5d-cf3c670429b9.sns";
+    Skins().InstallDefaultSkin();
+    WriteWholeFile(templateFile, "not a package");
+    WriteWholeFile(installed, "not a package either");
+    std::vector<std::wstring> messages;
+    EventCounter status(CoreImp::Get().GetStatusManager()->StatusChanged, [&](API::IEventArgs* args) {
+        auto* shown = dynamic_cast<StatusEventArgs*>(args);
+        if (shown != nullptr && shown->Kind == StatusEventArgs::Message)
+            messages.push_back(shown->Text);
+    });
+    EXPECT_NO_THROW(Start());
+    WriteWholeFile(templateFile, templateBytes);
+    EXPECT_EQ(2u, messages.size()) << "each package that cannot be read is reported";
+    EXPECT_FALSE(fs::exists(installed)) << "the damaged copy of the skins folder goes";
+    EXPECT_TRUE(fs::exists(templateFile));
+    const std::vector<std::wstring> calls = Scene()->Calls();
+    EXPECT_EQ(L"Initialize()", calls.back()) << "the scene still starts";
+    EXPECT_EQ(2, std::count(calls.begin(), calls.end(), L"AddSound()"));
 }
 
 TEST_F(ScenePanelTest, TheEnginesAndTheManagersEventsBecomeSceneCalls)
@@ -470,6 +496,24 @@ TEST_F(ScenePanelTest, TheMovieReceivesTheStartUpCallsInOrder)
                                         "setGripEnable(1)", "setStatusText(\"UnLocked\")", "addSound()", "addSound()",
                                         "setGripEnable(1)"}),
               received);
+
+    // An Echoverse that locks its motion: the movie starts on it with its grips off.
+    ASSERT_TRUE(peer.Send("GetMovieDescrip,0,room.png"));
+    ASSERT_TRUE(Pump([&] { return visualizer->GetMovieDescription() == L"room.png"; }));
+    std::wstring locked = SavePackage(L"Locked for the movie", [](IO::SkinManifest& m) { m.motionLock = true; });
+    ASSERT_TRUE(Skins().LoadSkin(locked, false, false));
+    std::vector<std::string> grips;
+    OnWorkerThread([&] {
+        while (grips.size() < 2) {
+            const auto invoke = peer.NextInvoke(std::chrono::seconds(10));
+            if (!invoke.has_value())
+                return;
+            if (invoke->name == "setGripEnable")
+                grips.push_back(invoke->Call());
+        }
+    });
+    EXPECT_EQ((std::vector<std::string>{"setGripEnable(0)", "setGripEnable(0)"}), grips)
+        << "the movie's start and the Echoverse's load";
 }
 
 }  // namespace
