@@ -8,6 +8,8 @@
 
 #include "support/FakeOnlineService.h"
 
+#include "BrowserControl.h"
+#include "BrowserPanel.h"
 #include "FlashVisualizer.h"
 #include "FlashWebHost.h"
 #include "MainForm.h"
@@ -89,7 +91,9 @@ TEST(WebProgram, TheSceneShowsThePageAndTheUsersDragMovesTheEngine)
 {
     ProgramHome home(gXvfb.Display());
     sonvia::test::FakeOnlineService service;
-    service.addFile("/info/advert", "<html><body style='background:#123;color:#fff'>Advert of the service</body></html>",
+    service.addFile("/info/advert",
+                    "<html><head><title>Advert</title></head>"
+                    "<body style='background:#123;color:#fff'>Advert of the service</body></html>",
                     "text/html");
     for (const auto& [key, value] : service.addressSettings())
         home.SetAppSetting(key, value);
@@ -112,11 +116,21 @@ TEST(WebProgram, TheSceneShowsThePageAndTheUsersDragMovesTheEngine)
                      return x > 0.6f;
                  },
                  30000)
+        // The advert's page loads on its own: it has come once its title shows.
+        .WaitFor("advert shown",
+                 [](SonviaApp&) {
+                     auto* advert = dynamic_cast<Sonvia::UI::Panels::BrowserPanel*>(
+                         Sonvia::UI::MainForm::GetInstance()->GetPanels().advert);
+                     return advert != nullptr && advert->GetBrowser() != nullptr &&
+                            advert->GetBrowser()->GetPageTitle() == L"Advert";
+                 },
+                 30000)
         .Close();
     const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
     ASSERT_TRUE(outcome.finished) << outcome.Describe();
     EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
-    for (const char* step : {"ok window", "ok scene connected", "ok page shows the listener", "ok engine's listener moved"})
+    for (const char* step : {"ok window", "ok scene connected", "ok page shows the listener", "ok engine's listener moved",
+                             "ok advert shown"})
         EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
     EXPECT_NE(std::string::npos, outcome.standardOutput.find("Found: SONVIA scene player")) << outcome.Describe();
     EXPECT_EQ(std::string::npos, outcome.Describe().find("Flash Player is not installed")) << outcome.Describe();
