@@ -13,11 +13,12 @@ bash "$top/scripts/build.sh" "$top/build"
 
 # The sanitizer trees build only what their runs need (the target
 # engine_checks: the engine and module tests with what they run, and the
-# benchmark), not the whole program.
+# benchmark), not the whole program: the player and the installer are left
+# out, so the benchmark has only its engine groups there.
 sanitized_build() {
   local dir="$1"
   shift
-  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DSONVIA_EXCLUDE=player;installer" "$@"
   cmake --build "$dir" -j"$(nproc)" --target engine_checks
 }
 
