@@ -340,6 +340,7 @@ void CParameter::SetParameterValue(float value, int index, bool notify, bool for
     change.id = mId;
     change.index = index;
     change.notifyObservers = notify;
+    change.batched = !notify && mBatched.load(std::memory_order_relaxed);
     std::wstring warning;
     {
         std::lock_guard<std::mutex> lock(mMutex);

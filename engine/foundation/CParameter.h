@@ -2,6 +2,7 @@
 
 #include "IParameter.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -66,6 +67,10 @@ public:
     void SetParameterStringVectorFromQueue(const std::vector<std::wstring>& texts, int index);
 
     PARAMETER_TYPE GetType() const { return mType; }
+    // A value its owner publishes every block for callbacks (the play time):
+    // changes set without notifying module observers may be delivered in
+    // batches, each still to every callback, in order.
+    void SetBatched(bool batched) { mBatched = batched; }
     int GetOwnerMID() const { return mMid; }
     bool IsValidIndex(int index);
     // Copies for the engine's own use.
@@ -85,6 +90,7 @@ private:
     CParameterManager* const mManager;
     std::vector<PARAMETER_DATA> mItems;
     const PARAMETER_TYPE mType;
+    std::atomic<bool> mBatched{false};
     std::mutex mMutex;
 };
 

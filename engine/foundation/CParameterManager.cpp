@@ -15,6 +15,8 @@ using kova::error::parameters::invalid_parameter_name;
 
 namespace {
 constexpr int kFirstGeneratedId = 11;
+// How long batched changes may wait for the next round of deliveries.
+constexpr std::chrono::milliseconds kBatchInterval{4};
 constexpr int kHighestSystemId = 99;
 }  // namespace
 
@@ -72,20 +74,39 @@ void* CParameterManager::UpdateParameterFunc(void* self)
 void CParameterManager::RunUpdateLoop()
 {
     kova::log::Trace(L"Starting parameter update thread.");
-    {
-        std::lock_guard<std::mutex> lock(mQueueMutex);
-        mUpdateThreadId = std::this_thread::get_id();
-    }
+    std::unique_lock<std::mutex> lock(mQueueMutex);
+    mUpdateThreadId = std::this_thread::get_id();
+    // Batched changes that come faster than one per kBatchInterval are
+    // delivered a round at a time: the thread then holds them back until a
+    // deadline instead of being woken for each. A change of any other kind,
+    // or a wait for delivery, goes out at once with the batch queued before.
+    const auto never = std::chrono::steady_clock::now() - kBatchInterval;
+    auto lastBatched = never;
+    bool holding = false;
+    auto until = never;
     for (;;) {
-        ChangedParameter change;
-        {
-            std::unique_lock<std::mutex> lock(mQueueMutex);
-            mQueueCondition.wait(lock, [this] { return mExitRequested || !mChangedParameters.empty(); });
-            if (mExitRequested)
-                break;
-            change = std::move(mChangedParameters.front());
-            mChangedParameters.pop_front();
+        if (mExitRequested)
+            break;
+        const bool held = holding && mUrgentCount == 0 && !mHurry;
+        if (held || mChangedParameters.empty()) {
+            mWaiting = true;
+            mWoken = false;
+            mHolding = holding;
+            if (holding) {
+                if (!mQueueCondition.wait_until(lock, until, [this] { return mExitRequested || mUrgentCount > 0 || mHurry; }))
+                    holding = false;
+            } else {
+                mQueueCondition.wait(lock, [this] { return mExitRequested || !mChangedParameters.empty(); });
+            }
+            mWaiting = false;
+            mHolding = false;
+            continue;
         }
+        ChangedParameter change = std::move(mChangedParameters.front());
+        mChangedParameters.pop_front();
+        if (!change.batched)
+            --mUrgentCount;
+        lock.unlock();
         try {
             Deliver(change);
         } catch (kova::error::IKovaException& e) {
@@ -93,12 +114,21 @@ void CParameterManager::RunUpdateLoop()
         } catch (...) {
             kova::log::Error(L"An unknown error occurred while updating parameter " + std::to_wstring(change.id));
         }
-        {
-            std::lock_guard<std::mutex> lock(mQueueMutex);
-            ++mDeliveredCount;
-        }
+        lock.lock();
+        ++mDeliveredCount;
+        if (mChangedParameters.empty())
+            mHurry = false;
         mDeliveredCondition.notify_all();
+        if (change.batched) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!holding && now - lastBatched < kBatchInterval) {
+                holding = true;
+                until = now + kBatchInterval;
+            }
+            lastBatched = now;
+        }
     }
+    lock.unlock();
     kova::log::Trace(L"Exiting parameter update thread");
 }
 
@@ -129,16 +159,21 @@ void CParameterManager::Deliver(const ChangedParameter& change)
 
 void CParameterManager::QueueChangedParameter(const ChangedParameter& change)
 {
-    bool wasEmpty;
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(mQueueMutex);
         if (mExitRequested)
             return;
-        wasEmpty = mChangedParameters.empty();
         mChangedParameters.push_back(change);
         ++mQueuedCount;
+        if (!change.batched)
+            ++mUrgentCount;
+        // A held batch waits for its deadline; anything else wakes the
+        // thread, once.
+        wake = mWaiting && !mWoken && (!mHolding || !change.batched);
+        mWoken = mWoken || wake;
     }
-    if (wasEmpty)
+    if (wake)
         mQueueCondition.notify_one();
 }
 
@@ -147,6 +182,13 @@ bool CParameterManager::WaitUntilDelivered(std::chrono::milliseconds limit)
     std::unique_lock<std::mutex> lock(mQueueMutex);
     if (mExitRequested || std::this_thread::get_id() == mUpdateThreadId)
         return false;
+    if (mDeliveredCount != mQueuedCount) {
+        mHurry = true;
+        if (mWaiting && !mWoken) {
+            mWoken = true;
+            mQueueCondition.notify_one();
+        }
+    }
     return mDeliveredCondition.wait_for(lock, limit, [this] {
         return mExitRequested || mDeliveredCount == mQueuedCount;
     }) && !mExitRequested;

@@ -159,6 +159,15 @@ private:
     // Counted under mQueueMutex: equal when nothing waits or is being delivered.
     std::uint64_t mQueuedCount = 0;
     std::uint64_t mDeliveredCount = 0;
+    // Under mQueueMutex as well. Queued changes that are not batched.
+    std::size_t mUrgentCount = 0;
+    // The update thread waits on mQueueCondition; with a deadline while it
+    // holds batched changes back; a notify has reached it since it began.
+    bool mWaiting = false;
+    bool mHolding = false;
+    bool mWoken = false;
+    // Someone waits for every queued change: none is held back.
+    bool mHurry = false;
     std::condition_variable mDeliveredCondition;
     std::thread::id mUpdateThreadId;
     bool mExitRequested = false;

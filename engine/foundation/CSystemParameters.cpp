@@ -14,6 +14,10 @@ CSystemParameters::CSystemParameters(CParameterManager* manager)
     mAudioLoopControl->AddParameterItem(0.0f);
     manager->CreateParameter(L"AudioMuteControl", 0.0f, this, mAudioMuteControl, kAudioMuteControl, true);
     manager->CreateParameter(L"AudioPlayTime", 0.0f, this, mAudioPlayTime, kAudioPlayTime, true);
+    // Published after every block: a render faster than real time would
+    // otherwise wake the update thread once per block.
+    if (CParameter* playTime = manager->GetParameter(kAudioPlayTime))
+        playTime->SetBatched(true);
     manager->CreateParameter(L"AudioPlayState", 0.0f, this, mAudioPlayState, kAudioPlayState, true);
     manager->CreateParameter(L"LoadFile", 0.0f, this, mLoadFile, kLoadFile, true);
     manager->CreateParameter(L"DisplayUpdate", std::wstring(), this, mDisplayUpdate, kDisplayUpdate, true);

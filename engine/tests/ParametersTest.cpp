@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
 #include <mutex>
 #include <sys/syscall.h>
 #include <thread>
@@ -77,13 +80,15 @@ protected:
     void drain()
     {
         std::atomic<bool> seen{false};
-        static std::atomic<bool>* flag;
-        flag = &seen;
-        manager->RegisterParameterCallback(7, [](int, int, void*) { *flag = true; }, nullptr);
+        manager->RegisterParameterCallback(7, &markSeen, &seen);
         manager->GetParameter(7)->SetParameterValue(0.0f, 0, false, true);
-        ASSERT_TRUE(WaitFor([&] { return seen.load(); }));
-        manager->UnregisterParameterCallback(7, nullptr);
+        const bool drained = WaitFor([&] { return seen.load(); });
+        // Taken off by the function it was listed with: left on, it would
+        // write into this frame long after it is gone.
+        manager->UnregisterParameterCallback(7, &markSeen);
+        ASSERT_TRUE(drained);
     }
+    static void markSeen(int, int, void* seen) { static_cast<std::atomic<bool>*>(seen)->store(true); }
 
     ConnectedEngine e{"TestModule"};
     CParameterManager* manager = nullptr;
@@ -211,6 +216,70 @@ TEST_F(Parameters, RoutingOfChanges)
         EXPECT_EQ(c.callbacksHear ? 1 : 0, gainCallbacks);
     }
     setResult(first, 0);
+}
+
+// The play time is published after every block; a render faster than real
+// time must not wake the update thread for each one, yet every change still
+// reaches every callback, in its place among the other changes.
+TEST_F(Parameters, PlayTimeChangesAreDeliveredInRoundsEachInItsPlace)
+{
+    constexpr int kTimes = 1000;
+    constexpr int kStateEvery = 100;
+    CParameter* time = manager->GetParameter(7);
+    CParameter* state = manager->GetParameter(8);
+    manager->RegisterParameterCallback(7, &recordCallback, nullptr);
+    manager->RegisterParameterCallback(8, &recordCallback, nullptr);
+    drain();
+    takeCallbacks();
+    const long updateThread = [&] {
+        time->SetParameterValue(-1.0f, 0, false, true);
+        EXPECT_TRUE(manager->WaitUntilDelivered(std::chrono::seconds(10)));
+        const auto heard = takeCallbacks();
+        return heard.empty() ? 0L : heard.back().thread;
+    }();
+    ASSERT_NE(0L, updateThread);
+    auto sleeps = [&] {
+        std::ifstream status("/proc/self/task/" + std::to_string(updateThread) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::stol(line.substr(line.find(':') + 1));
+        }
+        return -1L;
+    };
+
+    const long before = sleeps();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i <= kTimes; ++i) {
+        // A block every 50 microseconds, far faster than real time.
+        const auto next = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        time->SetParameterValue(static_cast<float>(i), 0, false, true);
+        if (i % kStateEvery == 0)
+            state->SetParameterValue(static_cast<float>(i), 0, false, true);
+        while (std::chrono::steady_clock::now() < next) {
+        }
+    }
+    ASSERT_TRUE(manager->WaitUntilDelivered(std::chrono::seconds(10))) << "a wait sends held changes at once";
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const long woken = sleeps() - before;
+
+    const auto heard = takeCallbacks();
+    int times = 0;
+    for (const auto& callback : heard) {
+        if (callback.id == 7) {
+            ++times;
+        } else {
+            EXPECT_EQ(8, callback.id);
+            EXPECT_EQ(0, times % kStateEvery) << "a state change comes after the times queued before it";
+        }
+    }
+    EXPECT_EQ(kTimes, times) << "every change reaches the callbacks";
+    // At most a round every few milliseconds, where one wake-up a change
+    // would give twenty a millisecond.
+    ASSERT_GE(before, 0L);
+    EXPECT_LE(woken, elapsed.count() / 2 + 20) << "over " << elapsed.count() << " ms";
+    manager->UnregisterParameterCallback(7, &recordCallback);
+    manager->UnregisterParameterCallback(8, &recordCallback);
 }
 
 TEST_F(Parameters, WaitingSetterCombinesObserverResults)
