@@ -235,7 +235,7 @@ int COutputModule::Run()
         return 1;
     }
 
-    mPlayTimeParameter->SetParameterValue(static_cast<float>(tick.playTime), 0, false, true);
+    mPlayTimeParameter->SetParameterValue(static_cast<float>(mClock.PlayedTime(tick)), 0, false, true);
     if (tick.songEnded)
         mLoadFileParameter->SetParameterValue(1.0f, 0, false, true);
     return 0;

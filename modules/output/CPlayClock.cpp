@@ -66,3 +66,8 @@ CPlayClock::Tick CPlayClock::Advance(int frames)
     mEndSignalled = atEnd;
     return {mPublished, ended, ofSong};
 }
+
+int CPlayClock::PlayedTime(const Tick& tick) const
+{
+    return mStream->GetPlayTimeMoves() != mOwnMoves ? mStream->GetCurrentPlayTime() : tick.playTime;
+}

@@ -25,6 +25,10 @@ public:
     void Start(int sampleRate);
     // Moves the stream's position on by `frames` just played.
     Tick Advance(int frames);
+    // The time to publish once the block counted by Advance has been played:
+    // its own, unless someone else moved the position while it played (a
+    // seek during the device's wait), whose position the next block starts at.
+    int PlayedTime(const Tick& tick) const;
 
 private:
     void Rebase(int milliseconds);

@@ -168,6 +168,22 @@ TEST_F(PlayClock, FollowsASeekMadeElsewhere)
     EXPECT_EQ(441, ofSong) << "10 ms of the song were left";
 }
 
+TEST_F(PlayClock, AMoveWhileABlockPlaysIsPublishedWhenTheBlockEnds)
+{
+    stream.total = 100000;
+    clock.Start(44100);
+    play(10);
+    const CPlayClock::Tick counted = clock.Advance(2048);
+    EXPECT_EQ(counted.playTime, clock.PlayedTime(counted)) << "nobody else moved it";
+    // The seek lands while the device takes the block.
+    move(60000);
+    EXPECT_EQ(60000, clock.PlayedTime(counted)) << "the next block starts there";
+    play(1);
+    EXPECT_EQ(60046, stream.current);
+    const CPlayClock::Tick next = clock.Advance(2048);
+    EXPECT_EQ(next.playTime, clock.PlayedTime(next));
+}
+
 TEST_F(PlayClock, NothingLoadedKeepsTheTimeAtZeroUntilALengthIsKnown)
 {
     clock.Start(44100);

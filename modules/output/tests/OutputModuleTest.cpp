@@ -280,6 +280,26 @@ TEST_F(OutputModule, DeviceModesPlayOnTheNullDevice)
     }
 }
 
+// A seek lands while the device takes a block, nearly always: the time
+// published when that block has been played is already the new position.
+TEST_F(OutputModule, ASeekWhileTheDeviceTakesABlockIsPublishedWhenTheBlockEnds)
+{
+    ASSERT_EQ(0, set(kOutputDevice, nullDevice()));
+    ASSERT_EQ(0, set(kSaveOutputMode, 0.0f));
+    stream->SetTotalPlayTime(-1);
+    float first = -1.0f;
+    ASSERT_TRUE(player->Play(6, [&] {
+        ASSERT_TRUE(WaitFor([&] { return player->BlocksPlayed() >= 2; }));
+        const size_t seen = player->BlocksPlayed();
+        stream->SetCurrentPlayTime(60000);
+        ASSERT_TRUE(WaitFor([&] { return player->BlocksPlayed() > seen; }));
+        first = player->Recorded(kPlayTimeParameter)[seen];
+    }));
+    // 60046 when the seek came before the block was counted.
+    EXPECT_GE(first, 60000.0f);
+    EXPECT_LE(first, 60046.0f);
+}
+
 TEST_F(OutputModule, TheFileNeverLandsOutsideTheTempFolder)
 {
     ASSERT_EQ(0, set(kSaveOutputMode, 2.0f));
