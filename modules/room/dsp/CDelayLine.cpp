@@ -7,14 +7,16 @@ namespace sonvia::room {
 
 static_assert((CDelayLine::kLength & CDelayLine::kMask) == 0, "the ring wraps by masking");
 
-CDelayLine::CDelayLine()
+CDelayLine::CDelayLine() : owned(kLength, 0.0f), data(owned.data()) {}
+
+CDelayLine::CDelayLine(float* storage) : data(storage)
 {
     Reset();
 }
 
 void CDelayLine::Reset()
 {
-    buffer.assign(kLength, 0.0f);
+    std::fill(data, data + kLength, 0.0f);
     writeIndex = 0;
 }
 
@@ -29,11 +31,24 @@ void CDelayLine::Write(const float* block, int frames)
     }
     while (frames > 0) {
         const int run = std::min(frames, static_cast<int>(kLength - writeIndex));
-        std::memcpy(buffer.data() + writeIndex, block, static_cast<std::size_t>(run) * sizeof(float));
+        std::memcpy(data + writeIndex, block, static_cast<std::size_t>(run) * sizeof(float));
         writeIndex = (writeIndex + static_cast<unsigned>(run)) & kMask;
         block += run;
         frames -= run;
     }
+}
+
+float* CDelayLine::NextBlock(int frames)
+{
+    if (frames <= 0 || writeIndex + static_cast<unsigned>(frames) > kLength)
+        return nullptr;
+    return data + writeIndex;
+}
+
+void CDelayLine::Skip(int frames)
+{
+    if (frames > 0)
+        writeIndex = (writeIndex + static_cast<unsigned>(frames)) & kMask;
 }
 
 }  // namespace sonvia::room

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace sonvia::room {
 
@@ -13,63 +14,62 @@ namespace {
 // instead of running on denormals.
 constexpr double kFlushLevel = 1e-10;
 
-// A block is filtered as this many stretches side by side, each from rest,
-// and then joined: independent recursions keep the processor busy where one
-// would wait on each multiply and add in turn.
-constexpr int kStretches = 8;
-// Shorter stretches are not worth joining.
-constexpr int kShortestStretch = 32;
+// Eight samples side by side, in double.
+using Doubles = double __attribute__((vector_size(64)));
+using Floats = float __attribute__((vector_size(32)));
 
-// The feedforward part of every sample: b1 x[n-1] + b0 x[n].
-SONVIA_WIDE_VECTORS void Drive(const float* __restrict in, double previousIn, double b0, double b1,
-                               double* __restrict z, int frames)
-{
-    z[0] = previousIn * b1 + static_cast<double>(in[0]) * b0;
-    for (int n = 1; n < frames; ++n)
-        z[n] = static_cast<double>(in[n - 1]) * b1 + static_cast<double>(in[n]) * b0;
-}
+// The last k of before followed by the first 8 - k of now: each lane sees
+// the sample k before its own.
+#if defined(__clang__)
+#define SONVIA_SHIFT(k, before, now) \
+    __builtin_shufflevector(before, now, 8 - (k), 9 - (k), 10 - (k), 11 - (k), 12 - (k), 13 - (k), 14 - (k), 15 - (k))
+#else
+using Lanes = long long __attribute__((vector_size(64)));
+#define SONVIA_SHIFT(k, before, now) \
+    __builtin_shuffle(before, now, Lanes{8 - (k), 9 - (k), 10 - (k), 11 - (k), 12 - (k), 13 - (k), 14 - (k), 15 - (k)})
+#endif
 
-// Runs the feedback over every stretch in place, the first from state and
-// the others from rest; ends receives each stretch's last value.
-void Recurse(double* z, int stretch, double a1, double state, double* ends)
+// y[n] = b0 x[n] + b1 x[n-1] - a1 y[n-1] over `vectors` runs of eight
+// samples. With c = -a1, y[n] = w[n] + c^8 y[n-8], where w[n] sums c^i times
+// the feedforward part for i = 0..7 (built in three doublings): each lane
+// waits only on the same lane eight samples before, so the recursion runs
+// eight wide. The history y[-1] enters the first eight as c^(l+1) y[-1].
+// Every instruction set does the same double operations in the same order.
+// Returns y of the last sample.
+SONVIA_WIDE_VECTORS double FilterByEights(const float* __restrict in, double previousIn, double previousOut,
+                                          double b0, double b1, double a1, float* __restrict out, int vectors)
 {
-    double s0 = state, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0, s6 = 0.0, s7 = 0.0;
-    double* z0 = z;
-    double* z1 = z0 + stretch;
-    double* z2 = z1 + stretch;
-    double* z3 = z2 + stretch;
-    double* z4 = z3 + stretch;
-    double* z5 = z4 + stretch;
-    double* z6 = z5 + stretch;
-    double* z7 = z6 + stretch;
-    for (int k = 0; k < stretch; ++k) {
-        z0[k] = s0 = z0[k] - s0 * a1;
-        z1[k] = s1 = z1[k] - s1 * a1;
-        z2[k] = s2 = z2[k] - s2 * a1;
-        z3[k] = s3 = z3[k] - s3 * a1;
-        z4[k] = s4 = z4[k] - s4 * a1;
-        z5[k] = s5 = z5[k] - s5 * a1;
-        z6[k] = s6 = z6[k] - s6 * a1;
-        z7[k] = s7 = z7[k] - s7 * a1;
+    const double c = -a1;
+    const double c2 = c * c;
+    const double c4 = c2 * c2;
+    const double c8 = c4 * c4;
+    const Doubles powers = {c, c2, c2 * c, c4, c4 * c, c4 * c2, c4 * c2 * c, c8};
+    Doubles xBefore = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, previousIn};
+    Doubles zBefore = {};
+    Doubles u1Before = {};
+    Doubles u2Before = {};
+    Doubles yBefore = powers * previousOut;
+    for (int m = 0; m < vectors; ++m) {
+        Floats samples;
+        std::memcpy(&samples, in + 8 * m, sizeof samples);
+        const Doubles x = __builtin_convertvector(samples, Doubles);
+        const Doubles z = SONVIA_SHIFT(1, xBefore, x) * b1 + x * b0;
+        const Doubles u1 = z + c * SONVIA_SHIFT(1, zBefore, z);
+        const Doubles u2 = u1 + c2 * SONVIA_SHIFT(2, u1Before, u1);
+        const Doubles w = u2 + c4 * SONVIA_SHIFT(4, u2Before, u2);
+        const Doubles y = w + (m == 0 ? yBefore : c8 * yBefore);
+        const Floats narrowed = __builtin_convertvector(y, Floats);
+        std::memcpy(out + 8 * m, &narrowed, sizeof narrowed);
+        xBefore = x;
+        zBefore = z;
+        u1Before = u1;
+        u2Before = u2;
+        yBefore = y;
     }
-    const double last[kStretches] = {s0, s1, s2, s3, s4, s5, s6, s7};
-    for (int part = 0; part < kStretches; ++part)
-        ends[part] = last[part];
+    return vectors > 0 ? yBefore[7] : previousOut;
 }
 
-// A stretch's samples with the state carried in from before it.
-SONVIA_WIDE_VECTORS void Join(const double* __restrict from, const double* __restrict decay, double carried,
-                              float* __restrict to, int frames)
-{
-    for (int k = 0; k < frames; ++k)
-        to[k] = static_cast<float>(from[k] + decay[k + 1] * carried);
-}
-
-SONVIA_WIDE_VECTORS void Narrow(const double* __restrict from, float* __restrict to, int frames)
-{
-    for (int k = 0; k < frames; ++k)
-        to[k] = static_cast<float>(from[k]);
-}
+#undef SONVIA_SHIFT
 
 }  // namespace
 
@@ -91,9 +91,6 @@ void CHeadShadow::Initialize(int numSources, int blockSize)
         inputHistory[s].resize(historyLength, 0.0);
         outputHistory[s].resize(historyLength, 0.0);
     }
-    drive.assign(frames, 0.0);
-    decay.assign(frames / kStretches + 1, 0.0);
-    FillDecay();
     if (log)
         log->Write(moduleId, kLogTrace, "Initializing HeadShadow filter for %d sources and an output size of %d",
                    {numSources, blockSize});
@@ -104,17 +101,6 @@ void CHeadShadow::Uninitialize()
     output.clear();
     inputHistory.clear();
     outputHistory.clear();
-    drive.clear();
-    decay.clear();
-}
-
-void CHeadShadow::FillDecay()
-{
-    double power = 1.0;
-    for (double& entry : decay) {
-        entry = power;
-        power *= -feedback[1];
-    }
 }
 
 void CHeadShadow::CalculateFilterCoeffs(float headRadius, float speedOfSound, float sampleRate)
@@ -128,56 +114,53 @@ void CHeadShadow::CalculateFilterCoeffs(float headRadius, float speedOfSound, fl
     feedback = {a0, a1};
     feedforward = {b0, b1};
     order = 2;
-    FillDecay();
     if (log)
         log->Write(moduleId, kLogDebug, "Coefficents: %f %f / %f %f", {b0, b1, a0, a1});
 }
 
-// y[n] = b0 x[n] + b1 x[n-1] - a1 y[n-1], in double. The first stretch runs
-// on from the last block's state exactly as the plain recursion does; every
-// further stretch runs from rest and then gets the previous stretch's end
-// carried in, (-a1)^(k+1) times it at its k-th sample. Real arithmetic gives
-// the same block; double rounding may differ in the last bits, far below what
-// a float output keeps.
+// y[n] = b0 x[n] + b1 x[n-1] - a1 y[n-1], in double, eight samples at a time
+// (FilterByEights). Real arithmetic gives the same block as the plain
+// recursion; double rounding may differ in the last bits, far below what a
+// float output keeps.
 void CHeadShadow::Filter(int source, const float* in)
 {
     if (source < 0 || source >= SourceCount())
         return;
+    Filter(source, in, output[static_cast<std::size_t>(source)].data());
+}
+
+void CHeadShadow::Filter(int source, const float* in, float* y)
+{
+    if (source < 0 || source >= SourceCount())
+        return;
     const std::size_t s = static_cast<std::size_t>(source);
-    std::vector<float>& y = output[s];
-    const int frames = static_cast<int>(y.size());
-    const int stretch = frames / kStretches;
-    if (stretch < kShortestStretch || drive.size() != y.size() || decay.size() <= static_cast<std::size_t>(stretch)) {
-        FilterInOrder(source, in);
+    const int frames = static_cast<int>(output[s].size());
+    const int vectors = frames / 8;
+    if (vectors == 0) {
+        FilterInOrder(source, in, y);
         return;
     }
-
+    const double b0 = feedforward[0];
+    const double b1 = feedforward[1];
     const double a1 = feedback[1];
-    double* z = drive.data();
-    Drive(in, inputHistory[s][0], feedforward[0], feedforward[1], z, frames);
-    double ends[kStretches];
-    Recurse(z, stretch, a1, outputHistory[s][0], ends);
-    Narrow(z, y.data(), stretch);
-    double carried = ends[0];
-    for (int part = 1; part < kStretches; ++part) {
-        Join(z + part * stretch, decay.data(), carried, y.data() + part * stretch, stretch);
-        carried = ends[part] + decay[static_cast<std::size_t>(stretch)] * carried;
-    }
-    // What is left over after the stretches, in order.
-    double previousOut = carried;
-    for (int n = kStretches * stretch; n < frames; ++n) {
-        previousOut = z[n] - previousOut * a1;
-        y[static_cast<std::size_t>(n)] = static_cast<float>(previousOut);
+    double previousOut = FilterByEights(in, inputHistory[s][0], outputHistory[s][0], b0, b1, a1, y, vectors);
+    // What is left over after the runs of eight, in order.
+    double previousIn = in[8 * vectors - 1];
+    for (int n = 8 * vectors; n < frames; ++n) {
+        const double x = in[n];
+        previousOut = (previousIn * b1 + x * b0) - previousOut * a1;
+        y[n] = static_cast<float>(previousOut);
+        previousIn = x;
     }
     inputHistory[s][0] = in[frames - 1];
     outputHistory[s][0] = std::fabs(previousOut) < kFlushLevel ? 0.0 : previousOut;
 }
 
-void CHeadShadow::FilterInOrder(int source, const float* in)
+void CHeadShadow::FilterInOrder(int source, const float* in, float* y)
 {
     const std::size_t s = static_cast<std::size_t>(source);
-    std::vector<float>& y = output[s];
-    if (y.empty())
+    const std::size_t frames = output[s].size();
+    if (frames == 0)
         return;
 
     const double b0 = feedforward[0];
@@ -185,7 +168,7 @@ void CHeadShadow::FilterInOrder(int source, const float* in)
     const double a1 = feedback[1];
     double previousIn = inputHistory[s][0];
     double previousOut = outputHistory[s][0];
-    for (std::size_t n = 0; n < y.size(); ++n) {
+    for (std::size_t n = 0; n < frames; ++n) {
         const double x = in[n];
         // Only the feedback product waits on the previous output, and nothing
         // on that path is rounded to float: one multiply and one subtract per

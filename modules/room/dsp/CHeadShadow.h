@@ -25,6 +25,8 @@ public:
     // Filters one block of the source into its output block. A source index
     // the bank was not initialized for is ignored.
     void Filter(int source, const float* in);
+    // The same into out (a block long) instead; the output block is left alone.
+    void Filter(int source, const float* in, float* out);
 
     // The source's low-passed block, or null for an index out of range.
     const float* Output(int source) const;
@@ -35,8 +37,7 @@ public:
 
 private:
     // The recursion of one block, sample after sample.
-    void FilterInOrder(int source, const float* in);
-    void FillDecay();
+    void FilterInOrder(int source, const float* in, float* out);
 
     int moduleId;
     const RoomLog* log;
@@ -46,10 +47,6 @@ private:
     std::vector<std::vector<float>> output;
     std::vector<std::vector<double>> inputHistory;
     std::vector<std::vector<double>> outputHistory;
-    // Scratch for one block: the feedforward part, then the recursion's state.
-    std::vector<double> drive;
-    // (-a1)^k for k = 0 .. the longest stretch, for joining stretches.
-    std::vector<double> decay;
 };
 
 }  // namespace sonvia::room

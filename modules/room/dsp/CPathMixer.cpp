@@ -1,11 +1,23 @@
 #include "CPathMixer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "PathKernels.h"
 
 namespace sonvia::room {
+
+namespace {
+
+// From a segment's dry samples to its low-passed ones, in floats.
+std::ptrdiff_t Distance(const SReadSegment& s)
+{
+    return (reinterpret_cast<std::intptr_t>(s.shadowed) - reinterpret_cast<std::intptr_t>(s.dry)) /
+           static_cast<std::ptrdiff_t>(sizeof(float));
+}
+
+}  // namespace
 
 void CPathMixer::Render(CSource* const* paths, int count, int channel, const CSourceLines& lines, const float* in,
                         const float* filtered, int frames, float* out)
@@ -62,19 +74,21 @@ void CPathMixer::Mix(const int* counts, int frames, float* out) const
             steady = steady && s->dry != nullptr && !s->gains->ramp;
         }
         const int length = to - from;
+        // The lines and the model's block keep the low-passed samples at one
+        // distance from the dry ones; another caller's block may not.
+        for (int p = 0; p < kPaths && steady; ++p)
+            steady = Distance(*current[p]) == static_cast<std::ptrdiff_t>(CSourceLines::kDistance);
         if (steady) {
             const float* dry[kPaths];
-            const float* shadowed[kPaths];
             float a[kPaths];
             float b[kPaths];
             for (int p = 0; p < kPaths; ++p) {
                 const SReadSegment& s = *current[p];
                 dry[p] = s.dry + (from - s.first);
-                shadowed[p] = s.shadowed + (from - s.first);
                 a[p] = s.gains->scale;
                 b[p] = s.gains->scale_1;
             }
-            AddSevenMixes(out + from, dry, shadowed, a, b, length);
+            AddSevenMixes(out + from, dry, a, b, length);
         } else {
             for (int p = 0; p < kPaths; ++p) {
                 const SReadSegment& s = *current[p];

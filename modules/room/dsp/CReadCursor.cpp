@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "PathKernels.h"
 #include "SReadSegment.h"
@@ -30,12 +31,32 @@ struct AddingSink {
     }
 };
 
-// Keeps the segments.
+// Equal to the last bit: -0 and +0 may add up differently.
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Keeps the segments, joining one to the last where it reads on from it
+// with the same steady gains (blocks written one after the other).
 struct ListingSink {
     SReadSegment* segments;
     int count = 0;
 
-    void operator()(const SReadSegment& s) { segments[count++] = s; }
+    void operator()(const SReadSegment& s)
+    {
+        if (count > 0) {
+            SReadSegment& last = segments[count - 1];
+            const int length = last.last - last.first;
+            if (last.last == s.first && last.dry != nullptr && s.dry != nullptr && last.dry + length == s.dry &&
+                last.shadowed + length == s.shadowed && !last.gains->ramp && !s.gains->ramp &&
+                SameBits(last.gains->scale, s.gains->scale) && SameBits(last.gains->scale_1, s.gains->scale_1)) {
+                last.last = s.last;
+                return;
+            }
+        }
+        segments[count++] = s;
+    }
 };
 
 }  // namespace
@@ -78,7 +99,9 @@ void CReadCursor::Walk(const CSourceLines& lines, const float* in, const float* 
 {
     if (frames <= 0 || frames != blockSize || history.empty())
         return;
-    history[static_cast<std::size_t>(lines.Blocks() % static_cast<long long>(history.size()))] = gains;
+    const int current = static_cast<int>(lines.Blocks() % static_cast<long long>(history.size()));
+    history[static_cast<std::size_t>(current)] = gains;
+    const Block block{lines, in, filtered, frames, current};
 
     unsigned at = lag;
     int first = 0;
@@ -88,16 +111,16 @@ void CReadCursor::Walk(const CSourceLines& lines, const float* in, const float* 
     for (int event = 1; event <= std::abs(change); ++event) {
         const int where = event * step - 1;
         if (change > 0) {
-            AddRun(lines, in, filtered, frames, first, where + 1, at, sink);
+            AddRun(block, first, where + 1, at, sink);
             at = (at + 1) & kMask;
             first = where + 1;
         } else {
-            AddRun(lines, in, filtered, frames, first, where, at, sink);
+            AddRun(block, first, where, at, sink);
             at = (at - 1) & kMask;
             first = where;
         }
     }
-    AddRun(lines, in, filtered, frames, first, frames, at, sink);
+    AddRun(block, first, frames, at, sink);
     lag = at;
 }
 
@@ -106,36 +129,50 @@ void CReadCursor::Walk(const CSourceLines& lines, const float* in, const float* 
 // before the run, with the gains of the block that wrote it. A stretch no
 // longer than a block gives at most five segments.
 template <typename Sink>
-void CReadCursor::AddRun(const CSourceLines& lines, const float* in, const float* filtered, int frames, int first,
-                         int last, unsigned at, Sink& sink) const
+void CReadCursor::AddRun(const Block& block, int first, int last, unsigned at, Sink& sink) const
 {
-    const long long block = lines.Blocks();
-    const long long start = block * frames;  // the current block's first sample
-    const std::size_t blocks = history.size();
-    const float* dry = lines.Dry().Data();
-    const float* shadowed = lines.Shadowed().Data();
+    const int frames = block.frames;
+    const unsigned length = static_cast<unsigned>(frames);
+    // The current block's first sample, counted from the start of the run.
+    const long long start = block.lines.Blocks() * frames;
+    const unsigned written = static_cast<unsigned>(start) & kMask;  // its slot in the lines
+    const int blocks = static_cast<int>(history.size());
+    const float* dry = block.lines.Dry().Data();
+    const float* shadowed = block.lines.Shadowed().Data();
     while (first < last) {
-        const long long sample = start + first - static_cast<long long>(at);
+        // How far before the current block's start the sample lies.
+        const long long back = static_cast<long long>(at) - first;
         SReadSegment segment;
         segment.first = first;
         int run = last - first;
-        if (sample < 0) {
-            run = static_cast<int>(std::min<long long>(run, -sample));
-        } else if (sample >= start) {
-            const int offset = static_cast<int>(sample - start);
-            segment.dry = in + offset;
-            segment.shadowed = filtered + offset;
-            segment.gains = &history[static_cast<std::size_t>(block % static_cast<long long>(blocks))];
+        if (back > start) {
+            run = static_cast<int>(std::min<long long>(run, back - start));
+        } else if (back <= 0) {
+            const int offset = static_cast<int>(-back);
+            segment.gains = &history[static_cast<std::size_t>(block.current)];
             segment.offset = offset;
+            if (block.lines.HoldsCurrent()) {
+                const unsigned slot = (written + static_cast<unsigned>(offset)) & kMask;
+                run = std::min(run, static_cast<int>(kLength - slot));
+                segment.dry = dry + slot;
+                segment.shadowed = shadowed + slot;
+            } else {
+                segment.dry = block.in + offset;
+                segment.shadowed = block.filtered + offset;
+            }
         } else {
-            const long long written = sample / frames;
-            const int offset = static_cast<int>(sample - written * frames);
-            const unsigned slot = static_cast<unsigned>(sample) & kMask;
-            run = static_cast<int>(std::min<long long>({static_cast<long long>(run), frames - offset, start - sample,
-                                                        static_cast<long long>(kLength - slot)}));
+            // back is at most the longest delay: a few blocks, all in the history.
+            const unsigned behind = static_cast<unsigned>(back);
+            const unsigned blocksBack = (behind + length - 1) / length;
+            const int offset = static_cast<int>(blocksBack * length - behind);
+            const unsigned slot = (written - behind) & kMask;
+            run = std::min({run, frames - offset, static_cast<int>(behind), static_cast<int>(kLength - slot)});
+            int writer = block.current - static_cast<int>(blocksBack);
+            if (writer < 0)
+                writer += blocks;
             segment.dry = dry + slot;
             segment.shadowed = shadowed + slot;
-            segment.gains = &history[static_cast<std::size_t>(written % static_cast<long long>(blocks))];
+            segment.gains = &history[static_cast<std::size_t>(writer)];
             segment.offset = offset;
         }
         segment.last = first + run;

@@ -35,9 +35,9 @@ public:
     unsigned GetDelay() const { return lag; }
 
     // Adds the block this path hears into out, before the block is written to
-    // the lines; in and filtered are that block. A delay change of change
-    // samples (positive: the delay grows) repeats or skips one sample every
-    // step samples, change times.
+    // the lines; in and filtered are that block, unless the lines hold it
+    // already. A delay change of change samples (positive: the delay grows)
+    // repeats or skips one sample every step samples, change times.
     void Read(const CSourceLines& lines, const float* in, const float* filtered, int frames, const Gains& gains,
               int change, int step, float* out);
     // The same block as segments in sample order instead of sums; returns how
@@ -46,12 +46,21 @@ public:
              int change, int step, SReadSegment* segments);
 
 private:
+    // What one block reads: the lines, the block being written, and the
+    // history slot of its gains.
+    struct Block {
+        const CSourceLines& lines;
+        const float* in;
+        const float* filtered;
+        int frames;
+        int current;
+    };
+
     template <typename Sink>
     void Walk(const CSourceLines& lines, const float* in, const float* filtered, int frames, const Gains& gains,
               int change, int step, Sink& sink);
     template <typename Sink>
-    void AddRun(const CSourceLines& lines, const float* in, const float* filtered, int frames, int first, int last,
-                unsigned at, Sink& sink) const;
+    void AddRun(const Block& block, int first, int last, unsigned at, Sink& sink) const;
 
     unsigned lag = 0;
     int blockSize = 0;

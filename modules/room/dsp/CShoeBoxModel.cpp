@@ -87,6 +87,7 @@ void CShoeBoxModel::Initialize(int newNumSources, int newNumChannels, int newBlo
 
     headShadow.Initialize(numSources, blockSize);
     headShadow.CalculateFilterCoeffs(headRadius, speedOfSound, sampleRate);
+    stage.assign(CSourceLines::kDistance + static_cast<std::size_t>(blockSize), 0.0f);
     CalculateGlobalGain();
 }
 
@@ -190,8 +191,25 @@ int CShoeBoxModel::ProcessSource(int id, const float* in, float* left, float* ri
         return 0;
     }
 
-    headShadow.Filter(id, in);
-    const float* filtered = headShadow.Output(id);
+    CSource& source = *found->second;
+    CSourceLines& sourceLines = *lines.at(id);
+    auto images = reflections.equal_range(id);
+
+    // Where no path reads far enough back to need what the block overwrites,
+    // the block goes into the lines before its paths read it; otherwise they
+    // read it from the stage, and it follows them into the lines.
+    bool ahead = ReadsStayClear(source);
+    for (auto it = images.first; it != images.second && ahead; ++it)
+        ahead = ReadsStayClear(*it->second);
+    float* current = ahead ? nullptr : stage.data();
+    float* filtered = ahead ? sourceLines.NextShadowed(blockSize) : nullptr;
+    if (filtered == nullptr)
+        filtered = stage.data() + CSourceLines::kDistance;
+    headShadow.Filter(id, in, filtered);
+    if (ahead)
+        sourceLines.Put(in, filtered, blockSize);
+    else
+        std::copy(in, in + blockSize, current);
 
     // The global gain only reaches the trace log; summing every path of every
     // source for each source would make a block's cost grow with the square
@@ -201,9 +219,6 @@ int CShoeBoxModel::ProcessSource(int id, const float* in, float* left, float* ri
         log.Write(moduleId, kLogTrace, "Global gain = %f", {globalGain});
     }
 
-    CSource& source = *found->second;
-    CSourceLines& sourceLines = *lines.at(id);
-    auto images = reflections.equal_range(id);
     for (int c = 0; c < numChannels; ++c) {
         float* destination = c == 0 ? left : right;
         if (source.position.updated) {
@@ -226,12 +241,31 @@ int CShoeBoxModel::ProcessSource(int id, const float* in, float* left, float* ri
             DeriveBlock(image, k, source.sourceGain, c);
             paths[count++] = &image;
         }
-        mixer.Render(paths, count, c, sourceLines, in, filtered, blockSize, destination);
+        mixer.Render(paths, count, c, sourceLines, current, filtered, blockSize, destination);
     }
-    // Every path has read this block's samples from in and filtered; now they
-    // join the lines for the blocks to come.
-    sourceLines.Write(in, filtered, blockSize);
+    // Every path has read this block's samples; now they are the lines' for
+    // the blocks to come.
+    if (ahead)
+        sourceLines.Advance();
+    else
+        sourceLines.Write(current, filtered, blockSize);
     return 0;
+}
+
+bool CShoeBoxModel::ReadsStayClear(const CSource& path) const
+{
+    // A block overwrites the samples the ring's length behind it; a read
+    // reaches back its cursor's delay and the block's change of it at most.
+    if (blockSize <= 0 || static_cast<unsigned>(blockSize) > CDelayLine::kLength / 2)
+        return false;
+    const unsigned change = static_cast<unsigned>(
+        path.limitMaxResample ? std::min(CSource::kMaxDelayChangePerBlock, blockSize) : blockSize);
+    const unsigned clear = CDelayLine::kLength - static_cast<unsigned>(blockSize);
+    for (int c = 0; c < numChannels; ++c) {
+        if (path.outputs[static_cast<std::size_t>(c)].cursor.GetDelay() + change > clear)
+            return false;
+    }
+    return true;
 }
 
 void CShoeBoxModel::DeriveBlock(CSource& path, int k, float sourceGain, int channelIndex)

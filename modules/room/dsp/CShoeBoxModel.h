@@ -116,6 +116,9 @@ private:
     void InitializeSource(int id);
     // The path's angle, gains (times the source's gain) and delay for this block.
     void DeriveBlock(CSource& path, int k, float sourceGain, int channel);
+    // No read of the path's block reaches what writing the block into the
+    // lines first would overwrite.
+    bool ReadsStayClear(const CSource& path) const;
 
     RoomLog log;
     int moduleId;
@@ -133,6 +136,9 @@ private:
     std::vector<float> reflectionCoeffs;
     CHeadShadow headShadow;
     CPathMixer mixer;
+    // The block being rendered, dry at the start and low-passed at the lines'
+    // distance after it, as every path reads the lines.
+    std::vector<float> stage;
     int numSources = 0;
     int numChannels = 0;
     int blockSize = 0;

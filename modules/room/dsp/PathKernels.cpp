@@ -1,5 +1,8 @@
 #include "PathKernels.h"
 
+#include <cstddef>
+
+#include "CSourceLines.h"
 #include "WideVectors.h"
 
 namespace sonvia::room {
@@ -31,9 +34,12 @@ void AddSilence(float* out, int frames)
         out[n] += 0.0f;
 }
 
-SONVIA_WIDE_VECTORS void AddSevenMixes(float* __restrict out, const float* const* dry, const float* const* shadowed,
-                                       const float* a, const float* b, int frames)
+SONVIA_WIDE_VECTORS void AddSevenMixes(float* __restrict out, const float* const* dry, const float* a, const float* b,
+                                       int frames)
 {
+    // One pointer a path, the low-passed samples a fixed step away: few
+    // enough registers that none spills inside the loop.
+    constexpr std::ptrdiff_t k = CSourceLines::kDistance;
     const float* __restrict d0 = dry[0];
     const float* __restrict d1 = dry[1];
     const float* __restrict d2 = dry[2];
@@ -41,24 +47,17 @@ SONVIA_WIDE_VECTORS void AddSevenMixes(float* __restrict out, const float* const
     const float* __restrict d4 = dry[4];
     const float* __restrict d5 = dry[5];
     const float* __restrict d6 = dry[6];
-    const float* __restrict s0 = shadowed[0];
-    const float* __restrict s1 = shadowed[1];
-    const float* __restrict s2 = shadowed[2];
-    const float* __restrict s3 = shadowed[3];
-    const float* __restrict s4 = shadowed[4];
-    const float* __restrict s5 = shadowed[5];
-    const float* __restrict s6 = shadowed[6];
     const float a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6];
     const float b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3], b4 = b[4], b5 = b[5], b6 = b[6];
     for (int n = 0; n < frames; ++n) {
         float sum = out[n];
-        sum += b0 * s0[n] + a0 * d0[n];
-        sum += b1 * s1[n] + a1 * d1[n];
-        sum += b2 * s2[n] + a2 * d2[n];
-        sum += b3 * s3[n] + a3 * d3[n];
-        sum += b4 * s4[n] + a4 * d4[n];
-        sum += b5 * s5[n] + a5 * d5[n];
-        sum += b6 * s6[n] + a6 * d6[n];
+        sum += b0 * d0[n + k] + a0 * d0[n];
+        sum += b1 * d1[n + k] + a1 * d1[n];
+        sum += b2 * d2[n + k] + a2 * d2[n];
+        sum += b3 * d3[n + k] + a3 * d3[n];
+        sum += b4 * d4[n + k] + a4 * d4[n];
+        sum += b5 * d5[n + k] + a5 * d5[n];
+        sum += b6 * d6[n + k] + a6 * d6[n];
         out[n] = sum;
     }
 }

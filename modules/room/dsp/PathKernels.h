@@ -15,8 +15,9 @@ void AddRampedMix(float* out, const float* dry, const float* shadowed, const CRe
                   float rampLength, int first, int frames);
 // Samples from before the run started: silence, still added.
 void AddSilence(float* out, int frames);
-// Seven paths at steady gains, added one after the other to each sample.
-void AddSevenMixes(float* out, const float* const* dry, const float* const* shadowed, const float* a, const float* b,
-                   int frames);
+// Seven paths at steady gains, added one after the other to each sample;
+// each path's low-passed samples lie CSourceLines::kDistance floats after
+// its dry ones.
+void AddSevenMixes(float* out, const float* const* dry, const float* a, const float* b, int frames);
 
 }  // namespace sonvia::room

@@ -117,11 +117,12 @@ TEST_F(RoomHeadShadow, SourceIndexOutsideTheBankIsIgnored)
     EXPECT_EQ(Run(1, Silence).back(), 0.0f);
 }
 
-TEST(RoomHeadShadowStretches, BlocksMatchTheSampleBySampleRecursion)
+TEST(RoomHeadShadowRuns, BlocksMatchTheSampleBySampleRecursion)
 {
     std::mt19937 random(5);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-    for (int frames : {64, 256, 1000, 2048, 8192}) {
+    // Blocks of runs of eight, with a few left over, and shorter than one run.
+    for (int frames : {64, 256, 1000, 1003, 2048, 8192, 5}) {
         SCOPED_TRACE(frames);
         CHeadShadow bank(2);
         bank.Initialize(1, frames);

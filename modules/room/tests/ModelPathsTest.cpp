@@ -25,10 +25,19 @@ CSource& PathOf(CShoeBoxModel& model, int id, int path)
     return const_cast<CSource&>(*found);
 }
 
+struct SceneReach {
+    unsigned longest = 0;  // delay of any path, samples
+    unsigned shortest = CDelayLine::kLength;
+    // Blocks of a source whose paths all read closer than a ring less two
+    // blocks (the model may write such a block into the lines before its
+    // paths read it), and the others.
+    int near = 0;
+    int far = 0;
+};
+
 // The model rendered next to every one of its paths as a ring of its own,
 // while the scene moves: both ears must match sample for sample.
-// Returns the longest and shortest delay any path had.
-std::pair<unsigned, unsigned> RenderMovingScene(int blockSize, int sampleRate, unsigned seed, float roomScale)
+SceneReach RenderMovingScene(int blockSize, int sampleRate, unsigned seed, float roomScale)
 {
     SCOPED_TRACE("block " + std::to_string(blockSize) + ", room x" + std::to_string(roomScale));
     std::mt19937 random(seed);
@@ -52,7 +61,7 @@ std::pair<unsigned, unsigned> RenderMovingScene(int blockSize, int sampleRate, u
     std::vector<std::vector<float>> inputs(kSources, std::vector<float>(static_cast<std::size_t>(blockSize)));
     std::vector<float> left(inputs[0].size()), right(left.size()), expectedLeft(left.size()), expectedRight(left.size());
     double phase = 0.0;
-    unsigned longest = 0, shortest = CDelayLine::kLength;
+    SceneReach reach;
     const int blocks = 60;
     for (int block = 0; block < blocks; ++block) {
         // The listener turns and walks, sources wander, one sits on the
@@ -84,6 +93,12 @@ std::pair<unsigned, unsigned> RenderMovingScene(int blockSize, int sampleRate, u
         expectedLeft = left;
         expectedRight = right;
         for (int id = 0; id < kSources; ++id) {
+            unsigned farthest = 0;
+            for (int path = 0; path < kPaths; ++path)
+                for (int ear = 0; ear < 2; ++ear)
+                    farthest = std::max(farthest, PathOf(model, id, path).outputs[ear].cursor.GetDelay());
+            const bool near = farthest + static_cast<unsigned>(blockSize) <= CDelayLine::kLength - static_cast<unsigned>(blockSize);
+            (near ? reach.near : reach.far) += model.enabled ? 1 : 0;
             const float* in = inputs[id].data();
             EXPECT_EQ(model.ProcessSource(id, in, left.data(), right.data()), 0);
             if (!model.enabled) {
@@ -107,13 +122,13 @@ std::pair<unsigned, unsigned> RenderMovingScene(int blockSize, int sampleRate, u
                 for (int ear = 0; ear < 2; ++ear) {
                     const unsigned delay = PathOf(model, id, path).outputs[ear].cursor.GetDelay();
                     EXPECT_EQ(delay, rings[id][path][ear].Delay());
-                    longest = std::max(longest, delay);
-                    shortest = std::min(shortest, delay);
+                    reach.longest = std::max(reach.longest, delay);
+                    reach.shortest = std::min(reach.shortest, delay);
                 }
         if (::testing::Test::HasFailure())
             break;
     }
-    return {longest, shortest};
+    return reach;
 }
 
 }  // namespace
@@ -121,12 +136,19 @@ std::pair<unsigned, unsigned> RenderMovingScene(int blockSize, int sampleRate, u
 TEST(RoomModelPaths, SharedLinesSoundAsEveryPathsOwnRingWhileTheSceneMoves)
 {
     // A source on the listener brings delays down to a few samples.
-    EXPECT_LT(RenderMovingScene(2048, 44100, 1, 1.0f).second, 20u);
+    EXPECT_LT(RenderMovingScene(2048, 44100, 1, 1.0f).shortest, 20u);
     RenderMovingScene(256, 48000, 2, 1.0f);
+    // Blocks that do not divide the ring: a block put into the lines first
+    // may wrap round its end.
     RenderMovingScene(1000, 44100, 3, 1.0f);
-    // Paths of 14000 samples and more: reads reach back close to a whole ring.
-    EXPECT_GT(RenderMovingScene(2048, 44100, 4, 12.0f).first, 14000u);
-    EXPECT_GT(RenderMovingScene(8192, 44100, 5, 14.0f).first, 14000u);
+    // Paths of 14000 samples and more: reads reach back close to a whole
+    // ring, and sources come and go between blocks the lines can take first
+    // and blocks they cannot.
+    const SceneReach wide = RenderMovingScene(2048, 44100, 4, 9.5f);
+    EXPECT_GT(wide.longest, 14000u);
+    EXPECT_GT(wide.near, 0);
+    EXPECT_GT(wide.far, 0);
+    EXPECT_GT(RenderMovingScene(8192, 44100, 5, 14.0f).longest, 14000u);
 }
 
 TEST(RoomModelPaths, ABlockWithNothingChangedSoundsAsIfEverythingWereDerivedAgain)
