@@ -14,6 +14,9 @@ namespace {
 // instead of running on denormals.
 constexpr double kFlushLevel = 1e-10;
 
+// How far ahead of the samples it filters the filter asks for memory.
+constexpr int kAhead = 512;
+
 // Eight samples side by side, in double.
 using Doubles = double __attribute__((vector_size(64)));
 using Floats = float __attribute__((vector_size(32)));
@@ -36,8 +39,10 @@ using Lanes = long long __attribute__((vector_size(64)));
 // eight wide. The history y[-1] enters the first eight as c^(l+1) y[-1].
 // Every instruction set does the same double operations in the same order.
 // Returns y of the last sample.
+template <bool kCopy>
 SONVIA_WIDE_VECTORS double FilterByEights(const float* __restrict in, double previousIn, double previousOut,
-                                          double b0, double b1, double a1, float* __restrict out, int vectors)
+                                          double b0, double b1, double a1, float* __restrict out,
+                                          float* __restrict copy, int vectors)
 {
     const double c = -a1;
     const double c2 = c * c;
@@ -50,8 +55,16 @@ SONVIA_WIDE_VECTORS double FilterByEights(const float* __restrict in, double pre
     Doubles u2Before = {};
     Doubles yBefore = powers * previousOut;
     for (int m = 0; m < vectors; ++m) {
+        // The input often comes from memory, and the slots the output takes
+        // were last used a ring's length ago: both are asked for well ahead.
+        __builtin_prefetch(in + 8 * m + kAhead, 0, 3);
+        __builtin_prefetch(out + 8 * m + kAhead, 1, 3);
         Floats samples;
         std::memcpy(&samples, in + 8 * m, sizeof samples);
+        if (kCopy) {
+            __builtin_prefetch(copy + 8 * m + kAhead, 1, 3);
+            std::memcpy(copy + 8 * m, &samples, sizeof samples);
+        }
         const Doubles x = __builtin_convertvector(samples, Doubles);
         const Doubles z = SONVIA_SHIFT(1, xBefore, x) * b1 + x * b0;
         const Doubles u1 = z + c * SONVIA_SHIFT(1, zBefore, z);
@@ -129,7 +142,7 @@ void CHeadShadow::Filter(int source, const float* in)
     Filter(source, in, output[static_cast<std::size_t>(source)].data());
 }
 
-void CHeadShadow::Filter(int source, const float* in, float* y)
+void CHeadShadow::Filter(int source, const float* in, float* y, float* copy)
 {
     if (source < 0 || source >= SourceCount())
         return;
@@ -138,18 +151,25 @@ void CHeadShadow::Filter(int source, const float* in, float* y)
     const int vectors = frames / 8;
     if (vectors == 0) {
         FilterInOrder(source, in, y);
+        if (copy != nullptr)
+            std::copy(in, in + frames, copy);
         return;
     }
     const double b0 = feedforward[0];
     const double b1 = feedforward[1];
     const double a1 = feedback[1];
-    double previousOut = FilterByEights(in, inputHistory[s][0], outputHistory[s][0], b0, b1, a1, y, vectors);
+    double previousOut =
+        copy != nullptr
+            ? FilterByEights<true>(in, inputHistory[s][0], outputHistory[s][0], b0, b1, a1, y, copy, vectors)
+            : FilterByEights<false>(in, inputHistory[s][0], outputHistory[s][0], b0, b1, a1, y, nullptr, vectors);
     // What is left over after the runs of eight, in order.
     double previousIn = in[8 * vectors - 1];
     for (int n = 8 * vectors; n < frames; ++n) {
         const double x = in[n];
         previousOut = (previousIn * b1 + x * b0) - previousOut * a1;
         y[n] = static_cast<float>(previousOut);
+        if (copy != nullptr)
+            copy[n] = in[n];
         previousIn = x;
     }
     inputHistory[s][0] = in[frames - 1];

@@ -25,8 +25,9 @@ public:
     // Filters one block of the source into its output block. A source index
     // the bank was not initialized for is ignored.
     void Filter(int source, const float* in);
-    // The same into out (a block long) instead; the output block is left alone.
-    void Filter(int source, const float* in, float* out);
+    // The same into out (a block long) instead; the output block is left
+    // alone. With copy, the input block is copied there on the way.
+    void Filter(int source, const float* in, float* out, float* copy = nullptr);
 
     // The source's low-passed block, or null for an index out of range.
     const float* Output(int source) const;

@@ -150,6 +150,7 @@ int CShoeBoxModel::AddSource(int* addedId)
         reflections.emplace(id, std::move(image));
     }
     UpdateReflections(id);
+    ListRenderedSources();
 
     // A source that joins while rendering runs starts at its own delays
     // instead of sliding in from zero.
@@ -173,6 +174,7 @@ int CShoeBoxModel::RemoveSource(int id)
     sources.erase(found);
     reflections.erase(id);
     lines.erase(id);
+    ListRenderedSources();
     CalculateGlobalGain();
     return 0;
 }
@@ -181,8 +183,8 @@ int CShoeBoxModel::ProcessSource(int id, const float* in, float* left, float* ri
 {
     // Only sources below the count given to Initialize have filter state and
     // primed delay lines.
-    auto found = sources.find(id);
-    if (found == sources.end() || id >= numSources || id >= headShadow.SourceCount()) {
+    if (id < 0 || id >= static_cast<int>(rendered.size()) || rendered[static_cast<std::size_t>(id)].lines == nullptr ||
+        id >= numSources || id >= headShadow.SourceCount()) {
         log.Write(moduleId, kLogError, "In invalid source index was used in call to ProcessSource, index = %d", {id});
         return 1;
     }
@@ -191,25 +193,28 @@ int CShoeBoxModel::ProcessSource(int id, const float* in, float* left, float* ri
         return 0;
     }
 
-    CSource& source = *found->second;
-    CSourceLines& sourceLines = *lines.at(id);
-    auto images = reflections.equal_range(id);
+    const RenderedSource& rendering = rendered[static_cast<std::size_t>(id)];
+    CSource& source = *rendering.paths[0];
+    CSourceLines& sourceLines = *rendering.lines;
 
     // Where no path reads far enough back to need what the block overwrites,
     // the block goes into the lines before its paths read it; otherwise they
     // read it from the stage, and it follows them into the lines.
-    bool ahead = ReadsStayClear(source);
-    for (auto it = images.first; it != images.second && ahead; ++it)
-        ahead = ReadsStayClear(*it->second);
-    float* current = ahead ? nullptr : stage.data();
+    bool ahead = true;
+    for (int k = 0; k < rendering.count && ahead; ++k)
+        ahead = ReadsStayClear(*rendering.paths[k]);
+    // The filter copies the block on its way: into the lines where it lies
+    // in one piece there, else into the stage.
+    float* dry = ahead ? sourceLines.NextDry(blockSize) : nullptr;
     float* filtered = ahead ? sourceLines.NextShadowed(blockSize) : nullptr;
-    if (filtered == nullptr)
-        filtered = stage.data() + CSourceLines::kDistance;
-    headShadow.Filter(id, in, filtered);
+    if (dry == nullptr || filtered == nullptr) {
+        dry = stage.data();
+        filtered = dry + CSourceLines::kDistance;
+    }
+    headShadow.Filter(id, in, filtered, dry);
+    float* current = ahead ? nullptr : dry;
     if (ahead)
-        sourceLines.Put(in, filtered, blockSize);
-    else
-        std::copy(in, in + blockSize, current);
+        sourceLines.Put(dry, filtered, blockSize);
 
     // The global gain only reaches the trace log; summing every path of every
     // source for each source would make a block's cost grow with the square
@@ -226,22 +231,17 @@ int CShoeBoxModel::ProcessSource(int id, const float* in, float* left, float* ri
             UpdateReflections(id);
             source.position.updated = false;
         }
-        CSource* paths[CPathMixer::kPaths];
-        int count = 0;
         DeriveBlock(source, 0, source.sourceGain, c);
-        paths[count++] = &source;
-
-        int k = 1;
-        for (auto it = images.first; it != images.second && count < CPathMixer::kPaths; ++it, ++k) {
-            CSource& image = *it->second;
+        const int count = std::min(rendering.count, CPathMixer::kPaths);
+        for (int k = 1; k < count; ++k) {
+            CSource& image = *rendering.paths[k];
             if (image.position.updated) {
                 CalculatePolarCoordinates(&image.position);
                 image.position.updated = false;
             }
             DeriveBlock(image, k, source.sourceGain, c);
-            paths[count++] = &image;
         }
-        mixer.Render(paths, count, c, sourceLines, current, filtered, blockSize, destination);
+        mixer.Render(rendering.paths, count, c, sourceLines, current, filtered, blockSize, destination);
     }
     // Every path has read this block's samples; now they are the lines' for
     // the blocks to come.
@@ -250,6 +250,20 @@ int CShoeBoxModel::ProcessSource(int id, const float* in, float* left, float* ri
     else
         sourceLines.Write(current, filtered, blockSize);
     return 0;
+}
+
+void CShoeBoxModel::ListRenderedSources()
+{
+    const int most = sources.empty() ? 0 : sources.rbegin()->first + 1;
+    rendered.assign(static_cast<std::size_t>(most), RenderedSource());
+    for (auto& [id, source] : sources) {
+        RenderedSource& entry = rendered[static_cast<std::size_t>(id)];
+        entry.paths[entry.count++] = source.get();
+        auto images = reflections.equal_range(id);
+        for (auto it = images.first; it != images.second && entry.count < kPathCount; ++it)
+            entry.paths[entry.count++] = it->second.get();
+        entry.lines = lines.at(id).get();
+    }
 }
 
 bool CShoeBoxModel::ReadsStayClear(const CSource& path) const

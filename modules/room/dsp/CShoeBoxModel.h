@@ -104,6 +104,16 @@ public:
 private:
     using ImageMap = std::multimap<int, std::unique_ptr<CSource>>;
 
+    // What rendering a source touches, by id, found without walking the
+    // maps (whose nodes have left the caches by the time a block comes round
+    // again when there are many sources). Null lines: no source of that id.
+    struct RenderedSource {
+        CSource* paths[kPathCount] = {};  // the source, then its images
+        int count = 0;
+        CSourceLines* lines = nullptr;
+    };
+    void ListRenderedSources();
+
     static constexpr int kWholeTurn = 360;
 
     int EarAngle(int channel) const { return channel == 0 ? leftEarAngle : rightEarAngle; }
@@ -126,6 +136,7 @@ private:
     ImageMap reflections;
     // Per source: the dry and shadowed lines its direct path and images share.
     std::map<int, std::unique_ptr<CSourceLines>> lines;
+    std::vector<RenderedSource> rendered;
     std::vector<int> itdTable;
     std::vector<float> scaleTable;
     std::vector<float> earSines;    // by whole degree, 0..359

@@ -24,7 +24,10 @@ void CSourceLines::Write(const float* in, const float* filtered, int frames)
 
 void CSourceLines::Put(const float* in, const float* filtered, int frames)
 {
-    dry.Write(in, frames);
+    if (in == dry.NextBlock(frames))
+        dry.Skip(frames);
+    else
+        dry.Write(in, frames);
     if (filtered == shadowed.NextBlock(frames))
         shadowed.Skip(frames);
     else

@@ -26,10 +26,10 @@ public:
     // The block about to be read can go in first, where no path reads far
     // enough back to need what it overwrites: its paths then find the whole
     // of their block in the lines, in one piece where the ring does not wrap.
-    // NextShadowed is where its low-passed samples go when they lie in one
-    // piece (null otherwise); Put writes the block, leaving the low-passed
-    // samples alone when they are already there; Advance follows once every
-    // path has read it.
+    // NextDry and NextShadowed are where its samples go when they lie in one
+    // piece (null otherwise); Put writes the block, leaving samples alone
+    // that are already there; Advance follows once every path has read it.
+    float* NextDry(int frames) { return dry.NextBlock(frames); }
     float* NextShadowed(int frames) { return shadowed.NextBlock(frames); }
     void Put(const float* in, const float* filtered, int frames);
     void Advance();
