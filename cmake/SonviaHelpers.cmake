@@ -1,3 +1,7 @@
+# Runs a test program under a private X server of its own:
+# COMMAND ${SONVIA_WITH_XVFB} 1024x768x24 <program> [arguments...].
+set(SONVIA_WITH_XVFB ${CMAKE_CURRENT_LIST_DIR}/with-xvfb.sh)
+
 # sonvia_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable, registered with CTest test by test. The label
 # "engine" marks the tests that the sanitizer builds run.
