@@ -18,6 +18,41 @@ namespace {
     return static_cast<::Display*>(display);
 }
 
+// The program's windows come and go while they are listed (a splash screen
+// closes, a menu unmaps): a request about one that has just gone fails with
+// BadWindow, which Xlib's own handler answers by ending this process. While
+// windows are listed such an error only means "skip it"; any other goes on
+// to the handler that was there before.
+XErrorHandler gPreviousHandler = nullptr;
+
+int IgnoreVanishedWindows(::Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        return 0;
+    return gPreviousHandler != nullptr ? gPreviousHandler(display, error) : 0;
+}
+
+class VanishedWindowsIgnored {
+public:
+    explicit VanishedWindowsIgnored(::Display* display) : mDisplay(display)
+    {
+        XSync(mDisplay, False);
+        gPreviousHandler = XSetErrorHandler(&IgnoreVanishedWindows);
+    }
+    ~VanishedWindowsIgnored()
+    {
+        // Errors of requests still on their way arrive before the old handler is back.
+        XSync(mDisplay, False);
+        XSetErrorHandler(gPreviousHandler);
+        gPreviousHandler = nullptr;
+    }
+    VanishedWindowsIgnored(const VanishedWindowsIgnored&) = delete;
+    VanishedWindowsIgnored& operator=(const VanishedWindowsIgnored&) = delete;
+
+private:
+    ::Display* mDisplay;
+};
+
 std::string TitleOf(::Display* display, ::Window window)
 {
     const Atom netName = XInternAtom(display, "_NET_WM_NAME", True);
@@ -63,8 +98,8 @@ void Collect(::Display* display, ::Window window, int depth, std::vector<X11Scre
             int x = 0;
             int y = 0;
             ::Window ignored = 0;
-            XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &ignored);
-            found.push_back({title, x, y, attributes.width, attributes.height});
+            if (XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &ignored))
+                found.push_back({title, x, y, attributes.width, attributes.height});
         } else if (depth > 0) {
             Collect(display, children[i], depth - 1, found);
         }
@@ -102,7 +137,7 @@ std::vector<X11Screen::Window> X11Screen::TopLevelWindows()
     if (mDisplay == nullptr)
         return found;
     ::Display* display = Of(mDisplay);
-    XSync(display, False);
+    VanishedWindowsIgnored guard(display);
     Collect(display, DefaultRootWindow(display), 2, found);
     return found;
 }
