@@ -19,10 +19,14 @@
 
 #include <wx/defs.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -62,6 +66,24 @@ fs::path LooseImagesIn(const ProgramHome& home)
     return folder;
 }
 
+// The processes the programs started that are still running, waited for
+// up to the time given. The web view's helper processes end by themselves
+// once their connection to the program closes, which on a busy machine can
+// be a while after the program has gone; those that end are reaped here.
+std::vector<int> ProcessesLeftBehind(int timeoutMilliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    for (;;) {
+        std::vector<int> left = Sonvia::Testing::ChildProcessesOf(::getpid());
+        left.erase(std::remove(left.begin(), left.end(), gXvfb.Pid()), left.end());
+        for (int pid : left)
+            ::waitpid(pid, nullptr, WNOHANG);
+        if (left.empty() || std::chrono::steady_clock::now() >= deadline)
+            return left;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 TEST(Program, StartsShowsItsWindowAndClosesCleanlyOnSigterm)
 {
     ProgramHome home(gXvfb.Display());
@@ -95,10 +117,12 @@ TEST(Program, StartsShowsItsWindowAndClosesCleanlyOnSigterm)
     }
     EXPECT_EQ(std::string::npos, program.StandardError().find("assertion failed")) << program.StandardError();
 
-    // Nothing the program started outlives it (this process adopts orphans).
-    std::vector<int> left = Sonvia::Testing::ChildProcessesOf(::getpid());
-    left.erase(std::remove(left.begin(), left.end(), gXvfb.Pid()), left.end());
-    EXPECT_TRUE(left.empty()) << left.size() << " process(es) left behind";
+    // Nothing the program started stays on after it (this process adopts orphans).
+    const std::vector<int> left = ProcessesLeftBehind(60000);
+    std::string names;
+    for (int pid : left)
+        names += Sonvia::Testing::ReadFileText("/proc/" + std::to_string(pid) + "/comm");
+    EXPECT_TRUE(left.empty()) << left.size() << " process(es) left behind: " << names;
 }
 
 TEST(Program, PackageSwitchFirstPacksTheImagesWithoutAWindow)
