@@ -29,6 +29,7 @@
 #include <wx/webview.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -581,16 +582,18 @@ TEST_F(MovieViewTest, TheSceneShowsWhatTheProgramSendsAndTheUsersDragMovesTheEng
         ProcessEvents();
     }
     hand.MouseUp();
+    // The engine takes a position's x and y one after the other from its
+    // queue of changes, so a look in between sees the new x with the
+    // previous step's y: the test waits for the place the drag ended at.
     float x = 0, y = 0;
     ASSERT_TRUE(RunUntil(
         [&] {
             gui();
             engine->GetListenerPosition(&x, &y);
-            return x > 0.7f;
+            return x > 0.7f && std::abs(y - 0.5f) <= 0.05f;
         },
         Wait))
         << x << "," << y;
-    EXPECT_NEAR(y, 0.5f, 0.05f);
     ASSERT_TRUE(RunUntil(
         [&] {
             gui();
