@@ -1,0 +1,367 @@
+#include "LeechPanel.h"
+
+#include "CustomToolBar.h"
+#include "LabelControl.h"
+#include "ListViewControl.h"
+#include "ModalBox.h"
+#include "PlaylistChooser.h"
+#include "SongView.h"
+#include "UIResources.h"
+#include "rules/FoundStream.h"
+
+#include "core/CoreImp.h"
+#include "engine/Engine.h"
+#include "errors/Exception.h"
+#include "helpers/ScopedStatus.h"
+#include "manager/PlaylistManager.h"
+#include "model/Playlist.h"
+#include "model/PlaylistViewColumn.h"
+#include "model/QueueEventArgs.h"
+#include "services/LogManager.h"
+
+#include <wx/sizer.h>
+
+#include <cstdlib>
+#include <exception>
+
+namespace Sonvia::UI::Panels {
+
+using Services::PlaylistManager;
+using Web::FoundStream;
+
+namespace {
+
+const wchar_t* const NoStreamsText = L"SONVIA Found No Music Streams on this Page";
+
+PlaylistManager* PlaylistService()
+{
+    return CoreImp::Get().GetPlaylistManager();
+}
+
+void Trace(const std::wstring& text)
+{
+    Services::LogManager::GetInstance()->LogError(L"Found music: " + text);
+}
+
+std::wstring Wide(const wxString& text)
+{
+    return text.ToStdWstring();
+}
+
+}  // namespace
+
+int LeechPanel::PlaylistManager_UpdatePlaylistHandler::Invoke(API::IBase*, API::IEventArgs* args)
+{
+    if (auto* queue = dynamic_cast<Services::QueueEventArgs*>(args))
+        mOwner->OnUpdatePlaylist(queue->GetPlaylistId());
+    return 0;
+}
+
+int LeechPanel::PlaylistManager_UpdatePlaylistItemHandler::Invoke(API::IBase*, API::IEventArgs* args)
+{
+    if (auto* queue = dynamic_cast<Services::QueueEventArgs*>(args))
+        mOwner->OnUpdatePlaylistItem(queue->GetPlaylistId(), queue->GetIndex());
+    return 0;
+}
+
+wxBEGIN_EVENT_TABLE(LeechPanel, BasePanel)
+    EVT_MENU(LeechPanel::AddLinksId, LeechPanel::OnAddLinksCommand)
+wxEND_EVENT_TABLE()
+
+LeechPanel::LeechPanel(wxWindow* parent)
+    : BasePanel(parent), UpdatePlaylistHandler(this), UpdatePlaylistItemHandler(this)
+{
+    const UIResources& look = UIResources::Get();
+    ShowToolBar(true);
+    const wxBrush& barBrush = look.GetBrush(L"found_track_bar.png");
+    ToolBar->SetBarBrush(barBrush);
+    const int height = UIResources::BrushHeight(barBrush);
+    if (height > 0) {
+        ToolBar->SetSize(wxSize(ToolBar->GetSize().GetWidth(), height));
+        ToolBar->SetMinSize(wxSize(-1, height));
+    }
+    ToolBar->SetFont(look.ToolFont);
+    ToolBar->AddSpacer(5);
+    // This one tool shows its label centred over the picture.
+    ToolBar->SetToolTextPosition(0x900);
+    ToolBar->AddTool(AddLinksId, "    Add Links to Library", look.GetBitmap(L"add_track.png"));
+    ToolBar->SetToolTip(AddLinksId, "Add Checked Music Streams to Library");
+    ToolBar->AddSpacer(-1);
+    ToolBar->AddLabel(StatusLabelId, NoStreamsText, 200, height > 0 ? height : -1);
+    StatusLabel = dynamic_cast<Controls::LabelControl*>(ToolBar->GetTool(StatusLabelId));
+    ToolBar->AddSpacer(-1);
+
+    Songs = new SongView(this, WebPlaylistId);
+    Songs->ShowCheckBoxes(true);
+    Songs->Initialize();
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(ToolBar, 0, wxEXPAND);
+    sizer->Add(Songs, 1, wxEXPAND);
+    SetSizer(sizer);
+}
+
+LeechPanel::~LeechPanel()
+{
+    if (Subscribed) {
+        if (PlaylistManager* playlists = PlaylistService()) {
+            playlists->UpdatePlaylist.Unsubscribe(&UpdatePlaylistHandler);
+            playlists->UpdatePlaylistItem.Unsubscribe(&UpdatePlaylistItemHandler);
+        }
+    }
+}
+
+void LeechPanel::Initialize()
+{
+    BasePanel::Initialize();
+    if (PlaylistManager* playlists = PlaylistService(); playlists != nullptr && !Subscribed) {
+        playlists->UpdatePlaylist.Subscribe(&UpdatePlaylistHandler);
+        playlists->UpdatePlaylistItem.Subscribe(&UpdatePlaylistItemHandler);
+        Subscribed = true;
+    }
+}
+
+void LeechPanel::Close()
+{
+    if (PlaylistManager* playlists = PlaylistService(); playlists != nullptr && Subscribed) {
+        playlists->UpdatePlaylist.Unsubscribe(&UpdatePlaylistHandler);
+        playlists->UpdatePlaylistItem.Unsubscribe(&UpdatePlaylistItemHandler);
+    }
+    Subscribed = false;
+    if (Songs != nullptr)
+        Songs->Close();
+    BasePanel::Close();
+}
+
+bool LeechPanel::IsPlaylistAddress(const std::wstring& address)
+{
+    Services::Engine* engine = CoreImp::Get().GetEngine();
+    return engine != nullptr &&
+           engine->GetPlaylistSerializers().IsPlaylistExtension(FoundStream::Split(address).extension);
+}
+
+std::vector<API::MetaMap> LeechPanel::ReadPlaylistAddress(const std::wstring& address, std::wstring* localCopy)
+{
+    std::vector<API::MetaMap> records;
+    PlaylistManager* playlists = PlaylistService();
+    Services::Engine* engine = CoreImp::Get().GetEngine();
+    if (playlists == nullptr || engine == nullptr)
+        return records;
+    std::wstring extension;
+    const std::wstring local = playlists->GetLocalPlaylistFile(address, extension);
+    if (localCopy != nullptr)
+        *localCopy = local;
+    std::vector<API::MetaMap> read;
+    try {
+        Services::PlaylistHeader header;
+        engine->GetPlaylistSerializers().ReadPlaylistFile(local, read, header);
+    } catch (const Exception& error) {
+        Trace(L"the playlist file " + address + L" cannot be read: " + error.GetMessage());
+        return records;
+    } catch (const std::exception& error) {
+        Trace(L"the playlist file " + address + L" cannot be read: " +
+              wxString::FromUTF8(error.what()).ToStdWstring());
+        return records;
+    }
+    for (API::MetaMap& entry : read) {
+        // A numbered gap of a PLS file has nothing to play.
+        const auto found = entry.find(API::LOCATION);
+        if (found == entry.end() || found->second.empty())
+            continue;
+        records.push_back(std::move(entry));
+    }
+    if (records.empty())
+        Trace(L"the playlist file " + address + L" gave no entries.");
+    return records;
+}
+
+void LeechPanel::PlayFirstEntry()
+{
+    PlaylistManager* playlists = PlaylistService();
+    if (playlists == nullptr)
+        return;
+    Services::Playlist* web = playlists->GetPlaylist(WebPlaylistId);
+    if (web != nullptr && web->GetItemCount() > 0)
+        playlists->PlayEntry(WebPlaylistId, 0, true);
+}
+
+bool LeechPanel::SetStreams(const wxString& pageAddress, const wxArrayString& streams)
+{
+    std::vector<std::wstring> given;
+    given.reserve(streams.size());
+    for (const wxString& stream : streams)
+        given.push_back(Wide(stream));
+
+    if (FoundStream::SameList(given, Streams) && !Rescan) {
+        if (PlayFirst && !given.empty()) {
+            PlayFirstEntry();
+            PlayFirst = false;
+        }
+        return false;
+    }
+
+    Streams = given;
+    PageAddress = pageAddress;
+    const std::wstring page = Wide(pageAddress);
+    std::vector<API::MetaMap> records;
+    for (const std::wstring& address : given) {
+        if (IsPlaylistAddress(address)) {
+            for (API::MetaMap& entry : ReadPlaylistAddress(address, nullptr)) {
+                entry[API::LOCATION] = FoundStream::RepairLocation(entry[API::LOCATION]);
+                if (entry[API::NAME].empty())
+                    entry[API::NAME] = L"Untitled";
+                if (entry[API::REFERRER].empty())
+                    entry[API::REFERRER] = page;
+                records.push_back(std::move(entry));
+            }
+            continue;
+        }
+        API::MetaMap record;
+        record[API::NAME] = Wide(GetStreamTitle(address));
+        record[API::LOCATION] = FoundStream::RepairLocation(address);
+        record[API::REFERRER] = page;
+        records.push_back(std::move(record));
+    }
+
+    const bool found = !records.empty();
+    if (PlaylistManager* playlists = PlaylistService()) {
+        Helpers::ScopedStatus status(L"Retrieving music streams...");
+        playlists->FillPlaylist(WebPlaylistId, records, true);
+    }
+    if (found) {
+        if (PlayFirst)
+            PlayFirstEntry();
+        PlayFirst = false;
+    }
+    UpdateStatus();
+    Rescan = false;
+    return true;
+}
+
+bool LeechPanel::PlayStream(const wxString& address)
+{
+    PlaylistManager* playlists = PlaylistService();
+    if (playlists == nullptr)
+        return true;
+    std::wstring location = Wide(address);
+    if (IsPlaylistAddress(location)) {
+        std::wstring local;
+        std::vector<API::MetaMap> records = ReadPlaylistAddress(location, &local);
+        location = records.empty() ? local : records.front()[API::LOCATION];
+    }
+    location = FoundStream::RepairLocation(location);
+
+    int index = -1;
+    if (Services::Playlist* web = playlists->GetPlaylist(WebPlaylistId)) {
+        std::vector<Services::PlaylistItem>& entries = web->GetEntries();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].GetMeta(Services::PlaylistViewColumn::SONG_LOCATION) == location) {
+                index = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    if (index < 0) {
+        API::MetaMap record;
+        record[API::NAME] = FoundStream::PathName(location);
+        record[API::LOCATION] = location;
+        record[API::REFERRER] = Wide(PageAddress);
+        index = playlists->AppendSong(WebPlaylistId, record);
+        Streams.push_back(location);
+    }
+    UpdateStatus();
+    if (index >= 0)
+        playlists->PlayEntry(WebPlaylistId, index, true);
+    return true;
+}
+
+wxString LeechPanel::GetStreamTitle(const wxString& address)
+{
+    return FoundStream::Title(Wide(address));
+}
+
+void LeechPanel::UpdateStatus()
+{
+    size_t count = 0;
+    if (PlaylistManager* playlists = PlaylistService()) {
+        if (Services::Playlist* web = playlists->GetPlaylist(WebPlaylistId))
+            count = static_cast<size_t>(web->GetItemCount());
+    }
+    if (count == 0)
+        SetStatusText(NoStreamsText);
+    else if (count == 1)
+        SetStatusText("SONVIA Found 1 Music Stream - Double-Click Below to Play");
+    else
+        SetStatusText(wxString::Format("SONVIA Found %lu Music Streams - Double-Click Below to Play",
+                                       static_cast<unsigned long>(count)));
+    ToolBar->Layout();
+}
+
+void LeechPanel::ResetStatus()
+{
+    SetStatusText(NoStreamsText);
+}
+
+wxString LeechPanel::GetStatusText() const
+{
+    return StatusLabel != nullptr ? StatusLabel->GetText() : wxString();
+}
+
+void LeechPanel::SetStatusText(const wxString& text)
+{
+    if (StatusLabel == nullptr)
+        return;
+    StatusLabel->SetText(text);
+    StatusLabel->Refresh();
+}
+
+void LeechPanel::OnUpdatePlaylist(int playlistId)
+{
+    // The song view keeps the check column's header picture in step with
+    // its boxes when it refills.
+    if (playlistId == WebPlaylistId && Songs != nullptr)
+        Songs->RefreshList();
+}
+
+void LeechPanel::OnUpdatePlaylistItem(int playlistId, int index)
+{
+    if (playlistId == WebPlaylistId && Songs != nullptr)
+        Songs->RefreshEntry(index);
+}
+
+void LeechPanel::OnAddLinksCommand(wxCommandEvent&)
+{
+    OnAddLinks();
+}
+
+void LeechPanel::OnAddLinks()
+{
+    PlaylistManager* playlists = PlaylistService();
+    if (playlists == nullptr || Songs == nullptr)
+        return;
+    std::vector<std::pair<int, int>> pairs;
+    Controls::ListViewControl* list = Songs->GetList();
+    Services::Playlist* web = playlists->GetPlaylist(WebPlaylistId);
+    const long rows = list != nullptr ? list->GetItemCount() : 0;
+    for (long row = 0; web != nullptr && row < rows; ++row) {
+        if (!list->IsItemChecked(row))
+            continue;
+        const int entry = Songs->GetRows().EntryOfRow(row);
+        if (entry < 0 || entry >= web->GetItemCount())
+            continue;
+        Services::PlaylistItem& item = web->GetEntries()[static_cast<size_t>(entry)];
+        const int song = static_cast<int>(std::wcstol(item.GetMeta(Services::PlaylistViewColumn::SONG_ID).c_str(), nullptr, 10));
+        const int skin = static_cast<int>(std::wcstol(item.GetMeta(Services::PlaylistViewColumn::SKIN_ID).c_str(), nullptr, 10));
+        pairs.emplace_back(song, skin);
+    }
+    if (pairs.empty()) {
+        ModalBox::Show(this, "No Music Streams were checked.", "Sonvia Info", wxOK | wxICON_INFORMATION);
+        return;
+    }
+    int chosen = 0;
+    if (!PlaylistChooser::Choose(this, chosen))
+        return;
+    playlists->AddSongs(chosen, pairs);
+}
+
+}  // namespace Sonvia::UI::Panels

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "BasePanel.h"
+
+#include "api/IEventHandler.h"
+#include "metadata/MetaMap.h"
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <string>
+#include <vector>
+
+namespace Sonvia::UI::Controls {
+class LabelControl;
+}
+
+namespace Sonvia::UI::Panels {
+
+class SongView;
+
+// The music streams found on the page the browser shows: each becomes a
+// song of the library and an entry of the web playlist (-3), which the panel
+// lists with check boxes, plays, and adds to the library or a playlist. The
+// navigation panel hands it the page's stream links and the one stream the
+// user clicked. GUI thread only; playlist files named on a page are fetched
+// while SetStreams or PlayStream runs.
+class LeechPanel : public BasePanel {
+public:
+    static constexpr int WebPlaylistId = -3;
+    static constexpr int AddLinksId = 50;
+    static constexpr int StatusLabelId = 52;
+
+    explicit LeechPanel(wxWindow* parent);
+    ~LeechPanel() override;
+
+    void Initialize() override;
+    void Close() override;
+
+    // Rebuilds the web playlist from the page's stream links unless they are
+    // the ones it was built from (and no rescan was asked); true when rebuilt.
+    bool SetStreams(const wxString& pageAddress, const wxArrayString& streams);
+    // Plays the stream through the web playlist (adding it when it is not
+    // there); a playlist file plays its first entry.
+    bool PlayStream(const wxString& address);
+    void UpdateStatus();
+    void ResetStatus();
+    void SetPageAddress(const wxString& address) { PageAddress = address; }
+    const wxString& GetPageAddress() const { return PageAddress; }
+    void RequestRescan() { Rescan = true; }
+    void SetPlayFirstFound(bool on) { PlayFirst = on; }
+    bool IsPlayFirstFound() const { return PlayFirst; }
+    wxString GetStreamTitle(const wxString& address);
+    wxString GetStatusText() const;
+
+    void OnUpdatePlaylist(int playlistId);
+    void OnUpdatePlaylistItem(int playlistId, int index);
+    void OnAddLinks();
+
+    SongView* GetSongView() const { return Songs; }
+    const std::vector<std::wstring>& GetStreamList() const { return Streams; }
+
+    SONVIA_RESERVED_SLOTS
+
+private:
+    class PlaylistManager_UpdatePlaylistHandler : public API::IEventHandler {
+    public:
+        explicit PlaylistManager_UpdatePlaylistHandler(LeechPanel* owner) : mOwner(owner) {}
+        int Invoke(API::IBase*, API::IEventArgs* args) override;
+        SONVIA_RESERVED_SLOTS
+
+    private:
+        LeechPanel* mOwner;
+    };
+    class PlaylistManager_UpdatePlaylistItemHandler : public API::IEventHandler {
+    public:
+        explicit PlaylistManager_UpdatePlaylistItemHandler(LeechPanel* owner) : mOwner(owner) {}
+        int Invoke(API::IBase*, API::IEventArgs* args) override;
+        SONVIA_RESERVED_SLOTS
+
+    private:
+        LeechPanel* mOwner;
+    };
+
+    // The records of a playlist file's entries (none when it cannot be
+    // fetched or read).
+    std::vector<API::MetaMap> ReadPlaylistAddress(const std::wstring& address, std::wstring* localCopy);
+    bool IsPlaylistAddress(const std::wstring& address);
+    void PlayFirstEntry();
+    void SetStatusText(const wxString& text);
+    void OnAddLinksCommand(wxCommandEvent& event);
+
+    std::vector<std::wstring> Streams;
+    wxString PageAddress;
+    bool Rescan = false;
+    bool PlayFirst = false;
+    bool Subscribed = false;
+    SongView* Songs = nullptr;
+    Controls::LabelControl* StatusLabel = nullptr;
+    PlaylistManager_UpdatePlaylistHandler UpdatePlaylistHandler;
+    PlaylistManager_UpdatePlaylistItemHandler UpdatePlaylistItemHandler;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+}  // namespace Sonvia::UI::Panels

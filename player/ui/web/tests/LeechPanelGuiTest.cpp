@@ -1,0 +1,264 @@
+// The found-music pane on the program's services: a real library, the web
+// playlist, playlist files served from 127.0.0.1.
+#include "LibraryViewsTesting.h"
+
+#include "LeechPanel.h"
+#include "ListViewControl.h"
+#include "PlaylistChooser.h"
+#include "SongView.h"
+
+#include "support/LocalHttpServer.h"
+#include "TestMedia.h"
+
+#include "core/CoreImp.h"
+#include "engine/Engine.h"
+#include "manager/PlaylistManager.h"
+#include "model/Playlist.h"
+#include "model/PlaylistViewColumn.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+namespace Sonvia::Testing {
+namespace {
+
+using Services::PlaylistViewColumn::SONG_LOCATION;
+using Services::PlaylistViewColumn::SONG_NAME;
+using Services::PlaylistViewColumn::SONG_REFERRER;
+using UI::Panels::LeechPanel;
+using sonvia::test::HttpReply;
+using sonvia::test::HttpRequest;
+using sonvia::test::LocalHttpServer;
+
+const wxString Page = "http://127.0.0.1:9/page.html";
+
+wxArrayString List(std::initializer_list<const char*> items)
+{
+    wxArrayString list;
+    for (const char* item : items)
+        list.Add(wxString::FromUTF8(item));
+    return list;
+}
+
+class LeechPanelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new LocalHttpServer();
+        const std::vector<float> signal = sonvia::input::test::MakeSignal(44100 * 20, 2);
+        const std::string mp3 = (ViewsWorld::Get().Home() / "found.mp3").string();
+        const std::string failure = sonvia::input::test::WriteMp3(mp3, signal, 2, 44100);
+        EXPECT_EQ("", failure);
+        const std::vector<unsigned char> bytes = sonvia::input::test::ReadBytes(mp3);
+        server->route("/found.mp3", [bytes](const HttpRequest&, HttpReply& reply) {
+            reply.sendResponse(200, std::string(bytes.begin(), bytes.end()), "audio/mpeg");
+        });
+        const std::string base = server->url("/");
+        server->route("/list.pls", [base](const HttpRequest&, HttpReply& reply) {
+            reply.sendResponse(200,
+                               "[playlist]\nFile1=" + base + "found.mp3\nTitle1=First\nFile2=" + base +
+                                   "second.mp3\nNumberOfEntries=2\nVersion=2\n",
+                               "audio/x-scpls");
+        });
+        server->route("/list.m3u", [base](const HttpRequest&, HttpReply& reply) {
+            reply.sendResponse(200, "#EXTM3U\n" + base + "one.mp3\n#EXTINF:-1,Named\n" + base + "two.mp3\n",
+                               "audio/x-mpegurl");
+        });
+        server->route("/broken.pls", [](const HttpRequest&, HttpReply& reply) {
+            reply.sendResponse(200, "<html>not a playlist</html>", "text/html");
+        });
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ViewsWorld::Get().Reset();
+        Playlists().ClearPlaylistEntries(-3);
+        panel = new LeechPanel(ViewsWorld::Get().Frame());
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(panel, 1, wxEXPAND);
+        ViewsWorld::Get().Frame()->SetSizer(sizer, true);
+        panel->Initialize();
+        ViewsWorld::Get().Frame()->Layout();
+        ProcessEvents();
+    }
+    void TearDown() override
+    {
+        UI::PlaylistChooser::SetHook(nullptr);
+        panel->Close();
+        ViewsWorld::Get().Frame()->SetSizer(nullptr, true);
+        panel->Destroy();
+        ProcessEvents();
+        Playlists().ClearPlaylistEntries(-3);
+    }
+
+    static Services::PlaylistManager& Playlists() { return ViewsWorld::Get().Playlists(); }
+    static Services::Playlist& Web() { return *Playlists().GetPlaylist(-3); }
+    static std::vector<std::wstring> Column(int column)
+    {
+        std::vector<std::wstring> values;
+        for (auto& entry : Web().GetEntries())
+            values.push_back(entry.GetMeta(column));
+        return values;
+    }
+    static wxString Url(const std::string& path) { return wxString::FromUTF8(server->url(path)); }
+
+    static LocalHttpServer* server;
+    LeechPanel* panel = nullptr;
+};
+
+LocalHttpServer* LeechPanelTest::server = nullptr;
+
+TEST_F(LeechPanelTest, AnUnchangedListIsKeptUntilARescanIsAskedAndAnotherOrderCountsAsNew)
+{
+    EventCounter rebuilds(Playlists().UpdatePlaylist);
+    const wxArrayString streams = List({"http://127.0.0.1:9/a.mp3", "http://127.0.0.1:9/b.mp3"});
+    EXPECT_TRUE(panel->SetStreams(Page, streams));
+    ASSERT_EQ(2, Web().GetItemCount());
+    const int afterFirst = rebuilds.count;
+
+    // The same list again leaves the web playlist and the page as they were.
+    EXPECT_FALSE(panel->SetStreams("http://other.example/", streams));
+    EXPECT_EQ(afterFirst, rebuilds.count);
+    EXPECT_EQ(Page, panel->GetPageAddress());
+
+    panel->RequestRescan();
+    EXPECT_TRUE(panel->SetStreams(Page, streams));
+    EXPECT_LT(afterFirst, rebuilds.count);
+    EXPECT_FALSE(panel->SetStreams(Page, streams)) << "the rescan is asked once";
+
+    EXPECT_TRUE(panel->SetStreams(Page, List({"http://127.0.0.1:9/b.mp3", "http://127.0.0.1:9/a.mp3"})));
+    EXPECT_EQ((std::vector<std::wstring>{L"b.mp3", L"a.mp3"}), Column(SONG_NAME));
+    EXPECT_EQ((std::vector<std::wstring>{Page.ToStdWstring(), Page.ToStdWstring()}), Column(SONG_REFERRER));
+    EXPECT_EQ(2, panel->GetSongView()->GetList()->GetItemCount());
+}
+
+TEST_F(LeechPanelTest, StatusTextCountsTheEntries)
+{
+    EXPECT_EQ("SONVIA Found No Music Streams on this Page", panel->GetStatusText());
+    panel->SetStreams(Page, List({"http://127.0.0.1:9/one.mp3"}));
+    EXPECT_EQ("SONVIA Found 1 Music Stream - Double-Click Below to Play", panel->GetStatusText());
+    wxArrayString twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.Add(wxString::Format("http://127.0.0.1:9/%d.mp3", i));
+    panel->SetStreams(Page, twelve);
+    EXPECT_EQ("SONVIA Found 12 Music Streams - Double-Click Below to Play", panel->GetStatusText());
+    panel->ResetStatus();
+    EXPECT_EQ("SONVIA Found No Music Streams on this Page", panel->GetStatusText());
+    panel->SetStreams(Page, wxArrayString());
+    EXPECT_EQ(0, Web().GetItemCount());
+    EXPECT_EQ("SONVIA Found No Music Streams on this Page", panel->GetStatusText());
+}
+
+TEST_F(LeechPanelTest, TitlesAreDecodedWhileLocationsKeepTheirEscapes)
+{
+    // "Ünder" as the page hands it over: one character per UTF-8 byte.
+    const wxString mangled = wxString("http://127.0.0.1:9/") + wxUniChar(0xC3) + wxUniChar(0x9C) + "nder.mp3";
+    wxArrayString streams = List({"http://127.0.0.1:9/My%20Song.mp3", "http://127.0.0.1:9/music.mp3/stream"});
+    streams.Add(mangled);
+    panel->SetStreams(Page, streams);
+    EXPECT_EQ((std::vector<std::wstring>{L"My Song.mp3", L"stream.", L"\u00DCnder.mp3"}), Column(SONG_NAME));
+    const std::vector<std::wstring> locations = Column(SONG_LOCATION);
+    ASSERT_EQ(3u, locations.size());
+    EXPECT_EQ(L"http://127.0.0.1:9/My%20Song.mp3", locations[0]);
+    EXPECT_EQ(L"http://127.0.0.1:9/\u00DCnder.mp3", locations[2]);
+
+    // Played as a new entry, the name is the file's name without its
+    // extension or query (the library stores names unescaped).
+    Playlists().ClearPlaylistEntries(-3);
+    panel->PlayStream("http://127.0.0.1:9/Other%20Song.mp3?x=1");
+    EXPECT_EQ((std::vector<std::wstring>{L"Other Song"}), Column(SONG_NAME));
+    EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:9/Other%20Song.mp3?x=1"}), Column(SONG_LOCATION));
+}
+
+TEST_F(LeechPanelTest, PlaylistFilesOnThePageContributeEveryEntryButPlayOnlyTheFirst)
+{
+    panel->SetStreams(Page, List({server->url("/list.pls").c_str(), server->url("/list.m3u").c_str()}));
+    EXPECT_EQ((std::vector<std::wstring>{L"First", L"Untitled", L"Untitled", L"Named"}), Column(SONG_NAME));
+    EXPECT_EQ(Url("/found.mp3").ToStdWstring(), Column(SONG_LOCATION)[0]);
+    EXPECT_EQ(Page.ToStdWstring(), Column(SONG_REFERRER)[3]);
+
+    Playlists().ClearPlaylistEntries(-3);
+    panel->SetPageAddress(Page);
+    EXPECT_TRUE(panel->PlayStream(Url("/list.pls")));
+    EXPECT_EQ((std::vector<std::wstring>{Url("/found.mp3").ToStdWstring()}), Column(SONG_LOCATION));
+    EXPECT_EQ(-3, Playlists().GetActivePlaylistId());
+    EXPECT_EQ(0, Playlists().GetCurrentIndex());
+    EXPECT_TRUE(RunUntil([] { return Playlists().IsPlaying(); }, 20000)) << "the served MP3 plays";
+
+    // A stream the web playlist holds already is played, not added again.
+    EXPECT_TRUE(panel->PlayStream(Url("/found.mp3")));
+    EXPECT_EQ(1, Web().GetItemCount());
+    EXPECT_EQ(0, Playlists().GetCurrentIndex());
+}
+
+TEST_F(LeechPanelTest, OnlyUnreadablePlaylistsEmptyTheListAndKeepPlayFirstForTheNextEntries)
+{
+    panel->SetStreams(Page, List({"http://127.0.0.1:9/x.mp3"}));
+    panel->SetPlayFirstFound(true);
+    EXPECT_TRUE(panel->SetStreams(Page, List({server->url("/broken.pls").c_str(), server->url("/missing.m3u").c_str()})));
+    EXPECT_EQ(0, Web().GetItemCount());
+    EXPECT_EQ("SONVIA Found No Music Streams on this Page", panel->GetStatusText());
+    EXPECT_TRUE(panel->IsPlayFirstFound());
+
+    const wxArrayString streams = List({server->url("/found.mp3").c_str()});
+    EXPECT_TRUE(panel->SetStreams(Page, streams));
+    EXPECT_FALSE(panel->IsPlayFirstFound());
+    EXPECT_EQ(-3, Playlists().GetActivePlaylistId());
+    EXPECT_EQ(0, Playlists().GetCurrentIndex());
+
+    // An unchanged list also plays once the flag is set again.
+    ViewsWorld::Get().Reset();
+    panel->SetPlayFirstFound(true);
+    EXPECT_FALSE(panel->SetStreams(Page, streams));
+    EXPECT_FALSE(panel->IsPlayFirstFound());
+    EXPECT_EQ(-3, Playlists().GetActivePlaylistId());
+    EXPECT_EQ(0, Playlists().GetCurrentIndex());
+}
+
+TEST_F(LeechPanelTest, AddLinksPutsTheTickedStreamsIntoTheChosenPlaylistAndTheLibraryInRowOrder)
+{
+    panel->SetStreams(Page, List({"http://127.0.0.1:9/add-a.mp3", "http://127.0.0.1:9/add-b.mp3",
+                                  "http://127.0.0.1:9/add-c.mp3"}));
+    int asked = 0;
+    UI::PlaylistChooser::SetHook([&asked](wxWindow*, int&) {
+        ++asked;
+        return false;
+    });
+    panel->OnAddLinks();
+    ASSERT_EQ(1u, ModalAnswers::Get().GetShown().size());
+    EXPECT_EQ("No Music Streams were checked.", ModalAnswers::Get().GetShown()[0].text);
+    EXPECT_EQ("Sonvia Info", ModalAnswers::Get().GetShown()[0].caption);
+    EXPECT_EQ(0, asked);
+
+    const int target = ViewsWorld::Get().MakePlaylist(L"Found here", {});
+    UI::PlaylistChooser::SetHook([target](wxWindow*, int& id) {
+        id = target;
+        return true;
+    });
+    auto* list = panel->GetSongView()->GetList();
+    list->SetItemChecked(2, true);
+    list->SetItemChecked(0, true);
+    wxCommandEvent click(wxEVT_MENU, LeechPanel::AddLinksId);
+    panel->GetEventHandler()->ProcessEvent(click);
+
+    std::vector<std::wstring> names;
+    for (auto& entry : Playlists().GetPlaylist(target)->GetEntries())
+        names.push_back(entry.GetMeta(SONG_NAME));
+    EXPECT_EQ((std::vector<std::wstring>{L"add-a.mp3", L"add-c.mp3"}), names);
+    int inLibrary = 0;
+    for (auto& entry : Playlists().GetPlaylist(-2)->GetEntries()) {
+        const std::wstring name = entry.GetMeta(SONG_NAME);
+        inLibrary += name == L"add-a.mp3" || name == L"add-c.mp3" ? 1 : name == L"add-b.mp3" ? 100 : 0;
+    }
+    EXPECT_EQ(2, inLibrary);
+}
+
+}  // namespace
+}  // namespace Sonvia::Testing
