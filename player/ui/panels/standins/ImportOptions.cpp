@@ -1,12 +1,12 @@
 #include "ImportOptions.h"
 
-#include "services/LogManager.h"
+#include "../OptionsDlg.h"
 
 namespace Sonvia::UI::Panels {
 
-void ShowImportOptions(wxWindow*)
+void ShowImportOptions(wxWindow* parent)
 {
-    Services::LogManager::GetInstance()->LogTrace(L"The import options would open here.");
+    OptionsDlg::ShowOptions(parent, OptionsDlg::ImportPage);
 }
 
 }  // namespace Sonvia::UI::Panels

@@ -1,0 +1,154 @@
+#include "AudioOptions.h"
+
+#include "UIResources.h"
+
+#include "core/CoreImp.h"
+#include "engine/Engine.h"
+
+#include <wx/combobox.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include <string>
+#include <vector>
+
+namespace Sonvia::UI::Panels {
+namespace {
+
+Services::Engine* TheEngine()
+{
+    return CoreImp::Get().GetEngine();
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(AudioOptions, OptionsPanel)
+    EVT_COMMAND_SCROLL_THUMBTRACK(AudioOptions::ID_BUFFER_SIZE, AudioOptions::OnBufferSizeTrack)
+wxEND_EVENT_TABLE()
+
+AudioOptions::AudioOptions(wxWindow* parent) : OptionsPanel(parent) {}
+
+AudioOptions::~AudioOptions() = default;
+
+wxString AudioOptions::BufferSizeName(int step)
+{
+    switch (step) {
+    case 1:
+        return "small";
+    case 3:
+        return "large";
+    default:
+        return "medium";
+    }
+}
+
+void AudioOptions::CreateControls()
+{
+    auto* main = new wxBoxSizer(wxVERTICAL);
+    SetSizer(main);
+    main->Add(5, 5, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+
+    auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "Audio playback");
+    wxStaticBox* frame = box->GetStaticBox();
+    main->Add(box, 0, wxEXPAND | wxALL, 5);
+    auto* rows = new wxBoxSizer(wxVERTICAL);
+    box->Add(rows, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+
+    auto* deviceRow = new wxBoxSizer(wxHORIZONTAL);
+    rows->Add(deviceRow, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    deviceRow->Add(new wxStaticText(frame, wxID_STATIC, "Output device"), 1, wxRIGHT | wxALIGN_CENTER_VERTICAL, 5);
+    mDeviceChoice = new wxComboBox(frame, ID_DEVICE, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                                   wxCB_READONLY | wxCB_DROPDOWN);
+    if (Services::Engine* engine = TheEngine()) {
+        std::vector<std::wstring> names;
+        engine->GetOutputDeviceNames(names);
+        for (const std::wstring& name : names)
+            mDeviceChoice->Append(wxString(name));
+    }
+    deviceRow->Add(mDeviceChoice, 0, wxALIGN_CENTER_VERTICAL);
+
+    rows->Add(5, 5, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+
+    auto* bufferRow = new wxBoxSizer(wxHORIZONTAL);
+    rows->Add(bufferRow, 0, wxALL, 5);
+    bufferRow->Add(new wxStaticText(frame, wxID_ANY, "Output buffer size"), 0, wxALIGN_CENTER_VERTICAL);
+    mBufferSizeSlider = new wxSlider(frame, ID_BUFFER_SIZE, 0, 0, 2);
+    int low = 2;
+    int high = 3;
+    if (Services::Engine* engine = TheEngine())
+        engine->GetOutputBufferSizeRange(&low, &high);
+    mBufferSizeSlider->SetRange(low, high);
+    bufferRow->Add(mBufferSizeSlider, 0, wxALIGN_CENTER_VERTICAL);
+    mBufferSizeLabel = new wxStaticText(frame, wxID_STATIC, wxEmptyString);
+    // Room for the longest name, so the row does not jump as the thumb moves.
+    mBufferSizeLabel->SetMinSize(mBufferSizeLabel->GetTextExtent("medium") + wxSize(4, 0));
+    bufferRow->Add(mBufferSizeLabel, 0, wxALIGN_CENTER_VERTICAL);
+
+    main->Add(5, 5, 0, wxALL, 5);
+    LoadOptions();
+}
+
+void AudioOptions::OnOK(bool)
+{
+    Apply();
+    if (Services::Engine* engine = TheEngine())
+        engine->SetRoomModel(true);
+}
+
+void AudioOptions::Apply()
+{
+    Services::Engine* engine = TheEngine();
+    if (engine == nullptr)
+        return;
+    // With no device chosen (no devices at all) the engine keeps its own.
+    const int device = mDeviceChoice->GetSelection();
+    if (device != wxNOT_FOUND)
+        engine->SetOutputDeviceIndex(device);
+    engine->SetOutputBufferSize(mBufferSizeSlider->GetValue());
+}
+
+void AudioOptions::OnCancel(bool)
+{
+    if (Services::Engine* engine = TheEngine())
+        engine->SetRoomModel(true);
+}
+
+void AudioOptions::LoadOptions()
+{
+    if (Services::Engine* engine = TheEngine()) {
+        const int device = engine->GetOutputDevice();
+        if (device >= 0 && device < static_cast<int>(mDeviceChoice->GetCount()))
+            mDeviceChoice->SetSelection(device);
+        mBufferSizeSlider->SetValue(engine->GetOutputBufferSize());
+    }
+    ShowBufferSizeName();
+}
+
+void AudioOptions::OnBufferSizeTrack(wxScrollEvent& event)
+{
+    mBufferSizeLabel->SetLabel(BufferSizeName(event.GetPosition()));
+}
+
+void AudioOptions::ShowBufferSizeName()
+{
+    mBufferSizeLabel->SetLabel(BufferSizeName(mBufferSizeSlider->GetValue()));
+}
+
+wxString AudioOptions::GetTitle() const
+{
+    return "Audio";
+}
+
+wxBitmap AudioOptions::GetIcon() const
+{
+    return UIResources::Get().GetBitmap(L"music_library_icon.png");
+}
+
+wxBitmap AudioOptions::GetSmallIcon() const
+{
+    return GetIcon();
+}
+
+}  // namespace Sonvia::UI::Panels

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "OptionsPanel.h"
+
+class wxComboBox;
+class wxScrollEvent;
+class wxSlider;
+class wxStaticText;
+
+namespace Sonvia::UI::Panels {
+
+// The options dialog's "Audio" page: the output device and the output
+// buffer size, read from the engine service when the page is built and
+// handed back to it on OK. The engine service stores both in the options
+// section "audio". OK and Cancel both switch the room model back on.
+class AudioOptions : public OptionsPanel {
+public:
+    enum { ID_DEVICE = 1, ID_BUFFER_SIZE = 2 };
+
+    explicit AudioOptions(wxWindow* parent);
+    ~AudioOptions() override;
+
+    void CreateControls() override;
+    void OnOK(bool isCurrentPage) override;
+    void Apply() override;
+    void OnCancel(bool isCurrentPage) override;
+    void LoadOptions() override;
+    wxString GetTitle() const override;
+    wxBitmap GetIcon() const override;
+    wxBitmap GetSmallIcon() const override;
+
+    // "small", "medium" or "large" for a buffer step ("medium" for any
+    // step but 1 and 3).
+    static wxString BufferSizeName(int step);
+
+    wxComboBox* GetDeviceChoice() const { return mDeviceChoice; }
+    wxSlider* GetBufferSizeSlider() const { return mBufferSizeSlider; }
+    wxStaticText* GetBufferSizeLabel() const { return mBufferSizeLabel; }
+
+private:
+    void OnBufferSizeTrack(wxScrollEvent& event);
+    void ShowBufferSizeName();
+
+    wxSlider* mBufferSizeSlider = nullptr;
+    wxComboBox* mDeviceChoice = nullptr;
+    wxStaticText* mBufferSizeLabel = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+}  // namespace Sonvia::UI::Panels
