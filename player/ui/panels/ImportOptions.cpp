@@ -143,6 +143,21 @@ void ImportOptions::CreateControls()
     SetSizer(main);
 }
 
+wxString ImportOptions::GetTitle() const
+{
+    return "Import";
+}
+
+wxBitmap ImportOptions::GetIcon() const
+{
+    return UIResources::Get().GetBitmap(L"addlibrary.png");
+}
+
+wxBitmap ImportOptions::GetSmallIcon() const
+{
+    return GetIcon();
+}
+
 void ImportOptions::OnPageShown()
 {
     mImportStarted = false;

@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(PlaylistDlg, wxDialog);
@@ -54,7 +55,10 @@ void PlaylistDlg::CreateControls()
 void PlaylistDlg::OnOK(wxCommandEvent& event)
 {
     // A playlist name being edited is committed before the choice is read.
-    if (wxWindow* focused = wxWindow::FindFocus()) {
+    wxWindow* focused = playlistView != nullptr ? playlistView->GetList()->GetEditControl() : nullptr;
+    if (focused == nullptr)
+        focused = wxWindow::FindFocus();
+    if (focused != nullptr) {
         wxFocusEvent lost(wxEVT_KILL_FOCUS, focused->GetId());
         lost.SetEventObject(focused);
         focused->GetEventHandler()->ProcessEvent(lost);
