@@ -3,6 +3,7 @@
 #include "AnimationPanel.h"
 #include "BasePanel.h"
 #include "LibraryTask.h"
+#include "OptionsDlg.h"
 #include "RoomModelPanel.h"
 #include "SkinSourcePanel.h"
 #include "UIResources.h"
@@ -196,7 +197,10 @@ void FrameParts::StopEngine()
         engine->Stop();
 }
 
-void FrameParts::ShowImportOptions(wxWindow*) {}
+void FrameParts::ShowImportOptions(wxWindow* parent)
+{
+    OptionsDlg::ShowOptions(parent, OptionsDlg::ImportPage);
+}
 
 void FrameParts::UpdateStatusPanel(BasePanel*, bool, bool) {}
 
