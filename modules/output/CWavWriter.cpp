@@ -3,10 +3,14 @@
 #include "OwnFileForWriting.h"
 #include "TextConversions.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <sndfile.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr std::size_t kGatherFrames = 32768;  // 256 KiB of stereo floats
 
 std::wstring wide(const char* text)
 {
@@ -45,6 +49,10 @@ bool CWavWriter::Open(const std::string& utf8Path, int sampleRate, std::wstring&
     // gives the same bytes.
     if (mFile != nullptr)
         sf_command(mFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    if (mFile != nullptr) {
+        mGathered.assign(2 * kGatherFrames, 0.0f);
+        mGatheredFrames = 0;
+    }
     mLastError = mFile == nullptr ? wide(sf_strerror(nullptr)) : std::wstring();
     error = mLastError;
     return mFile != nullptr;
@@ -52,13 +60,34 @@ bool CWavWriter::Open(const std::string& utf8Path, int sampleRate, std::wstring&
 
 bool CWavWriter::Write(const float* interleaved, int frames)
 {
-    if (mFile == nullptr)
+    if (mFile == nullptr || mWriteFailed)
         return false;
+    if (frames <= 0)
+        return true;
+    const std::size_t count = static_cast<std::size_t>(frames);
+    if (mGatheredFrames + count > kGatherFrames && !Flush())
+        return false;
+    if (count >= kGatherFrames)
+        return WriteThrough(interleaved, frames);
+    std::copy(interleaved, interleaved + 2 * count, mGathered.begin() + static_cast<std::ptrdiff_t>(2 * mGatheredFrames));
+    mGatheredFrames += count;
+    return true;
+}
+
+bool CWavWriter::WriteThrough(const float* interleaved, int frames)
+{
     if (sf_writef_float(mFile, interleaved, frames) == frames)
         return true;
     // The text is made by LastError, off the audio path.
     mWriteFailed = true;
     return false;
+}
+
+bool CWavWriter::Flush()
+{
+    const int frames = static_cast<int>(mGatheredFrames);
+    mGatheredFrames = 0;
+    return frames == 0 || WriteThrough(mGathered.data(), frames);
 }
 
 std::wstring CWavWriter::LastError() const
@@ -72,6 +101,8 @@ bool CWavWriter::Close()
 {
     if (mFile == nullptr)
         return true;
+    if (!mWriteFailed)
+        Flush();
     if (mWriteFailed)
         mLastError = wide(sf_strerror(mFile));
     const int result = sf_close(mFile);

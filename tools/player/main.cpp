@@ -28,6 +28,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Moved into place where it can be: copying a long render costs the kernel
+// about as much again as writing it. A link under the name is written
+// through, as a copy does; another file system gets a copy.
+void DeliverRender(const std::string& rendered, const std::string& destination, std::error_code& error)
+{
+    error.clear();
+    std::error_code ignored;
+    const fs::file_status status = fs::symlink_status(destination, ignored);
+    if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) {
+        fs::rename(rendered, destination, error);
+        if (!error)
+            return;
+    }
+    error.clear();
+    fs::copy_file(rendered, destination, fs::copy_options::overwrite_existing, error);
+}
+
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
@@ -215,7 +232,7 @@ int Play(const PlayerOptions& options)
     }
     if (!options.wavOutput.empty()) {
         std::error_code error;
-        fs::copy_file(folders.Temp() + "/output.wav", options.wavOutput, fs::copy_options::overwrite_existing, error);
+        DeliverRender(folders.Temp() + "/output.wav", options.wavOutput, error);
         if (error)
             return Fail(options.wavOutput + ": cannot write the rendered file: " + error.message());
     }

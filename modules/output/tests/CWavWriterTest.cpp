@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sndfile.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -61,6 +63,53 @@ TEST_F(WavWriter, KeepsEveryFloatSampleOfEveryBlock)
     std::vector<float> expected = first;
     expected.insert(expected.end(), second.begin(), second.end());
     EXPECT_EQ(expected, samples);
+}
+
+// Blocks of every size, gathered and written in larger pieces, and one
+// longer than what is gathered: the file holds every frame in order.
+TEST_F(WavWriter, BlocksOfAnySizeLandInOrder)
+{
+    std::vector<float> expected;
+    CWavWriter writer;
+    std::wstring error;
+    ASSERT_TRUE(writer.Open((folder / "take.wav").string(), 44100, error));
+    int next = 0;
+    for (int frames : {2048, 1, 4093, 0, 30000, 2048, 70000, 17, 32768, 2048}) {
+        std::vector<float> block(2 * static_cast<size_t>(frames));
+        for (float& sample : block)
+            sample = static_cast<float>(next++ % 65521) / 65521.0f;
+        ASSERT_TRUE(writer.Write(block.data(), frames)) << frames;
+        expected.insert(expected.end(), block.begin(), block.end());
+    }
+    ASSERT_TRUE(writer.Close());
+    SF_INFO info;
+    const std::vector<float> samples = read(folder / "take.wav", info);
+    ASSERT_EQ(expected.size(), samples.size());
+    EXPECT_TRUE(expected == samples);
+}
+
+// A full disk (a file size limit here) shows at a later write or at
+// Close, never as a file said to be complete.
+TEST_F(WavWriter, AWriteThatFailsLaterIsReported)
+{
+    std::vector<float> block(2 * 2048, 0.25f);
+    CWavWriter writer;
+    std::wstring error;
+    ASSERT_TRUE(writer.Open((folder / "take.wav").string(), 44100, error));
+    rlimit previous{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &previous));
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    bool written = true;
+    for (int i = 0; i < 40 && written; ++i)
+        written = writer.Write(block.data(), 2048);
+    const bool closed = writer.Close();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written && closed);
+    EXPECT_FALSE(writer.LastError().empty());
 }
 
 TEST_F(WavWriter, ReplacesAnEarlierFileOfTheSameName)

@@ -239,6 +239,33 @@ TEST_F(Player, RendersEachFormatToAWavFile)
     }
 }
 
+// The render replaces a file under the name; a link under it is written
+// through, the link kept.
+TEST_F(Player, TheRenderReplacesAFileAndWritesThroughALink)
+{
+    REQUIRE_REAL_GRAPH();
+    const std::string song = Tone("a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.5);
+    const auto frames = [](const std::string& path) {
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        if (file != nullptr)
+            sf_close(file);
+        return file != nullptr ? info.frames : sf_count_t{-1};
+    };
+    const std::string rendered = mRoot + "/rendered.wav";
+    std::ofstream(rendered) << "old";
+    EXPECT_EQ(0, Run({"--wav", rendered, song})) << errors;
+    EXPECT_GE(frames(rendered), 44100 / 2 - 2048);
+
+    const std::string target = mRoot + "/target.wav";
+    std::ofstream(target) << "old";
+    const std::string link = mRoot + "/link.wav";
+    fs::create_symlink(target, link);
+    EXPECT_EQ(0, Run({"--wav", link, song})) << errors;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_GE(frames(target), 44100 / 2 - 2048);
+}
+
 TEST_F(Player, SaysWhichChannelsOfAFileTheRoomCannotPlay)
 {
     REQUIRE_REAL_GRAPH();
