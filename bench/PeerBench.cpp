@@ -126,7 +126,7 @@ void RunPeerBench(const BenchContext& context)
 {
     const bool brief = context.options.shortRun;
     const int runs = context.options.Runs(5, 1);
-    const std::vector<int> counts = brief ? std::vector<int>{1, 2, 6} : std::vector<int>{1, 2, 6, 16, 32, 48};
+    const std::vector<int> counts = brief ? std::vector<int>{1, 2, 6} : std::vector<int>{1, 2, 6, 16, 32, 48, 64};
     for (int rate : brief ? std::vector<int>{44100} : std::vector<int>{44100, 48000})
         MeasureMarginal(context, rate, counts, brief ? 2.0 : 5.0, runs);
 
