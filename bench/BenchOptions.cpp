@@ -10,7 +10,7 @@ const std::vector<std::string>& KnownGroups()
 {
     static const std::vector<std::string> groups = {"graph",  "startup", "room",    "peer",    "decode",   "latency",
                                                     "memory", "paced",   "library", "package", "playlists",
-                                                    "playlist-package", "online", "import", "link"};
+                                                    "playlist-package", "online", "import", "link", "views"};
     return groups;
 }
 
@@ -109,7 +109,7 @@ const char* BenchUsage()
            "  --short              a few configurations on short inputs (CI: only checks it runs)\n"
            "  --only G[,G...]      only these groups: graph startup room peer decode latency memory\n"
            "                       paced library package playlists playlist-package online\n"
-           "                       import link\n"
+           "                       import link views\n"
            "  --runs N             repeats per configuration (medians are reported)\n"
            "  --paced-seconds S    length of the paced run (default 60, 2 with --short)\n"
            "  --json FILE          also write the JSON lines to FILE\n"

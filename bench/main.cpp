@@ -35,6 +35,9 @@
 #endif
 #include "SoakRun.h"
 #include "StartupBench.h"
+#ifdef SONVIA_BENCH_VIEWS
+#include "ViewsBench.h"
+#endif
 
 #include "KovaErrors.h"
 
@@ -89,6 +92,9 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_SCENE
         {"link", RunSceneLinkBench},
+#endif
+#ifdef SONVIA_BENCH_VIEWS
+        {"views", RunViewsBench},
 #endif
     };
     int failures = 0;

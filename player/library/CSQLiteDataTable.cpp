@@ -41,6 +41,12 @@ const char* CSQLiteDataTable::GetText(int row, int column)
     return value != nullptr ? value : "";
 }
 
+const char* CSQLiteDataTable::TextAt(int row, int column) const noexcept
+{
+    const char* value = m_table.valueAt(row, column);
+    return value != nullptr ? value : "";
+}
+
 int CSQLiteDataTable::GetIntValue(int row, int column)
 {
     if (row < m_table.numRows() && column < m_table.numFields())

@@ -24,6 +24,9 @@ public:
     // The value as stored (UTF-8), without a copy: "" outside the table.
     // Valid while the table holds its rows.
     const char* GetText(int row, int column);
+    // The same for readers on several threads at once (it keeps no current
+    // row); the table must not be replaced meanwhile.
+    const char* TextAt(int row, int column) const noexcept;
 
     SONVIA_RESERVED_SLOTS
 

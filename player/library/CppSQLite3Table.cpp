@@ -106,6 +106,13 @@ const char* CppSQLite3Table::fieldValue(const char* name) const
     return fieldValue(columnOf(name));
 }
 
+const char* CppSQLite3Table::valueAt(int row, int column) const noexcept
+{
+    if (m_results == nullptr || row < 0 || row >= m_rows || column < 0 || column >= m_columns)
+        return nullptr;
+    return m_results[(row + 1) * m_columns + column];
+}
+
 const char* CppSQLite3Table::fieldName(int column) const
 {
     checkColumn(column);

@@ -25,6 +25,9 @@ public:
     int getIntField(const char* name, int nullValue = 0) const;
     const char* getStringField(int column, const char* nullValue = "") const;
     const char* getStringField(const char* name, const char* nullValue = "") const;
+    // The value at a row and column without moving the current row, so that
+    // several threads may read the table at once; null out of range or NULL.
+    const char* valueAt(int row, int column) const noexcept;
 
     void finalize();
 

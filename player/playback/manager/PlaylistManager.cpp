@@ -9,6 +9,7 @@
 #include "helpers/LowerText.h"
 #include "helpers/Utf8Text.h"
 #include "helpers/WildcardPattern.h"
+#include "manager/PlaylistFilterJob.h"
 #include "manager/PlaylistHost.h"
 #include "model/PlaylistViewColumn.h"
 #include "model/QueueEventArgs.h"
@@ -192,29 +193,19 @@ Playlist& PlaylistManager::Loaded(int id)
 Playlist* PlaylistManager::GetPlaylist(int id, const std::wstring& filter)
 {
     Playlist& playlist = Loaded(id);
-    std::vector<PlaylistItem>& entries = playlist.GetEntries();
-    if (filter.empty()) {
-        for (PlaylistItem& entry : entries)
-            entry.SetVisible(true);
+    // Views ask for the same filter on every refresh; a large library takes
+    // a while to match.
+    if (!filter.empty() && playlist.IsFilteredBy(filter))
         return &playlist;
+    if (filter.empty()) {
+        for (PlaylistItem& entry : playlist.GetEntries())
+            entry.SetVisible(true);
+    } else {
+        PlaylistFilterJob job(playlist, filter);
+        job.Run();
+        job.Apply(playlist);
     }
-    const WildcardPattern pattern(L"*" + LowerText(filter) + L"*");
-    std::string lower;
-    for (PlaylistItem& entry : entries) {
-        bool visible = false;
-        for (int column : {Column::SONG_NAME, Column::SONG_ARTIST, Column::SONG_ALBUM}) {
-            // Most titles are plain ASCII: matched as stored, without a copy in wide text.
-            const char* text = entry.GetRowText(column);
-            visible = LowerAscii(text, lower) ? pattern.MatchesAscii(lower)
-                                              : pattern.Matches(LowerText(Helpers::FromUtf8(text)));
-            if (visible)
-                break;
-        }
-        // The entry's own Echoverse name.
-        if (!visible)
-            visible = pattern.Matches(LowerText(entry.GetMeta(Column::SKIN_NAME)));
-        entry.SetVisible(visible);
-    }
+    playlist.SetFilteredBy(filter);
     return &playlist;
 }
 

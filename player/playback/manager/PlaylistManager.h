@@ -26,6 +26,8 @@ namespace Sonvia::Services {
 
 class Library;
 class MessageEventArgs;
+class PlaylistFilterJob;
+class PlaylistSortJob;
 class MetaEventArgs;
 class PlaylistHost;
 
@@ -202,6 +204,17 @@ public:
     void SortPlaylistByColumn(int playlistId, int column, bool ascending, bool notify);
     int GetSortColumn(int playlistId) const;
     void GetSortOrder(int playlistId, int& column, bool& ascending) const;
+    // The same sort with its order found by a worker (PlaylistSortJob::Run):
+    // PrepareSort takes what the keys need of a loaded playlist (null when it
+    // is not loaded); FinishSort then does what SortPlaylist does, unless the
+    // playlist's entries changed meanwhile (false: nothing changed).
+    std::unique_ptr<PlaylistSortJob> PrepareSort(int playlistId, const std::vector<int>& columns, bool ascending);
+    bool FinishSort(int playlistId, PlaylistSortJob& job, bool notify);
+    // The search filter of GetPlaylist with its matching done by a worker:
+    // FinishFilter sets the entries' visible flags as GetPlaylist would,
+    // unless the entries changed meanwhile (false: nothing changed).
+    std::unique_ptr<PlaylistFilterJob> PrepareFilter(int playlistId, const std::wstring& filter);
+    bool FinishFilter(int playlistId, PlaylistFilterJob& job);
     // Positions from..to get the play index of their place, in memory and in the library.
     void RenumberEntries(int playlistId, int from, int to);
     // The entries at the positions go, in their order, before the entry at

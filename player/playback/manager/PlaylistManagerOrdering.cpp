@@ -2,6 +2,9 @@
 // stored play order in step.
 #include "manager/PlaylistManager.h"
 
+#include "manager/PlaylistFilterJob.h"
+#include "manager/PlaylistSortJob.h"
+
 #include "manager/PlaylistSorter.h"
 #include "model/PlaylistViewColumn.h"
 
@@ -23,6 +26,41 @@ void PlaylistManager::SortPlaylist(int playlistId, const std::vector<int>& colum
     playlist->SetAscending(ascending);
     if (notify)
         Fire(UpdatePlaylist, playlistId, -1);
+}
+
+std::unique_ptr<PlaylistSortJob> PlaylistManager::PrepareSort(int playlistId, const std::vector<int>& columns,
+                                                              bool ascending)
+{
+    Playlist* playlist = FindLoadedPlaylist(playlistId);
+    if (playlist == nullptr)
+        return nullptr;
+    return std::make_unique<PlaylistSortJob>(*playlist, columns, ascending);
+}
+
+bool PlaylistManager::FinishSort(int playlistId, PlaylistSortJob& job, bool notify)
+{
+    Playlist* playlist = FindLoadedPlaylist(playlistId);
+    if (playlist == nullptr || !job.Apply(*playlist))
+        return false;
+    playlist->SetSortColumns(job.GetKeys());
+    playlist->SetAscending(job.IsAscending());
+    if (notify)
+        Fire(UpdatePlaylist, playlistId, -1);
+    return true;
+}
+
+std::unique_ptr<PlaylistFilterJob> PlaylistManager::PrepareFilter(int playlistId, const std::wstring& filter)
+{
+    return std::make_unique<PlaylistFilterJob>(Loaded(playlistId), filter);
+}
+
+bool PlaylistManager::FinishFilter(int playlistId, PlaylistFilterJob& job)
+{
+    Playlist* playlist = FindLoadedPlaylist(playlistId);
+    if (playlist == nullptr || !job.Apply(*playlist))
+        return false;
+    playlist->SetFilteredBy(job.GetFilter());
+    return true;
 }
 
 void PlaylistManager::SortPlaylistByColumn(int playlistId, int column, bool ascending, bool notify)

@@ -17,11 +17,13 @@ namespace Sonvia::Services {
 void Playlist::LoadRows(CppSQLite3Table&& rows)
 {
     mEntries.clear();
-    mRows.SetTable(std::move(rows));
-    const int count = mRows.GetRowCount();
+    ++mEntriesMade;
+    // A new table: a reader on another thread may still hold the old one.
+    mRows = std::make_shared<CSQLiteDataTable>(std::move(rows));
+    const int count = mRows->GetRowCount();
     mEntries.reserve(static_cast<size_t>(count));
     for (int row = 0; row < count; ++row)
-        mEntries.push_back(PlaylistItem::FromRow(mOwner, &mRows, row));
+        mEntries.push_back(PlaylistItem::FromRow(mOwner, mRows.get(), row));
 }
 
 void Playlist::Serialize(std::ostream& out)
@@ -56,11 +58,26 @@ void Playlist::FromXml(TiXmlNode* node)
 {
     if (node == nullptr)
         return;
+    ++mEntriesMade;
     for (TiXmlElement* child = node->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
         PlaylistItem entry;
         entry.FromXml(child);
         mEntries.push_back(std::move(entry));
     }
+}
+
+bool Playlist::IsFilteredBy(const std::wstring& filter) const
+{
+    return mFilterMark.set && mFilterMark.entriesMade == mEntriesMade && mFilterMark.count == mEntries.size() &&
+           mFilterMark.filter == filter;
+}
+
+void Playlist::SetFilteredBy(const std::wstring& filter)
+{
+    mFilterMark.set = true;
+    mFilterMark.filter = filter;
+    mFilterMark.entriesMade = mEntriesMade;
+    mFilterMark.count = mEntries.size();
 }
 
 const char* Playlist::GetName()

@@ -7,6 +7,7 @@
 #include "model/PlaylistItem.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,10 @@ public:
     std::vector<PlaylistItem>& GetEntries() { return mEntries; }
     PlaylistOwner* GetOwner() const { return mOwner; }
     void SetNew(bool isNew) { mIsNew = isNew; }
-    CSQLiteDataTable& GetRows() { return mRows; }
+    CSQLiteDataTable& GetRows() { return *mRows; }
+    // The row table, kept alive for a reader on another thread while the
+    // playlist loads new rows (which replace the table, never change it).
+    std::shared_ptr<const CSQLiteDataTable> ShareRows() const { return mRows; }
     int GetRepeat() const { return mRepeat; }
     void SetRepeat(int repeat) { mRepeat = repeat; }
     bool IsShuffled() const { return mShuffled; }
@@ -85,6 +89,11 @@ public:
     // Sort keys of the last sort, the primary key last.
     const std::vector<int>& GetSortColumns() const { return mSortColumns; }
     void SetSortColumns(const std::vector<int>& columns) { mSortColumns = columns; }
+    // Whether the entries' visible flags were last set for this search
+    // filter and the entries are still those (the same rows read, as many
+    // entries): filtering again would change nothing.
+    bool IsFilteredBy(const std::wstring& filter) const;
+    void SetFilteredBy(const std::wstring& filter);
 
     SONVIA_RESERVED_SLOTS
 
@@ -95,11 +104,19 @@ private:
     bool mIsNew = false;
     std::string mName;  // UTF-8, as GetName hands it out
     std::uint32_t mFlags = AllFlags;
-    CSQLiteDataTable mRows;
+    std::shared_ptr<CSQLiteDataTable> mRows = std::make_shared<CSQLiteDataTable>();
     int mRepeat = 0;
     bool mShuffled = false;
     bool mAscending = true;
     std::vector<int> mSortColumns{2};
+    // Counts the reads of rows and of XML, which make new entries.
+    std::uint64_t mEntriesMade = 0;
+    struct FilterMark {
+        bool set = false;
+        std::wstring filter;
+        std::uint64_t entriesMade = 0;
+        size_t count = 0;
+    } mFilterMark;
 };
 
 }  // namespace Sonvia::Services

@@ -53,6 +53,8 @@ PlaylistItem PlaylistItem::FromRow(PlaylistOwner* owner, CSQLiteDataTable* rows,
     item.mSkinLocation = value(Column::SKIN_LOCATION);
     item.mSkinId = value(Column::SKIN_ID);
     item.mHasSkin = !item.mSkinName.empty();
+    if (rows != nullptr && row >= 0 && row < rows->GetRowCount())
+        item.mEntryId = rows->GetIntValue(row, Column::ID);
     return item;
 }
 
@@ -76,9 +78,7 @@ std::wstring PlaylistItem::GetMeta(int column)
 
 int PlaylistItem::GetEntryId()
 {
-    if (mRows == nullptr || mRow < 0 || mRow >= mRows->GetRowCount())
-        return -1;
-    return mRows->GetIntValue(mRow, PlaylistViewColumn::ID);
+    return mEntryId;
 }
 
 const char* PlaylistItem::GetRowText(int column)

@@ -45,7 +45,10 @@ public:
     void FromXml(TiXmlNode* item) override;
 
     int GetRow() const { return mRow; }
-    // The playlist entry's row id (column ID); -1 for an entry without a row.
+    // The row table the entry reads; null for an entry read from XML.
+    CSQLiteDataTable* GetTable() const { return mRows; }
+    // The playlist entry's row id (column ID), read once with the row; -1 for
+    // an entry without a row.
     int GetEntryId();
     int GetPlayIndex() const { return mPlayIndex; }
     // The position number as renumbered in memory, before the rows are read again.
@@ -73,6 +76,7 @@ public:
 private:
     CSQLiteDataTable* mRows = nullptr;  // the playlist's, not owned; null for an entry read from XML
     int mRow = -1;
+    int mEntryId = -1;
     int mPlayIndex = 0;
     bool mVisible = true;
     bool mHasSkin = false;

@@ -16,7 +16,9 @@
 #include "SkinManager.h"
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
+#include "manager/PlaylistFilterJob.h"
 #include "manager/PlaylistManager.h"
+#include "manager/PlaylistSortJob.h"
 #include "model/PlaylistViewColumn.h"
 
 #include <wx/dcclient.h>
@@ -24,6 +26,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace Sonvia::UI::Panels {
@@ -82,7 +85,8 @@ SongView::SongView(wxWindow* parent, int playlistId)
       SortColumn(playlistId == LibraryPlaylistId ? Column::SONG_NAME : Column::PLAY_INDEX),
       Columns(playlistId),
       Rows(playlistId, &Columns.GetColumns()),
-      VisibilityHandler(this)
+      VisibilityHandler(this),
+      Worker(this)
 {
     List = new Controls::ListViewControl(this, ListId, wxLC_REPORT | wxLC_VIRTUAL | wxLC_VRULES | wxBORDER_NONE);
     List->SetRowSource(&Rows);
@@ -95,6 +99,7 @@ SongView::SongView(wxWindow* parent, int playlistId)
 
 SongView::~SongView()
 {
+    Worker.Stop();
     if (Subscribed) {
         if (PlaylistManager* playlists = Playlists())
             playlists->PlaylistVisibilityChange.Unsubscribe(&VisibilityHandler);
@@ -116,8 +121,39 @@ void SongView::SetFilter(const wxString& text, bool refresh)
     if (text == Filter)
         return;
     Filter = text;
-    if (refresh)
+    if (!refresh)
+        return;
+    if (InBackground())
+        FilterInBackground();
+    else
         RefreshList();
+}
+
+bool SongView::InBackground()
+{
+    PlaylistManager* playlists = Playlists();
+    return Initialized && playlists != nullptr &&
+           playlists->GetPlaylist(PlaylistId)->GetEntries().size() >= BackgroundEntries;
+}
+
+void SongView::FilterInBackground()
+{
+    // The filter as it stands when the work starts: typing on while an
+    // earlier filter runs leaves only the last one waiting.
+    Worker.Start([this]() -> ViewWorker::Task {
+        PlaylistManager* playlists = Playlists();
+        if (playlists == nullptr)
+            return {};
+        const std::wstring filter = Filter.ToStdWstring();
+        std::shared_ptr<Services::PlaylistFilterJob> job = playlists->PrepareFilter(PlaylistId, filter);
+        return {[job] { job->Run(); },
+                [this, job] {
+                    // The entries changed meanwhile: the refresh filters them itself.
+                    if (PlaylistManager* playlists = Playlists())
+                        playlists->FinishFilter(PlaylistId, *job);
+                    RefreshList();
+                }};
+    });
 }
 
 int SongView::OnPlaylistVisibilityChangeHandler::Invoke(API::IBase*, API::IEventArgs*)
@@ -165,6 +201,7 @@ void SongView::Initialize()
 
 void SongView::Close()
 {
+    Worker.Stop();
     if (PlaylistManager* playlists = Playlists(); playlists != nullptr && Subscribed)
         playlists->PlaylistVisibilityChange.Unsubscribe(&VisibilityHandler);
     Subscribed = false;
@@ -426,7 +463,29 @@ void SongView::SortByColumn(int column)
         SortAscending = true;
     }
     SetHeaderImage(column, SortAscending ? SongRows::SortUpImage : SongRows::SortDownImage);
-    playlists->SortPlaylist(PlaylistId, SongSortKeys(SortColumn), SortAscending, true);
+    const std::vector<int> keys = SongSortKeys(SortColumn);
+    const bool ascending = SortAscending;
+    if (!InBackground()) {
+        playlists->SortPlaylist(PlaylistId, keys, ascending, true);
+        return;
+    }
+    // The rows keep the old order until the new one is ready; the playlist's
+    // update then refreshes them, keeping the selection and the playing row.
+    Worker.Start([this, keys, ascending]() -> ViewWorker::Task {
+        PlaylistManager* playlists = Playlists();
+        if (playlists == nullptr)
+            return {};
+        std::shared_ptr<Services::PlaylistSortJob> job = playlists->PrepareSort(PlaylistId, keys, ascending);
+        if (job == nullptr)
+            return {};
+        return {[job] { job->Run(); },
+                [this, job, keys, ascending] {
+                    PlaylistManager* playlists = Playlists();
+                    // The entries changed meanwhile: sorted here instead.
+                    if (playlists != nullptr && !playlists->FinishSort(PlaylistId, *job, true))
+                        playlists->SortPlaylist(PlaylistId, keys, ascending, true);
+                }};
+    });
 }
 
 void SongView::ApplyCheckAll()

@@ -4,6 +4,7 @@
 #include "ColumnManager.h"
 #include "SongDropTarget.h"
 #include "SongRows.h"
+#include "ViewWorker.h"
 
 #include "api/IEventHandler.h"
 #include "api/IMediaHost.h"
@@ -49,6 +50,12 @@ public:
     // A new search text; with refresh, the rows follow at once.
     void SetFilter(const wxString& text, bool refresh);
     const wxString& GetFilter() const { return Filter; }
+    // Playlists of at least this many entries are sorted and filtered on a
+    // worker thread, the rows following when the new order is ready.
+    static constexpr size_t DefaultBackgroundEntries = 5000;
+    void SetBackgroundEntries(size_t count) { BackgroundEntries = count; }
+    // A sort or filter still on its way.
+    bool IsBusy() const { return Worker.IsBusy(); }
     // Rebuilds the rows, keeping the scroll position and the selected
     // entries, and following the playing entry when it was on screen.
     void RefreshList();
@@ -105,6 +112,9 @@ private:
     void SetHeaderImage(int column, int image);
     void UpdateVisibilityImage();
     void SortByColumn(int column);
+    // Whether the playlist is large enough for the worker.
+    bool InBackground();
+    void FilterInBackground();
     void RemoveSelected();
     void PlaySelected();
     void ApplyCheckAll();
@@ -146,6 +156,8 @@ private:
     bool Subscribed = false;
     SongRows Rows;
     OnPlaylistVisibilityChangeHandler VisibilityHandler;
+    size_t BackgroundEntries = DefaultBackgroundEntries;
+    ViewWorker Worker;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -3,8 +3,12 @@
 #include "PlaylistManagerTestSupport.h"
 
 #include "helpers/Utf8Text.h"
+#include "manager/PlaylistFilterJob.h"
+#include "manager/PlaylistSortJob.h"
 #include "manager/PlaylistSorter.h"
 #include "model/PlaylistViewColumn.h"
+
+#include <thread>
 
 namespace Sonvia::Testing {
 namespace {
@@ -158,6 +162,66 @@ TEST_F(PlaylistOrderingTest, NamesSortRegardlessOfLetterCaseAndAccents)
     manager->SortPlaylistByColumn(5, Column::SONG_NAME, true, true);
     EXPECT_EQ(W({L"Apple", L"banana", L"cherry", L"\u00c9clair", L"\u00e9lan"}), Names(5));
     EXPECT_EQ((std::vector<std::wstring>{Queue(L"UpdatePlaylist", 5, -1)}), log.Take());
+}
+
+// The song view's way for large lists: the order and the matches found on
+// another thread, then put in place unless the entries changed meanwhile.
+TEST_F(PlaylistOrderingTest, ASortOrFilterFoundByAWorkerLandsOnlyOnTheSameEntries)
+{
+    Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
+    const int skin = AddSkin(L"/skins/ocean.sns", L"Ocean Room");
+    for (const wchar_t* name : {L"delta", L"Bravo", L"alpha", L"charlie"})
+        AppendEntry(5, AddSong(std::wstring(L"/music/") + name + L".wav", {{API::NAME, name}}),
+                    name[0] == L'c' ? skin : 0);
+    StartAll();
+    manager->GetPlaylist(5);
+    const auto visible = [this] {
+        std::vector<std::wstring> names;
+        for (Services::PlaylistItem& entry : manager->FindLoadedPlaylist(5)->GetEntries()) {
+            if (entry.IsVisible())
+                names.push_back(entry.GetMeta(Column::SONG_NAME));
+        }
+        return names;
+    };
+
+    QueueEventLog log(*manager);
+    std::unique_ptr<Services::PlaylistSortJob> sort = manager->PrepareSort(5, {Column::SONG_NAME}, false);
+    ASSERT_NE(nullptr, sort);
+    std::thread([&sort] { sort->Run(); }).join();
+    EXPECT_TRUE(manager->FinishSort(5, *sort, true));
+    EXPECT_EQ(W({L"delta", L"charlie", L"Bravo", L"alpha"}), Names(5));
+    EXPECT_EQ(Column::SONG_NAME, manager->GetSortColumn(5));
+    EXPECT_EQ((std::vector<std::wstring>{Queue(L"UpdatePlaylist", 5, -1)}), log.Take());
+
+    // Matched by title or by the entry's Echoverse.
+    std::unique_ptr<Services::PlaylistFilterJob> filter = manager->PrepareFilter(5, L"OCEAN");
+    std::thread([&filter] { filter->Run(); }).join();
+    EXPECT_TRUE(manager->FinishFilter(5, *filter));
+    EXPECT_EQ(W({L"charlie"}), visible());
+
+    // An entry added while the worker ran: nothing lands, nothing is announced.
+    sort = manager->PrepareSort(5, {Column::SONG_NAME}, true);
+    filter = manager->PrepareFilter(5, L"A");
+    AppendEntry(5, AddSong(L"/music/echo.wav", {{API::NAME, L"echo"}}));
+    manager->ReloadPlaylist(5);
+    log.Take();
+    sort->Run();
+    filter->Run();
+    const std::vector<std::wstring> before = Names(5);
+    EXPECT_FALSE(manager->FinishSort(5, *sort, true));
+    EXPECT_FALSE(manager->FinishFilter(5, *filter));
+    EXPECT_EQ(before, Names(5));
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(nullptr, manager->PrepareSort(77, {Column::SONG_NAME}, true));
+
+    // The same filter asked again after new rows were read matches them too
+    // (a new entry starts visible).
+    manager->GetPlaylist(5, L"OCEAN");
+    EXPECT_EQ(W({L"charlie"}), visible());
+    AppendEntry(5, AddSong(L"/music/foxtrot.wav", {{API::NAME, L"foxtrot"}}));
+    manager->ReloadPlaylist(5);
+    manager->GetPlaylist(5, L"OCEAN");
+    EXPECT_EQ(W({L"charlie"}), visible());
 }
 
 }  // namespace

@@ -401,6 +401,55 @@ TEST_F(LibraryViews, AFilterMatchingNothingKeepsTheColumnsAndTheSameFilterTwiceI
     view->SetFilter("", true);
 }
 
+// Large lists sort and filter on a worker: the rows keep the old order
+// until the new one is ready, then keep the selected entry; a filter typed
+// on while another runs leaves only the last.
+TEST_F(LibraryViews, ALargeListSortsAndFiltersOnAWorkerAndKeepsTheSelection)
+{
+    SongView* view = Panel()->GetShownSongView();
+    ListViewControl* list = view->GetList();
+    struct Background {
+        SongView* view;
+        ~Background() { view->SetBackgroundEntries(SongView::DefaultBackgroundEntries); }
+    } background{view};
+    view->SetBackgroundEntries(1);
+    list->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    list->SelectItem(3);
+    const int selected = view->GetRows().EntryIdOfRow(3);
+
+    const int artist = view->ColumnOf(4);
+    SendColumnClick(view, artist);
+    EXPECT_EQ(1, HeaderImage(list, artist)) << "the header follows the click at once";
+    ASSERT_TRUE(RunUntil([view] { return !view->IsBusy(); }));
+    std::vector<std::wstring> artists = ColumnTexts(list, artist);
+    EXPECT_TRUE(std::is_sorted(artists.begin(), artists.end()));
+    EXPECT_EQ(4, Playlists().GetSortColumn(-2));
+    ASSERT_EQ(1, list->GetSelectedItemCount());
+    EXPECT_EQ(selected, view->GetRows().EntryIdOfRow(list->GetFirstSelected()));
+
+    // Two clicks in a row: the second sorts what the first left.
+    SendColumnClick(view, artist);
+    SendColumnClick(view, artist);
+    ASSERT_TRUE(RunUntil([view] { return !view->IsBusy(); }));
+    artists = ColumnTexts(list, artist);
+    EXPECT_TRUE(std::is_sorted(artists.begin(), artists.end()));
+    EXPECT_TRUE(view->IsSortAscending());
+
+    const long all = list->GetItemCount();
+    view->SetFilter("Song 1", true);
+    view->SetFilter("Song 2", true);
+    view->SetFilter("Song 3", true);
+    ASSERT_TRUE(RunUntil([view] { return !view->IsBusy(); }));
+    const int name = view->ColumnOf(19);
+    std::vector<std::wstring> names = ColumnTexts(list, name);
+    EXPECT_EQ(10u, names.size());
+    for (const std::wstring& shown : names)
+        EXPECT_EQ(0u, shown.find(L"Song 3")) << Helpers::ToUtf8(shown);
+    view->SetFilter("", true);
+    ASSERT_TRUE(RunUntil([view] { return !view->IsBusy(); }));
+    EXPECT_EQ(all, list->GetItemCount());
+}
+
 TEST_F(LibraryViews, DoubleClickPlaysTheEntryThroughTheEngine)
 {
     SongView* view = Panel()->GetShownSongView();

@@ -1,0 +1,289 @@
+// sonvia_views_probe: the program's library panel on a generated library of
+// N songs, under a private X server, with the program's services in a
+// private home: how long the song list takes to show, to sort and to filter,
+// and the longest time the GUI thread is busy at a stretch meanwhile. Prints
+// "name value" lines for the benchmark's "views" group and leaves the
+// library file in the home for the side-by-side query.
+//
+// usage: sonvia_views_probe <home folder> <songs>
+#include "XvfbServer.h"
+
+#include "InfoProvider.h"
+#include "LibraryPanel.h"
+#include "LibraryTask.h"
+#include "ListViewControl.h"
+#include "ServiceCatalog.h"
+#include "SongView.h"
+#include "UIResources.h"
+
+#include "CppSQLite3DB.h"
+#include "CppSQLite3Statement.h"
+#include "core/CoreImp.h"
+#include "errors/Exception.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
+#include "services/PathManager.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <malloc.h>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+using namespace Sonvia;
+
+class ProbeApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+double Milliseconds(Clock::duration span)
+{
+    return std::chrono::duration<double, std::milli>(span).count();
+}
+
+// How long something took until it was done, and the longest single stretch
+// the GUI thread spent in one dispatch meanwhile.
+struct Timing {
+    double total = 0.0;
+    double stall = 0.0;
+    bool done = false;
+};
+
+// Posts the action, then runs the event loop until done() holds, timing each
+// dispatch. Gives up after the limit.
+Timing Measure(const std::function<void()>& action, const std::function<bool()>& done, int limitMs = 120000)
+{
+    Timing timing;
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    const Clock::time_point start = Clock::now();
+    wxTheApp->CallAfter(action);
+    while (!(timing.done = done())) {
+        if (Milliseconds(Clock::now() - start) > limitMs)
+            break;
+        Clock::time_point step = Clock::now();
+        if (loop->Pending())
+            loop->Dispatch();
+        timing.stall = std::max(timing.stall, Milliseconds(Clock::now() - step));
+        step = Clock::now();
+        wxTheApp->ProcessPendingEvents();
+        timing.stall = std::max(timing.stall, Milliseconds(Clock::now() - step));
+        step = Clock::now();
+        wxTheApp->ProcessIdle();
+        timing.stall = std::max(timing.stall, Milliseconds(Clock::now() - step));
+        if (!done())
+            loop->DispatchTimeout(1);
+    }
+    timing.total = Milliseconds(Clock::now() - start);
+    return timing;
+}
+
+void Print(const char* name, const Timing& timing)
+{
+    std::printf("%s_ms %.3f\n%s_stall_ms %.3f\n%s_done %d\n", name, timing.total, name, timing.stall, name,
+                timing.done ? 1 : 0);
+}
+
+// N songs of 1,000 artists and 5,000 albums in the library playlist, names in
+// an order of their own; every tenth title holds "tenth".
+void FillLibrary(const std::string& path, int songs)
+{
+    CppSQLite3DB db;
+    db.open(path.c_str());
+    db.execDML("BEGIN;");
+    CppSQLite3Statement artist = db.compileStatement("INSERT INTO ARTIST (ID, NAME) VALUES (?, ?);");
+    for (int n = 1; n <= 1000; ++n) {
+        artist.reset();
+        artist.bind(1, n);
+        artist.bind(2, ("Artist " + std::to_string(n)).c_str());
+        artist.execDML();
+    }
+    artist.finalize();
+    CppSQLite3Statement album = db.compileStatement("INSERT INTO ALBUM (ID, NAME) VALUES (?, ?);");
+    for (int n = 1; n <= 5000; ++n) {
+        album.reset();
+        album.bind(1, n);
+        album.bind(2, ("Album " + std::to_string(n)).c_str());
+        album.execDML();
+    }
+    album.finalize();
+    CppSQLite3Statement song = db.compileStatement(
+        "INSERT INTO SONG (ID, NAME, LOCATION, ARTIST_ID, ALBUM_ID, TRACK_NUMBER, YEAR, TIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?);");
+    CppSQLite3Statement entry =
+        db.compileStatement("INSERT INTO PLAYLIST_ENTRY (PLAYLIST_ID, SONG_ID, SKIN_ID, PLAY_INDEX) VALUES (-2, ?, 0, ?);");
+    for (int n = 0; n < songs; ++n) {
+        const int id = n + 1;
+        const int albumId = n % 5000;
+        char location[96];
+        std::snprintf(location, sizeof location, "/music/Artist %d/Album %d/%06d Track.mp3", albumId % 1000, albumId, n);
+        const int scrambled = static_cast<int>((static_cast<long long>(n) * 7919) % songs);
+        const std::string name = "Track " + std::to_string(scrambled) + (n % 10 == 0 ? " tenth" : "");
+        song.reset();
+        song.bind(1, id);
+        song.bind(2, name.c_str());
+        song.bind(3, location);
+        song.bind(4, albumId % 1000 + 1);
+        song.bind(5, albumId + 1);
+        song.bind(6, 1 + n % 12);
+        song.bind(7, 1960 + n % 60);
+        song.bind(8, 120000 + n % 300000);
+        song.execDML();
+        entry.reset();
+        entry.bind(1, id);
+        entry.bind(2, n);
+        entry.execDML();
+    }
+    song.finalize();
+    entry.finalize();
+    db.execDML("COMMIT;");
+    db.close();
+}
+
+void SetHome(const fs::path& home)
+{
+    for (const char* name : {"home", "config", "data", "cache", "state", "machine"})
+        fs::create_directories(home / name);
+    setenv("HOME", (home / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
+    setenv("SONVIA_MACHINE_DATA", (home / "machine").c_str(), 1);
+}
+
+void ClickColumn(UI::Panels::SongView* view, int column)
+{
+    wxListEvent event(wxEVT_LIST_COL_CLICK, 0);
+    event.m_col = column;
+    event.SetEventObject(view);
+    view->GetEventHandler()->ProcessEvent(event);
+}
+
+int Run(int songs)
+{
+    CoreImp& core = CoreImp::Get();
+    ServiceCatalog catalog;
+    Helpers::InfoProvider info;
+    core.SetServiceCatalog(&catalog);
+    core.SetInfoProvider(&info);
+    core.SetResourceStore(&UI::UIResources::Get());
+    core.SetEventPump([] { wxTheApp->ProcessPendingEvents(); });
+    core.Initialize(Helpers::FromUtf8(SONVIA_VIEWS_APP_DATA), true, false);
+    core.CreateServices();
+    Services::PlaylistManager* playlists = core.GetPlaylistManager();
+    FillLibrary(Helpers::ToUtf8(core.GetPathManager()->GetMediaDatabaseFile()), songs);
+    playlists->OnImportDone();
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "views", wxPoint(0, 0), wxSize(1000, 700));
+    frame->Show();
+    wxTheApp->ProcessPendingEvents();
+
+    // The task's view made, initialised and painted.
+    UI::Panels::LibraryTask task;
+    UI::Panels::LibraryPanel* panel = nullptr;
+    bool painted = false;
+    const size_t heapBefore = mallinfo2().uordblks;
+    const Timing first = Measure(
+        [&] {
+            panel = static_cast<UI::Panels::LibraryPanel*>(task.GetView(frame));
+            auto* sizer = new wxBoxSizer(wxVERTICAL);
+            sizer->Add(panel, 1, wxEXPAND);
+            frame->SetSizer(sizer);
+            panel->Initialize();
+            frame->Layout();
+            UI::Panels::SongView* view = panel->GetShownSongView();
+            // The rows are drawn by an inner window of the list.
+            for (wxWindow* part : view->GetList()->GetChildren()) {
+                part->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+                    painted = true;
+                    event.Skip();
+                });
+            }
+            view->GetList()->Refresh();
+        },
+        [&] { return painted; });
+    const size_t heapAfter = mallinfo2().uordblks;
+    Print("first_paint", first);
+    UI::Panels::SongView* view = panel->GetShownSongView();
+    std::printf("rows %ld\nheap_bytes_per_row %.1f\n", static_cast<long>(view->GetList()->GetItemCount()),
+                heapAfter > heapBefore ? static_cast<double>(heapAfter - heapBefore) / songs : 0.0);
+
+    // A sort is done when the list shows the playlist in the new order.
+    const auto sortedBy = [&](int column, bool ascending) {
+        return [&, column, ascending] {
+            int shown = 0;
+            bool up = true;
+            playlists->GetSortOrder(-2, shown, up);
+            return shown == column && up == ascending && view->GetSortColumn() == column &&
+                   view->GetRows().GetCount() == songs &&
+                   view->GetRows().EntryIdOfRow(0) == playlists->GetPlaylist(-2)->GetEntries()[0].GetEntryId();
+        };
+    };
+    Print("sort_artist", Measure([&] { ClickColumn(view, view->ColumnOf(4)); }, sortedBy(4, true)));
+    Print("sort_album", Measure([&] { ClickColumn(view, view->ColumnOf(5)); }, sortedBy(5, true)));
+    Print("filter", Measure([&] { task.Search(1, "tenth"); }, [&] { return view->GetRows().GetCount() == songs / 10; }));
+    Print("filter_cleared", Measure([&] { task.Search(1, ""); }, [&] { return view->GetRows().GetCount() == songs; }));
+
+    panel->Close();
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    core.CloseServices();
+    core.SetServiceCatalog(nullptr);
+    core.SetInfoProvider(nullptr);
+    core.SetEventPump(nullptr);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: sonvia_views_probe <home folder> <songs>\n");
+        return 2;
+    }
+    const fs::path home = argv[1];
+    const int songs = std::max(10, std::atoi(argv[2]));
+    Testing::XvfbServer xvfb;
+    std::string error;
+    if (!xvfb.Start("1280x1024x24", error)) {
+        std::fprintf(stderr, "sonvia_views_probe: no X server: %s\n", error.c_str());
+        return 1;
+    }
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    SetHome(home);
+    int status = 1;
+    wxApp::SetInstance(new ProbeApp());
+    if (wxEntryStart(argc, argv) && wxTheApp->CallOnInit()) {
+        wxInitAllImageHandlers();
+        wxLog::EnableLogging(false);
+        try {
+            wxGUIEventLoop loop;
+            wxEventLoopActivator active(&loop);
+            status = Run(songs);
+        } catch (const Exception& failure) {
+            std::fprintf(stderr, "sonvia_views_probe: %s\n", failure.GetMessageUtf8().c_str());
+        }
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+    xvfb.Stop();
+    return status;
+}

@@ -1,0 +1,73 @@
+#include "manager/PlaylistFilterJob.h"
+
+#include "CSQLiteDataTable.h"
+#include "helpers/LowerText.h"
+#include "helpers/Utf8Text.h"
+#include "helpers/WildcardPattern.h"
+#include "model/Playlist.h"
+#include "model/PlaylistViewColumn.h"
+
+namespace Sonvia::Services {
+
+namespace Column = PlaylistViewColumn;
+
+PlaylistFilterJob::PlaylistFilterJob(Playlist& playlist, const std::wstring& filter)
+    : mFilter(filter), mRows(playlist.ShareRows())
+{
+    std::vector<PlaylistItem>& entries = playlist.GetEntries();
+    mTableRows.reserve(entries.size());
+    mEntryIds.reserve(entries.size());
+    if (!mFilter.empty())
+        mSkinNames.reserve(entries.size());
+    for (PlaylistItem& entry : entries) {
+        mTableRows.push_back(entry.GetTable() == mRows.get() ? entry.GetRow() : -1);
+        mEntryIds.push_back(entry.GetEntryId());
+        if (!mFilter.empty())
+            mSkinNames.push_back(entry.GetSkinName());
+    }
+}
+
+PlaylistFilterJob::~PlaylistFilterJob() = default;
+
+void PlaylistFilterJob::Run()
+{
+    const size_t count = mTableRows.size();
+    if (mFilter.empty()) {
+        mVisible.assign(count, 1);
+        return;
+    }
+    mVisible.assign(count, 0);
+    const WildcardPattern pattern(L"*" + LowerText(mFilter) + L"*");
+    std::string lower;
+    for (size_t position = 0; position < count; ++position) {
+        bool visible = false;
+        for (int column : {Column::SONG_NAME, Column::SONG_ARTIST, Column::SONG_ALBUM}) {
+            const char* text = mRows != nullptr ? mRows->TextAt(mTableRows[position], column) : "";
+            // Most titles are plain ASCII: matched as stored, without a copy in wide text.
+            visible = LowerAscii(text, lower) ? pattern.MatchesAscii(lower)
+                                              : pattern.Matches(LowerText(Helpers::FromUtf8(text)));
+            if (visible)
+                break;
+        }
+        // The entry's own Echoverse name.
+        if (!visible)
+            visible = pattern.Matches(LowerText(mSkinNames[position]));
+        mVisible[position] = visible ? 1 : 0;
+    }
+}
+
+bool PlaylistFilterJob::Apply(Playlist& playlist)
+{
+    std::vector<PlaylistItem>& entries = playlist.GetEntries();
+    if (entries.size() != mEntryIds.size() || mVisible.size() != mEntryIds.size())
+        return false;
+    for (size_t position = 0; position < entries.size(); ++position) {
+        if (entries[position].GetEntryId() != mEntryIds[position])
+            return false;
+    }
+    for (size_t position = 0; position < entries.size(); ++position)
+        entries[position].SetVisible(mVisible[position] != 0);
+    return true;
+}
+
+}  // namespace Sonvia::Services

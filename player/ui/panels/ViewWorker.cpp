@@ -1,0 +1,68 @@
+#include "ViewWorker.h"
+
+namespace Sonvia::UI::Panels {
+
+ViewWorker::ViewWorker(wxEvtHandler* owner) : mOwner(owner), mLive(std::make_shared<std::atomic<bool>>(true)) {}
+
+ViewWorker::~ViewWorker()
+{
+    Stop();
+}
+
+void ViewWorker::Start(Request request)
+{
+    if (!request)
+        return;
+    if (mRunning) {
+        mWaiting = std::move(request);
+        return;
+    }
+    Launch(std::move(request));
+}
+
+void ViewWorker::Launch(Request request)
+{
+    // The thread of the work before has queued its end already.
+    if (mThread.joinable())
+        mThread.join();
+    Task task = request();
+    if (!task.work) {
+        if (task.done)
+            task.done();
+        return;
+    }
+    mRunning = true;
+    std::shared_ptr<std::atomic<bool>> live = mLive;
+    wxEvtHandler* owner = mOwner;
+    mThread = std::thread([this, owner, live, work = std::move(task.work), done = std::move(task.done)] {
+        work();
+        owner->CallAfter([this, live, done] {
+            if (live->load())
+                Finish(done);
+        });
+    });
+}
+
+void ViewWorker::Finish(const std::function<void()>& done)
+{
+    mRunning = false;
+    if (done)
+        done();
+    if (!mRunning && mWaiting.has_value()) {
+        Request next = std::move(*mWaiting);
+        mWaiting.reset();
+        Launch(std::move(next));
+    }
+}
+
+void ViewWorker::Stop()
+{
+    mLive->store(false);
+    mLive = std::make_shared<std::atomic<bool>>(true);
+    mWaiting.reset();
+    mRunning = false;
+    if (mThread.joinable())
+        mThread.join();
+}
+
+}  // namespace Sonvia::UI::Panels

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <wx/event.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace Sonvia::UI::Panels {
+
+// Runs a view's long work (a sort, a filter) on a thread of its own, one
+// piece at a time, and hands its end back to the GUI thread through the
+// owner's event queue, so that the window stays responsive meanwhile.
+//
+// A request is prepared on the GUI thread only when it starts, so that it
+// sees what the work before it left; a request made while work runs waits,
+// and a later one replaces it. Stop waits for the running work and drops
+// everything still to come; the owner calls it before it goes.
+class ViewWorker {
+public:
+    struct Task {
+        std::function<void()> work;  // worker thread
+        std::function<void()> done;  // GUI thread, after work
+    };
+    // GUI thread, when the request starts; a Task without work is skipped.
+    using Request = std::function<Task()>;
+
+    explicit ViewWorker(wxEvtHandler* owner);
+    ~ViewWorker();
+    ViewWorker(const ViewWorker&) = delete;
+    ViewWorker& operator=(const ViewWorker&) = delete;
+
+    void Start(Request request);
+    // Work running or waiting.
+    bool IsBusy() const { return mRunning || mWaiting.has_value(); }
+    void Stop();
+
+private:
+    void Launch(Request request);
+    void Finish(const std::function<void()>& done);
+
+    wxEvtHandler* mOwner;
+    std::thread mThread;
+    bool mRunning = false;
+    std::optional<Request> mWaiting;
+    // Cleared by Stop: an end already queued then does nothing.
+    std::shared_ptr<std::atomic<bool>> mLive;
+};
+
+}  // namespace Sonvia::UI::Panels
