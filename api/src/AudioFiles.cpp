@@ -23,7 +23,6 @@ constexpr int kFormatDiffers = 2;
 
 // Transport states.
 constexpr int kPlaying = 1;
-constexpr int kPaused = 2;
 
 constexpr int kChannelNumbers = static_cast<int>(std::size(SNV_AudioFileChannels{}.channels));
 
@@ -55,6 +54,10 @@ int LoadPrimary(const wchar_t* path, SNV_AudioFileChannels& record)
     int status = Apply(ids::kModuleReset, 1.0f, 0, true);
     if (status != 0)
         return status;
+    // Read before the load: the old song goes with it, and a start whose
+    // render threads had not yet set up stops for want of a source, so the
+    // state afterwards may no longer say what the user was doing.
+    const int state = Transport().GetState();
     status = ApplyText(ids::kSourceFullName, path, kPrimary);
     if (status == kLoadFailed)
         return status;
@@ -62,15 +65,12 @@ int LoadPrimary(const wchar_t* path, SNV_AudioFileChannels& record)
         // The running stream cannot take the new format, and the module has
         // dropped the file: stop, load it into a fresh stream and carry on as
         // before (a paused engine stays stopped, ready to play the new file).
-        const int state = Transport().GetState();
-        if (state == kPlaying || state == kPaused) {
-            Transport().Stop(false);
-            status = ApplyText(ids::kSourceFullName, path, kPrimary);
-            if (status != 0)
-                return status;
-            if (state == kPlaying)
-                Transport().Play(false);
-        }
+        Transport().Stop(false);
+        status = ApplyText(ids::kSourceFullName, path, kPrimary);
+        if (status != 0)
+            return status;
+        if (state == kPlaying)
+            Transport().Play(false);
     }
     int count = 0;
     int length = 0;
