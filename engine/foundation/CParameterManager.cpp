@@ -6,6 +6,7 @@
 #include "KovaThread.h"
 #include "TextConversions.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using kova::error::parameters::duplicate_parameter_name;
@@ -106,6 +107,10 @@ void CParameterManager::RunUpdateLoop()
         mChangedParameters.pop_front();
         if (!change.batched)
             --mUrgentCount;
+        mDelivering = true;
+        mDelivered.id = change.id;
+        mDelivered.index = change.index;
+        mDelivered.apply = change.apply;
         lock.unlock();
         try {
             Deliver(change);
@@ -115,6 +120,7 @@ void CParameterManager::RunUpdateLoop()
             kova::log::Error(L"An unknown error occurred while updating parameter " + std::to_wstring(change.id));
         }
         lock.lock();
+        mDelivering = false;
         ++mDeliveredCount;
         if (mChangedParameters.empty())
             mHurry = false;
@@ -155,6 +161,17 @@ void CParameterManager::Deliver(const ChangedParameter& change)
         parameter->UpdateParameter(true);
     if (change.notifyObservers || !change.apply)
         parameter->UpdateParameter(false);
+}
+
+bool CParameterManager::HasPendingChange(int id, int index)
+{
+    const auto writes = [id, index](const ChangedParameter& change) {
+        return change.apply && change.id == id && change.index == index;
+    };
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    if (mDelivering && writes(mDelivered))
+        return true;
+    return std::any_of(mChangedParameters.begin(), mChangedParameters.end(), writes);
 }
 
 void CParameterManager::QueueChangedParameter(const ChangedParameter& change)
@@ -246,7 +263,10 @@ IInfoIterator<IParameterInfo*>* CParameterManager::GetParameters(int mid)
 int CParameterManager::SetParameterValue(int id, float value, int index, bool force)
 {
     auto parameter = LookupItem(id, index, L"SetParameterValue");
-    if (!force && parameter->GetParameterValue(index) == value)
+    // The value held now is not the one the item ends with while a write of
+    // it still waits or is being delivered: a change back to it must queue
+    // too. Looked at first, so that no such write lands after the value is read.
+    if (!force && !HasPendingChange(id, index) && parameter->GetParameterValue(index) == value)
         return 0;
     ChangedParameter change;
     change.id = id;

@@ -136,6 +136,7 @@ private:
     static void* UpdateParameterFunc(void* self);
     void RunUpdateLoop();
     void Deliver(const ChangedParameter& change);
+    bool HasPendingChange(int id, int index);
 
     enum class Kind { Value, String };
     std::shared_ptr<CParameter> Lookup(int id, const wchar_t* operation);
@@ -170,6 +171,9 @@ private:
     bool mHurry = false;
     std::condition_variable mDeliveredCondition;
     std::thread::id mUpdateThreadId;
+    // Under mQueueMutex: the change the update thread has taken and is delivering.
+    bool mDelivering = false;
+    ChangedParameter mDelivered;
     bool mExitRequested = false;
     std::unique_ptr<IThread> mUpdateThread;
 

@@ -308,6 +308,32 @@ TEST_F(Parameters, DeliveryWaitsForTheModuleMutex)
     EXPECT_TRUE(WaitFor([&] { return !take().empty(); }));
 }
 
+TEST_F(Parameters, AChangeBackToTheCurrentValueWhileAnotherIsQueuedIsKept)
+{
+    const int held = gainOf(first);
+    const int gain = gainOf(second);
+    float original = 0.0f;
+    ASSERT_EQ(0, manager->GetParameterValue(gain, original, 0));
+    // The update thread waits on the first module while the second's gain
+    // goes to 5 and back, both still queued.
+    IMutex* mutex = modules->GetModule(first)->GetMutex();
+    mutex->Lock();
+    manager->SetParameterValue(held, 9.0f, 0, false);
+    manager->SetParameterValue(gain, original + 5.0f, 0, false);
+    manager->SetParameterValue(gain, original, 0, false);
+    mutex->Unlock();
+    drain();
+    float now = 0.0f;
+    ASSERT_EQ(0, manager->GetParameterValue(gain, now, 0));
+    EXPECT_EQ(original, now);
+    float heard = -1.0f;
+    for (const auto& delivery : take()) {
+        if (delivery.mid == second)
+            heard = delivery.value;
+    }
+    EXPECT_EQ(original, heard) << "the module heard the last value set";
+}
+
 TEST_F(Parameters, DestroyedModuleHearsNothing)
 {
     modules->DestroyModule(second);
