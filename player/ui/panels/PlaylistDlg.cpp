@@ -37,6 +37,15 @@ PlaylistDlg::~PlaylistDlg()
     CloseView();
 }
 
+bool PlaylistDlg::Choose(wxWindow* parent, int& playlistId)
+{
+    PlaylistDlg dialog(parent, DialogId, "Choose a Playlist");
+    if (dialog.ShowModal() != wxID_OK || dialog.selectedPlaylistId == -1)
+        return false;
+    playlistId = dialog.selectedPlaylistId;
+    return true;
+}
+
 void PlaylistDlg::CreateControls()
 {
     auto* main = new wxBoxSizer(wxVERTICAL);

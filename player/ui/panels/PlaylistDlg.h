@@ -19,6 +19,10 @@ public:
                 const wxSize& size = wxSize(200, 400), long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     ~PlaylistDlg() override;
 
+    // Runs the dialog "Choose a Playlist" over the parent; true with the
+    // chosen playlist's id, false when the user cancelled.
+    static bool Choose(wxWindow* parent, int& playlistId);
+
     Sonvia::UI::Panels::PlaylistView* GetPlaylistView() const { return playlistView; }
 
     int selectedPlaylistId = -1;

@@ -7,8 +7,8 @@ class wxWindow;
 namespace Sonvia::UI {
 
 // Asks the user for the playlist that added songs go into: the library or
-// one of the user's playlists ("Choose a Playlist"). Tests answer it through
-// their own hook.
+// one of the user's playlists, in the playlist chooser dialog. Tests answer
+// it through their own hook.
 class PlaylistChooser {
 public:
     using Hook = std::function<bool(wxWindow* parent, int& playlistId)>;

@@ -73,6 +73,26 @@ TEST_F(Chooser, OkHandsBackTheSelectedPlaylistAndNothingElse)
     ProcessEvents();
 }
 
+TEST_F(Chooser, ChooseRunsTheDialogAndAnswersWithThePlaylist)
+{
+    const int target = World().MakePlaylist(L"Target", {});
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        ModalAnswers::Get().Queue(wxID_NONE);
+        wxTimer act;
+        act.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            auto* dialog = dynamic_cast<PlaylistDlg*>(wxWindow::FindWindowById(PlaylistDlg::DialogId));
+            ASSERT_NE(nullptr, dialog);
+            dialog->GetPlaylistView()->GetList()->SelectItem(RowOfId(dialog->GetPlaylistView(), target));
+            Press(dialog, ok ? wxID_OK : wxID_CANCEL);
+        });
+        act.StartOnce(50);
+        int chosen = 12345;
+        EXPECT_EQ(ok, PlaylistDlg::Choose(ViewsWorld::Get().Frame(), chosen));
+        EXPECT_EQ(ok ? target : 12345, chosen);
+    }
+}
+
 TEST_F(Chooser, OkDuringARenameCommitsTheNameFirst)
 {
     const int renamed = World().MakePlaylist(L"Before", {});
