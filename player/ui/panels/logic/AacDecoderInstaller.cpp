@@ -39,6 +39,12 @@ bool Exists(const std::wstring& path)
     return ::stat(Narrow(path).c_str(), &info) == 0;
 }
 
+bool IsFile(const std::wstring& path)
+{
+    struct stat info {};
+    return ::stat(Narrow(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool WriteAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
@@ -78,7 +84,7 @@ std::wstring AacDecoderInstaller::GetDownloadUrl() const
 
 bool AacDecoderInstaller::IsInstalled() const
 {
-    return Exists(GetInstalledPath());
+    return IsFile(GetInstalledPath());
 }
 
 bool AacDecoderInstaller::CanWriteApplicationFolder() const

@@ -162,6 +162,7 @@ TEST_F(DecoderInstall, AFailedCopyKeepsTheDownloadWhichTheNextAttemptUsesWithout
     // Something that cannot be replaced stands where the add-on goes.
     fs::create_directories(Installed() / "busy");
     EXPECT_EQ(Result::CopyFailed, Installer(RightDigest()).Install());
+    EXPECT_FALSE(Installer(RightDigest()).IsInstalled()) << "a folder of that name is no add-on";
     EXPECT_TRUE(fs::exists(Downloaded()));
     EXPECT_EQ(0, Strays()) << "no half-written file left behind";
     EXPECT_EQ(1, requests.load());

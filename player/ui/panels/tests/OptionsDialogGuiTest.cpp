@@ -10,6 +10,8 @@
 #include "OptionsDlg.h"
 #include "PluginOptions.h"
 #include "SkinOptions.h"
+#include "logic/AacDecoderInstaller.h"
+#include "support/LocalHttpServer.h"
 
 #include "ImportManager.h"
 #include "Library.h"
@@ -47,6 +49,18 @@ std::string ReadWhole(const fs::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::wstring HexDigestOf(const fs::path& path)
+{
+    const auto digest = UI::Panels::AacDecoderInstaller::FileSha256(path.wstring());
+    std::wstring text;
+    const wchar_t* digits = L"0123456789abcdef";
+    for (unsigned char byte : *digest) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
 }
 
 fs::path OptionsFile()
@@ -411,6 +425,61 @@ TEST_F(OptionsDialog, WithoutTheDecoderTheItunesImportWaitsForItsInstallation)
     EXPECT_FALSE(page->GetItunesInfoText()->IsShown());
     EXPECT_TRUE(page->GetInstallButton()->IsShown());
     EXPECT_TRUE(page->GetDecoderNoteText()->IsShown());
+}
+
+TEST_F(OptionsDialog, AFailedDecoderInstallIsReportedAndLeavesThePageAsItWas)
+{
+    sonvia::test::LocalHttpServer server;
+    server.route("/broken/libbass_aac.so", [](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        reply.sendResponse(200, "not the add-on", "application/octet-stream");
+    });
+    PropertyMap* settings = CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings");
+    const std::wstring oldUrl = settings->Get(L"DecoderDownloadUrl");
+    settings->Set(L"DecoderDownloadUrl", Helpers::FromUtf8(server.url("/broken")));
+    settings->Set(L"AacDecoderSha256", std::wstring(64, L'a'));
+    const fs::path kept = fs::path(CoreImp::Get().GetPathManager()->GetTempFolder()) / "libbass_aac.so";
+    const fs::path application = World().Home() / "decoder-application";
+    fs::create_directories(application);
+    ImportOptions* page = ImportPage();
+    StatusLog status;
+
+    struct Case {
+        const char* name;
+        fs::path folder;
+        std::function<void()> arrange;
+        std::vector<std::wstring> boxes;
+        std::vector<std::wstring> messages;
+        bool keptAfterwards;
+    };
+    const Case cases[] = {
+        {"folder not writable", World().Home() / "no-such-folder", [] {}, {},
+         {L"You do not have sufficient permissions to install the AAC Decoder."}, false},
+        {"download fails the check", application, [] {}, {L"Download Error: Failed to download the AAC decoder"}, {},
+         false},
+        {"copy fails", application,
+         [&] {
+             fs::create_directories(application / "libbass_aac.so" / "busy");
+             std::ofstream(kept) << "kept";
+             settings->Set(L"AacDecoderSha256", HexDigestOf(kept));
+         },
+         {L"Copy Error: Failed to copy the file to the application folder."}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalAnswers::Get().Clear();
+        status.shown.clear();
+        c.arrange();
+        page->SetApplicationFolder(c.folder.wstring());
+        Press(page, ImportOptions::ID_INSTALL_DECODER);
+        EXPECT_EQ(c.boxes, Captions());
+        EXPECT_EQ(c.messages, status.shown);
+        EXPECT_EQ(c.keptAfterwards, fs::exists(kept));
+        EXPECT_FALSE(page->GetItunesCheck()->IsEnabled());
+        EXPECT_TRUE(page->GetInstallButton()->IsShown());
+    }
+    fs::remove(kept);
+    settings->Set(L"DecoderDownloadUrl", oldUrl);
+    settings->Set(L"AacDecoderSha256", L"");
 }
 
 TEST_F(OptionsDialog, ThePluginPageListsThePluginsAndActsOnTheSelectedOne)
