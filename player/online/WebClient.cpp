@@ -74,6 +74,7 @@ bool WebClient::Get(const char* url, std::ostream& out)
 {
     try {
         TransferHandle handle(mQuiet, mAbort);
+        ApplyTimeouts(handle);
         const bool done = GetToStream(handle, url == nullptr ? std::string() : std::string(url), out, 0);
         mLastResultCode = handle.GetResultCode();
         return done;
@@ -81,6 +82,14 @@ bool WebClient::Get(const char* url, std::ostream& out)
         mLastResultCode = error.GetResultCode();
         return false;
     }
+}
+
+void WebClient::ApplyTimeouts(TransferHandle& handle) const
+{
+    if (mTotalTimeout > 0)
+        handle.SetOption(CURLOPT_TIMEOUT, mTotalTimeout);
+    if (mConnectTimeout > 0)
+        handle.SetOption(CURLOPT_CONNECTTIMEOUT, mConnectTimeout);
 }
 
 bool WebClient::IsOnline()
@@ -91,6 +100,7 @@ bool WebClient::IsOnline()
 bool WebClient::DownloadFile(const std::wstring& url, const std::wstring& path)
 {
     TransferHandle handle(mQuiet, mAbort);
+    ApplyTimeouts(handle);
     try {
         const bool done = DownloadToFile(handle, Helpers::ToUtf8(url), Helpers::ToUtf8(path));
         mLastResultCode = handle.GetResultCode();
@@ -106,6 +116,7 @@ std::wstring WebClient::DownloadToString(const char* url)
     std::ostringstream text;
     try {
         TransferHandle handle(mQuiet, mAbort);
+        ApplyTimeouts(handle);
         const bool done = GetToStream(handle, url == nullptr ? std::string() : std::string(url), text, MaxTextBytes);
         mLastResultCode = handle.GetResultCode();
         if (!done)
@@ -192,6 +203,7 @@ bool WebClient::PostForm(const char* url, bool quiet)
     bool done = false;
     try {
         TransferHandle handle(quiet || mQuiet, mAbort);
+        ApplyTimeouts(handle);
         form = curl_mime_init(handle.Get());
         if (form == nullptr)
             throw WebException(L"WebClient Error " + Helpers::FromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY)) + L": " +

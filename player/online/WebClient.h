@@ -75,6 +75,13 @@ public:
     // Transfers end (CURLE_ABORTED_BY_CALLBACK) soon after the flag is set;
     // null: they run to their end. The flag must outlive the client's use.
     void SetAbortFlag(const std::atomic<bool>* abort) { mAbort = abort; }
+    // Limits of this client's transfers in seconds, in place of the settings'
+    // (0 keeps the setting): for a download the user waits for.
+    void SetTimeouts(long totalSeconds, long connectSeconds)
+    {
+        mTotalTimeout = totalSeconds;
+        mConnectTimeout = connectSeconds;
+    }
     bool IsQuiet() const { return mQuiet; }
 
     // The text after the last '/' (or, without one, after the last '\');
@@ -92,7 +99,12 @@ private:
     const bool mQuiet;
     TextFields mTextFields;
     FileParts mFileParts;
+    // Applies SetTimeouts to a transfer.
+    void ApplyTimeouts(TransferHandle& handle) const;
+
     const std::atomic<bool>* mAbort = nullptr;
+    long mTotalTimeout = 0;
+    long mConnectTimeout = 0;
     std::atomic<int> mLastResultCode{0};
 };
 

@@ -107,6 +107,9 @@ public:
     int GetVolumeRange(int* min, int* max);
     int GetVolume();
     void SetVolume(int value, bool notify);
+    // Set by whoever loads the special input source "LXN" right after it did;
+    // every LoadFile clears it first.
+    bool LxnSourceLoaded = false;
     // Off: the end of a song pauses and holds the request for the next one
     // until switched on again.
     void SetAutoAdvance(bool on);

@@ -68,6 +68,7 @@ int Truncated(float value)
 
 void Engine::LoadFile(std::wstring path)
 {
+    LxnSourceLoaded = false;
     mCallbackMode = 0;
     const std::wstring requested = path;
     ClearStatus();

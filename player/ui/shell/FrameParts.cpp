@@ -13,6 +13,16 @@
 #include "BrowserPanel.h"
 #include "FlashHostFactory.h"
 #include "FlashWebHost.h"
+
+#include "BrowserTask.h"
+#include "CustomToolBar.h"
+#include "MainPanel.h"
+#include "MenuPanel.h"
+#include "StatusPanel.h"
+#include "TaskPanel.h"
+#include "ToolPanel.h"
+#include "standins/OptionsDlg.h"
+
 #include "CoreImporters.h"
 #include "LoginCookies.h"
 #include "ManifestStreamHandler.h"
@@ -38,11 +48,6 @@ std::wstring AppSetting(const wchar_t* key)
     Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
     return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(key)
                                     : std::wstring();
-}
-
-std::wstring HomeAddress()
-{
-    return AppSetting(L"HomeUrl");
 }
 
 // The web views' cookies: kept in the user's data folder across runs, and
@@ -73,15 +78,12 @@ FrameParts::~FrameParts()
 
 FramePanels FrameParts::CreatePanels(wxWindow* frame)
 {
-    using StandIns::PanelStandIn;
-    const UIResources& look = UIResources::Get();
-    const int bottomBar = UIResources::BrushHeight(look.BottomBarBrush);
     InstallCookies();
     FramePanels panels;
-    panels.menu = new PanelStandIn(frame, wxSize(-1, 10), look.TopBarBrush);             // MenuPanel
-    panels.main = new PanelStandIn(frame, wxDefaultSize);                                // MainPanel
-    panels.tool = new PanelStandIn(frame, wxSize(350, 2 * bottomBar), look.BottomBarBrush);  // ToolPanel
-    panels.task = new PanelStandIn(frame, wxSize(778, 50), look.NavBarBrush);           // TaskPanel
+    panels.menu = new Panels::MenuPanel(frame);
+    panels.main = new Panels::MainPanel(frame);
+    panels.tool = new Panels::ToolPanel(frame);
+    panels.task = new Panels::TaskPanel(frame);
     // The scene's web view is the program's WebKit view.
     Controls::FlashHostFactory::Set(&Controls::FlashWebHost::Create);
     panels.animation = new AnimationPanel(frame);
@@ -89,7 +91,7 @@ FramePanels FrameParts::CreatePanels(wxWindow* frame)
     panels.skinSource = new SkinSourcePanel(frame);
     panels.advert = new Panels::BrowserPanel(frame, AppSetting(L"AdvertUrl"));          // AdvertPanel
     panels.advert->SetMinSize(wxSize(350, 300));
-    panels.status = new PanelStandIn(frame, wxSize(-1, bottomBar), look.BottomBarBrush);  // StatusPanel
+    panels.status = new Panels::StatusPanel(frame);
     // The thumbnail of a saved Echoverse is a picture of the scene.
     mScene = panels.animation;
     if (mThumbnail != nullptr)
@@ -100,10 +102,11 @@ FramePanels FrameParts::CreatePanels(wxWindow* frame)
 void FrameParts::RegisterTasks()
 {
     DeleteComponents();
-    mTasks = {new StandIns::BrowserTaskStandIn(0, true, "Web", 6, HomeAddress()),
-              new Panels::LibraryTask(),
-              new StandIns::BrowserTaskStandIn(5, false, "**Dummy**", 5, std::wstring()),
-              new StandIns::BrowserTaskStandIn(6, false, "**Dummy**", 6, std::wstring())};
+    const UIResources& look = UIResources::Get();
+    auto* home = new Panels::HomeTask();
+    home->Icon = look.GetBitmap("band.png");
+    home->PressedIcon = look.GetBitmap("band_p.png");
+    mTasks = {home, new Panels::LibraryTask(), new Panels::UrlTask(), new Panels::NavigationTask()};
     if (Services::TaskManager* tasks = CoreImp::Get().GetTaskManager()) {
         for (API::ITask* task : mTasks)
             tasks->AddTask(task);
@@ -202,6 +205,14 @@ void FrameParts::ShowImportOptions(wxWindow* parent)
     OptionsDlg::ShowOptions(parent, OptionsDlg::ImportPage);
 }
 
-void FrameParts::UpdateStatusPanel(BasePanel*, bool, bool) {}
+void FrameParts::UpdateStatusPanel(BasePanel* status, bool maximized, bool miniMode)
+{
+    auto* panel = dynamic_cast<Panels::StatusPanel*>(status);
+    if (panel == nullptr || panel->GetToolBar() == nullptr)
+        return;
+    panel->GetToolBar()->ShowTool(Panels::StatusPanel::MiniModeTool, !maximized, true);
+    panel->ShowGrip(!maximized && !miniMode);
+    panel->Layout();
+}
 
 }  // namespace Sonvia::UI

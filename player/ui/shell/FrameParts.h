@@ -39,7 +39,7 @@ struct FramePanels {
 // What the main window is made of and what it registers with the services,
 // as far as each piece exists today: the one place that changes when a
 // panel or a task lands. Until then a panel is an empty BasePanel of its
-// minimum size and a task is a stand-in.
+// minimum size and a task is a stand-in (the library task).
 class FrameParts {
 public:
     FrameParts();

@@ -1,8 +1,9 @@
 #include "MainForm.h"
 
 #include "BasePanel.h"
+#include "InfoDialog.h"
 #include "MarshalEvent.h"
-#include "ModalBox.h"
+#include "OpenDialogs.h"
 #include "OpenRequests.h"
 #include "UIResources.h"
 
@@ -171,6 +172,9 @@ void MainForm::CreatePanels()
     Centre(wxBOTH);
 
     InitializePanels();
+    // The menu bar the menu panel made takes its height from the client area.
+    SetClientSize(1080, 700);
+    SetMinClientSize(kMinimumClient);
     SavedClientSize = GetMiniModeSize();
 }
 
@@ -306,8 +310,9 @@ void MainForm::PromptImportIfLibraryEmpty()
     }
     if (rows != 0)
         return;
-    const int answer = ModalBox::Show(this, "Your music library is empty!  Do you want to import music now?",
-                                      "Import Music", wxYES_NO | wxICON_INFORMATION);
+    InfoDialog box(this, "Your music library is empty!  Do you want to import music now?", "Import Music",
+                   wxYES_NO | wxICON_INFORMATION);
+    const int answer = box.ShowModal();
     if (answer == wxID_YES && !mTornDown)
         mParts.ShowImportOptions(this);
 }
@@ -425,7 +430,7 @@ void MainForm::OnClose(wxCloseEvent& event)
     }
     mTornDown = true;
     mMarshaller.Shutdown();
-    ModalBox::CancelOpenBox();
+    OpenDialogs::CancelAll();
     try {
         mParts.UnregisterImporters();
         mParts.StopEngine();

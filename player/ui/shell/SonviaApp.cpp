@@ -3,9 +3,10 @@
 #include "CAutoRelease.h"
 #include "CloseSignals.h"
 #include "CrashSignals.h"
+#include "ErrorDialog.h"
 #include "ExceptionReport.h"
 #include "MainForm.h"
-#include "ModalBox.h"
+#include "OpenDialogs.h"
 #include "OpenRequests.h"
 #include "StartupSwitches.h"
 #include "UIResources.h"
@@ -220,7 +221,8 @@ void SonviaApp::Fail(const std::wstring& text)
         mSplash->Raise();
         parent = mSplash;
     }
-    UI::ModalBox::Show(parent, text, "Fatal Error", wxOK | wxICON_ERROR);
+    UI::ErrorDialog box(parent, text, "Fatal Error", wxOK | wxICON_ERROR);
+    box.ShowModal();
     if (mSplash)
         mSplash->Destroy();
 }
@@ -298,7 +300,7 @@ UI::MainForm* SonviaApp::GetMainForm() const
 
 void SonviaApp::RequestClose()
 {
-    UI::ModalBox::CancelOpenBox();
+    UI::OpenDialogs::CancelAll();
     UI::MainForm* form = GetMainForm();
     if (form == nullptr) {
         mCloseRequested = true;

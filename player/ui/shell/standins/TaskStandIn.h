@@ -1,9 +1,8 @@
 #pragma once
 
-#include "api/IBrowserTask.h"
 #include "api/ITask.h"
 
-#include <string>
+#include <wx/bitmap.h>
 
 class wxWindow;
 
@@ -11,7 +10,7 @@ namespace Sonvia::UI::StandIns {
 
 // Holds the place of a built-in task until its own class exists: it can be
 // shown, its view is an empty panel, and it has no search fields or page
-// history. A browser task also remembers the last address it was sent to.
+// history.
 template <class Face>
 class TaskStandInBase : public Face {
 public:
@@ -32,6 +31,13 @@ public:
     bool IsEmbedded() override { return false; }
     void EmbedView(wxWindow*, int, bool) override {}
 
+    // The task-bar button's pictures.
+    void SetImages(const wxBitmap& normal, const wxBitmap& pressed)
+    {
+        mNormal = normal;
+        mPressed = pressed;
+    }
+
     SONVIA_RESERVED_SLOTS
 
 protected:
@@ -41,34 +47,13 @@ protected:
     bool mMainTask;
     const char* mName;
     wxWindow* mView = nullptr;
+    wxBitmap mNormal;
+    wxBitmap mPressed;
 };
 
 class TaskStandIn : public TaskStandInBase<API::ITask> {
 public:
     using TaskStandInBase::TaskStandInBase;
-};
-
-class BrowserTaskStandIn : public TaskStandInBase<API::IBrowserTask> {
-public:
-    BrowserTaskStandIn(int id, bool mainTask, const char* name, int hostTaskId, std::wstring startAddress);
-
-    const char* GetUrlUtf8() override;
-    void NavigateUtf8(const char* address) override;
-    wxWindow* CreateView(wxWindow* parent) override { return MakeView(parent); }
-    int GetHostTaskId() override { return mHostTaskId; }
-    bool UsesHostView() override { return false; }
-    std::wstring GetUrl() override { return mStartAddress; }
-    // Remembered (and logged): there is no web view yet.
-    void Navigate(const std::wstring& address) override;
-    bool ReservedFlag() override { return false; }
-
-    const std::wstring& GetLastAddress() const { return mLastAddress; }
-
-private:
-    int mHostTaskId;
-    std::wstring mStartAddress;
-    std::wstring mLastAddress;
-    std::string mUrlText;
 };
 
 }  // namespace Sonvia::UI::StandIns

@@ -14,9 +14,11 @@
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/msgdlg.h>
+#include <wx/textdlg.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -112,6 +114,7 @@ ModalAnswers& ModalAnswers::Get()
 void ModalAnswers::Clear()
 {
     mAnswers.clear();
+    mTexts.clear();
     mShown.clear();
 }
 
@@ -122,6 +125,12 @@ int ModalAnswers::Enter(wxDialog* dialog)
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
         shown.text = box->GetMessage();
         style = box->GetMessageDialogStyle();
+    }
+    if (auto* prompt = dynamic_cast<wxTextEntryDialog*>(dialog)) {
+        if (!mTexts.empty()) {
+            prompt->SetValue(mTexts.front());
+            mTexts.erase(mTexts.begin());
+        }
     }
     mShown.push_back(shown);
     if (!mAnswers.empty()) {
@@ -139,15 +148,30 @@ struct ShellCore::State {
     Helpers::InfoProvider info;
 };
 
-ShellCore::ShellCore(bool withServices) : mState(std::make_unique<State>())
+ShellCore::ShellCore(bool withServices) : ShellCore(withServices, {}) {}
+
+ShellCore::ShellCore(bool withServices, const std::vector<std::pair<std::string, std::string>>& appSettings)
+    : mState(std::make_unique<State>())
 {
     std::filesystem::create_directories(mState->home.Settings());
-    // The online service on a loopback port nothing answers: nothing leaves the machine.
-    WriteWholeFile(mState->home.Settings() / "Sonvia.exe.config",
-                   "<configuration><appSettings><add key=\"LogLevel\" value=\"trace\"/>"
-                   "<add key=\"ServiceHost\" value=\"127.0.0.1\"/><add key=\"ServiceDomain\" value=\"127.0.0.1\"/>"
-                   "<add key=\"HomeUrl\" value=\"http://127.0.0.1:" +
-                       std::to_string(ClosedLoopbackPort()) + "/sonvia/home\"/></appSettings></configuration>");
+    // The online service on a loopback port nothing answers (nothing leaves
+    // the machine), unless the test's own keys say otherwise.
+    std::vector<std::pair<std::string, std::string>> keys = {
+        {"LogLevel", "trace"},
+        {"ServiceHost", "127.0.0.1"},
+        {"ServiceDomain", "127.0.0.1"},
+        {"HomeUrl", "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/sonvia/home"}};
+    for (const auto& setting : appSettings) {
+        auto known = std::find_if(keys.begin(), keys.end(), [&](const auto& key) { return key.first == setting.first; });
+        if (known != keys.end())
+            known->second = setting.second;
+        else
+            keys.push_back(setting);
+    }
+    std::string settings = "<configuration><appSettings>";
+    for (const auto& [key, value] : keys)
+        settings += "<add key=\"" + key + "\" value=\"" + value + "\"/>";
+    WriteWholeFile(mState->home.Settings() / "Sonvia.exe.config", settings + "</appSettings></configuration>");
     CoreImp& core = CoreImp::Get();
     core.SetServiceCatalog(&mState->catalog);
     core.SetInfoProvider(&mState->info);

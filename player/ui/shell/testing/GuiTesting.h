@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class wxWindow;
@@ -46,6 +47,8 @@ public:
     static ModalAnswers& Get();
 
     void Queue(int answer) { mAnswers.push_back(answer); }
+    // The text the next text prompt is given before it is answered.
+    void QueueText(const wxString& text) { mTexts.push_back(text); }
     const std::vector<Shown>& GetShown() const { return mShown; }
     void Clear();
 
@@ -53,6 +56,7 @@ public:
 
 private:
     std::vector<int> mAnswers;
+    std::vector<wxString> mTexts;
     std::vector<Shown> mShown;
 };
 
@@ -65,6 +69,8 @@ std::vector<std::string> TakeMainLoopExceptions();
 class ShellCore {
 public:
     explicit ShellCore(bool withServices = true);
+    // With these "appSettings" keys in "Sonvia.exe.config" as well.
+    ShellCore(bool withServices, const std::vector<std::pair<std::string, std::string>>& appSettings);
     ~ShellCore();
     ShellCore(const ShellCore&) = delete;
     ShellCore& operator=(const ShellCore&) = delete;

@@ -4,7 +4,8 @@
 #include "MainForm.h"
 #include "OpenRequests.h"
 #include "UIResources.h"
-#include "standins/TaskStandIn.h"
+#include "BrowserTask.h"
+#include "standins/WebViews.h"
 #include "TitleControl.h"
 #include "CustomToolBar.h"
 
@@ -322,7 +323,7 @@ TEST_F(MainWindowTest, TheFirstIdlePassShowsTheDefaultTasksAndAsksOnceAboutTheEm
     form->Show();
     ASSERT_TRUE(RunUntil([&] { return form->IsIdleStarted(); }));
     EXPECT_EQ(1, Tasks().IsTaskVisible(0));
-    EXPECT_EQ(1, Tasks().IsTaskVisible(1));
+    EXPECT_EQ(0, Tasks().IsTaskVisible(1)) << "the main panel shows one task: the library made way for the web";
     EXPECT_FALSE(Tasks().CanGoBack()) << "the histories start empty";
     EXPECT_FALSE(Tasks().CanGoForward());
     ASSERT_EQ(1u, ModalAnswers::Get().GetShown().size());
@@ -364,17 +365,19 @@ TEST_F(MainWindowTest, PathsHeldBeforeTheWindowExistsAreOpenedAfterItsFirstIdleP
 TEST_F(MainWindowTest, AnEchoverseLinkShowsTheHomeTaskAtThePackagesPage)
 {
     auto* form = new MainForm();
-    auto* home = dynamic_cast<Sonvia::UI::StandIns::BrowserTaskStandIn*>(form->GetParts().GetHomeTask());
+    auto* home = dynamic_cast<Sonvia::UI::Panels::HomeTask*>(form->GetParts().GetHomeTask());
     ASSERT_NE(nullptr, home);
 
     form->OpenPath("/music/plain.mp3");
     form->OpenPath("sns://127.0.0.1/files/song.mp3");
     EXPECT_EQ(0, Tasks().IsTaskVisible(0)) << "only an Echoverse link changes the visible task";
-    EXPECT_TRUE(home->GetLastAddress().empty());
+    EXPECT_EQ(nullptr, home->GetBrowserView());
 
     form->OpenPath("sns://127.0.0.1/skins/Blue.SNS?v=1.0");
     EXPECT_EQ(1, Tasks().IsTaskVisible(0));
-    EXPECT_EQ(L"http://www.sonvia.example/sonvia/skin/SBlue", home->GetLastAddress());
+    ASSERT_NE(nullptr, home->GetBrowserView());
+    ASSERT_FALSE(home->GetBrowserView()->GetLoadedUrls().empty());
+    EXPECT_EQ("http://www.sonvia.example/sonvia/skin/SBlue", home->GetBrowserView()->GetLoadedUrls().back());
 }
 
 TEST_F(MainWindowTest, MiniModeShrinksToTheMiniSizeAndComesBack)
@@ -400,7 +403,7 @@ TEST_F(MainWindowTest, MiniModeShrinksToTheMiniSizeAndComesBack)
         << form->GetClientSize().x << "x" << form->GetClientSize().y;
     EXPECT_TRUE(form->GetPanels().advert->IsShown());
     EXPECT_NE(0, form->GetWindowStyle() & wxRESIZE_BORDER);
-    EXPECT_EQ(1, Tasks().IsTaskVisible(1)) << "the tasks hidden for mini mode are back";
+    EXPECT_EQ(1, Tasks().IsTaskVisible(0)) << "the tasks hidden for mini mode are back";
 }
 
 TEST_F(MainWindowTest, AVetoKeepsEverythingAndAClosedWindowTakesDownItsPanelsInOrder)

@@ -1,0 +1,38 @@
+#include "FieldMenuIds.h"
+
+namespace Sonvia::UI::Panels {
+
+int FieldMenuIds::Make(int task, int field)
+{
+    const bool fits = task >= 0 && task <= 0xFF && field >= 0 && field < 0xFF;
+    int id;
+    if (fits) {
+        id = Encode(task, field);
+    } else {
+        for (const auto& [known, pair] : mIds) {
+            if (known >= FirstTableId && pair == std::make_pair(task, field))
+                return known;
+        }
+        id = mNextTableId++;
+    }
+    mIds[id] = {task, field};
+    return id;
+}
+
+bool FieldMenuIds::Split(int id, int& task, int& field) const
+{
+    const auto found = mIds.find(id);
+    if (found == mIds.end())
+        return false;
+    task = found->second.first;
+    field = found->second.second;
+    return true;
+}
+
+void FieldMenuIds::Clear()
+{
+    mIds.clear();
+    mNextTableId = FirstTableId;
+}
+
+}  // namespace Sonvia::UI::Panels
