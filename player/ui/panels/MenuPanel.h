@@ -28,10 +28,11 @@ namespace Sonvia::UI::Panels {
 //
 // Owner indexes: the top-level menus 106 (File), 108 (Echoverse), 107
 // (Tools), 109 (Plugins), 5009 (Help), later menus 110 and up; plug-in
-// submenu items from 60000 up, apart from every action item's id.
+// submenu items from 30000 up, apart from the action items' ids (from 201)
+// and below the toolkit's limit for menu ids.
 class MenuPanel : public BasePanel, public API::IActionGroup {
 public:
-    static constexpr int FirstSubmenuId = 60000;
+    static constexpr int FirstSubmenuId = 30000;
     static constexpr int FirstLateMenuIndex = 110;
 
     explicit MenuPanel(wxWindow* parent);

@@ -16,6 +16,7 @@
 #include "engine/IStateChangeEventArgs.h"
 #include "errors/Exception.h"
 #include "manager/PlaylistManager.h"
+#include "model/QueueEventArgs.h"
 #include "services/LogManager.h"
 
 #include <wx/sizer.h>
@@ -71,7 +72,8 @@ PlayBarPanel::PlayBarPanel(wxWindow* parent)
       mTimeChangeHandler(this),
       mVolumeChangeHandler(this),
       mQueueStateChangeHandler(this),
-      mFocusedPlaylistChangeHandler(this)
+      mFocusedPlaylistChangeHandler(this),
+      mUpdatePlaylistHandler(this)
 {
     const UIResources& look = UIResources::Get();
     ButtonBar = new Controls::CustomToolBar(this, wxID_ANY, wxHORIZONTAL);
@@ -161,6 +163,17 @@ void PlayBarPanel::Initialize()
     ButtonBar->AddSpacer(5);
     add(tools[4]);
 
+    // Names for finding them (the tests click them).
+    const std::pair<int, const char*> names[] = {{PreviousTool, "PreviousTool"}, {PlayTool, "PlayTool"},
+                                                 {NextTool, "NextTool"},         {ShuffleTool, "ShuffleTool"},
+                                                 {RepeatTool, "RepeatTool"}};
+    for (const auto& [id, name] : names) {
+        if (wxWindow* tool = ButtonBar->GetTool(id))
+            tool->SetName(name);
+    }
+    VolumeSlider->SetName("VolumeSlider");
+    TrackSlider->SetName("TrackSlider");
+
     ButtonBar->SetToolTip(PreviousTool, "Previous Track");
     ButtonBar->SetToolTip(PlayTool, "Play");
     ButtonBar->SetToolTip(NextTool, "Next Track");
@@ -222,6 +235,7 @@ void PlayBarPanel::Subscribe(bool on)
     if (playlists != nullptr) {
         apply(&playlists->QueueStateChange, &mQueueStateChangeHandler);
         apply(&playlists->FocusedPlaylistChange, &mFocusedPlaylistChangeHandler);
+        apply(&playlists->UpdatePlaylist, &mUpdatePlaylistHandler);
     }
 }
 
@@ -393,6 +407,14 @@ void PlayBarPanel::OnQueueStateChange(API::IEventArgs*)
 {
     UpdateButtons();
     UpdateShuffleRepeat();
+}
+
+void PlayBarPanel::OnPlaylistUpdated(API::IEventArgs* args)
+{
+    auto* queue = dynamic_cast<Services::QueueEventArgs*>(args);
+    Services::PlaylistManager* playlists = ThePlaylists();
+    if (queue != nullptr && playlists != nullptr && queue->GetPlaylistId() == playlists->GetActivePlaylistId())
+        UpdateButtons();
 }
 
 void PlayBarPanel::ResetTrackSlider(API::IEventArgs*)

@@ -51,6 +51,9 @@ public:
     void OnTimeChange(API::IEventArgs* args);
     void OnVolumeChange(API::IEventArgs* args);
     void OnQueueStateChange(API::IEventArgs* args);
+    // QueueEventArgs: the entries of a playlist changed; for the active one
+    // the buttons follow (songs arriving in an empty library make Play usable).
+    void OnPlaylistUpdated(API::IEventArgs* args);
 
     Controls::CustomToolBar* GetButtonBar() const { return ButtonBar; }
     Controls::SliderControl* GetVolumeSlider() const { return VolumeSlider; }
@@ -67,6 +70,7 @@ private:
     using PlaylistManager_QueueStateChangeHandler = EventHandlerOf<PlayBarPanel, &PlayBarPanel::OnQueueStateChange>;
     using PlaylistManager_FocusedPlaylistChangeHandler =
         EventHandlerOf<PlayBarPanel, &PlayBarPanel::UpdateShuffleRepeat>;
+    using PlaylistManager_UpdatePlaylistHandler = EventHandlerOf<PlayBarPanel, &PlayBarPanel::OnPlaylistUpdated>;
 
     void Subscribe(bool on);
     void SetPlayLook(bool playing);
@@ -95,6 +99,7 @@ private:
     Engine_VolumeChangeHandler mVolumeChangeHandler;
     PlaylistManager_QueueStateChangeHandler mQueueStateChangeHandler;
     PlaylistManager_FocusedPlaylistChangeHandler mFocusedPlaylistChangeHandler;
+    PlaylistManager_UpdatePlaylistHandler mUpdatePlaylistHandler;
     bool mSubscribed = false;
 
     wxDECLARE_EVENT_TABLE();

@@ -248,7 +248,9 @@ void ToolPanel::BuildFieldMenu()
         AddFields(submenu, other, id);
         Helpers::InfoObject info(16);
         task->GetInfo(&info);
-        FieldMenu.Append(id, wxString(Helpers::FromUtf8(info.GetName())), submenu);
+        // (An id the toolkit refuses as a menu id gets one of its own.)
+        FieldMenu.Append(id < FieldMenuIds::IdLimit ? id : wxID_ANY, wxString(Helpers::FromUtf8(info.GetName())),
+                         submenu);
     }
 }
 
@@ -258,10 +260,12 @@ void ToolPanel::AddFields(wxMenu* menu, API::ISearcheable* search, int taskId)
         return;
     const int count = search->GetFieldCount();
     for (int field = 0; field < count; ++field) {
+        const int id = mFieldIds.Make(taskId, field);
+        if (id < 0)
+            break;
         Helpers::InfoObject info(16);
         search->GetFieldInfo(field, &info);
-        auto* item = new wxMenuItem(menu, mFieldIds.Make(taskId, field), FieldTextOf(info, field), wxEmptyString,
-                                    wxITEM_NORMAL);
+        auto* item = new wxMenuItem(menu, id, FieldTextOf(info, field), wxEmptyString, wxITEM_NORMAL);
         const wxBitmap& icon = info.GetOwnImage(0);
         if (icon.IsOk())
             item->SetBitmap(icon);

@@ -289,6 +289,8 @@ void MainForm::OnIdle(wxIdleEvent& event)
         tasks->SetTaskVisibleById(1, true, 0);
         tasks->SetTaskVisibleById(0, true, 0);
         tasks->ClearHistory();
+        // The task bar's Back and Forward follow the emptied histories.
+        tasks->FireTaskUpdated();
     }
     Thaw();
     Refresh();

@@ -4,16 +4,19 @@ namespace Sonvia::UI::Panels {
 
 int FieldMenuIds::Make(int task, int field)
 {
-    const bool fits = task >= 0 && task <= 0xFF && field >= 0 && field < 0xFF;
+    const bool fits = task >= 0 && task <= 0xFF && field >= 0 && field < 0xFF && Encode(task, field) < IdLimit;
     int id;
     if (fits) {
         id = Encode(task, field);
     } else {
         for (const auto& [known, pair] : mIds) {
-            if (known >= FirstTableId && pair == std::make_pair(task, field))
+            if ((known & 0xFF) == 0 && pair == std::make_pair(task, field))
                 return known;
         }
-        id = mNextTableId++;
+        id = mNextSlot << 8;
+        if (id >= IdLimit)
+            return -1;
+        ++mNextSlot;
     }
     mIds[id] = {task, field};
     return id;
@@ -32,7 +35,7 @@ bool FieldMenuIds::Split(int id, int& task, int& field) const
 void FieldMenuIds::Clear()
 {
     mIds.clear();
-    mNextTableId = FirstTableId;
+    mNextSlot = 1;
 }
 
 }  // namespace Sonvia::UI::Panels

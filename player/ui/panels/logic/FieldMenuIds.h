@@ -6,15 +6,19 @@
 namespace Sonvia::UI::Panels {
 
 // The menu ids of the tool panel's search-field menu. Field i of task t gets
-// ((t & 0xFF) << 8) | (i + 1) while t lies in 0..255 and i in 0..254: the
-// high byte names the task, the low byte the field plus one. Any other pair
-// (a plug-in task with a larger id, a task with more fields) gets an id of
-// its own from FirstTableId up, so two items never share an id and a task
-// 256 is never taken for task 0. The ids are valid until Clear.
+// ((t & 0xFF) << 8) | (i + 1): the high byte names the task, the low byte
+// the field plus one, while that stays a menu id the toolkit takes (below
+// 0x7FFF, so tasks 0 to 127 and fields 0 to 254). Any other pair (a plug-in
+// task with a larger id, a task with more fields) gets one of the ids the
+// formula never gives (a low byte of 0: 256, 512, ... 32512), so two items
+// never share an id and a task 256 is never taken for task 0. The ids are
+// valid until Clear.
 class FieldMenuIds {
 public:
-    static constexpr int FirstTableId = 0x10000;
+    // The largest menu id plus one.
+    static constexpr int IdLimit = 0x7FFF;
 
+    // -1 when no id is left for the pair (the field gets no item).
     int Make(int task, int field);
     // The task and field of an id made since the last Clear; false for any
     // other id.
@@ -26,7 +30,7 @@ public:
 
 private:
     std::map<int, std::pair<int, int>> mIds;
-    int mNextTableId = FirstTableId;
+    int mNextSlot = 1;
 };
 
 }  // namespace Sonvia::UI::Panels

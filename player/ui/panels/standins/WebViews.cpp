@@ -60,6 +60,7 @@ void BrowserPanel::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
+    dc.SetFont(GetFont());
     dc.SetTextForeground(*wxBLACK);
     dc.DrawText(mAddress, 10, 10);
 }

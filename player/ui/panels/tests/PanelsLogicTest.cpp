@@ -99,7 +99,7 @@ TEST(FieldMenuIds, TheHighByteNamesTheTaskAndTheLowByteTheFieldPlusOne)
     FieldMenuIds ids;
     EXPECT_EQ((1 << 8) | 1, ids.Make(1, 0));
     EXPECT_EQ((0 << 8) | 3, ids.Make(0, 2));
-    EXPECT_EQ((255 << 8) | 255, ids.Make(255, 254));
+    EXPECT_EQ((126 << 8) | 255, ids.Make(126, 254));
     int task = -1;
     int field = -1;
     ASSERT_TRUE(ids.Split((1 << 8) | 1, task, field));
@@ -108,20 +108,29 @@ TEST(FieldMenuIds, TheHighByteNamesTheTaskAndTheLowByteTheFieldPlusOne)
     EXPECT_FALSE(ids.Split((7 << 8) | 1, task, field)) << "an id never made";
 }
 
-TEST(FieldMenuIds, LargerTasksAndFieldsGetIdsOfTheirOwn)
+TEST(FieldMenuIds, OtherTasksAndFieldsGetIdsTheFormulaNeverGives)
 {
     FieldMenuIds ids;
     const int web = ids.Make(0, 0);
     const int plugin = ids.Make(256, 0);
+    const int high = ids.Make(200, 0);
     const int many = ids.Make(3, 255);
     EXPECT_NE(web, plugin) << "task 256 is not task 0";
-    EXPECT_GE(plugin, FieldMenuIds::FirstTableId);
-    EXPECT_GE(many, FieldMenuIds::FirstTableId);
+    for (int id : {plugin, high, many}) {
+        EXPECT_EQ(0, id & 0xFF) << id;
+        EXPECT_GT(id, 0);
+        EXPECT_LT(id, FieldMenuIds::IdLimit);
+    }
     EXPECT_NE(plugin, many);
     EXPECT_EQ(plugin, ids.Make(256, 0)) << "the same pair keeps its id";
-    std::set<int> seen;
-    for (int f = 0; f < 300; ++f)
-        EXPECT_TRUE(seen.insert(ids.Make(9, f)).second) << f;
+    std::set<int> seen{web, plugin, high, many};
+    for (int f = 0; f < 300; ++f) {
+        const int id = ids.Make(9, f);
+        if (id < 0)
+            break;
+        EXPECT_TRUE(seen.insert(id).second) << f;
+        EXPECT_LT(id, FieldMenuIds::IdLimit);
+    }
     int task = 0;
     int field = 0;
     ASSERT_TRUE(ids.Split(plugin, task, field));
@@ -129,6 +138,9 @@ TEST(FieldMenuIds, LargerTasksAndFieldsGetIdsOfTheirOwn)
     EXPECT_EQ(0, field);
     ids.Clear();
     EXPECT_FALSE(ids.Split(plugin, task, field));
+    for (int n = 1; n <= 127; ++n)
+        EXPECT_EQ(n << 8, ids.Make(1000 + n, 0));
+    EXPECT_EQ(-1, ids.Make(5000, 0)) << "no id left: no item rather than a shared id";
 }
 
 TEST(SearchHint, DescriptionThenNameThenContext)

@@ -125,6 +125,7 @@ int ModalAnswers::Enter(wxDialog* dialog)
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
         shown.text = box->GetMessage();
         style = box->GetMessageDialogStyle();
+        shown.style = style;
     }
     if (auto* prompt = dynamic_cast<wxTextEntryDialog*>(dialog)) {
         if (!mTexts.empty()) {

@@ -42,6 +42,7 @@ public:
     struct Shown {
         wxString caption;
         wxString text;
+        long style = 0;  // of a message box
     };
 
     static ModalAnswers& Get();

@@ -1,0 +1,188 @@
+// The web tasks against a fake online service: the search provider list
+// fetched when the first web view is made (or the copy of an earlier run
+// while offline), searches as scripts in the page, and the views' life.
+#include "PanelsTesting.h"
+
+#include "BrowserTask.h"
+#include "SearchProviders.h"
+#include "standins/WebViews.h"
+
+#include "GuiTesting.h"
+
+#include "InfoObject.h"
+#include "core/CoreImp.h"
+#include "services/ConfigurationManagerImpl.h"
+#include "support/FakeOnlineService.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+#include <chrono>
+
+using namespace Sonvia;
+using Sonvia::Testing::ModalAnswers;
+using Sonvia::UI::Panels::SearchProviders;
+
+namespace {
+
+const char* const kProviders =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<OpenSearchDescriptions>\n"
+    "  <OpenSearchDescription><ShortName>Songs</ShortName><Description>Find songs</Description>"
+    "<Url type=\"text/html\" template=\"http://songs.example/?q={searchTerms}&amp;x=1\"/></OpenSearchDescription>\n"
+    "  <OpenSearchDescription><ShortName>Incomplete</ShortName></OpenSearchDescription>\n"
+    "  <OpenSearchDescription><ShortName>Sly</ShortName>"
+    "<Url template=\"javascript:alert(1)//{searchTerms}\"/></OpenSearchDescription>\n"
+    "</OpenSearchDescriptions>\n";
+
+std::vector<std::pair<std::string, std::string>> Settings(const sonvia::test::FakeOnlineService& service)
+{
+    auto settings = service.addressSettings();
+    settings.emplace_back("SearchXmlUrl", service.url("/search.xml"));
+    settings.emplace_back("SearchUrl", service.url("/find?sp=S{searchTerms}"));
+    return settings;
+}
+
+class WebTasksTest : public ::testing::Test {
+protected:
+    WebTasksTest() : core(true, Settings(service)) {}
+
+    void SetUp() override
+    {
+        ModalAnswers::Get().Clear();
+        SearchProviders::Clear();
+        frame = new wxFrame(nullptr, wxID_ANY, "web tasks");
+        frame->Show();
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        Testing::ProcessEvents();
+        SearchProviders::Clear();
+    }
+    void GoOffline()
+    {
+        CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings")->Set(L"HomeUrl",
+                                                                                           L"http://127.0.0.1:1/");
+    }
+    std::string Name(API::ISearcheable& search, int field)
+    {
+        Helpers::InfoObject info(16);
+        search.GetFieldInfo(field, &info);
+        return info.GetName();
+    }
+
+    sonvia::test::FakeOnlineService service;
+    Testing::ShellCore core;
+    wxFrame* frame = nullptr;
+    UI::Panels::HomeTask home;
+    UI::Panels::UrlTask url;
+};
+
+TEST_F(WebTasksTest, WithoutProvidersASearchUsesTheSearchUrl)
+{
+    EXPECT_EQ(nullptr, home.GetNavigateable()) << "no view yet";
+    wxWindow* view = home.GetView(frame);
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(1u, service.requestCount("/search.xml")) << "asked once, answered 404";
+    EXPECT_EQ(0, home.GetFieldCount());
+
+    home.Search(0, "it's");
+    ASSERT_EQ(1u, home.GetBrowserView()->GetScripts().size());
+    EXPECT_EQ("location.href='" + service.url("/find?sp=S") + "' + encodeURIComponent('it\\'s') + ''",
+              home.GetBrowserView()->GetScripts()[0].ToStdString());
+
+    home.Search(0, nullptr);
+    EXPECT_EQ(service.url("/sonvia/home"), home.GetBrowserView()->GetLoadedUrls().back().ToStdString())
+        << "no text: back to the start page";
+    EXPECT_TRUE(ModalAnswers::Get().GetShown().empty());
+}
+
+TEST_F(WebTasksTest, TheServicesProvidersBecomeTheFieldsAndOfflineTheEarlierCopyIsRead)
+{
+    service.addFile("/search.xml", kProviders, "text/xml");
+    home.GetView(frame);
+    ASSERT_EQ(3, home.GetFieldCount()) << "the incomplete provider is read with empty texts";
+    EXPECT_EQ("Songs", Name(home, 0));
+    EXPECT_EQ("Incomplete", Name(home, 1));
+    Helpers::InfoObject info(16);
+    home.GetFieldInfo(0, &info);
+    EXPECT_STREQ("Find songs", info.GetDescription());
+
+    home.Search(0, "a b");
+    home.Search(1, "lost");
+    home.Search(2, "sly");
+    ASSERT_EQ(1u, home.GetBrowserView()->GetScripts().size()) << "an empty or script template sends nothing";
+    EXPECT_EQ("location.href='http://songs.example/?q=' + encodeURIComponent('a b') + '&x=1'",
+              home.GetBrowserView()->GetScripts()[0]);
+
+    url.GetView(frame);
+    EXPECT_EQ(1u, service.requestCount("/search.xml")) << "the list is shared: fetched once";
+    EXPECT_EQ(3, url.GetFieldCount());
+
+    // Another run, offline: the copy left in the temporary folder.
+    SearchProviders::Clear();
+    GoOffline();
+    UI::Panels::NavigationTask navigation;
+    navigation.GetView(frame);
+    EXPECT_EQ(1u, service.requestCount("/search.xml"));
+    EXPECT_EQ(3, navigation.GetFieldCount());
+    EXPECT_EQ("Songs", Name(navigation, 0));
+}
+
+TEST_F(WebTasksTest, ADocumentThatIsNotAListGivesNoProvidersAndNoMessage)
+{
+    service.addFile("/search.xml", "<html><body>Not found</body></html>", "text/html");
+    home.GetView(frame);
+    EXPECT_EQ(0, home.GetFieldCount());
+    SearchProviders::Clear();
+    service.addFile("/search.xml", "\x01\x02 not xml", "text/xml");
+    url.GetView(frame);
+    EXPECT_EQ(0, url.GetFieldCount());
+    EXPECT_TRUE(ModalAnswers::Get().GetShown().empty());
+}
+
+TEST_F(WebTasksTest, AServiceThatNeverAnswersHoldsTheViewOnlyBriefly)
+{
+    service.addHanging("/search.xml");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_NE(nullptr, home.GetView(frame));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(SearchProviders::DownloadSeconds + 3));
+    EXPECT_EQ(0, home.GetFieldCount());
+    service.releaseHanging();
+}
+
+TEST_F(WebTasksTest, EachTaskMakesItsViewOnceAndShowingActivatesIt)
+{
+    wxWindow* view = home.GetView(frame);
+    EXPECT_EQ(view, home.GetView(frame));
+    auto* navigation = dynamic_cast<UI::Panels::StandIns::NavigationPanel*>(view);
+    ASSERT_NE(nullptr, navigation) << "the web task browses with the found-music pane";
+    EXPECT_TRUE(navigation->AllowsFoundMusic());
+    EXPECT_EQ(0, navigation->GetTaskId());
+    EXPECT_EQ(static_cast<API::IComponent*>(navigation), home.GetComponent());
+    EXPECT_EQ(static_cast<API::INavigateable*>(navigation), home.GetNavigateable());
+    home.OnShown();
+    EXPECT_TRUE(navigation->IsActive());
+    home.OnHidden();
+    EXPECT_FALSE(navigation->IsActive());
+
+    wxWindow* plain = url.GetView(frame);
+    EXPECT_EQ(nullptr, dynamic_cast<UI::Panels::StandIns::NavigationPanel*>(plain));
+    EXPECT_EQ(nullptr, url.GetNavigateable());
+    EXPECT_EQ(5, url.GetBrowserView()->GetTaskId());
+    url.NavigateUtf8("http://127.0.0.1/caf\xc3\xa9");
+    EXPECT_EQ(wxString::FromUTF8("http://127.0.0.1/caf\xc3\xa9"), url.GetBrowserView()->GetLoadedUrls().back());
+    EXPECT_EQ(service.url("/sonvia/home"), std::string(home.GetUrlUtf8()));
+
+    Helpers::InfoObject info(24);
+    home.GetInfo(&info);
+    EXPECT_STREQ("Web", info.GetName());
+    EXPECT_STREQ("Browse the Web", info.GetDescription());
+    url.GetInfo(&info);
+    EXPECT_STREQ("**Dummy**", info.GetName());
+}
+
+}  // namespace
