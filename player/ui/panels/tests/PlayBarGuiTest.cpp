@@ -90,16 +90,18 @@ protected:
             mouse.SetEventObject(slider);
             slider->GetEventHandler()->ProcessEvent(mouse);
         };
+        // The press puts the thumb's left edge under the pointer, a drag its middle.
+        const int middle = slider->thumbBitmap.GetWidth() / 2;
         send(wxEVT_LEFT_DOWN, from, true);
         for (int step = 1; step <= 4; ++step)
-            send(wxEVT_MOTION, from + (to - from) * step / 4, true);
-        send(wxEVT_LEFT_UP, to, false);
+            send(wxEVT_MOTION, from + (to - from) * step / 4 + middle, true);
+        send(wxEVT_LEFT_UP, to + middle, false);
     }
-    // The x of the slider's value, inside its line.
+    // Where the mouse sets that fraction of the slider's range.
     int XOf(UI::Controls::SliderControl* slider, double fraction)
     {
         const int travel = slider->lineBitmap.GetWidth() - slider->thumbBitmap.GetWidth();
-        return slider->GetHitLineLeft() + static_cast<int>(fraction * travel) + slider->thumbBitmap.GetWidth() / 2;
+        return slider->GetHitLineLeft() + static_cast<int>(fraction * travel);
     }
 
     Testing::ShellCore core;
@@ -207,7 +209,7 @@ TEST_F(PlayBarTest, PlayFromStoppedSeekOncePerDragAndASourceWithoutLength)
     Drag(track, XOf(track, 0.05), XOf(track, 0.5));
     EXPECT_EQ(1, seekEvents) << "one seek per drag";
     ASSERT_TRUE(RunUntil([this] { return Engine().GetCurrentTime() > 1500; }));
-    EXPECT_NEAR(2000, Engine().GetCurrentTime(), 400);
+    EXPECT_NEAR(2000, Engine().GetCurrentTime(), 100);
 
     // A source without length: the slider goes, and dragging it seeks nothing.
     Engine().Stop();

@@ -1,0 +1,173 @@
+// The whole program under a private X server: three generated songs in the
+// library, the real engine on the "Null" device, and real clicks on the play
+// bar (play, pause, resume, next), the position slider dragged to the middle
+// and the volume slider to its left end; a screenshot while it plays.
+#include "ChildProgram.h"
+#include "GuiTesting.h"
+#include "ProgramHome.h"
+#include "XvfbServer.h"
+
+#include "MainForm.h"
+#include "PlayBarPanel.h"
+#include "SonviaApp.h"
+#include "ToolPanel.h"
+
+#include "CustomToolBar.h"
+#include "LabelControl.h"
+#include "SliderControl.h"
+#include "TestMedia.h"
+
+#include "SonviaAPI.h"
+#include "core/CoreImp.h"
+#include "engine/Engine.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/uiaction.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using Sonvia::SonviaApp;
+using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::ProgramHome;
+using Sonvia::Testing::ProgramOutcome;
+using Sonvia::Testing::ProgramScript;
+using Sonvia::UI::Panels::PlayBarPanel;
+
+namespace {
+
+Sonvia::Testing::XvfbServer gXvfb;
+
+Sonvia::Services::Engine& Engine()
+{
+    return *Sonvia::CoreImp::Get().GetEngine();
+}
+
+PlayBarPanel* Bar()
+{
+    Sonvia::UI::MainForm* form = Sonvia::UI::MainForm::GetInstance();
+    auto* tool = form != nullptr ? dynamic_cast<Sonvia::UI::Panels::ToolPanel*>(form->GetPanels().tool) : nullptr;
+    return tool != nullptr ? tool->GetPlayBar() : nullptr;
+}
+
+bool PlayLooksLike(const char* tip)
+{
+    wxWindow* play = Bar()->GetButtonBar()->GetTool(PlayBarPanel::PlayTool);
+    return play->GetToolTipText() == tip;
+}
+
+// A real drag (XTest) along the slider's line between two fractions of its
+// range: the press puts the thumb's left edge under the pointer, a drag its
+// middle.
+void DragSlider(Sonvia::UI::Controls::SliderControl* slider, double from, double to)
+{
+    const wxRect rect = slider->GetScreenRect();
+    const int thumb = slider->thumbBitmap.GetWidth();
+    const int travel = slider->lineBitmap.GetWidth() - thumb;
+    const int left = rect.GetX() + slider->GetHitLineLeft();
+    const int y = rect.GetY() + rect.GetHeight() / 2;
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(left + static_cast<int>(from * travel), y);
+    pointer.MouseDown();
+    for (int step = 1; step <= 5; ++step)
+        pointer.MouseMove(left + static_cast<int>((from + (to - from) * step / 5) * travel) + thumb / 2, y);
+    pointer.MouseUp();
+}
+
+std::vector<std::string> MakeSongs(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const auto signal = sonvia::input::test::MakeSignal(6 * 44100, 2);
+    const std::vector<std::string> songs = {(folder / "first.wav").string(), (folder / "second.mp3").string(),
+                                            (folder / "third.wav").string()};
+    EXPECT_EQ("", sonvia::input::test::WriteWav(songs[0], signal, 2, 44100));
+    EXPECT_EQ("", sonvia::input::test::WriteMp3(songs[1], signal, 2, 44100, {{"title", "Second"}}, 3));
+    EXPECT_EQ("", sonvia::input::test::WriteWav(songs[2], signal, 2, 44100));
+    return songs;
+}
+
+TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
+{
+    ProgramHome home(gXvfb.Display());
+    fs::create_directories(home.Settings());
+    std::ofstream(home.Settings() / "options.xml")
+        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+    static std::vector<std::string> songs;
+    songs = MakeSongs(home.Root() / "music");
+    static int pausedAt = -1;
+    static int polls = 0;
+
+    ProgramScript script;
+    script.WaitFor("window", [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted(); })
+        .Then("songs",
+              [](SonviaApp&) {
+                  std::vector<std::wstring> locations;
+                  for (const std::string& song : songs)
+                      locations.push_back(Sonvia::Helpers::FromUtf8(song));
+                  auto& playlists = *Sonvia::CoreImp::Get().GetPlaylistManager();
+                  playlists.SetActivePlaylist(-2);
+                  playlists.AddLocations(-2, locations, true);
+              })
+        .WaitFor("play usable", [](SonviaApp&) { return Bar()->GetButtonBar()->GetTool(PlayBarPanel::PlayTool)->IsThisEnabled(); })
+        .Click("PlayTool")
+        .WaitFor("playing",
+                 [](SonviaApp&) {
+                     return Engine().IsPlaying() && !Engine().IsPaused() && PlayLooksLike("Pause") &&
+                            Bar()->GetElapsedLabel()->GetText() == " 0:01";
+                 })
+        .Click("PlayTool")
+        .WaitFor("paused", [](SonviaApp&) { return Engine().IsPaused() && PlayLooksLike("Play"); })
+        .Then("note the time", [](SonviaApp&) { pausedAt = Engine().GetCurrentTime(); })
+        .WaitFor("the time stands",
+                 [](SonviaApp&) { return Engine().GetCurrentTime() == pausedAt && ++polls >= 25; })
+        .Click("PlayTool")
+        .WaitFor("resumed", [](SonviaApp&) { return Engine().IsPlaying() && !Engine().IsPaused() && PlayLooksLike("Pause"); })
+        .Click("NextTool")
+        .WaitFor("the second song plays",
+                 [](SonviaApp&) {
+                     auto& playlists = *Sonvia::CoreImp::Get().GetPlaylistManager();
+                     return playlists.GetCurrentIndex() == 1 && Engine().IsPlaying() && !Engine().IsPaused() &&
+                            Engine().GetCurrentTime() < 2500 && Bar()->GetTrackSlider()->IsSliderEnabled();
+                 })
+        .Then("drag to the middle", [](SonviaApp&) { DragSlider(Bar()->GetTrackSlider(), 0.05, 0.5); })
+        .WaitFor("the time jumped",
+                 [](SonviaApp&) {
+                     const int total = Engine().GetTotalTime();
+                     const int time = Engine().GetCurrentTime();
+                     return total > 0 && time >= total * 2 / 5 && time <= total * 7 / 10;
+                 })
+        .Then("volume to the left end", [](SonviaApp&) { DragSlider(Bar()->GetVolumeSlider(), 0.6, 0.0); })
+        .WaitFor("silent",
+                 [](SonviaApp&) {
+                     float decibels = 0.0f;
+                     return SNV_GetMasterVolume(&decibels) == 0 && decibels <= -79.99f;
+                 })
+        .Screenshot("panels-program-playing.png")
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
+    for (const char* step : {"ok playing", "ok paused", "ok the time stands", "ok resumed", "ok the second song plays",
+                             "ok the time jumped", "ok silent"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    std::string error;
+    if (!gXvfb.Start("1600x1200x24", error)) {
+        std::fprintf(stderr, "no X server: %s\n", error.c_str());
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    gXvfb.Stop();
+    return result;
+}
