@@ -23,6 +23,9 @@
 #include "PackageBench.h"
 #endif
 #include "PeerBench.h"
+#ifdef SONVIA_BENCH_GUI
+#include "PlayBarBench.h"
+#endif
 #ifdef SONVIA_BENCH_PLAYLISTS
 #include "PlaylistBench.h"
 #include "PlaylistPackageBench.h"
@@ -95,6 +98,9 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_VIEWS
         {"views", RunViewsBench},
+#endif
+#ifdef SONVIA_BENCH_GUI
+        {"gui", RunPlayBarBench},
 #endif
     };
     int failures = 0;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the player Sonvia (arguments go to
 # it, e.g. a song to play). Without a display it runs on a private X server
-# (Xvfb): it waits for the main window, saves a screenshot, and closes the
-# program the normal way after a few seconds.
+# (Xvfb) in a private home, playing a generated demo song on the Null output
+# device unless arguments are given: it waits for the main window, saves a
+# screenshot while the song plays, and closes the program the normal way
+# after a few seconds.
 #
 #   bash scripts/run.sh --play [ARGS]   the command-line player sonvia_play
 #                                       instead (no ARGS: a five-second tone
@@ -31,7 +33,9 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$program" "$@"
 fi
 
-# No display: a private X server of our own.
+# No display: a private X server of our own, and a private home in which the
+# program plays a generated demo song on the "Null" output device (unless
+# the arguments name something else to open).
 work="$(mktemp -d)"
 xvfb=""
 pid=""
@@ -50,6 +54,17 @@ done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")" GDK_BACKEND=x11 NO_AT_BRIDGE=1
 echo "No display: running Sonvia on the private X server $DISPLAY."
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
+  XDG_STATE_HOME="$work/home/state" XDG_CACHE_HOME="$work/home/cache"
+mkdir -p "$XDG_CONFIG_HOME/SONVIA" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
+printf '%s' '<options><add key="MajorVersion" value="0"/><add key="MinorVersion" value="3"/><audio><add key="OutputDevice" value="Null"/></audio></options>' \
+  >"$XDG_CONFIG_HOME/SONVIA/options.xml"
+if [ "$#" -eq 0 ]; then
+  sox -n -r 44100 -c 2 -b 16 "$work/demo.wav" synth 30 sine 220 sine 330 vol 0.3
+  set -- "$work/demo.wav"
+  echo "Playing a generated 30-second demo song on the Null output device."
+fi
 
 "$program" "$@" &
 pid=$!

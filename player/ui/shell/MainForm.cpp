@@ -295,6 +295,10 @@ void MainForm::OnIdle(wxIdleEvent& event)
     Thaw();
     Refresh();
     UpdateWindowUI(wxUPDATE_UI_RECURSE | wxUPDATE_UI_FROMIDLE);
+    // A song the program was opened with plays first: the question about an
+    // empty library comes only when that song did not fill it.
+    for (const wxString& path : OpenRequests::TakePending())
+        OpenPath(path);
     PromptImportIfLibraryEmpty();
 }
 

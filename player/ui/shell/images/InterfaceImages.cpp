@@ -967,10 +967,11 @@ const std::map<std::wstring, Entry>& Table()
         add(L"stream.png", 16, 16, Waves(kListInk));
         add(L"stream_header_mac.png", 16, 16, Waves({110, 116, 122}));
         add(L"new_playlist.png", 16, 16, ListWithMark('+', L::Normal, kListInk));
-        add(L"volume_1.png", 22, 20, Volume(0));
-        add(L"volume_2.png", 22, 20, Volume(1));
-        add(L"volume_3.png", 22, 20, Volume(2));
-        add(L"volume_4.png", 22, 20, Volume(3));
+        // The play bar shows volume_4 at the quiet end of its slider.
+        add(L"volume_1.png", 22, 20, Volume(3));
+        add(L"volume_2.png", 22, 20, Volume(2));
+        add(L"volume_3.png", 22, 20, Volume(1));
+        add(L"volume_4.png", 22, 20, Volume(0));
         add(L"spa3.png", 32, 24, RoomSize(3));
         add(L"spa2.png", 32, 24, RoomSize(2));
         add(L"spa1.png", 32, 24, RoomSize(1));
