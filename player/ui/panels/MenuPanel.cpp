@@ -259,9 +259,9 @@ void MenuPanel::Execute(int action)
             return;
         tasks->SetTaskVisible(home, true, 0);
         Services::ConfigurationManagerImpl* configuration = core.GetConfiguration();
-        const std::wstring address = configuration != nullptr
-                                         ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(L"PluginsUrl")
-                                         : std::wstring();
+        std::wstring address;
+        if (configuration != nullptr)
+            address = configuration->GetConfiguration().GetSection(L"appSettings")->Get(L"PluginsUrl");
         if (auto* browser = dynamic_cast<API::IBrowserTask*>(home))
             browser->Navigate(address);
     }

@@ -81,7 +81,8 @@ void TaskPanel::Initialize()
     // At least what the content needs; a larger minimum the owner set stays.
     const wxSize content = Sizer->GetMinSize();
     const wxSize minimum = GetMinSize();
-    SetMinSize(wxSize(std::max(minimum.GetWidth(), content.GetWidth()), std::max(minimum.GetHeight(), content.GetHeight())));
+    SetMinSize(wxSize(std::max(minimum.GetWidth(), content.GetWidth()),
+                      std::max(minimum.GetHeight(), content.GetHeight())));
     tasks->Updated.Subscribe(&mUpdatedHandler);
     mSubscribed = true;
     Services::LogManager::GetInstance()->LogTrace(L"Initialized Task Panel");

@@ -173,7 +173,8 @@ TEST(SearchScript, EveryCharacterThatCouldEndTheLiteralIsEscaped)
     EXPECT_EQ(L"\\\\ \\' \\r \\n \\u2028 \\u2029 \" ok", EscapeForScriptLiteral(L"\\ ' \r \n \u2028 \u2029 \" ok"));
     const std::wstring script = BuildSearchScript(L"http://s/?q={searchTerms}", L"x');alert(1);//\n");
     EXPECT_EQ(L"location.href='http://s/?q=' + encodeURIComponent('x\\');alert(1);//\\n') + ''", script);
-    EXPECT_EQ(L"location.href='http://s/\\'' + encodeURIComponent('q') + ''", BuildSearchScript(L"http://s/'{searchTerms}", L"q"))
+    EXPECT_EQ(L"location.href='http://s/\\'' + encodeURIComponent('q') + ''",
+              BuildSearchScript(L"http://s/'{searchTerms}", L"q"))
         << "the template is escaped too";
 }
 
@@ -201,7 +202,8 @@ TEST(SearchProviderReader, EveryChildOfTheRootIsAProviderInOrder)
         "<OpenSearchDescriptions>"
         "<OpenSearchDescription><ShortName>Songs</ShortName><Description>Find songs</Description>"
         "<Url type=\"text/html\" template=\"http://songs.example/?q={searchTerms}\"/></OpenSearchDescription>"
-        "<Anything><ShortName>B\xc3\xa4nds</ShortName><Url template=\"https://bands.example/{searchTerms}\"/></Anything>"
+        "<Anything><ShortName>B\xc3\xa4nds</ShortName>"
+        "<Url template=\"https://bands.example/{searchTerms}\"/></Anything>"
         "<Third><Description>No name, no address</Description><Extra>ignored</Extra></Third>"
         "</OpenSearchDescriptions>");
     ASSERT_EQ(3u, providers.size());

@@ -103,7 +103,9 @@ TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
     static int polls = 0;
 
     ProgramScript script;
-    script.WaitFor("window", [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted(); })
+    script
+        .WaitFor("window",
+                 [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted(); })
         .Then("songs",
               [](SonviaApp&) {
                   std::vector<std::wstring> locations;
@@ -113,7 +115,8 @@ TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
                   playlists.SetActivePlaylist(-2);
                   playlists.AddLocations(-2, locations, true);
               })
-        .WaitFor("play usable", [](SonviaApp&) { return Bar()->GetButtonBar()->GetTool(PlayBarPanel::PlayTool)->IsThisEnabled(); })
+        .WaitFor("play usable",
+                 [](SonviaApp&) { return Bar()->GetButtonBar()->GetTool(PlayBarPanel::PlayTool)->IsThisEnabled(); })
         .Click("PlayTool")
         .WaitFor("playing",
                  [](SonviaApp&) {
@@ -126,7 +129,8 @@ TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
         .WaitFor("the time stands",
                  [](SonviaApp&) { return Engine().GetCurrentTime() == pausedAt && ++polls >= 25; })
         .Click("PlayTool")
-        .WaitFor("resumed", [](SonviaApp&) { return Engine().IsPlaying() && !Engine().IsPaused() && PlayLooksLike("Pause"); })
+        .WaitFor("resumed",
+                 [](SonviaApp&) { return Engine().IsPlaying() && !Engine().IsPaused() && PlayLooksLike("Pause"); })
         .Click("NextTool")
         .WaitFor("the second song plays",
                  [](SonviaApp&) {

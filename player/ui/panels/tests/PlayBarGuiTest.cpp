@@ -63,7 +63,10 @@ protected:
     }
     Services::Engine& Engine() { return *CoreImp::Get().GetEngine(); }
     Services::PlaylistManager& Playlists() { return *CoreImp::Get().GetPlaylistManager(); }
-    UI::Controls::PictureControlEx* Tool(int id) { return dynamic_cast<UI::Controls::PictureControlEx*>(tools->GetTool(id)); }
+    UI::Controls::PictureControlEx* Tool(int id)
+    {
+        return dynamic_cast<UI::Controls::PictureControlEx*>(tools->GetTool(id));
+    }
     bool Enabled(int id) { return tools->GetTool(id)->IsThisEnabled(); }
     void Press(int id)
     {
@@ -197,7 +200,8 @@ TEST_F(PlayBarTest, PlayFromStoppedSeekOncePerDragAndASourceWithoutLength)
     ASSERT_TRUE(RunUntil([this] { return Engine().IsPlaying(); }));
     EXPECT_EQ(0, Playlists().GetCurrentIndex()) << "the first entry, from its start";
     EXPECT_EQ(skin, CoreImp::Get().GetSkinManager()->GetCurrentLocation()) << "no other Echoverse";
-    ASSERT_TRUE(RunUntil([this] { return Testing::ShowsImage(Tool(PlayBarPanel::PlayTool)->GetBitmap(), "pause.png"); }));
+    ASSERT_TRUE(
+        RunUntil([this] { return Testing::ShowsImage(Tool(PlayBarPanel::PlayTool)->GetBitmap(), "pause.png"); }));
     UI::Controls::SliderControl* track = bar->GetTrackSlider();
     EXPECT_TRUE(track->IsSliderEnabled());
     EXPECT_NEAR(4000.0, track->maxValue, 50.0);
