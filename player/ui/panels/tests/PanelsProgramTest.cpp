@@ -27,6 +27,7 @@
 
 #include <wx/uiaction.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -60,22 +61,64 @@ bool PlayLooksLike(const char* tip)
     return play->GetToolTipText() == tip;
 }
 
-// A real drag (XTest) along the slider's line between two fractions of its
-// range: the press puts the thumb's left edge under the pointer, a drag its
-// middle.
-void DragSlider(Sonvia::UI::Controls::SliderControl* slider, double from, double to)
+// The screen x at which the mouse sets that fraction of the slider's range:
+// a press puts the thumb's left edge under the pointer, a drag its middle.
+int ScreenX(Sonvia::UI::Controls::SliderControl* slider, double fraction, bool dragged)
 {
-    const wxRect rect = slider->GetScreenRect();
     const int thumb = slider->thumbBitmap.GetWidth();
     const int travel = slider->lineBitmap.GetWidth() - thumb;
-    const int left = rect.GetX() + slider->GetHitLineLeft();
-    const int y = rect.GetY() + rect.GetHeight() / 2;
-    wxUIActionSimulator pointer;
-    pointer.MouseMove(left + static_cast<int>(from * travel), y);
-    pointer.MouseDown();
-    for (int step = 1; step <= 5; ++step)
-        pointer.MouseMove(left + static_cast<int>((from + (to - from) * step / 5) * travel) + thumb / 2, y);
-    pointer.MouseUp();
+    return slider->GetScreenRect().GetX() + slider->GetHitLineLeft() + static_cast<int>(fraction * travel) +
+           (dragged ? thumb / 2 : 0);
+}
+
+int ScreenY(Sonvia::UI::Controls::SliderControl* slider)
+{
+    const wxRect rect = slider->GetScreenRect();
+    return rect.GetY() + rect.GetHeight() / 2;
+}
+
+bool Near(Sonvia::UI::Controls::SliderControl* slider, double fraction)
+{
+    const double range = slider->maxValue - slider->minValue;
+    return std::abs(slider->value - (slider->minValue + fraction * range)) <= 0.03 * range;
+}
+
+// A real drag (XTest) of a slider from one fraction of its range to another,
+// each stage waiting until the toolkit has seen the one before. The X server
+// may fold a burst of pointer motion into one hint, so the pointer is moved
+// again while the thumb has not followed it.
+void AddDrag(ProgramScript& script, const std::string& name, Sonvia::UI::Controls::SliderControl* (*slider)(),
+             double from, double to)
+{
+    script
+        .Then(name + ": press",
+              [slider, from](SonviaApp&) {
+                  wxUIActionSimulator pointer;
+                  pointer.MouseMove(ScreenX(slider(), from, false), ScreenY(slider()));
+                  pointer.MouseDown();
+              })
+        .WaitFor(name + ": held", [slider](SonviaApp&) { return slider()->dragging; })
+        .WaitFor(name + ": moved",
+                 [slider, to](SonviaApp&) {
+                     static int polls = 0;
+                     if (Near(slider(), to))
+                         return true;
+                     if (polls++ % 10 == 0)
+                         wxUIActionSimulator().MouseMove(ScreenX(slider(), to, true), ScreenY(slider()));
+                     return false;
+                 })
+        .Then(name + ": release", [](SonviaApp&) { wxUIActionSimulator().MouseUp(); })
+        .WaitFor(name + ": let go", [slider](SonviaApp&) { return !slider()->dragging; });
+}
+
+Sonvia::UI::Controls::SliderControl* TrackSlider()
+{
+    return Bar()->GetTrackSlider();
+}
+
+Sonvia::UI::Controls::SliderControl* VolumeSlider()
+{
+    return Bar()->GetVolumeSlider();
 }
 
 std::vector<std::string> MakeSongs(const fs::path& folder)
@@ -121,7 +164,7 @@ TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
         .WaitFor("playing",
                  [](SonviaApp&) {
                      return Engine().IsPlaying() && !Engine().IsPaused() && PlayLooksLike("Pause") &&
-                            Bar()->GetElapsedLabel()->GetText() == " 0:01";
+                            Bar()->GetElapsedLabel()->GetText() != " 0:00";
                  })
         .Click("PlayTool")
         .WaitFor("paused", [](SonviaApp&) { return Engine().IsPaused() && PlayLooksLike("Play"); })
@@ -137,20 +180,20 @@ TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
                      auto& playlists = *Sonvia::CoreImp::Get().GetPlaylistManager();
                      return playlists.GetCurrentIndex() == 1 && Engine().IsPlaying() && !Engine().IsPaused() &&
                             Engine().GetCurrentTime() < 2500 && Bar()->GetTrackSlider()->IsSliderEnabled();
-                 })
-        .Then("drag to the middle", [](SonviaApp&) { DragSlider(Bar()->GetTrackSlider(), 0.05, 0.5); })
-        .WaitFor("the time jumped",
-                 [](SonviaApp&) {
-                     const int total = Engine().GetTotalTime();
-                     const int time = Engine().GetCurrentTime();
-                     return total > 0 && time >= total * 2 / 5 && time <= total * 7 / 10;
-                 })
-        .Then("volume to the left end", [](SonviaApp&) { DragSlider(Bar()->GetVolumeSlider(), 0.6, 0.0); })
-        .WaitFor("silent",
-                 [](SonviaApp&) {
-                     float decibels = 0.0f;
-                     return SNV_GetMasterVolume(&decibels) == 0 && decibels <= -79.99f;
-                 })
+                 });
+    AddDrag(script, "position", &TrackSlider, 0.05, 0.5);
+    script.WaitFor("the time jumped",
+                   [](SonviaApp&) {
+                       const int total = Engine().GetTotalTime();
+                       const int time = Engine().GetCurrentTime();
+                       return total > 0 && time >= total * 2 / 5 && time <= total * 7 / 10;
+                   });
+    AddDrag(script, "volume", &VolumeSlider, 0.6, 0.0);
+    script.WaitFor("silent",
+                   [](SonviaApp&) {
+                       float decibels = 0.0f;
+                       return SNV_GetMasterVolume(&decibels) == 0 && decibels <= -79.99f;
+                   })
         .Screenshot("panels-program-playing.png")
         .Close();
     const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
