@@ -2,7 +2,10 @@
 
 #include "SearchProviders.h"
 #include "logic/SearchScript.h"
-#include "standins/WebViews.h"
+#include "standins/NavigationPanel.h"
+
+#include "BrowserControl.h"
+#include "BrowserPanel.h"
 
 #include "WindowHelpers.h"
 #include "core/CoreImp.h"
@@ -50,7 +53,7 @@ wxWindow* BrowserTask::GetView(wxWindow* parent)
     }
     if (View == nullptr) {
         wxWindow* made = CreateView(parent);
-        View = dynamic_cast<StandIns::BrowserPanel*>(made);
+        View = dynamic_cast<BrowserPanel*>(made);
         if (View == nullptr)
             return made;
         View->SetTaskId(GetId());
@@ -84,13 +87,13 @@ void BrowserTask::NavigateUtf8(const char* address)
 wxWindow* BrowserTask::CreateView(wxWindow* parent)
 {
     wxWindow* owner = Helpers::WindowFromNativeControl(parent, nullptr);
-    return new StandIns::BrowserPanel(owner, GetUrl(), 0);
+    return new BrowserPanel(owner, GetUrl());
 }
 
 void BrowserTask::Navigate(const std::wstring& address)
 {
     if (View != nullptr)
-        View->LoadUrl(address, true);
+        View->Navigate(address, true);
 }
 
 void BrowserTask::Search(int field, const char* text)
@@ -98,7 +101,7 @@ void BrowserTask::Search(int field, const char* text)
     if (View == nullptr)
         return;
     if (text == nullptr) {
-        View->LoadUrl(GetUrl(), true);
+        View->Navigate(GetUrl(), true);
         return;
     }
     const SearchProviders::List& providers = SearchProviders::Get();
@@ -115,7 +118,8 @@ void BrowserTask::Search(int field, const char* text)
                                                       urlTemplate);
         return;
     }
-    View->RunScript(script);
+    if (Controls::BrowserControl* browser = View->GetBrowser())
+        browser->RunScript(script);
 }
 
 int BrowserTask::GetFieldCount()
@@ -156,7 +160,7 @@ API::INavigateable* NavigationTask::GetNavigateable()
 wxWindow* NavigationTask::CreateView(wxWindow* parent)
 {
     wxWindow* owner = Helpers::WindowFromNativeControl(parent, nullptr);
-    auto* view = new StandIns::NavigationPanel(owner, GetUrl(), 0);
+    auto* view = new StandIns::NavigationPanel(owner, GetUrl());
     view->SetAllowsFoundMusic(AllowsFoundMusic());
     return view;
 }

@@ -9,9 +9,7 @@
 
 namespace Sonvia::UI::Panels {
 
-namespace StandIns {
 class BrowserPanel;
-}
 
 // The base of the tasks whose view is a web page. It makes the view the
 // first time the task is shown (and, the first time any browser task does,
@@ -56,12 +54,12 @@ public:
     int GetFieldCount() override;
     void GetFieldInfo(int field, API::IInfo* info) override;
 
-    StandIns::BrowserPanel* GetBrowserView() const { return View; }
+    BrowserPanel* GetBrowserView() const { return View; }
 
     SONVIA_RESERVED_SLOTS
 
 protected:
-    StandIns::BrowserPanel* View = nullptr;
+    BrowserPanel* View = nullptr;
 
 private:
     std::string UrlText;

@@ -1,7 +1,8 @@
 #include "SearchProviders.h"
 
 #include "logic/SearchProviderReader.h"
-#include "standins/WebViews.h"
+
+#include "BrowserPanel.h"
 
 #include "SyncManager.h"
 #include "WebClient.h"
@@ -34,7 +35,8 @@ void SearchProviders::Load(const std::wstring& path)
         provider->ShortName = std::move(text.shortName);
         provider->Description = std::move(text.description);
         provider->UrlTemplate = std::move(text.urlTemplate);
-        const wxImage icon = StandIns::BrowserPanel::LoadSiteIcon(provider->UrlTemplate, wxString());
+        std::wstring iconAddress;
+        const wxImage icon = BrowserPanel::LoadSiteIcon(provider->UrlTemplate, iconAddress);
         if (icon.IsOk())
             provider->Icon = wxBitmap(icon);
         Get().push_back(std::move(provider));

@@ -21,6 +21,7 @@
 #include "StatusPanel.h"
 #include "TaskPanel.h"
 #include "ToolPanel.h"
+#include "standins/HelpActions.h"
 #include "standins/OptionsDlg.h"
 
 #include "CoreImporters.h"
@@ -35,6 +36,7 @@
 #include "engine/Engine.h"
 #include "errors/Exception.h"
 #include "helpers/Utf8Text.h"
+#include "services/ActionManager.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/LogManager.h"
 #include "services/PathManager.h"
@@ -89,8 +91,15 @@ FramePanels FrameParts::CreatePanels(wxWindow* frame)
     panels.animation = new AnimationPanel(frame);
     panels.roomModel = new RoomModelPanel(frame);
     panels.skinSource = new SkinSourcePanel(frame);
-    panels.advert = new Panels::BrowserPanel(frame, AppSetting(L"AdvertUrl"));          // AdvertPanel
-    panels.advert->SetMinSize(wxSize(350, 300));
+    auto* advert = new Panels::BrowserPanel(frame, AppSetting(L"AdvertUrl"));          // AdvertPanel
+    advert->SetMinSize(wxSize(350, 300));
+    panels.advert = advert;
+    // The help panel's "Help" actions: the about box, and its pages in the
+    // advert's place.
+    mHelp = std::make_unique<Panels::StandIns::HelpActions>(
+        [advert](const std::wstring& address) { advert->Navigate(address, true); });
+    if (Services::ActionManager* actions = CoreImp::Get().GetActionManager())
+        actions->RegisterActionGroup(mHelp.get());
     panels.status = new Panels::StatusPanel(frame);
     // The thumbnail of a saved Echoverse is a picture of the scene.
     mScene = panels.animation;

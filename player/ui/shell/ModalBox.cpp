@@ -1,5 +1,7 @@
 #include "ModalBox.h"
 
+#include "OpenDialogs.h"
+
 #include "WindowHelpers.h"
 
 #include <wx/app.h>
@@ -7,11 +9,6 @@
 #include <wx/generic/msgdlgg.h>
 
 namespace Sonvia::UI {
-namespace {
-
-wxGenericMessageDialog* gOpenBox = nullptr;
-
-}  // namespace
 
 int ModalBox::Show(wxWindow* parent, const wxString& text, const wxString& caption, long style)
 {
@@ -21,17 +18,13 @@ int ModalBox::Show(wxWindow* parent, const wxString& text, const wxString& capti
     // The toolkit's own box (not the native one): its modal loop can be
     // ended from outside when the program is asked to close.
     wxGenericMessageDialog box(parent, text, caption, style);
-    wxGenericMessageDialog* outer = gOpenBox;
-    gOpenBox = &box;
-    const int answer = box.ShowModal();
-    gOpenBox = outer;
-    return answer;
+    OpenDialogs::Scope open(&box);
+    return box.ShowModal();
 }
 
 void ModalBox::CancelOpenBox()
 {
-    if (gOpenBox != nullptr && gOpenBox->IsModal())
-        gOpenBox->EndModal(wxID_CANCEL);
+    OpenDialogs::CancelAll();
 }
 
 }  // namespace Sonvia::UI

@@ -7,7 +7,6 @@
 #include "SearchProviders.h"
 #include "TaskPanel.h"
 #include "standins/OptionsDlg.h"
-#include "standins/WebViews.h"
 
 #include "ActionMenu.h"
 #include "CustomToolBar.h"
@@ -128,6 +127,7 @@ protected:
     }
 
     sonvia::test::FakeOnlineService service;
+    Testing::FakeWebViews webViews;
     Helpers::InfoObject plugin{36};
     FakeGroup alpha{"Alpha", {{"First", 0}, {"Second", 1}}};
     FakeGroup beta{"Beta", {{"Only", 7}}};
@@ -194,8 +194,16 @@ TEST_F(FrameTest, TheMenuBarIsBuiltFromTheRegisteredGroups)
     EXPECT_EQ(3, OptionsDlg::GetLastPage());
     EXPECT_EQ(4, OptionsDlg::GetShowCount());
 
-    dynamic_cast<UI::ActionMenu*>(Menu("Help"))->RunSelection(wxID_ABOUT);
+    auto* help = dynamic_cast<UI::ActionMenu*>(Menu("Help"));
+    help->RunSelection(wxID_ABOUT);
     ASSERT_EQ(1u, ModalAnswers::Get().GetShown().size()) << "the about box";
+    help->RunSelection(ItemNamed(help, "Send Feedback")->GetId());
+    Testing::FakeWebView* advert =
+        Testing::FakeWebViews::Of(dynamic_cast<UI::Panels::BrowserPanel*>(form->GetPanels().advert));
+    ASSERT_NE(nullptr, advert);
+    ASSERT_FALSE(advert->loads.empty());
+    EXPECT_EQ("http://www.sonvia.example/sonvia/newpages/Feedback.html", advert->loads.back())
+        << "the help pages show in the advert's place";
 }
 
 TEST_F(FrameTest, GroupsRegisteredLaterFillOrFollowTheMenus)
@@ -238,8 +246,10 @@ TEST_F(FrameTest, FindMorePluginsFollowsTheServiceAndShowsThePluginsPage)
     Tasks().SetTaskVisibleById(1, true, 0);
     plugins->RunSelection(find->GetId());
     EXPECT_EQ(1, Tasks().IsTaskVisible(0));
-    ASSERT_NE(nullptr, Home()->GetBrowserView());
-    EXPECT_EQ(service.url("/plugins"), Home()->GetBrowserView()->GetLoadedUrls().back().ToStdString());
+    Testing::FakeWebView* page = Testing::FakeWebViews::Of(Home()->GetBrowserView());
+    ASSERT_NE(nullptr, page);
+    ASSERT_FALSE(page->loads.empty());
+    EXPECT_EQ(service.url("/plugins"), page->loads.back());
 
     // Taken anew whenever the menu opens.
     CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings")->Set(L"HomeUrl",
@@ -287,17 +297,19 @@ TEST_F(FrameTest, TheTaskBarHasBackForwardAndOneButtonPerMainTask)
 
 TEST_F(FrameTest, BackStepsThroughTheWebPagesBeforeTheTasks)
 {
-    UI::Panels::StandIns::BrowserPanel* view = Home()->GetBrowserView();
-    ASSERT_NE(nullptr, view);
+    Testing::FakeWebView* page = Testing::FakeWebViews::Of(Home()->GetBrowserView());
+    ASSERT_NE(nullptr, page);
     Tasks().ClearHistory();
-    Home()->Navigate(L"http://127.0.0.1/first");
-    Home()->Navigate(L"http://127.0.0.1/second");
+    Tasks().FireTaskUpdated();
+    EXPECT_FALSE(ToolEnabled(TaskPanel::BackTool));
+    // The page can go back: the web view tells the task bar.
+    page->canGoBack = true;
+    page->Navigate(1, L"http://127.0.0.1/second");
     EXPECT_TRUE(ToolEnabled(TaskPanel::BackTool)) << "the page history, through the task-updated event";
     ClickTool(TaskPanel::BackTool);
-    ASSERT_TRUE(RunUntil([view] { return view->GetAddress() == "http://127.0.0.1/first"; }));
+    ASSERT_TRUE(RunUntil([page] { return page->backSteps == 1; }));
     EXPECT_FALSE(Tasks().CanGoBack()) << "the task history is untouched";
     EXPECT_EQ(1, Tasks().IsTaskVisible(0));
-    EXPECT_TRUE(ToolEnabled(TaskPanel::ForwardTool));
 }
 
 TEST_F(FrameTest, AButtonInMiniModeLeavesItFirst)

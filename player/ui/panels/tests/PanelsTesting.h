@@ -4,6 +4,9 @@
 // progress sinks that note what is done to them, and pictures compared with
 // the resource store's.
 #include "BasePanel.h"
+#include "BrowserControl.h"
+#include "BrowserPanel.h"
+#include "FakeWebView.h"
 #include "UIResources.h"
 
 #include "InfoObject.h"
@@ -21,6 +24,25 @@
 #include <vector>
 
 namespace Sonvia::Testing {
+
+// The web views made while one lives have no WebKit (FakeWebView), and the
+// online service counts as reachable for them.
+class FakeWebViews {
+public:
+    FakeWebViews() { UI::Panels::BrowserPanel::SetReachabilityCheck([] { return true; }); }
+    ~FakeWebViews() { UI::Panels::BrowserPanel::SetReachabilityCheck(nullptr); }
+
+    // The fake under a browser panel's web view, null before it has one.
+    static FakeWebView* Of(UI::Panels::BrowserPanel* panel)
+    {
+        if (panel == nullptr || panel->GetBrowser() == nullptr)
+            return nullptr;
+        return dynamic_cast<FakeWebView*>(&panel->GetBrowser()->GetBackend());
+    }
+
+private:
+    FakeWebView::Installed mInstalled;
+};
 
 // Whether the bitmap shows the resource store's image of that name.
 inline bool ShowsImage(const wxBitmap& bitmap, const char* name)

@@ -9,7 +9,6 @@
 #include "SearchProviders.h"
 #include "ToolPanel.h"
 #include "standins/OptionsDlg.h"
-#include "standins/WebViews.h"
 
 #include "PictureControl.h"
 #include "SearchBoxControl.h"
@@ -92,8 +91,9 @@ protected:
         box->SetTextColour(*wxBLACK);
         box->SetValue(text);
     }
-    UI::Panels::StandIns::BrowserPanel* HomeView() { return home.GetBrowserView(); }
+    Testing::FakeWebView* HomePage() { return Testing::FakeWebViews::Of(home.GetBrowserView()); }
 
+    Testing::FakeWebViews webViews;
     FakeTask library{1, true, "Library", {{"Music", "Search music", true}, {"Echoverses", "", true}}};
     UI::Panels::HomeTask home;
     FakeTask plugin{300, true, "Plugin", {{"", "", false}, {"", "", false}}};
@@ -163,13 +163,13 @@ TEST_F(ToolPanelTest, TheLibraryFiltersWhileTypingAndAWebProviderSearchesOnRetur
     EXPECT_EQ(1, tool->GetSearchField());
     EXPECT_EQ("ab", box->GetValue());
     EXPECT_EQ("", box->GetHintText()) << "the user's text";
-    ASSERT_NE(nullptr, HomeView());
-    EXPECT_TRUE(HomeView()->GetScripts().empty()) << "a web field searches only on Return";
+    ASSERT_NE(nullptr, HomePage());
+    EXPECT_TRUE(HomePage()->scripts.empty()) << "a web field searches only on Return";
 
     wxCommandEvent enter(wxEVT_TEXT_ENTER, ToolPanel::SearchBoxId);
     box->GetEventHandler()->ProcessEvent(enter);
-    ASSERT_EQ(1u, HomeView()->GetScripts().size());
-    EXPECT_EQ("location.href='https://bands.example/' + encodeURIComponent('ab') + ''", HomeView()->GetScripts()[0]);
+    ASSERT_EQ(1u, HomePage()->scripts.size());
+    EXPECT_EQ(L"location.href='https://bands.example/' + encodeURIComponent('ab') + ''", HomePage()->scripts[0]);
 }
 
 TEST_F(ToolPanelTest, TheClearPictureEmptiesTheBoxAndTheHintComesBack)

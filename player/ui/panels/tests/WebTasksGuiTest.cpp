@@ -5,12 +5,15 @@
 
 #include "BrowserTask.h"
 #include "SearchProviders.h"
-#include "standins/WebViews.h"
+#include "standins/NavigationPanel.h"
+
+#include "FocusedBrowserPanel.h"
 
 #include "GuiTesting.h"
 
 #include "InfoObject.h"
 #include "core/CoreImp.h"
+#include "helpers/Utf8Text.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "support/FakeOnlineService.h"
 
@@ -30,7 +33,7 @@ const char* const kProviders =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<OpenSearchDescriptions>\n"
     "  <OpenSearchDescription><ShortName>Songs</ShortName><Description>Find songs</Description>"
-    "<Url type=\"text/html\" template=\"http://songs.example/?q={searchTerms}&amp;x=1\"/></OpenSearchDescription>\n"
+    "<Url type=\"text/html\" template=\"SERVICE/songs?q={searchTerms}&amp;x=1\"/></OpenSearchDescription>\n"
     "  <OpenSearchDescription><ShortName>Incomplete</ShortName></OpenSearchDescription>\n"
     "  <OpenSearchDescription><ShortName>Sly</ShortName>"
     "<Url template=\"javascript:alert(1)//{searchTerms}\"/></OpenSearchDescription>\n"
@@ -66,6 +69,15 @@ protected:
         CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings")->Set(L"HomeUrl",
                                                                                            L"http://127.0.0.1:1/");
     }
+    // The task's view, made and started as the main panel does it; its page.
+    Testing::FakeWebView* Open(UI::Panels::BrowserTask& task)
+    {
+        if (task.GetComponent() == nullptr) {
+            task.GetView(frame);
+            task.GetComponent()->Initialize();
+        }
+        return Testing::FakeWebViews::Of(task.GetBrowserView());
+    }
     std::string Name(API::ISearcheable& search, int field)
     {
         Helpers::InfoObject info(16);
@@ -74,6 +86,7 @@ protected:
     }
 
     sonvia::test::FakeOnlineService service;
+    Testing::FakeWebViews webViews;
     Testing::ShellCore core;
     wxFrame* frame = nullptr;
     UI::Panels::HomeTask home;
@@ -83,26 +96,32 @@ protected:
 TEST_F(WebTasksTest, WithoutProvidersASearchUsesTheSearchUrl)
 {
     EXPECT_EQ(nullptr, home.GetNavigateable()) << "no view yet";
-    wxWindow* view = home.GetView(frame);
-    ASSERT_NE(nullptr, view);
+    Testing::FakeWebView* page = Open(home);
+    ASSERT_NE(nullptr, page);
     EXPECT_EQ(1u, service.requestCount("/search.xml")) << "asked once, answered 404";
     EXPECT_EQ(0, home.GetFieldCount());
+    ASSERT_FALSE(page->loads.empty());
+    EXPECT_EQ(service.url("/sonvia/home"), page->loads.back()) << "the start page";
 
     home.Search(0, "it's");
-    ASSERT_EQ(1u, home.GetBrowserView()->GetScripts().size());
-    EXPECT_EQ("location.href='" + service.url("/find?sp=S") + "' + encodeURIComponent('it\\'s') + ''",
-              home.GetBrowserView()->GetScripts()[0].ToStdString());
+    ASSERT_EQ(1u, page->scripts.size());
+    EXPECT_EQ(L"location.href='" + Helpers::FromUtf8(service.url("/find?sp=S")) +
+                  L"' + encodeURIComponent('it\\'s') + ''",
+              page->scripts[0]);
 
+    home.Navigate(Helpers::FromUtf8(service.url("/elsewhere")));
     home.Search(0, nullptr);
-    EXPECT_EQ(service.url("/sonvia/home"), home.GetBrowserView()->GetLoadedUrls().back().ToStdString())
-        << "no text: back to the start page";
+    EXPECT_EQ(service.url("/sonvia/home"), page->loads.back()) << "no text: back to the start page";
     EXPECT_TRUE(ModalAnswers::Get().GetShown().empty());
 }
 
 TEST_F(WebTasksTest, TheServicesProvidersBecomeTheFieldsAndOfflineTheEarlierCopyIsRead)
 {
-    service.addFile("/search.xml", kProviders, "text/xml");
-    home.GetView(frame);
+    std::string providers = kProviders;
+    providers.replace(providers.find("SERVICE"), 7, service.url(""));
+    service.addFile("/search.xml", providers, "text/xml");
+    Testing::FakeWebView* page = Open(home);
+    ASSERT_NE(nullptr, page);
     ASSERT_EQ(3, home.GetFieldCount()) << "the incomplete provider is read with empty texts";
     EXPECT_EQ("Songs", Name(home, 0));
     EXPECT_EQ("Incomplete", Name(home, 1));
@@ -113,11 +132,12 @@ TEST_F(WebTasksTest, TheServicesProvidersBecomeTheFieldsAndOfflineTheEarlierCopy
     home.Search(0, "a b");
     home.Search(1, "lost");
     home.Search(2, "sly");
-    ASSERT_EQ(1u, home.GetBrowserView()->GetScripts().size()) << "an empty or script template sends nothing";
-    EXPECT_EQ("location.href='http://songs.example/?q=' + encodeURIComponent('a b') + '&x=1'",
-              home.GetBrowserView()->GetScripts()[0]);
+    ASSERT_EQ(1u, page->scripts.size()) << "an empty or script template sends nothing";
+    EXPECT_EQ(L"location.href='" + Helpers::FromUtf8(service.url("/songs?q=")) +
+                  L"' + encodeURIComponent('a b') + '&x=1'",
+              page->scripts[0]);
 
-    url.GetView(frame);
+    Open(url);
     EXPECT_EQ(1u, service.requestCount("/search.xml")) << "the list is shared: fetched once";
     EXPECT_EQ(3, url.GetFieldCount());
 
@@ -125,7 +145,7 @@ TEST_F(WebTasksTest, TheServicesProvidersBecomeTheFieldsAndOfflineTheEarlierCopy
     SearchProviders::Clear();
     GoOffline();
     UI::Panels::NavigationTask navigation;
-    navigation.GetView(frame);
+    Open(navigation);
     EXPECT_EQ(1u, service.requestCount("/search.xml"));
     EXPECT_EQ(3, navigation.GetFieldCount());
     EXPECT_EQ("Songs", Name(navigation, 0));
@@ -134,11 +154,11 @@ TEST_F(WebTasksTest, TheServicesProvidersBecomeTheFieldsAndOfflineTheEarlierCopy
 TEST_F(WebTasksTest, ADocumentThatIsNotAListGivesNoProvidersAndNoMessage)
 {
     service.addFile("/search.xml", "<html><body>Not found</body></html>", "text/html");
-    home.GetView(frame);
+    Open(home);
     EXPECT_EQ(0, home.GetFieldCount());
     SearchProviders::Clear();
     service.addFile("/search.xml", "\x01\x02 not xml", "text/xml");
-    url.GetView(frame);
+    Open(url);
     EXPECT_EQ(0, url.GetFieldCount());
     EXPECT_TRUE(ModalAnswers::Get().GetShown().empty());
 }
@@ -165,16 +185,18 @@ TEST_F(WebTasksTest, EachTaskMakesItsViewOnceAndShowingActivatesIt)
     EXPECT_EQ(static_cast<API::IComponent*>(navigation), home.GetComponent());
     EXPECT_EQ(static_cast<API::INavigateable*>(navigation), home.GetNavigateable());
     home.OnShown();
-    EXPECT_TRUE(navigation->IsActive());
+    EXPECT_EQ(navigation, UI::GetFocusedBrowserPanel());
     home.OnHidden();
-    EXPECT_FALSE(navigation->IsActive());
+    EXPECT_EQ(nullptr, UI::GetFocusedBrowserPanel());
 
-    wxWindow* plain = url.GetView(frame);
-    EXPECT_EQ(nullptr, dynamic_cast<UI::Panels::StandIns::NavigationPanel*>(plain));
+    Testing::FakeWebView* page = Open(url);
+    EXPECT_EQ(nullptr, dynamic_cast<UI::Panels::StandIns::NavigationPanel*>(url.GetBrowserView()));
     EXPECT_EQ(nullptr, url.GetNavigateable());
     EXPECT_EQ(5, url.GetBrowserView()->GetTaskId());
     url.NavigateUtf8("http://127.0.0.1/caf\xc3\xa9");
-    EXPECT_EQ(wxString::FromUTF8("http://127.0.0.1/caf\xc3\xa9"), url.GetBrowserView()->GetLoadedUrls().back());
+    ASSERT_NE(nullptr, page);
+    ASSERT_FALSE(page->loads.empty());
+    EXPECT_EQ("http://127.0.0.1/caf%C3%A9", page->loads.back());
     EXPECT_EQ(service.url("/sonvia/home"), std::string(home.GetUrlUtf8()));
 
     Helpers::InfoObject info(24);

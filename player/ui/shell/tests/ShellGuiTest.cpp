@@ -5,7 +5,8 @@
 #include "OpenRequests.h"
 #include "UIResources.h"
 #include "BrowserTask.h"
-#include "standins/WebViews.h"
+#include "BrowserPanel.h"
+#include "FakeWebView.h"
 #include "TitleControl.h"
 #include "CustomToolBar.h"
 
@@ -364,6 +365,9 @@ TEST_F(MainWindowTest, PathsHeldBeforeTheWindowExistsAreOpenedAfterItsFirstIdleP
 
 TEST_F(MainWindowTest, AnEchoverseLinkShowsTheHomeTaskAtThePackagesPage)
 {
+    // Web views without WebKit, on a service that answers.
+    Sonvia::Testing::FakeWebView::Installed fakes;
+    Sonvia::UI::Panels::BrowserPanel::SetReachabilityCheck([] { return true; });
     auto* form = new MainForm();
     auto* home = dynamic_cast<Sonvia::UI::Panels::HomeTask*>(form->GetParts().GetHomeTask());
     ASSERT_NE(nullptr, home);
@@ -376,8 +380,8 @@ TEST_F(MainWindowTest, AnEchoverseLinkShowsTheHomeTaskAtThePackagesPage)
     form->OpenPath("sns://127.0.0.1/skins/Blue.SNS?v=1.0");
     EXPECT_EQ(1, Tasks().IsTaskVisible(0));
     ASSERT_NE(nullptr, home->GetBrowserView());
-    ASSERT_FALSE(home->GetBrowserView()->GetLoadedUrls().empty());
-    EXPECT_EQ("http://www.sonvia.example/sonvia/skin/SBlue", home->GetBrowserView()->GetLoadedUrls().back());
+    EXPECT_EQ(L"http://www.sonvia.example/sonvia/skin/SBlue", home->GetBrowserView()->GetUrl());
+    Sonvia::UI::Panels::BrowserPanel::SetReachabilityCheck(nullptr);
 }
 
 TEST_F(MainWindowTest, MiniModeShrinksToTheMiniSizeAndComesBack)
