@@ -7,8 +7,6 @@
 #include "RoomModelPanel.h"
 #include "SkinSourcePanel.h"
 #include "UIResources.h"
-#include "standins/PanelStandIn.h"
-#include "standins/TaskStandIn.h"
 
 #include "BrowserPanel.h"
 #include "FlashHostFactory.h"

@@ -146,8 +146,11 @@ TEST_F(FrameTest, TheMenuBarIsBuiltFromTheRegisteredGroups)
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(titles[i], bar->GetMenuLabelText(i));
 
-    EXPECT_EQ(std::vector<std::string>{"Quit"}, ItemsOf(Menu("File"))) << "no File group yet: only Quit";
-    EXPECT_EQ(wxID_EXIT, Menu("File")->FindItemByPosition(0)->GetId());
+    const std::vector<std::string> libraryFile{"New Playlist", "-", "Import File", "Import Folder", "Import URL"};
+    std::vector<std::string> file = libraryFile;
+    file.insert(file.end(), {"-", "Quit"});
+    EXPECT_EQ(file, ItemsOf(Menu("File"))) << "the library task's File group, then Quit";
+    EXPECT_EQ(wxID_EXIT, Menu("File")->FindItemByPosition(Menu("File")->GetMenuItemCount() - 1)->GetId());
     EXPECT_TRUE(ItemsOf(Menu("Echoverse")).empty());
     EXPECT_EQ((std::vector<std::string>{"Echoverse Options", "Audio Options", "Import Options", "Preferences"}),
               ItemsOf(Menu("Tools")));
@@ -218,8 +221,10 @@ TEST_F(FrameTest, GroupsRegisteredLaterFillOrFollowTheMenus)
     actions.RegisterActionGroup(&gamma);
     actions.SetPluginSource(nullptr);
 
-    EXPECT_EQ((std::vector<std::string>{"New Playlist", "-", "Import File", "-", "Quit"}), ItemsOf(Menu("File")))
-        << "Quit stays last";
+    EXPECT_EQ((std::vector<std::string>{"New Playlist", "-", "Import File", "Import Folder", "Import URL",
+                                        "New Playlist", "-", "Import File", "-", "Quit"}),
+              ItemsOf(Menu("File")))
+        << "after the library task's group, and Quit stays last";
     wxMenuBar* bar = menu->GetMenuBar();
     ASSERT_EQ(6u, bar->GetMenuCount());
     EXPECT_EQ("Extras", bar->GetMenuLabelText(5)) << "a new name gets a menu after Help";
