@@ -1,6 +1,6 @@
 #include "MenuPanel.h"
 
-#include "standins/OptionsDlg.h"
+#include "OptionsDlg.h"
 
 #include "ActionMenu.h"
 #include "UIResources.h"
@@ -251,7 +251,7 @@ void MenuPanel::Execute(int action)
 {
     CoreImp& core = CoreImp::Get();
     if (action == 0) {
-        StandIns::OptionsDlg::ShowOptions(this, 3);
+        ::OptionsDlg::ShowOptions(this, ::OptionsDlg::PluginPage);
     } else if (action == 1) {
         Services::TaskManager* tasks = core.GetTaskManager();
         API::ITask* home = tasks != nullptr ? tasks->FindTask(0) : nullptr;

@@ -3,7 +3,7 @@
 #include "PlayBarPanel.h"
 #include "logic/SearchHint.h"
 #include "InfoPanel.h"
-#include "standins/OptionsDlg.h"
+#include "OptionsDlg.h"
 
 #include "LabelControl.h"
 #include "PictureControl.h"
@@ -388,7 +388,8 @@ API::IAction* ToolPanel::GetAction(int index)
 
 void ToolPanel::Execute(int action)
 {
-    StandIns::OptionsDlg::ShowOptions(this, action == 5019 ? 1 : action);
+    // "Preferences" (5019) opens the audio page.
+    ::OptionsDlg::ShowOptions(this, action == 5019 ? ::OptionsDlg::AudioPage : action);
 }
 
 int ToolPanel::FindAction(int id)

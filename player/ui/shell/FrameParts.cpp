@@ -20,7 +20,6 @@
 #include "TaskPanel.h"
 #include "ToolPanel.h"
 #include "standins/HelpActions.h"
-#include "standins/OptionsDlg.h"
 
 #include "CoreImporters.h"
 #include "LoginCookies.h"

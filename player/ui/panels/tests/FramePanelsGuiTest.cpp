@@ -6,7 +6,7 @@
 #include "MenuPanel.h"
 #include "SearchProviders.h"
 #include "TaskPanel.h"
-#include "standins/OptionsDlg.h"
+#include "OptionsDlg.h"
 
 #include "ActionMenu.h"
 #include "CustomToolBar.h"
@@ -33,7 +33,6 @@ using Sonvia::Testing::ModalAnswers;
 using Sonvia::Testing::RunUntil;
 using Sonvia::UI::Panels::MenuPanel;
 using Sonvia::UI::Panels::TaskPanel;
-using Sonvia::UI::Panels::StandIns::OptionsDlg;
 
 namespace {
 
@@ -89,7 +88,6 @@ protected:
     void SetUp() override
     {
         ModalAnswers::Get().Clear();
-        OptionsDlg::Reset();
         UI::Panels::SearchProviders::Clear();
         // Two plug-ins register a group each while they load.
         Services::ActionManager& actions = *CoreImp::Get().GetActionManager();
@@ -187,15 +185,18 @@ TEST_F(FrameTest, TheMenuBarIsBuiltFromTheRegisteredGroups)
 
     auto* tools = dynamic_cast<UI::ActionMenu*>(Menu("Tools"));
     tools->RunSelection(ItemNamed(tools, "Audio Options")->GetId());
-    EXPECT_EQ(1, OptionsDlg::GetLastPage());
+    ASSERT_NE(nullptr, OptionsDlg::GetInstance());
+    EXPECT_TRUE(OptionsDlg::GetInstance()->IsShown());
+    EXPECT_EQ(OptionsDlg::AudioPage, OptionsDlg::GetInstance()->GetCurrentPage());
     tools->RunSelection(ItemNamed(tools, "Import Options")->GetId());
-    EXPECT_EQ(2, OptionsDlg::GetLastPage());
+    EXPECT_EQ(OptionsDlg::ImportPage, OptionsDlg::GetInstance()->GetCurrentPage());
     tools->RunSelection(wxID_PREFERENCES);
-    EXPECT_EQ(1, OptionsDlg::GetLastPage()) << "Preferences opens the audio page";
+    EXPECT_EQ(OptionsDlg::AudioPage, OptionsDlg::GetInstance()->GetCurrentPage())
+        << "Preferences opens the audio page";
     auto* plugins = dynamic_cast<UI::ActionMenu*>(Menu("Plugins"));
     plugins->RunSelection(ItemNamed(plugins, "Manage Plugins")->GetId());
-    EXPECT_EQ(3, OptionsDlg::GetLastPage());
-    EXPECT_EQ(4, OptionsDlg::GetShowCount());
+    EXPECT_EQ(OptionsDlg::PluginPage, OptionsDlg::GetInstance()->GetCurrentPage());
+    OptionsDlg::GetInstance()->Hide();
 
     auto* help = dynamic_cast<UI::ActionMenu*>(Menu("Help"));
     help->RunSelection(wxID_ABOUT);

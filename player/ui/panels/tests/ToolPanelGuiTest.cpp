@@ -8,7 +8,7 @@
 #include "MainPanel.h"
 #include "SearchProviders.h"
 #include "ToolPanel.h"
-#include "standins/OptionsDlg.h"
+#include "OptionsDlg.h"
 
 #include "PictureControl.h"
 #include "SearchBoxControl.h"
@@ -27,7 +27,6 @@ using namespace Sonvia;
 using Sonvia::Testing::FakeTask;
 using Sonvia::Testing::RunUntil;
 using Sonvia::UI::Panels::ToolPanel;
-using Sonvia::UI::Panels::StandIns::OptionsDlg;
 
 namespace {
 
@@ -47,7 +46,6 @@ class ToolPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OptionsDlg::Reset();
         UI::Panels::SearchProviders::Clear();
         auto& providers = UI::Panels::SearchProviders::Get();
         providers.push_back(std::make_unique<UI::Panels::SearchProvider>(
@@ -220,8 +218,11 @@ TEST_F(ToolPanelTest, TheToolsActionsOpenTheOptionsAtTheirPages)
     const std::pair<int, int> pages[] = {{0, 0}, {1, 1}, {2, 2}, {5019, 1}};
     for (const auto& [action, page] : pages) {
         tool->Execute(action);
-        EXPECT_EQ(page, OptionsDlg::GetLastPage()) << action;
+        ASSERT_NE(nullptr, OptionsDlg::GetInstance());
+        EXPECT_TRUE(OptionsDlg::GetInstance()->IsShown()) << action;
+        EXPECT_EQ(page, OptionsDlg::GetInstance()->GetCurrentPage()) << action;
     }
+    OptionsDlg::GetInstance()->Hide();
 }
 
 }  // namespace
