@@ -3,14 +3,18 @@
 #include "PanelsTesting.h"
 
 #include "BrowserTask.h"
+#include "LibraryPanel.h"
+#include "LibraryTask.h"
 #include "MenuPanel.h"
 #include "SearchProviders.h"
 #include "TaskPanel.h"
+#include "ToolPanel.h"
 #include "OptionsDlg.h"
 
 #include "ActionMenu.h"
 #include "CustomToolBar.h"
 #include "PictureControlEx.h"
+#include "SearchBoxControl.h"
 
 #include "GuiTesting.h"
 #include "MainForm.h"
@@ -329,6 +333,27 @@ TEST_F(FrameTest, AButtonInMiniModeLeavesItFirst)
     ASSERT_FALSE(recorder.shown.empty());
     EXPECT_EQ(std::make_pair(1, 1), recorder.shown.back()) << "shown with the former mini-mode state as flag";
     EXPECT_EQ(0, Tasks().IsTaskVisible(0)) << "the tasks hidden for mini mode stay hidden";
+}
+
+TEST_F(FrameTest, TheLibraryButtonShowsTheLibraryAndTheSearchBoxFiltersIt)
+{
+    ClickTool(1);
+    ASSERT_TRUE(RunUntil([this] { return Tasks().IsTaskVisible(1) == 1; }));
+    auto* library = dynamic_cast<UI::Panels::LibraryTask*>(Tasks().FindTask(1));
+    ASSERT_NE(nullptr, library);
+    UI::Panels::LibraryPanel* view = library->GetPanel();
+    ASSERT_NE(nullptr, view) << "the main panel asked the task for its view";
+    ASSERT_TRUE(RunUntil([view] { return view->IsShownOnScreen(); }));
+
+    auto* tool = dynamic_cast<UI::Panels::ToolPanel*>(form->GetPanels().tool);
+    ASSERT_NE(nullptr, tool);
+    EXPECT_EQ(library, tool->GetCurrentTask());
+    UI::Controls::SearchBoxControl* box = tool->GetSearchBox();
+    box->SetTextColour(*wxBLACK);
+    box->SetValue("abc");
+    EXPECT_EQ("abc", view->GetMusicFilter()) << "the library filters while typing";
+    box->SetValue("");
+    EXPECT_EQ("", view->GetMusicFilter());
 }
 
 }  // namespace
