@@ -71,8 +71,9 @@ pid=$!
 geometry=""
 for _ in $(seq 600); do
   # The main window: titled SONVIA and at least 720 pixels wide (the splash
-  # screen has the same title).
-  geometry="$(xwininfo -root -tree 2>/dev/null | awk '/"SONVIA": / { split($0, part, "\\)  "); split(part[2], g, " "); split(g[1], s, "[x+]"); if (s[1] >= 720) { print g[1]; exit } }')"
+  # screen has the same title). Its size, and its place on the screen (the
+  # second position; the first is within its parent).
+  geometry="$(xwininfo -root -tree 2>/dev/null | awk '/"SONVIA": / { split($0, part, "\\)  "); split(part[2], g, " "); split(g[1], s, "[x+]"); if (s[1] >= 720) { print s[1] "x" s[2] g[2]; exit } }')"
   [ -n "$geometry" ] && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
