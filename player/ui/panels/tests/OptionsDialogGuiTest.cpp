@@ -23,6 +23,9 @@
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 #include "services/StatusManager.h"
+#include "core/IAppUpgrader.h"
+#include "helpers/Utf8Text.h"
+#include "helpers/Version.h"
 #include "settings/PropertyMap.h"
 
 #include <wx/button.h>
@@ -32,6 +35,7 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -568,6 +572,59 @@ TEST_F(OptionsDialog, ThePluginPageListsThePluginsAndActsOnTheSelectedOne)
                              page->GetUpgradeButton()})
         EXPECT_FALSE(button->IsEnabled());
     plugins->GetPlugins()[index]->SetStatus(0);
+
+    // Upgrade: only online and for a newer version; the program's own
+    // version check comes first and may stop it.
+    sonvia::test::LocalHttpServer home;
+    home.route("/home", [](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        reply.sendResponse(200, "home");
+    });
+    std::atomic<int> downloads{0};
+    home.route("/plugins/good.so", [&downloads](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        ++downloads;
+        reply.sendResponse(404, "none");
+    });
+    const std::wstring upgradeUrl = Helpers::FromUtf8(home.url("/plugins/good.so"));
+    plugins->SetPluginUpdateInfo(index, upgradeUrl, L"3.0.0.0", L"1.0.0.0");
+    page->UpdateButtons(index);
+    EXPECT_FALSE(page->GetUpgradeButton()->IsEnabled()) << "offline";
+    PropertyMap* settings = CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings");
+    const std::wstring oldHome = settings->Get(L"HomeUrl");
+    settings->Set(L"HomeUrl", Helpers::FromUtf8(home.url("/home")));
+    page->UpdateButtons(index);
+    EXPECT_TRUE(page->GetUpgradeButton()->IsEnabled());
+    plugins->SetPluginUpdateInfo(index, upgradeUrl, L"2.0.0.0", L"1.0.0.0");
+    page->UpdateButtons(index);
+    EXPECT_FALSE(page->GetUpgradeButton()->IsEnabled()) << "not newer";
+    plugins->SetPluginUpdateInfo(index, upgradeUrl, L"3.0.0.0", L"9.0.0.0");
+
+    struct Upgrader : IAppUpgrader {
+        bool CheckVersion(const Version& required, bool, bool) override
+        {
+            asked.push_back(required.ToString());
+            return offer;
+        }
+        void ShowUpgradePrompt() override {}
+        std::vector<std::wstring> asked;
+        bool offer = true;
+    } upgrader;
+    IAppUpgrader* const oldUpgrader = CoreImp::Get().GetAppUpgrader();
+    CoreImp::Get().SetAppUpgrader(&upgrader);
+    list->SelectItem(index);
+    status.shown.clear();
+    Press(page, PluginOptions::ID_UPGRADE);
+    EXPECT_EQ(std::vector<std::wstring>{L"9.0.0.0"}, upgrader.asked);
+    EXPECT_TRUE(status.shown.empty()) << "the program must be upgraded first";
+    // Then the plug-in manager downloads it (here it refuses: the tests
+    // configure no key to check plug-ins with).
+    upgrader.offer = false;
+    Press(page, PluginOptions::ID_UPGRADE);
+    EXPECT_EQ(2u, upgrader.asked.size());
+    EXPECT_EQ(std::vector<std::wstring>{L"Failed to download the requested plugin."}, status.shown);
+    EXPECT_EQ(0, downloads.load());
+    CoreImp::Get().SetAppUpgrader(oldUpgrader);
+    settings->Set(L"HomeUrl", oldHome);
+    plugins->SetPluginUpdateInfo(index, L"", L"", L"");
 
     // The catalogue link closes the dialog the way Cancel does.
     OptionsDlg::ShowOptions(World().Frame(), OptionsDlg::PluginPage);
