@@ -64,6 +64,7 @@ public:
     wxStaticText* GetSelectedFolderText() const { return mSelectedFolderText; }
     wxStaticText* GetItunesInfoText() const { return mItunesInfoText; }
     wxStaticText* GetDecoderNoteText() const { return mDecoderNoteText; }
+    FolderChoiceDialog* GetFolderChooser() const { return mFolderChooser.get(); }
 
 private:
     void OnFolderSelected(wxCommandEvent& event);

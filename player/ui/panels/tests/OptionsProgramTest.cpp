@@ -1,0 +1,203 @@
+// The whole program under a private X server: the options dialog opened from
+// the "Tools" menu, a buffer step chosen and the folder import switched on
+// with one folder, OK, the program closed; options.xml then holds both
+// sections, and the program started again on the same home shows the same
+// values and runs the engine with the saved buffer size.
+#include "ChildProgram.h"
+#include "GuiTesting.h"
+#include "ProgramHome.h"
+#include "XvfbServer.h"
+
+#include "AudioOptions.h"
+#include "FolderChoiceDialog.h"
+#include "ImportOptions.h"
+#include "MainForm.h"
+#include "OptionsDlg.h"
+#include "SonviaApp.h"
+
+#include "core/CoreImp.h"
+#include "engine/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using Sonvia::SonviaApp;
+using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::ProgramHome;
+using Sonvia::Testing::ProgramOutcome;
+using Sonvia::Testing::ProgramScript;
+using Sonvia::UI::Panels::AudioOptions;
+using Sonvia::UI::Panels::ImportOptions;
+
+namespace {
+
+Sonvia::Testing::XvfbServer gXvfb;
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Chooses the item of the "Tools" menu whose label holds the text, as a
+// click on it does; false when the menu bar has none.
+bool ChooseToolsItem(const wxString& text)
+{
+    Sonvia::UI::MainForm* form = Sonvia::UI::MainForm::GetInstance();
+    wxMenuBar* bar = form != nullptr ? form->GetMenuBar() : nullptr;
+    const int index = bar != nullptr ? bar->FindMenu("Tools") : wxNOT_FOUND;
+    if (index == wxNOT_FOUND)
+        return false;
+    wxMenu* tools = bar->GetMenu(static_cast<size_t>(index));
+    for (wxMenuItem* item : tools->GetMenuItems()) {
+        if (item->GetItemLabelText().Contains(text)) {
+            wxCommandEvent choose(wxEVT_MENU, item->GetId());
+            choose.SetEventObject(tools);
+            tools->ProcessEvent(choose);
+            return true;
+        }
+    }
+    return false;
+}
+
+OptionsDlg* Dialog()
+{
+    return OptionsDlg::GetInstance();
+}
+
+AudioOptions* Audio()
+{
+    return dynamic_cast<AudioOptions*>(Dialog()->GetPage(OptionsDlg::AudioPage));
+}
+
+ImportOptions* Import()
+{
+    return dynamic_cast<ImportOptions*>(Dialog()->GetPage(OptionsDlg::ImportPage));
+}
+
+bool Shown(int page)
+{
+    return Dialog() != nullptr && Dialog()->IsShown() && Dialog()->GetCurrentPage() == page;
+}
+
+void Press(wxWindow* window, int id)
+{
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(click);
+}
+
+bool Started(SonviaApp& app)
+{
+    return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted();
+}
+
+TEST(OptionsProgram, ChoicesMadeInTheOptionsDialogAreSavedAndComeBackAtTheNextStart)
+{
+    ProgramHome home(gXvfb.Display());
+    fs::create_directories(home.Settings());
+    std::ofstream(home.Settings() / "options.xml")
+        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+           "<audio><add key=\"OutputDevice\" value=\"Null\"/><add key=\"OutputBufferSize\" value=\"2\"/></audio>"
+           "</options>";
+    static std::string music;
+    music = (home.Root() / "My Songs").string();
+    fs::create_directories(music);
+
+    ProgramScript first;
+    first.WaitFor("window", &Started)
+        .WaitFor("audio options from the Tools menu", [](SonviaApp&) { return ChooseToolsItem("Audio"); })
+        .WaitFor("the audio page", [](SonviaApp&) { return Shown(OptionsDlg::AudioPage); })
+        .Then("pictures of every page",
+              [](SonviaApp&) {
+                  const char* names[] = {"echoverse", "audio", "import", "plugins"};
+                  for (int page = 0; page < 4; ++page) {
+                      Dialog()->SelectPage(page);
+                      Sonvia::Testing::ProcessEvents();
+                      Sonvia::Testing::SaveScreenshot(Dialog(), std::string("options-program-") + names[page] +
+                                                                    ".png");
+                  }
+                  Dialog()->SelectPage(OptionsDlg::AudioPage);
+              })
+        .Then("the large buffer",
+              [](SonviaApp&) {
+                  wxSlider* slider = Audio()->GetBufferSizeSlider();
+                  slider->SetValue(3);
+                  wxScrollEvent track(wxEVT_SCROLL_THUMBTRACK, AudioOptions::ID_BUFFER_SIZE, 3, wxHORIZONTAL);
+                  track.SetEventObject(slider);
+                  slider->GetEventHandler()->ProcessEvent(track);
+              })
+        .WaitFor("named large", [](SonviaApp&) { return Audio()->GetBufferSizeLabel()->GetLabel() == "large"; })
+        .Then("the folder import with one folder",
+              [](SonviaApp&) {
+                  Dialog()->SelectPage(OptionsDlg::ImportPage);
+                  Import()->GetFolderCheck()->SetValue(true);
+                  Import()->GetFolderChooser()->Answer(wxString::FromUTF8(music));
+                  Press(Import(), ImportOptions::ID_ADD);
+              })
+        .WaitFor("listed", [](SonviaApp&) { return Import()->GetFolderList()->GetCount() == 1; })
+        .Then("OK", [](SonviaApp&) { Press(Dialog(), wxID_OK); })
+        .WaitFor("hidden", [](SonviaApp&) { return !Dialog()->IsShown(); })
+        .Close();
+    const ProgramOutcome saved = ChildProgram(home, first).Run(120000);
+    for (const char* step : {"ok audio options from the Tools menu", "ok the audio page", "ok named large", "ok listed",
+                             "ok hidden"})
+        EXPECT_TRUE(saved.HasNote(step)) << step << "\n" << saved.Describe();
+    EXPECT_TRUE(saved.HasNote("dialog Import Music: Do you want to import your music now?")) << saved.Describe();
+    EXPECT_TRUE(saved.exited && saved.exitCode == 0) << saved.Describe();
+
+    const std::string options = ReadWhole(home.Settings() / "options.xml");
+    for (const std::string& expected :
+         {std::string("<add key=\"OutputBufferSize\" value=\"3\""), std::string("<add key=\"FileImport\" value=\"true\""),
+          std::string("<add key=\"PathCount\" value=\"1\""), "<add key=\"Path0\" value=\"" + music + "\""})
+        EXPECT_NE(std::string::npos, options.find(expected)) << expected << "\n" << options;
+    EXPECT_NE(std::string::npos, options.find("<audio>")) << options;
+    EXPECT_NE(std::string::npos, options.find("<import>")) << options;
+
+    ProgramScript second;
+    second.WaitFor("window", &Started)
+        .WaitFor("the engine runs with the saved buffer",
+                 [](SonviaApp&) { return Sonvia::CoreImp::Get().GetEngine()->GetOutputBufferSize() == 3; })
+        .WaitFor("import options from the Tools menu", [](SonviaApp&) { return ChooseToolsItem("Import"); })
+        .WaitFor("the import page", [](SonviaApp&) { return Shown(OptionsDlg::ImportPage); })
+        .WaitFor("the same values",
+                 [](SonviaApp&) {
+                     return Audio()->GetBufferSizeSlider()->GetValue() == 3 &&
+                            Audio()->GetBufferSizeLabel()->GetLabel() == "large" &&
+                            Import()->GetFolderCheck()->GetValue() && Import()->GetFolderList()->GetCount() == 1 &&
+                            Import()->GetFolderList()->GetString(0) == wxString::FromUTF8(music);
+                 })
+        .Close();
+    const ProgramOutcome again = ChildProgram(home, second).Run(120000);
+    for (const char* step : {"ok the engine runs with the saved buffer", "ok import options from the Tools menu",
+                             "ok the import page", "ok the same values"})
+        EXPECT_TRUE(again.HasNote(step)) << step << "\n" << again.Describe();
+    EXPECT_TRUE(again.exited && again.exitCode == 0) << again.Describe();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    std::string error;
+    if (!gXvfb.Start("1600x1200x24", error)) {
+        std::fprintf(stderr, "no X server: %s\n", error.c_str());
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    gXvfb.Stop();
+    return result;
+}
