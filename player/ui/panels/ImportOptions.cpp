@@ -1,7 +1,8 @@
 #include "ImportOptions.h"
 
 #include "FolderChoiceDialog.h"
-#include "ModalBox.h"
+#include "ErrorDialog.h"
+#include "InfoDialog.h"
 #include "UIResources.h"
 #include "logic/AacDecoderInstaller.h"
 
@@ -171,9 +172,8 @@ void ImportOptions::OnOK(bool isCurrentPage)
         return;
     if (!mItunesCheck->GetValue() && !mFolderCheck->GetValue())
         return;
-    const int answer = ModalBox::Show(this, "Do you want to import your music now?", "Import Music",
-                                      wxYES_NO | wxICON_INFORMATION);
-    if (answer == wxID_YES)
+    InfoDialog question(this, "Do you want to import your music now?", "Import Music", wxYES_NO | wxICON_INFORMATION);
+    if (question.ShowModal() == wxID_YES)
         StartImport();
 }
 
@@ -264,11 +264,11 @@ void ImportOptions::InstallAacDecoder()
             status->ShowMessage(L"You do not have sufficient permissions to install the AAC Decoder.");
         break;
     case AacDecoderInstaller::Result::DownloadFailed:
-        ModalBox::Show(this, "Failed to download the AAC decoder", "Download Error", wxOK | wxICON_ERROR);
+        ErrorDialog(this, "Failed to download the AAC decoder", "Download Error", wxOK | wxICON_ERROR).ShowModal();
         break;
     case AacDecoderInstaller::Result::CopyFailed:
-        ModalBox::Show(this, "Failed to copy the file to the application folder.", "Copy Error",
-                       wxOK | wxICON_ERROR);
+        ErrorDialog(this, "Failed to copy the file to the application folder.", "Copy Error", wxOK | wxICON_ERROR)
+            .ShowModal();
         break;
     }
     if (status != nullptr && pushed >= 0)
@@ -288,7 +288,8 @@ void ImportOptions::OnAddFolder(wxCommandEvent&)
     if (path.empty())
         return;
     if (mFolderList->FindString(path, true) != wxNOT_FOUND) {
-        ModalBox::Show(this, "Folder is already being monitored.", "Duplicate Folder", wxOK | wxICON_INFORMATION);
+        InfoDialog(this, "Folder is already being monitored.", "Duplicate Folder", wxOK | wxICON_INFORMATION)
+            .ShowModal();
         return;
     }
     mFolderList->Append(path);

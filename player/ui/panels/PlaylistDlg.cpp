@@ -1,7 +1,7 @@
 #include "PlaylistDlg.h"
 
 #include "ListViewControl.h"
-#include "ModalBox.h"
+#include "InfoDialog.h"
 #include "PlaylistView.h"
 
 #include <wx/app.h>
@@ -80,8 +80,9 @@ void PlaylistDlg::OnOK(wxCommandEvent& event)
         selectedPlaylistId = id != 0 ? id : -1;
     }
     if (selectedPlaylistId == -1) {
-        Sonvia::UI::ModalBox::Show(this, "Please choose a playlist where the song(s) should be added",
-                                   "Choose a Playlist", wxOK | wxICON_INFORMATION);
+        Sonvia::UI::InfoDialog(this, "Please choose a playlist where the song(s) should be added",
+                               "Choose a Playlist", wxOK | wxICON_INFORMATION)
+            .ShowModal();
         return;
     }
     event.Skip();

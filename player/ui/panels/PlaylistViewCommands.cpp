@@ -11,7 +11,7 @@
 #include "SharePlaylistDialog.h"
 #include "logic/ImportFilter.h"
 #include "logic/ShareContents.h"
-#include "standins/ImportOptions.h"
+#include "OptionsDlg.h"
 
 #include "ImportManager.h"
 #include "SyncManager.h"
@@ -297,7 +297,7 @@ void PlaylistView::ExportSelectedPackage()
 
 void PlaylistView::OnImportMusic(wxCommandEvent&)
 {
-    ShowImportOptions(this);
+    ::OptionsDlg::ShowOptions(this, ::OptionsDlg::ImportPage);
 }
 
 // ---- share ----------------------------------------------------------------------------------

@@ -292,7 +292,9 @@ void PluginOptions::OnSize(wxSizeEvent& event)
     if (mPluginList != nullptr && mPluginList->GetColumnCount() > VersionColumn) {
         const int others = mPluginList->GetColumnWidth(IconColumn) + mPluginList->GetColumnWidth(NameColumn) +
                            mPluginList->GetColumnWidth(StatusColumn) + mPluginList->GetColumnWidth(VersionColumn);
-        const int width = event.GetSize().x - others - 15;
+        // Besides the other columns: the list's borders in the page and its
+        // own frame.
+        const int width = event.GetSize().x - others - 15 - 2 * 5 - 4;
         if (width > 0)
             mPluginList->SetColumnWidth(DescriptionColumn, width);
     }

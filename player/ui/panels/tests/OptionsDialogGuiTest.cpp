@@ -504,6 +504,20 @@ TEST_F(OptionsDialog, ThePluginPageListsThePluginsAndActsOnTheSelectedOne)
     page->GetEventHandler()->ProcessEvent(drag);
     EXPECT_FALSE(drag.IsAllowed());
 
+    // Only the description follows the page's width.
+    std::vector<int> widths;
+    for (int column = 0; column < 5; ++column)
+        widths.push_back(list->GetColumnWidth(column));
+    wxSizeEvent wider(page->GetSize() + wxSize(100, 0));
+    wider.SetEventObject(page);
+    page->GetEventHandler()->ProcessEvent(wider);
+    for (int column = 0; column < 5; ++column) {
+        if (column == PluginOptions::DescriptionColumn)
+            EXPECT_EQ(widths[column] + 100, list->GetColumnWidth(column));
+        else
+            EXPECT_EQ(widths[column], list->GetColumnWidth(column)) << column;
+    }
+
     if (plugins->GetPlugins().empty()) {
         page->RefreshList();
         EXPECT_EQ(0, list->GetItemCount());
