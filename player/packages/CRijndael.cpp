@@ -144,13 +144,30 @@ std::size_t CRijndael::Decrypt(const unsigned char* in, std::vector<unsigned cha
         Process(false, mode, body, out.data(), bodyLength);
 
     // Lenient unpadding: bytes that do not form a valid padding come back whole.
-    if (!out.empty()) {
-        const unsigned char value = out.back();
-        if (value >= 1 && value <= block && value <= out.size()
-            && std::all_of(out.end() - value, out.end(), [value](unsigned char byte) { return byte == value; }))
-            out.resize(out.size() - value);
-    }
+    out.resize(out.size() - PaddingLength(out.data(), out.size(), block));
     return out.size();
+}
+
+void CRijndael::DecryptChained(const unsigned char* chain, const unsigned char* in, unsigned char* out,
+                               std::size_t length)
+{
+    const std::size_t block = static_cast<std::size_t>(blockLength_);
+    if (!keySet_ || chain == nullptr || in == nullptr || out == nullptr || length % block != 0)
+        throw exception();
+    std::memcpy(chain_, chain, block);
+    if (length != 0)
+        Process(false, CBC, in, out, length);
+}
+
+std::size_t CRijndael::PaddingLength(const unsigned char* plain, std::size_t length, std::size_t block)
+{
+    if (length == 0)
+        return 0;
+    const unsigned char value = plain[length - 1];
+    if (value >= 1 && value <= block && value <= length
+        && std::all_of(plain + length - value, plain + length, [value](unsigned char byte) { return byte == value; }))
+        return value;
+    return 0;
 }
 
 bool CRijndael::HeaderMatches(const unsigned char* header, const unsigned char* data, std::size_t length)

@@ -42,6 +42,15 @@ public:
     std::size_t Decrypt(const unsigned char* in, std::vector<unsigned char>& out, std::size_t length, int mode,
                         std::size_t headerLength);
 
+    // Deciphers whole CBC blocks that follow the cipher block `chain`, without
+    // touching padding, so that any stretch of a cipher text can be read on
+    // its own. `in` and `out` may be the same buffer.
+    void DecryptChained(const unsigned char* chain, const unsigned char* in, unsigned char* out, std::size_t length);
+
+    // The length of the padding that ends these plain bytes (whole blocks),
+    // or 0 when their end is not a valid padding.
+    static std::size_t PaddingLength(const unsigned char* plain, std::size_t length, std::size_t block);
+
     static bool HeaderMatches(const unsigned char* header, const unsigned char* data, std::size_t length);
 
 private:

@@ -49,6 +49,16 @@ uLong MemoryZipIo::Read(voidpf, voidpf stream, void* buffer, uLong size)
     return count;
 }
 
+const unsigned char* MemoryZipIo::View(std::uint64_t offset, std::size_t length, std::size_t& available)
+{
+    const std::size_t total = Size();
+    available = offset < total ? static_cast<std::size_t>(std::min<std::uint64_t>(length, total - offset)) : 0;
+    if (available == 0)
+        return nullptr;
+    const unsigned char* source = buffer_ != nullptr ? buffer_->data() : data_;
+    return source + offset;
+}
+
 uLong MemoryZipIo::Write(voidpf, voidpf stream, const void* buffer, uLong size)
 {
     MemoryZipIo* self = static_cast<MemoryZipIo*>(stream);

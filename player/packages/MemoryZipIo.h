@@ -1,8 +1,11 @@
 #pragma once
 
+#include "IArchiveBytes.h"
+
 #include <ioapi.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace Sonvia {
@@ -11,7 +14,7 @@ namespace IO {
 // A zip archive held in memory, as the file minizip reads or writes: either
 // a byte range to read, or a growing buffer to write (with the seeks back
 // that the writer needs to complete its local headers).
-class MemoryZipIo {
+class MemoryZipIo : public IArchiveBytes {
 public:
     MemoryZipIo(const unsigned char* data, std::size_t size);
     explicit MemoryZipIo(std::vector<unsigned char>& buffer);
@@ -20,6 +23,8 @@ public:
 
     // Function table for zipOpen2_64 and unzOpen2_64; valid while this object lives.
     zlib_filefunc64_def* Functions() { return &functions_; }
+
+    const unsigned char* View(std::uint64_t offset, std::size_t length, std::size_t& available) override;
 
 private:
     static voidpf Open(voidpf opaque, const void* name, int mode);

@@ -1,6 +1,7 @@
 #include "ZipContainer.h"
 
 #include "CRijndael.h"
+#include "CipheredFileZipIo.h"
 #include "CNewRandom.h"
 #include "MemoryZipIo.h"
 #include "PackageError.h"
@@ -14,6 +15,7 @@
 #include <wx/datstrm.h>
 #include <wx/txtstrm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -64,6 +66,39 @@ std::wstring ErrorText(int error)
     return Helpers::FromUtf8(std::strerror(error));
 }
 
+// A file descriptor closed with its scope unless released.
+struct OpenFile {
+    explicit OpenFile(int fd) : descriptor(fd) {}
+    ~OpenFile()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int Release()
+    {
+        const int released = descriptor;
+        descriptor = -1;
+        return released;
+    }
+    int descriptor;
+};
+
+bool ReadHead(int descriptor, unsigned char* target, std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(descriptor, target + done, length - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 // A derived key that is wiped whatever way its scope ends.
 struct DerivedKey {
     unsigned char bytes[32];
@@ -98,25 +133,38 @@ void ZipContainer::Open(const std::wstring& path)
     if (::stat(bytes.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         ThrowPackageError(L"Echoverse not found.");
 
-    std::vector<unsigned char> file = ReadFile(path);
-    std::vector<unsigned char> plain;
-    CRijndael cipher;
-    if (CRijndael::HeaderMatches(VersionTwoHeader, file.data(), file.size())) {
-        if (file.size() < 4 + SaltLength)
+    // Only the header and the salt are read now; the archive is read and
+    // deciphered piece by piece as its entries are.
+    OpenFile file(::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    unsigned char head[4 + SaltLength];
+    std::uint64_t size = 0;
+    if (file.descriptor >= 0 && ::fstat(file.descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+        size = static_cast<std::uint64_t>(info.st_size);
+        if (!ReadHead(file.descriptor, head, static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof head))))
+            size = 0;
+    }
+    const std::size_t headLength = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof head));
+    auto cipher = std::make_unique<CRijndael>();
+    if (CRijndael::HeaderMatches(VersionTwoHeader, head, headLength)) {
+        if (size < 4 + SaltLength)
             throw Plugins::exception();
         const PackageKeys keys = Keys();
         DerivedKey key;
-        Plugins::DeriveKey(keys.Constant(), PackageKeys::ConstantLength, file.data() + 4, SaltLength, key.bytes);
-        cipher.SetKey(key.bytes, file.data() + 4, 32, 16);
-    } else if (CRijndael::HeaderMatches(VersionOneHeader, file.data(), file.size())) {
+        Plugins::DeriveKey(keys.Constant(), PackageKeys::ConstantLength, head + 4, SaltLength, key.bytes);
+        cipher->SetKey(key.bytes, head + 4, 32, 16);
+    } else if (CRijndael::HeaderMatches(VersionOneHeader, head, headLength)) {
         const PackageKeys keys = Keys();
-        cipher.SetKey(keys.Legacy(), keys.Legacy(), 16, 16);
+        cipher->SetKey(keys.Legacy(), keys.Legacy(), 16, 16);
     } else {
         ThrowPackageError(L"Invalid Echoverse file");
     }
-    cipher.Decrypt(file.data(), plain, file.size(), CRijndael::CBC, 4);
-    std::vector<unsigned char>().swap(file);
-    OpenDeciphered(std::move(plain));
+    // Behind the header: the chain block, then cipher text of whole blocks.
+    if ((size - 4) % 16 != 0 || size - 4 < 16)
+        throw Plugins::exception();
+    auto io = std::make_unique<CipheredFileZipIo>(file.Release(), std::move(cipher), 4, size - 4);
+    CloseReader();
+    fileIo_ = std::move(io);
+    Rewind();
 }
 
 void ZipContainer::OpenDeciphered(std::vector<unsigned char> archive)
@@ -135,11 +183,19 @@ void ZipContainer::Rewind()
     }
     readIo_.reset();
     atFirstEntry_ = true;
-    if (archive_.empty())
-        return;
-    readIo_ = std::make_unique<MemoryZipIo>(archive_.data(), archive_.size());
+    zlib_filefunc64_def* functions = nullptr;
+    if (fileIo_) {
+        if (fileIo_->Size() == 0)
+            return;
+        functions = fileIo_->Functions();
+    } else {
+        if (archive_.empty())
+            return;
+        readIo_ = std::make_unique<MemoryZipIo>(archive_.data(), archive_.size());
+        functions = readIo_->Functions();
+    }
     // Not a zip archive (a wrong key, damaged data): no entries.
-    reader_ = unzOpen2_64("", readIo_->Functions());
+    reader_ = unzOpen2_64("", functions);
 }
 
 std::wstring ZipContainer::GetNextEntry()
@@ -167,12 +223,30 @@ std::wstring ZipContainer::GetNextEntry()
 
         hasEntry_ = true;
         entrySize_ = info.uncompressed_size;
-        if (unzOpenCurrentFile(reader_) == UNZ_OK)
-            SetReaderEntry(std::make_unique<ZipEntryInputStream>(reader_, info.uncompressed_size));
-        else
+        // Opened raw: minizip checks the local header and finds the data,
+        // which the entry stream then inflates and checks itself, straight
+        // from the archive's bytes. Zip-encrypted entries are not ours.
+        int method = 0;
+        if ((info.flag & 1) == 0 && unzOpenCurrentFile2(reader_, &method, nullptr, 1) == UNZ_OK) {
+            ZipEntryInputStream::Location where;
+            where.offset = unzGetCurrentFileZStreamPos64(reader_);
+            where.compressedSize = info.compressed_size;
+            where.size = info.uncompressed_size;
+            where.crc = static_cast<std::uint32_t>(info.crc);
+            where.method = method;
+            SetReaderEntry(std::make_unique<ZipEntryInputStream>(reader_, *ArchiveBytes(), where));
+        } else {
             SetReaderEntry(std::make_unique<ZipEntryInputStream>(wxSTREAM_READ_ERROR));
+        }
         return name;
     }
+}
+
+IArchiveBytes* ZipContainer::ArchiveBytes()
+{
+    if (fileIo_)
+        return fileIo_.get();
+    return readIo_.get();
 }
 
 std::uint32_t ZipContainer::GetEntrySize() const
@@ -212,6 +286,7 @@ void ZipContainer::CloseReader()
         reader_ = nullptr;
     }
     readIo_.reset();
+    fileIo_.reset();
     std::vector<unsigned char>().swap(archive_);
 }
 

@@ -16,14 +16,16 @@
 namespace Sonvia {
 namespace IO {
 
+class CipheredFileZipIo;
+class IArchiveBytes;
 class MemoryZipIo;
 class ZipEntryInputStream;
 class ZipEntryOutputStream;
 class ValidUtf8InputStream;
 
-// The package file: a zip archive built and read in memory, kept on disk
-// enciphered behind a big-endian version word (2; 1 is read only) and a
-// 16-byte salt that is also the CBC chain block. Version 2 uses AES-256 with
+// The package file: a zip archive kept on disk enciphered behind a big-endian
+// version word (2; 1 is read only) and a 16-byte salt that is also the CBC
+// chain block; built in memory, read from the file piece by piece. Version 2 uses AES-256 with
 // SHA-256(key constant || salt), version 1 AES-128 with the legacy key.
 //
 // Writing: Create, then per entry one PutNext...Entry and writes to the
@@ -43,10 +45,13 @@ public:
     // Starts a new archive to be saved to `path`; an archive still pending
     // from an earlier Create is saved first.
     void Create(const std::wstring& path);
-    // Reads and deciphers a package file. Throws Exception "Echoverse not
-    // found." or "Invalid Echoverse file", or the cipher's exception for a
-    // cipher text that is not whole blocks; the container is then unchanged.
-    // A wrong key or damaged cipher text reads as an archive without entries.
+    // Opens a package file: its header is checked now, and the archive is
+    // read and deciphered as its entries are read, the file staying open
+    // until the next Open or the end of the container. Throws Exception
+    // "Echoverse not found." or "Invalid Echoverse file", or the cipher's
+    // exception for a cipher text that is not whole blocks; the container is
+    // then unchanged. A wrong key or damaged cipher text reads as an archive
+    // without entries, or as entries that end with a read error.
     void Open(const std::wstring& path);
     // Reads an archive that is not enciphered (the bytes of the zip itself).
     void OpenDeciphered(std::vector<unsigned char> archive);
@@ -84,6 +89,7 @@ public:
 
 private:
     PackageKeys Keys() const;
+    IArchiveBytes* ArchiveBytes();
     void CloseReaderEntry();
     void CloseReader();
     void SetReaderEntry(std::unique_ptr<ZipEntryInputStream> entry);
@@ -95,8 +101,9 @@ private:
     std::wstring entryFolder_;
 
     // Reading
-    std::vector<unsigned char> archive_;
+    std::vector<unsigned char> archive_;  // from OpenDeciphered
     std::unique_ptr<MemoryZipIo> readIo_;
+    std::unique_ptr<CipheredFileZipIo> fileIo_;  // from Open
     unzFile reader_ = nullptr;
     bool atFirstEntry_ = true;
     bool hasEntry_ = false;

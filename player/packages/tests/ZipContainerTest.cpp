@@ -11,6 +11,7 @@
 
 #include <random>
 #include <sys/stat.h>
+#include <zip.h>
 
 using Sonvia::IO::PackageKeys;
 using Sonvia::IO::ZipContainer;
@@ -105,6 +106,21 @@ std::string Repeat(const std::string& text, int times)
     for (int i = 0; i < times; ++i)
         result += text;
     return result;
+}
+
+// A plain zip of stored (not deflated) entries, written by minizip itself.
+std::vector<unsigned char> StoredZip(const std::string& path, const std::vector<Entry>& entries)
+{
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    for (const Entry& entry : entries) {
+        const std::string name(entry.name.begin(), entry.name.end());
+        zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0);
+        zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    const std::string bytes = ReadWholeFile(path);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 class ZipContainerTest : public testing::Test {
@@ -220,6 +236,75 @@ TEST_F(ZipContainerTest, RewindStartsAgainAtTheFirstEntry)
     EXPECT_EQ(container.GetNextEntry(), L"two");
     container.Rewind();
     EXPECT_EQ(ReadEntries(container), (std::vector<Entry>{{L"one", "1"}, {L"two", "22"}, {L"three", "333"}}));
+}
+
+TEST_F(ZipContainerTest, LargePackagesReadBackInAnyOrderOfReading)
+{
+    // Larger than the pieces the file is read and deciphered in.
+    const std::vector<Entry> entries = {{L"a", RandomBytes(700000, 5)},
+                                        {L"b", Repeat("text that deflates well ", 50000)},
+                                        {L"c", RandomBytes(300000, 6)},
+                                        {L"d", "tail"}};
+    const std::wstring path = folder_.WideFile("big.sns");
+    SavePackage(path, entries);
+    EXPECT_EQ(OpenPackage(path), entries);
+
+    // Entries passed over or read in part, then the whole again.
+    ZipContainer container;
+    container.Open(path);
+    EXPECT_EQ(container.GetNextEntry(), L"a");
+    EXPECT_EQ(container.GetNextEntry(), L"b");
+    char start[1000];
+    container.GetInputStream()->Read(start, sizeof start);
+    EXPECT_EQ(std::string(start, sizeof start), entries[1].data.substr(0, sizeof start));
+    EXPECT_EQ(container.GetNextEntry(), L"c");
+    EXPECT_EQ(ReadEntry(container), entries[2].data);
+    container.Rewind();
+    EXPECT_EQ(ReadEntries(container), entries);
+}
+
+TEST_F(ZipContainerTest, DamagedCipherTextSpoilsOnlyTheEntryItFallsIn)
+{
+    const std::vector<Entry> entries = {
+        {L"a", RandomBytes(400000, 7)}, {L"b", RandomBytes(400000, 8)}, {L"c", RandomBytes(400000, 9)}};
+    SavePackage(folder_.WideFile("p.sns"), entries);
+    const std::string file = ReadWholeFile(folder_.File("p.sns"));
+
+    // One byte changed in the middle of "b": that entry ends in a read error.
+    std::string damaged = file;
+    damaged[20 + 600000] = static_cast<char>(damaged[20 + 600000] ^ 0x01);
+    WriteWholeFile(folder_.File("damaged.sns"), damaged);
+    ZipContainer container;
+    container.Open(folder_.WideFile("damaged.sns"));
+    EXPECT_EQ(container.GetNextEntry(), L"a");
+    EXPECT_EQ(ReadEntry(container), entries[0].data);
+    EXPECT_EQ(container.GetNextEntry(), L"b");
+    ReadEntry(container);
+    EXPECT_TRUE(container.Eof());
+    EXPECT_EQ(container.GetInputStream()->GetLastError(), wxSTREAM_READ_ERROR);
+    EXPECT_EQ(container.GetNextEntry(), L"c");
+    EXPECT_EQ(ReadEntry(container), entries[2].data);
+
+    // Cut short at a block boundary: the archive's directory is gone.
+    WriteWholeFile(folder_.File("short.sns"), file.substr(0, 20 + 16 * 40000));
+    EXPECT_EQ(OpenPackage(folder_.WideFile("short.sns")), std::vector<Entry>{});
+}
+
+TEST_F(ZipContainerTest, StoredEntriesAreCheckedLikeDeflatedOnes)
+{
+    const std::vector<Entry> entries = {{L"one", RandomBytes(100000, 10)}, {L"two", "second"}, {L"empty", ""}};
+    std::vector<unsigned char> zip = StoredZip(folder_.File("stored.zip"), entries);
+    ZipContainer container;
+    container.OpenDeciphered(zip);
+    EXPECT_EQ(ReadEntries(container), entries);
+
+    zip[30 + 3 + 50000] ^= 0x01;  // inside the data of "one"
+    container.OpenDeciphered(zip);
+    EXPECT_EQ(container.GetNextEntry(), L"one");
+    ReadEntry(container);
+    EXPECT_EQ(container.GetInputStream()->GetLastError(), wxSTREAM_READ_ERROR);
+    EXPECT_EQ(container.GetNextEntry(), L"two");
+    EXPECT_EQ(ReadEntry(container), "second");
 }
 
 TEST_F(ZipContainerTest, EachSaveDrawsANewSaltAndReadsBackTheSame)

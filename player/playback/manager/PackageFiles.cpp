@@ -16,7 +16,9 @@
 namespace Sonvia::Services {
 namespace {
 
-constexpr std::size_t PieceSize = 1u << 20;
+// Small enough to stay in the cache from reading to writing (a stream read
+// also clears the whole buffer first).
+constexpr std::size_t PieceSize = 256u << 10;
 
 std::string Bytes(const std::wstring& path)
 {

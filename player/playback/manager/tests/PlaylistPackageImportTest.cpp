@@ -304,5 +304,36 @@ TEST_F(PlaylistPackageImport, AnImportCutShortLeavesNoPartialFile)
     ASSERT_EQ(1u, EntriesOf(id).size());
 }
 
+// The package is read and checked as it is unpacked: damage found half-way
+// through still refuses the package and leaves no partial song.
+TEST_F(PlaylistPackageImport, DamageFoundWhileUnpackingRefusesThePackageAndLeavesNoPartialFile)
+{
+    const std::wstring first = Song("first.wav");
+    const std::wstring big = Song("big.wav", 30.0);  // about 5 MB, most of the package
+    const std::wstring package = Package(Home() / "in" / "damaged.sna",
+                                         {{L"manifest.xml", ManifestText("Damaged", {{"first.wav", ""}, {"big.wav", ""}})},
+                                          {L"first.wav", Bytes(first)},
+                                          {L"big.wav", Bytes(big)}});
+    const std::string whole = Bytes(package);
+    std::string damaged = whole;
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x10);
+    WriteWholeFile(Home() / "in" / "damaged.sna", damaged);
+    const fs::path folder = MusicFolder() / "Damaged";
+
+    const std::wstring error = ErrorOf([&] { playlists->ImportPackage(package); });
+    EXPECT_NE(std::wstring::npos, error.find(L"is damaged")) << Helpers::ToUtf8(error);
+    EXPECT_FALSE(fs::exists(folder / "big.wav"));
+    EXPECT_EQ(Bytes(first), Bytes((folder / "first.wav").wstring()));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ("first.wav", entry.path().filename().string()) << "left behind";
+    EXPECT_TRUE(PlaylistsNamed(L"Damaged").empty());
+
+    // The package whole again: it installs.
+    WriteWholeFile(Home() / "in" / "damaged.sna", whole);
+    const int id = playlists->ImportPackage(package);
+    EXPECT_EQ(Bytes(big), Bytes((folder / "big.wav").wstring()));
+    EXPECT_EQ(2u, EntriesOf(id).size());
+}
+
 }  // namespace
 }  // namespace Sonvia::Testing
