@@ -75,6 +75,9 @@ public:
     void Stop() { Transport().Stop(false); }
     // Frames saved to the output file so far (a lower bound while playing).
     long FramesSaved() const;
+    // How far the render may be ahead of FramesSaved() while playing: the
+    // output module writes its file a batch of blocks at a time.
+    static constexpr long kUnsavedFramesBound = 32768;
     // Waits until the output file holds at least this many frames; false
     // when the transport stopped first.
     bool WaitForFrames(long frames);

@@ -278,7 +278,9 @@ TEST_F(ReverbGraph, ModuleResetRestartsTheTailFromSilence)
     ASSERT_TRUE(session.Play(kRate, kBlock));
     ASSERT_TRUE(session.WaitForFrames(8 * kBlock));
     ASSERT_EQ(0, session.Editor().SetParameterValueAndWait(kModuleReset, 1.0f, 0, true));
-    const long resetAt = session.FramesSaved();
+    // The file lags the render, so its size is no bound of where the reset
+    // fell: what the render may have done beyond it is added.
+    const long resetAt = session.FramesSaved() + CompiledGraph::kUnsavedFramesBound;
     ASSERT_TRUE(session.WaitForFrames(resetAt + 16 * kBlock));
     session.Stop();
     const StereoSignal out = session.ReadOutput();
