@@ -73,14 +73,14 @@ TEST_F(MotionData, RecordedRotationIsSavedResetAndPlayedBack)
     ASSERT_EQ(0, SNV_SetRecordMotion(0, true));
     api->RenderToFile();
     ASSERT_EQ(0, SNV_Play());
-    int now = 0;
-    // 100 blocks of 2048 samples at 44100 Hz.
-    ASSERT_TRUE(WaitFor([&] { return SNV_GetCurrentPlayTime(&now) == 0 && now >= 4644; }));
+    // A block's value each: the switch may reach the module a few blocks
+    // after the start, so the recording itself is watched, not the clock.
+    int count = 0;
+    ASSERT_TRUE(WaitFor([&] { return SNV_GetListenerRotationDataSize(&count) == 0 && count >= 100; })) << count;
     ASSERT_EQ(0, SNV_SetRecordMotion(0, false));
     ASSERT_TRUE(WaitFor([&] { return api->Value(303) == 0.0f; }));
     ASSERT_EQ(0, SNV_Stop());
 
-    int count = 0;
     ASSERT_EQ(0, SNV_GetListenerRotationDataSize(&count));
     EXPECT_GE(count, 100);
     const std::vector<float> recorded = RotationBlock();
