@@ -68,6 +68,7 @@ void RunViewsBench(const BenchContext& context)
             .Integer("songs", songs)
             .Number("ms", figures[std::string(key) + "_ms"], 1)
             .Number("longest stall ms", figures[std::string(key) + "_stall_ms"], 1)
+            .Number("its CPU ms", figures[std::string(key) + "_stall_cpu_ms"], 1)
             .Flag("done", figures[std::string(key) + "_done"] != 0);
         const auto floor = floors.find(key);
         if (floor != floors.end())
@@ -75,8 +76,10 @@ void RunViewsBench(const BenchContext& context)
         context.report.Add("views", row);
         if (figures[std::string(key) + "_done"] == 0)
             context.report.Note("views", std::string(title) + " did not finish");
+        else if (figures[std::string(key) + "_stall_cpu_ms"] > kFrameMs && key != std::string("first_paint"))
+            context.report.Note("views", std::string(title) + " kept the GUI thread busy longer than a frame");
         else if (figures[std::string(key) + "_stall_ms"] > kFrameMs && key != std::string("first_paint"))
-            context.report.Note("views", std::string(title) + " held the GUI thread longer than a frame");
+            context.report.Note("views", std::string(title) + ": a stretch longer than a frame, mostly waiting for a core");
     }
     ReportRow memory;
     memory.Text("measure", "heap per row of the view").Integer("songs", songs).Number("bytes", figures["heap_bytes_per_row"], 1);

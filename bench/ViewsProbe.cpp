@@ -40,6 +40,7 @@
 #include <functional>
 #include <malloc.h>
 #include <string>
+#include <time.h>
 
 namespace {
 
@@ -57,11 +58,22 @@ double Milliseconds(Clock::duration span)
     return std::chrono::duration<double, std::milli>(span).count();
 }
 
+// The GUI thread's own CPU time: a stretch of wall time on a busy machine
+// also holds the time other processes had the core.
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
 // How long something took until it was done, and the longest single stretch
-// the GUI thread spent in one dispatch meanwhile.
+// the GUI thread spent in one dispatch meanwhile (wall time, and the
+// thread's CPU time in that stretch).
 struct Timing {
     double total = 0.0;
     double stall = 0.0;
+    double stallCpu = 0.0;
     bool done = false;
 };
 
@@ -73,21 +85,25 @@ Timing Measure(const std::function<void()>& action, const std::function<bool()>&
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     const Clock::time_point start = Clock::now();
     wxTheApp->CallAfter(action);
+    const auto timed = [&timing](const std::function<void()>& step) {
+        const Clock::time_point wall = Clock::now();
+        const double cpu = ThreadCpuMilliseconds();
+        step();
+        timing.stall = std::max(timing.stall, Milliseconds(Clock::now() - wall));
+        timing.stallCpu = std::max(timing.stallCpu, ThreadCpuMilliseconds() - cpu);
+    };
     while (!(timing.done = done())) {
         if (Milliseconds(Clock::now() - start) > limitMs)
             break;
-        Clock::time_point step = Clock::now();
-        if (loop->Pending())
-            loop->Dispatch();
-        timing.stall = std::max(timing.stall, Milliseconds(Clock::now() - step));
-        step = Clock::now();
-        wxTheApp->ProcessPendingEvents();
-        timing.stall = std::max(timing.stall, Milliseconds(Clock::now() - step));
-        step = Clock::now();
-        wxTheApp->ProcessIdle();
-        timing.stall = std::max(timing.stall, Milliseconds(Clock::now() - step));
+        timed([loop] {
+            if (loop->Pending())
+                loop->Dispatch();
+        });
+        timed([] { wxTheApp->ProcessPendingEvents(); });
+        timed([] { wxTheApp->ProcessIdle(); });
+        // Waits at most a millisecond for the next event, then handles it.
         if (!done())
-            loop->DispatchTimeout(1);
+            timed([loop] { loop->DispatchTimeout(1); });
     }
     timing.total = Milliseconds(Clock::now() - start);
     return timing;
@@ -95,7 +111,8 @@ Timing Measure(const std::function<void()>& action, const std::function<bool()>&
 
 void Print(const char* name, const Timing& timing)
 {
-    std::printf("%s_ms %.3f\n%s_stall_ms %.3f\n%s_done %d\n", name, timing.total, name, timing.stall, name,
+    std::printf("%s_ms %.3f\n%s_stall_ms %.3f\n%s_stall_cpu_ms %.3f\n%s_done %d\n", name, timing.total, name,
+                timing.stall, name, timing.stallCpu, name,
                 timing.done ? 1 : 0);
 }
 

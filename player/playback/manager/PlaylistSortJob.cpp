@@ -153,11 +153,26 @@ bool PlaylistSortJob::Apply(Playlist& playlist)
         if (entries[position].GetEntryId() != ids[position])
             return false;
     }
-    std::vector<PlaylistItem> sorted;
-    sorted.reserve(entries.size());
-    for (size_t position : mOrder)
-        sorted.push_back(std::move(entries[position]));
-    entries.swap(sorted);
+    // In place, one cycle of the permutation at a time: a second array of a
+    // large playlist's entries costs more in fresh pages than the moves do.
+    std::vector<bool> placed(entries.size(), false);
+    for (size_t start = 0; start < entries.size(); ++start) {
+        if (placed[start] || mOrder[start] == start) {
+            placed[start] = true;
+            continue;
+        }
+        PlaylistItem first = std::move(entries[start]);
+        size_t position = start;
+        while (mOrder[position] != start) {
+            // The entry after next is somewhere else in memory: asked for early.
+            __builtin_prefetch(&entries[mOrder[mOrder[position]]]);
+            entries[position] = std::move(entries[mOrder[position]]);
+            placed[position] = true;
+            position = mOrder[position];
+        }
+        entries[position] = std::move(first);
+        placed[position] = true;
+    }
     return true;
 }
 
