@@ -115,6 +115,11 @@ void TaskManager::ClearHistory()
     mForward.clear();
 }
 
+void TaskManager::ClearForward()
+{
+    mForward.clear();
+}
+
 int TaskManager::ToggleMiniMode(int argument)
 {
     if (mMiniMode == 0) {

@@ -45,6 +45,8 @@ public:
     bool CanGoBack() const { return !mBack.empty(); }
     bool CanGoForward() const { return !mForward.empty(); }
     void ClearHistory();
+    // Forgets the tasks GoForward would show (a new navigation starts a new history).
+    void ClearForward();
     // Puts every visible task away (or brings them back); answers the new flag.
     int ToggleMiniMode(int argument);
     // Leaves mini mode without showing the tasks again.

@@ -2,7 +2,7 @@
 
 #include "SearchProviders.h"
 #include "logic/SearchScript.h"
-#include "standins/NavigationPanel.h"
+#include "NavigationPanel.h"
 
 #include "BrowserControl.h"
 #include "BrowserPanel.h"
@@ -154,14 +154,14 @@ void NavigationTask::GetInfo(API::IInfo* info)
 
 API::INavigateable* NavigationTask::GetNavigateable()
 {
-    return dynamic_cast<StandIns::NavigationPanel*>(View);
+    return dynamic_cast<NavigationPanel*>(View);
 }
 
 wxWindow* NavigationTask::CreateView(wxWindow* parent)
 {
     wxWindow* owner = Helpers::WindowFromNativeControl(parent, nullptr);
-    auto* view = new StandIns::NavigationPanel(owner, GetUrl());
-    view->SetAllowsFoundMusic(AllowsFoundMusic());
+    auto* view = new NavigationPanel(owner, GetUrl());
+    view->SetBookmarksToolEnabled(true);
     return view;
 }
 

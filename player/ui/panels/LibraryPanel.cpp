@@ -2,7 +2,7 @@
 
 #include "PlaylistView.h"
 #include "SongView.h"
-#include "standins/LocalSkinPanel.h"
+#include "LocalSkinPanel.h"
 
 #include "core/CoreImp.h"
 #include "manager/PlaylistManager.h"

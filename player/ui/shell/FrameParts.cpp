@@ -8,6 +8,8 @@
 #include "SkinSourcePanel.h"
 #include "UIResources.h"
 
+#include "AboutDialog.h"
+#include "AdvertPanel.h"
 #include "BrowserPanel.h"
 #include "FlashHostFactory.h"
 #include "FlashWebHost.h"
@@ -19,7 +21,6 @@
 #include "StatusPanel.h"
 #include "TaskPanel.h"
 #include "ToolPanel.h"
-#include "standins/HelpActions.h"
 
 #include "CoreImporters.h"
 #include "LoginCookies.h"
@@ -41,13 +42,6 @@
 
 namespace Sonvia::UI {
 namespace {
-
-std::wstring AppSetting(const wchar_t* key)
-{
-    Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
-    return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(key)
-                                    : std::wstring();
-}
 
 // The web views' cookies: kept in the user's data folder across runs, and
 // the online services read the login cookies from them.
@@ -88,15 +82,12 @@ FramePanels FrameParts::CreatePanels(wxWindow* frame)
     panels.animation = new AnimationPanel(frame);
     panels.roomModel = new RoomModelPanel(frame);
     panels.skinSource = new SkinSourcePanel(frame);
-    auto* advert = new Panels::BrowserPanel(frame, AppSetting(L"AdvertUrl"));          // AdvertPanel
-    advert->SetMinSize(wxSize(350, 300));
-    panels.advert = advert;
-    // The help panel's "Help" actions: the about box, and its pages in the
-    // advert's place.
-    mHelp = std::make_unique<Panels::StandIns::HelpActions>(
-        [advert](const std::wstring& address) { advert->Navigate(address, true); });
-    if (Services::ActionManager* actions = CoreImp::Get().GetActionManager())
-        actions->RegisterActionGroup(mHelp.get());
+    panels.advert = new Panels::AdvertPanel(frame);
+    panels.advert->SetMinSize(wxSize(350, 300));
+    Panels::AdvertPanel::SetAboutBox([](wxWindow*) {
+        AboutDialog about;
+        about.ShowModal();
+    });
     panels.status = new Panels::StatusPanel(frame);
     // The thumbnail of a saved Echoverse is a picture of the scene.
     mScene = panels.animation;

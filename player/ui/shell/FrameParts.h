@@ -19,10 +19,6 @@ namespace Sonvia::IO {
 class ThumbnailStreamHandler;
 }
 
-namespace Sonvia::UI::Panels::StandIns {
-class HelpActions;
-}
-
 namespace Sonvia::UI {
 
 class BasePanel;
@@ -84,8 +80,6 @@ public:
 private:
     std::vector<API::ITask*> mTasks;
     std::unique_ptr<CoreImporters> mImporters;
-    // Registered with the action manager for the life of the frame.
-    std::unique_ptr<Panels::StandIns::HelpActions> mHelp;
     // Name and handler, in the order registered.
     std::vector<std::pair<const wchar_t*, std::unique_ptr<API::IStreamHandler>>> mStreamHandlers;
     IO::ThumbnailStreamHandler* mThumbnail = nullptr;

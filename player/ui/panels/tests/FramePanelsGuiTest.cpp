@@ -153,7 +153,9 @@ TEST_F(FrameTest, TheMenuBarIsBuiltFromTheRegisteredGroups)
     file.insert(file.end(), {"-", "Quit"});
     EXPECT_EQ(file, ItemsOf(Menu("File"))) << "the library task's File group, then Quit";
     EXPECT_EQ(wxID_EXIT, Menu("File")->FindItemByPosition(Menu("File")->GetMenuItemCount() - 1)->GetId());
-    EXPECT_TRUE(ItemsOf(Menu("Echoverse")).empty());
+    EXPECT_EQ((std::vector<std::string>{"Upload", "Email", "View Profile", "-", "Set as Default"}),
+              ItemsOf(Menu("Echoverse")))
+        << "My Echoverses' group, on the current Echoverse";
     EXPECT_EQ((std::vector<std::string>{"Echoverse Options", "Audio Options", "Import Options", "Preferences"}),
               ItemsOf(Menu("Tools")));
     EXPECT_EQ((std::vector<std::string>{"Manage Plugins", "Find More Plugins", "-", ">Alpha", ">Beta"}),

@@ -3,7 +3,7 @@
 #include "LibraryViewsFixture.h"
 
 #include "InfoObject.h"
-#include "standins/LocalSkinPanel.h"
+#include "LocalSkinPanel.h"
 
 #include <wx/dcclient.h>
 #include <wx/splitter.h>

@@ -5,7 +5,7 @@
 
 #include "BrowserTask.h"
 #include "SearchProviders.h"
-#include "standins/NavigationPanel.h"
+#include "NavigationPanel.h"
 
 #include "FocusedBrowserPanel.h"
 
@@ -178,9 +178,8 @@ TEST_F(WebTasksTest, EachTaskMakesItsViewOnceAndShowingActivatesIt)
 {
     wxWindow* view = home.GetView(frame);
     EXPECT_EQ(view, home.GetView(frame));
-    auto* navigation = dynamic_cast<UI::Panels::StandIns::NavigationPanel*>(view);
+    auto* navigation = dynamic_cast<UI::Panels::NavigationPanel*>(view);
     ASSERT_NE(nullptr, navigation) << "the web task browses with the found-music pane";
-    EXPECT_TRUE(navigation->AllowsFoundMusic());
     EXPECT_EQ(0, navigation->GetTaskId());
     EXPECT_EQ(static_cast<API::IComponent*>(navigation), home.GetComponent());
     EXPECT_EQ(static_cast<API::INavigateable*>(navigation), home.GetNavigateable());
@@ -190,7 +189,7 @@ TEST_F(WebTasksTest, EachTaskMakesItsViewOnceAndShowingActivatesIt)
     EXPECT_EQ(nullptr, UI::GetFocusedBrowserPanel());
 
     Testing::FakeWebView* page = Open(url);
-    EXPECT_EQ(nullptr, dynamic_cast<UI::Panels::StandIns::NavigationPanel*>(url.GetBrowserView()));
+    EXPECT_EQ(nullptr, dynamic_cast<UI::Panels::NavigationPanel*>(url.GetBrowserView()));
     EXPECT_EQ(nullptr, url.GetNavigateable());
     EXPECT_EQ(5, url.GetBrowserView()->GetTaskId());
     url.NavigateUtf8("http://127.0.0.1/caf\xc3\xa9");

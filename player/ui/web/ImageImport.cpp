@@ -1,0 +1,25 @@
+#include "ImageImport.h"
+
+#include "SyncManager.h"
+#include "core/CoreImp.h"
+
+#include <wx/filedlg.h>
+
+namespace Sonvia::UI::Panels {
+
+bool ImageImport::Run(wxWindow* parent)
+{
+    wxFileDialog dialog(parent, "Choose an Image", wxEmptyString, wxEmptyString,
+                        "All Supported Files (*.swf;*.jpg;*.png;*.gif;*.flv)|*.swf;*.jpg;*.png;*.gif;*.flv|"
+                        "Flash files (*.swf)|*.swf|JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|"
+                        "GIF files (*.gif)|*.gif|Flash Video files (*.flv)|*.flv",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    // The user chose this local file, so a local source is allowed here.
+    if (Services::SyncManager* sync = CoreImp::Get().GetSyncManager())
+        sync->DownloadVisualFile(dialog.GetPath().ToStdWstring(), Services::SyncManager::LocalSource::Allowed);
+    return true;
+}
+
+}  // namespace Sonvia::UI::Panels
