@@ -281,23 +281,27 @@ TEST_F(OutputModule, DeviceModesPlayOnTheNullDevice)
 }
 
 // A seek lands while the device takes a block, nearly always: the time
-// published when that block has been played is already the new position.
+// published when that block has been played is already the new position,
+// never the one the block was counted at before the seek.
 TEST_F(OutputModule, ASeekWhileTheDeviceTakesABlockIsPublishedWhenTheBlockEnds)
 {
     ASSERT_EQ(0, set(kOutputDevice, nullDevice()));
     ASSERT_EQ(0, set(kSaveOutputMode, 0.0f));
     stream->SetTotalPlayTime(-1);
-    float first = -1.0f;
+    float before = -1.0f;
     ASSERT_TRUE(player->Play(6, [&] {
-        ASSERT_TRUE(WaitFor([&] { return player->BlocksPlayed() >= 2; }));
-        const size_t seen = player->BlocksPlayed();
+        // The parameter itself: the callbacks may be blocks behind the module.
+        ASSERT_TRUE(WaitFor([&] { return value(kPlayTimeParameter) >= 92.0f; }));
         stream->SetCurrentPlayTime(60000);
-        ASSERT_TRUE(WaitFor([&] { return player->BlocksPlayed() > seen; }));
-        first = player->Recorded(kPlayTimeParameter)[seen];
+        // The last time published before the seek (or already the seek's):
+        // the block under way was counted after it and ends after the seek.
+        before = value(kPlayTimeParameter);
+        ASSERT_TRUE(WaitFor([&] { return value(kPlayTimeParameter) >= 60000.0f; }));
     }));
-    // 60046 when the seek came before the block was counted.
-    EXPECT_GE(first, 60000.0f);
-    EXPECT_LE(first, 60046.0f);
+    // A callback reads the time when it runs, so it may skip one; none
+    // delivers a time between the last before the seek and the seek's.
+    for (float time : player->Recorded(kPlayTimeParameter))
+        EXPECT_TRUE(time <= before || time >= 60000.0f) << time << " published after " << before;
 }
 
 TEST_F(OutputModule, TheFileNeverLandsOutsideTheTempFolder)
