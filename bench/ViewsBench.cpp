@@ -81,6 +81,13 @@ void RunViewsBench(const BenchContext& context)
         else if (figures[std::string(key) + "_stall_ms"] > kFrameMs && key != std::string("first_paint"))
             context.report.Note("views", std::string(title) + ": a stretch longer than a frame, mostly waiting for a core");
     }
+    ReportRow skins;
+    skins.Text("measure", "library-view: My Echoverses refilled")
+        .Integer("echoverses", static_cast<long long>(figures["library_view_items"]))
+        .Number("ms", figures["library_view_ms"], 1);
+    context.report.Add("views", skins);
+    if (figures["library_view_ms"] > 300)
+        context.report.Note("views", "refilling My Echoverses took longer than 300 ms");
     ReportRow memory;
     memory.Text("measure", "heap per row of the view").Integer("songs", songs).Number("bytes", figures["heap_bytes_per_row"], 1);
     context.report.Add("views", memory);

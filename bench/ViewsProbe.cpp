@@ -11,6 +11,8 @@
 #include "InfoProvider.h"
 #include "LibraryPanel.h"
 #include "LibraryTask.h"
+#include "LocalSkinPanel.h"
+#include "SkinViewControl.h"
 #include "ListViewControl.h"
 #include "ServiceCatalog.h"
 #include "SongView.h"
@@ -30,6 +32,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
@@ -171,6 +174,40 @@ void FillLibrary(const std::string& path, int songs)
     db.close();
 }
 
+// Echoverse rows with 128 x 128 JPEG thumbnails, as imported packages leave
+// them (the files need not exist: the grid reads the rows only).
+void FillSkins(const std::string& path, int count)
+{
+    wxImage image(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            image.SetRGB(x, y, static_cast<unsigned char>(x * 2), static_cast<unsigned char>(y * 2), 90);
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_JPEG);
+    std::string jpeg(out.GetSize(), '\0');
+    out.CopyTo(jpeg.data(), jpeg.size());
+
+    CppSQLite3DB db;
+    db.open(path.c_str());
+    db.execDML("BEGIN;");
+    CppSQLite3Statement skin = db.compileStatement(
+        "INSERT INTO SKIN (NAME, LOCATION, UUID, SHARED, LIVE, AUTHOR, THUMBNAIL) VALUES (?, ?, ?, ?, 0, ?, ?);");
+    for (int n = 0; n < count; ++n) {
+        const std::string name = "Echoverse " + std::to_string(n);
+        skin.reset();
+        skin.bind(1, name.c_str());
+        skin.bind(2, ("/skins/" + name + ".sns").c_str());
+        skin.bind(3, ("uuid-" + std::to_string(n)).c_str());
+        skin.bind(4, n % 3 == 0 ? 1 : 0);
+        skin.bind(5, ("Author " + std::to_string(n % 50)).c_str());
+        skin.bind(6, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<int>(jpeg.size()));
+        skin.execDML();
+    }
+    skin.finalize();
+    db.execDML("COMMIT;");
+    db.close();
+}
+
 void SetHome(const fs::path& home)
 {
     for (const char* name : {"home", "config", "data", "cache", "state", "machine"})
@@ -255,6 +292,16 @@ int Run(int songs)
     Print("sort_album", Measure([&] { ClickColumn(view, view->ColumnOf(5)); }, sortedBy(5, true)));
     Print("filter", Measure([&] { task.Search(1, "tenth"); }, [&] { return view->GetRows().GetCount() == songs / 10; }));
     Print("filter_cleared", Measure([&] { task.Search(1, ""); }, [&] { return view->GetRows().GetCount() == songs; }));
+
+    // My Echoverses refilled from the library (read, decoded, scaled): it
+    // refills on every save and upload.
+    constexpr int skins = 1000;
+    FillSkins(Helpers::ToUtf8(core.GetPathManager()->GetMediaDatabaseFile()), skins);
+    UI::Panels::LocalSkinPanel* library = panel->GetSkinLibrary();
+    const Clock::time_point refillStart = Clock::now();
+    library->RefreshSkins("");
+    std::printf("library_view_ms %.3f\nlibrary_view_items %d\n", Milliseconds(Clock::now() - refillStart),
+                library->GetGrid()->GetItemCount());
 
     panel->Close();
     frame->Destroy();

@@ -388,6 +388,27 @@ TEST_F(MyEchoverses, DeletingTheLastItemLeavesNoSelectionForTheKeys)
     EXPECT_EQ(asked, ModalAnswers::Get().GetShown().size()) << "no question without a selection";
 }
 
+TEST_F(MyEchoverses, DeletingTheCurrentDefaultEchoverseInstallsAndLoadsItAgain)
+{
+    // (The fixture emptied the SKIN table: installing adds the row again.)
+    Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+    skins->InstallDefaultSkin();
+    std::wstring fallback = skins->GetDefaultSkin();
+    ASSERT_TRUE(skins->LoadSkin(fallback, false, false));
+    Make();
+    auto* grid = panel->GetGrid();
+    const int index = grid->FindItemByLocation(fallback);
+    ASSERT_GE(index, 0) << "the built-in default is listed";
+    grid->SetSelection(index);
+    ModalAnswers::Get().Queue(wxID_YES);
+    panel->Execute(1);
+    ProcessEvents();
+    EXPECT_TRUE(std::filesystem::exists(Helpers::ToUtf8(fallback))) << "installed again";
+    EXPECT_EQ(fallback, skins->GetDefaultSkin());
+    EXPECT_EQ(fallback, skins->GetCurrentLocation()) << "and loaded again";
+    EXPECT_GE(grid->FindItemByLocation(fallback), 0);
+}
+
 TEST_F(MyEchoverses, TheDragCarriesTheRowIdAndAnAddedOnAWorkerThreadRefillsOnTheGuiThread)
 {
     const int id = rows.Add("Dragged", "a", "/e/d.sns");
