@@ -26,6 +26,8 @@ constexpr int kReverbGain = 402;
 constexpr int kReverbCombT60 = 403;
 constexpr int kReverbIntensity = 404;
 constexpr int kToneEnable = 500;
+constexpr int kSaveOutputMode = 600;
+constexpr int kOutputDevice = 603;
 constexpr int kRoomGainAdjustInput = 5;
 // Three lengths of the reverb's longest delay: every line wraps.
 constexpr long kFrames = 3 * Reverb::kMaxDelaySamples;
@@ -274,6 +276,11 @@ TEST_F(ReverbGraph, ModuleResetRestartsTheTailFromSilence)
     Settings longTail;
     longTail.t60Ms = 4000.0f;
     Apply(session, longTail);
+    // Played on the Null device as well, the render keeps the pace of a real
+    // play and the tail sounds for many seconds. Rendered as fast as it
+    // goes, the tail could die out on its own while the reset was delayed.
+    ASSERT_EQ(0, session.Editor().SetParameterValueAndWait(kOutputDevice, -1.0f, 0, false));
+    ASSERT_EQ(0, session.Editor().SetParameterValueAndWait(kSaveOutputMode, 1.0f, 0, false));
     constexpr int kBlock = 2048;
     ASSERT_TRUE(session.Play(kRate, kBlock));
     ASSERT_TRUE(session.WaitForFrames(8 * kBlock));
@@ -295,7 +302,7 @@ TEST_F(ReverbGraph, ModuleResetRestartsTheTailFromSilence)
     EXPECT_GT(cleared, static_cast<size_t>(2 * kBlock)) << "reset after the impulse";
     EXPECT_LT(cleared + 8 * kBlock, out.left.size()) << "silent well before the end";
     ExpectSamplesNear(expected, out, cleared);
-    EXPECT_NE(0.0f, expected.left[cleared]) << "the tail was still sounding";
+    EXPECT_NE(0.0f, expected.left[cleared]) << "the tail was still sounding at block " << cleared / kBlock;
 }
 
 struct RefusalCase {
