@@ -168,7 +168,11 @@ void StatusPanel::OnStatusModeChanged(API::IEventArgs* args)
         BusyAnimation->Start();
     StatusLabel->SetText(wxEmptyString);
     ToolBar->SetToolLabel(CancelTool, "Cancel " + (sink != nullptr ? wxString(sink->GetProgressText()) : wxString()));
-    ToolBar->ShowTool(CancelTool, sink != nullptr && (status == nullptr || sink != status->GetDummyProgress()));
+    // Mini mode keeps Cancel hidden with the rest of the status; leaving it shows Cancel again.
+    Services::TaskManager* tasks = CoreImp::Get().GetTaskManager();
+    const bool mini = tasks != nullptr && tasks->IsMiniMode();
+    ToolBar->ShowTool(CancelTool,
+                      !mini && sink != nullptr && (status == nullptr || sink != status->GetDummyProgress()));
     Refresh();
     Update();
 }

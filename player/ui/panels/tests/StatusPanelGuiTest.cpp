@@ -178,6 +178,12 @@ TEST_F(StatusPanelTest, MiniModeHidesTheStatusAndBringsCancelBackOnlyForARealPro
     auto* tool = dynamic_cast<UI::Controls::PictureControlEx*>(mini);
     EXPECT_TRUE(Testing::ShowsImage(tool->GetBitmap(), "mini_max.png"));
     EXPECT_TRUE(Testing::ShowsImage(tool->GetPressedBitmap(), "mini_max_p.png"));
+    // A progress that begins in mini mode (a service's, from any thread) brings no Cancel either.
+    Testing::FakeProgress sync(L"Syncing");
+    Status().BeginProgress(&sync);
+    EXPECT_FALSE(CancelShown());
+    Status().EndProgress(&sync);
+    EXPECT_FALSE(CancelShown());
 
     tasks.ToggleMiniMode(1);
     EXPECT_TRUE(panel->GetStatusLabel()->IsShown());
