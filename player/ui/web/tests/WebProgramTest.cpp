@@ -7,9 +7,19 @@
 #include "XvfbServer.h"
 
 #include "support/FakeOnlineService.h"
+#include "TestMedia.h"
 
 #include "BrowserControl.h"
 #include "BrowserPanel.h"
+#include "BrowserTask.h"
+#include "LeechPanel.h"
+#include "LibraryPanel.h"
+#include "LibraryTask.h"
+#include "ListViewControl.h"
+#include "LocalSkinPanel.h"
+#include "NavigationPanel.h"
+#include "SkinViewControl.h"
+#include "SongView.h"
 #include "FlashVisualizer.h"
 #include "FlashWebHost.h"
 #include "MainForm.h"
@@ -19,6 +29,8 @@
 
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
+#include "SkinManager.h"
+#include "services/TaskManager.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +38,9 @@
 #include <wx/webview.h>
 
 #include <sys/prctl.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -36,8 +51,21 @@ using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
 using Sonvia::UI::Controls::FlashVisualizer;
 using Sonvia::UI::Controls::FlashWebHost;
+using Sonvia::UI::Panels::NavigationPanel;
 
 Sonvia::Testing::XvfbServer gXvfb;
+
+Sonvia::Services::TaskManager* Tasks()
+{
+    return Sonvia::CoreImp::Get().GetTaskManager();
+}
+
+// The web task's navigation panel, once the task has made its view.
+NavigationPanel* WebView()
+{
+    auto* web = dynamic_cast<Sonvia::UI::Panels::BrowserTask*>(Tasks()->FindTask(0));
+    return web != nullptr ? dynamic_cast<NavigationPanel*>(web->GetBrowserView()) : nullptr;
+}
 
 FlashVisualizer* Scene()
 {
@@ -135,6 +163,74 @@ TEST(WebProgram, TheSceneShowsThePageAndTheUsersDragMovesTheEngine)
     EXPECT_NE(std::string::npos, outcome.standardOutput.find("Found: SONVIA scene player")) << outcome.Describe();
     EXPECT_EQ(std::string::npos, outcome.Describe().find("Flash Player is not installed")) << outcome.Describe();
     EXPECT_EQ(1u, service.requestCount("/info/advert")) << "the advert panel shows the service's page";
+}
+
+// The found-music pane in the program: the home page's two MP3 links are
+// listed, an activated row plays, and My Echoverses lists the built-in
+// default.
+TEST(WebProgram, TheHomePagesStreamsAreListedAndPlayAndMyEchoversesShowsTheDefault)
+{
+    ProgramHome home(gXvfb.Display());
+    sonvia::test::FakeOnlineService service;
+    const std::string mp3Path = (std::filesystem::temp_directory_path() / ("found-" + std::to_string(getpid()) + ".mp3")).string();
+    ASSERT_EQ("", sonvia::input::test::WriteMp3(mp3Path, sonvia::input::test::MakeSignal(44100 * 30, 2), 2, 44100));
+    const std::vector<unsigned char> mp3 = sonvia::input::test::ReadBytes(mp3Path);
+    std::filesystem::remove(mp3Path);
+    service.addFile("/music/first.mp3", std::string(mp3.begin(), mp3.end()), "audio/mpeg");
+    service.addFile("/music/second.mp3", std::string(mp3.begin(), mp3.end()), "audio/mpeg");
+    // Whole addresses: links from the site's root are made absolute without
+    // the page's port.
+    service.addFile("/found/page.html",
+                    "<html><head><title>Found</title></head><body><a href='" + service.url("/music/first.mp3") +
+                        "'>First</a> <a href='" + service.url("/music/second.mp3") + "'>Second</a></body></html>",
+                    "text/html");
+    for (const auto& [key, value] : service.addressSettings())
+        home.SetAppSetting(key, value);
+    home.SetAppSetting("HomeUrl", service.url("/found/page.html"));
+    // Nothing is asked of outside hosts.
+    for (const char* key : {"AdvertUrl", "MediaXmlUrl", "OnlineFoldersUrl", "OnlineMediaUrl"})
+        home.SetAppSetting(key, service.url(std::string("/none/") + key));
+    home.SetAppSetting("SceneLinkPort", "0");
+    home.SetEnvironment("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    ProgramScript script;
+    script.WaitFor("window", [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown(); })
+        .Then("web task shown", [](SonviaApp&) { Tasks()->SetTaskVisibleById(0, true, 0); })
+        .WaitFor("two streams listed",
+                 [](SonviaApp&) {
+                     NavigationPanel* web = WebView();
+                     return web != nullptr && web->GetFoundMusicPane()->GetSongView()->GetList()->GetItemCount() == 2;
+                 },
+                 60000)
+        .Screenshot("web-program-found-music.png")
+        .Then("row activated",
+              [](SonviaApp&) {
+                  auto* list = WebView()->GetFoundMusicPane()->GetSongView()->GetList();
+                  wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED, list->GetId());
+                  event.m_itemIndex = 1;
+                  event.SetEventObject(list);
+                  list->GetEventHandler()->ProcessEvent(event);
+              })
+        .WaitFor("engine playing", [](SonviaApp&) { return Sonvia::CoreImp::Get().GetEngine()->IsPlaying(); }, 30000)
+        .Then("library shown", [](SonviaApp&) { Tasks()->SetTaskVisibleById(1, true, 0); })
+        .WaitFor("default listed",
+                 [](SonviaApp&) {
+                     auto* library = dynamic_cast<Sonvia::UI::Panels::LibraryTask*>(Tasks()->FindTask(1));
+                     auto* skins = Sonvia::CoreImp::Get().GetSkinManager();
+                     if (library == nullptr || library->GetPanel() == nullptr || skins == nullptr ||
+                         skins->GetDefaultSkin().empty())
+                         return false;
+                     auto* grid = library->GetPanel()->GetSkinLibrary()->GetGrid();
+                     return grid->FindItemByLocation(skins->GetDefaultSkin()) >= 0;
+                 },
+                 30000)
+        .Screenshot("web-program-my-echoverses.png")
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(240000);
+    ASSERT_TRUE(outcome.finished) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    for (const char* step : {"ok window", "ok two streams listed", "ok engine playing", "ok default listed"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    EXPECT_GE(service.requestCount("/music/second.mp3"), 1u);
 }
 
 }  // namespace
