@@ -166,9 +166,12 @@ void PlaylistPackageTest::SetUp()
 
     CoreImp& core = CoreImp::Get();
     core.SetServiceCatalog(&catalog);
-    core.SetEventMarshaller(&marshaller);
     core.Initialize(home.AppData().wstring(), false, false);
     core.CreateServices();
+    // Set after the services come up, as the program does: bringing them up
+    // clears it. Without it the engine's threads would call the services
+    // themselves, behind the test's back.
+    core.SetEventMarshaller(&marshaller);
     playlists = core.GetPlaylistManager();
     library = core.GetLibrary();
     engine = core.GetEngine();
