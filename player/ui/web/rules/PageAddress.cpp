@@ -44,6 +44,18 @@ Helpers::UriParts ParseWide(const std::wstring& url)
     return Helpers::UriParts::Parse(Helpers::ToUtf8(url));
 }
 
+// Host with the port the page was read from: a root link on a page served on another
+// port than 80 lives on that port too.
+std::wstring HostAndPort(const std::wstring& url)
+{
+    const Helpers::UriParts parts = ParseWide(url);
+    const Authority authority = SplitAuthority(parts.authority);
+    std::string host = authority.host;
+    if (authority.hasPort && !authority.port.empty())
+        host += ":" + authority.port;
+    return Helpers::FromUtf8(host);
+}
+
 }  // namespace
 
 std::wstring PageAddress::Host(const std::wstring& url)
@@ -55,14 +67,11 @@ std::wstring PageAddress::Host(const std::wstring& url)
 std::wstring PageAddress::Folder(const std::wstring& url)
 {
     const Helpers::UriParts parts = ParseWide(url);
-    const Authority authority = SplitAuthority(parts.authority);
-    std::string folder = authority.host;
-    if (authority.hasPort && !authority.port.empty())
-        folder += ":" + authority.port;
+    std::wstring folder = HostAndPort(url);
     const size_t slash = parts.path.rfind('/');
     if (slash != std::string::npos)
-        folder += parts.path.substr(0, slash);
-    return Helpers::FromUtf8(folder);
+        folder += Helpers::FromUtf8(parts.path.substr(0, slash));
+    return folder;
 }
 
 std::wstring PageAddress::MakeAbsolute(const std::wstring& link, const std::wstring& pageUrl, bool unescaped)
@@ -74,10 +83,10 @@ std::wstring PageAddress::MakeAbsolute(const std::wstring& link, const std::wstr
     if (Helpers::UriParts::Parse(escaped).hasScheme)
         return text;
     if (text[0] == L'/')
-        return L"http://" + Host(pageUrl) + text;
+        return L"http://" + HostAndPort(pageUrl) + text;
     if (text.find(L'/') == std::wstring::npos)
         return L"http://" + Folder(pageUrl) + L"/" + text;
-    return L"http://" + Host(pageUrl) + L"/" + text;
+    return L"http://" + HostAndPort(pageUrl) + L"/" + text;
 }
 
 std::wstring PageAddress::Extension(const std::wstring& text)

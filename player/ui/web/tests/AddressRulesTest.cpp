@@ -53,9 +53,9 @@ TEST(PageAddressTest, MakesLinksAbsoluteAgainstThePage)
     const std::wstring page = L"http://h:8080/a/b/p.html";
     EXPECT_EQ(PageAddress::Host(page), L"h");
     EXPECT_EQ(PageAddress::Folder(page), L"h:8080/a/b");
-    EXPECT_EQ(PageAddress::MakeAbsolute(L"x/y.mp3", page, false), L"http://h/x/y.mp3");
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"x/y.mp3", page, false), L"http://h:8080/x/y.mp3");
     EXPECT_EQ(PageAddress::MakeAbsolute(L"y.mp3", page, false), L"http://h:8080/a/b/y.mp3");
-    EXPECT_EQ(PageAddress::MakeAbsolute(L"/z.mp3", page, false), L"http://h/z.mp3");
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"/z.mp3", page, false), L"http://h:8080/z.mp3");
     EXPECT_EQ(PageAddress::MakeAbsolute(L"y.mp3", L"https://s/d/p.html", false), L"http://s/d/y.mp3");
     EXPECT_EQ(PageAddress::MakeAbsolute(L"ftp://f/a b.mp3", page, false), L"ftp://f/a%20b.mp3");
     EXPECT_EQ(PageAddress::MakeAbsolute(L"a b.mp3", page, true), L"http://h:8080/a/b/a b.mp3");

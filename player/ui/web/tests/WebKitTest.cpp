@@ -212,7 +212,8 @@ TEST_F(WebKitTest, PageReadsFindMediaLinksAndTheShortcutIcon)
     Make(server.url("/music/links.html"));
     WaitEnded("/music/links.html");
 
-    const std::wstring folder = L"http://127.0.0.1:" + std::to_wstring(server.port()) + L"/music/";
+    const std::wstring site = L"http://127.0.0.1:" + std::to_wstring(server.port());
+    const std::wstring folder = site + L"/music/";
     std::vector<std::wstring> links;
     bool read = false;
     control->GetLinksByExtension({L"mp3"}, [&](const std::vector<std::wstring>& found) {
@@ -221,12 +222,12 @@ TEST_F(WebKitTest, PageReadsFindMediaLinksAndTheShortcutIcon)
     });
     ASSERT_TRUE(RunUntil([&] { return read; }, Wait));
     EXPECT_EQ(links, (std::vector<std::wstring>{folder + L"a.mp3?x=1", folder + L"c.mp3", folder + L"c.mp3",
-                                                L"http://127.0.0.1/abs/d.mp3"}));
+                                                site + L"/abs/d.mp3"}));
 
     std::wstring icon = L"none yet";
     control->GetIconURL([&](const std::wstring& url) { icon = url; });
     ASSERT_TRUE(RunUntil([&] { return icon != L"none yet"; }, Wait));
-    EXPECT_EQ(icon, L"http://127.0.0.1/short.ico");
+    EXPECT_EQ(icon, site + L"/short.ico");
 
     control->LoadURL(Url("/plain.html"));
     WaitEnded("/plain.html");
