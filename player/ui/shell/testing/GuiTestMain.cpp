@@ -8,6 +8,7 @@
 #include "ExceptionReport.h"
 #include "helpers/Utf8Text.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -61,6 +62,17 @@ int main(int argc, char** argv)
         // The toolkit's own files (caches, settings) go into a private home too.
         Sonvia::Testing::ProgramHome home(xvfb.Display());
         home.ApplyToThisProcess();
+        // GLib reads the user folders once per process, and the toolkit and
+        // WebKit write there for the rest of it (caches, cookie salt, GTK
+        // settings). Fix them on this home now: otherwise the first test to
+        // ask pins its own temporary home, which is then written into again
+        // after that test removed it and is left behind.
+        g_get_home_dir();
+        g_get_user_config_dir();
+        g_get_user_data_dir();
+        g_get_user_cache_dir();
+        g_get_user_state_dir();
+        g_get_user_runtime_dir();
         wxApp::SetInstance(new GuiTestApp());
         if (wxEntryStart(argc, argv) && wxTheApp->CallOnInit()) {
             wxInitAllImageHandlers();
