@@ -61,6 +61,10 @@ int main(int argc, char** argv)
     {
         // The toolkit's own files (caches, settings) go into a private home too.
         Sonvia::Testing::ProgramHome home(xvfb.Display());
+        // Mesa (here and in WebKit's processes) takes its shader cache folder
+        // from the environment when GL starts, during some test, and writes
+        // it behind; an explicit folder keeps it out of the tests' homes.
+        home.SetEnvironment("MESA_SHADER_CACHE_DIR", (home.Root() / "cache").string());
         home.ApplyToThisProcess();
         // GLib reads the user folders once per process, and the toolkit and
         // WebKit write there for the rest of it (caches, cookie salt, GTK
