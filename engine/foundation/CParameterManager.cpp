@@ -189,9 +189,17 @@ void CParameterManager::QueueChangedParameter(const ChangedParameter& change)
         // thread, once.
         wake = mWaiting && !mWoken && (!mHolding || !change.batched);
         mWoken = mWoken || wake;
+        if (wake)
+            ++mWakeUps;
     }
     if (wake)
         mQueueCondition.notify_one();
+}
+
+std::uint64_t CParameterManager::WakeUpCount()
+{
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    return mWakeUps;
 }
 
 bool CParameterManager::WaitUntilDelivered(std::chrono::milliseconds limit)

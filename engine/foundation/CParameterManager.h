@@ -115,6 +115,8 @@ public:
     // the update thread itself, which cannot wait for its own queue, it
     // returns false at once.
     bool WaitUntilDelivered(std::chrono::milliseconds limit);
+    // How many times a queued change has woken the update thread.
+    std::uint64_t WakeUpCount();
     // Stops and joins the update thread; queued changes are dropped.
     void StopUpdateThread();
 
@@ -167,6 +169,7 @@ private:
     bool mWaiting = false;
     bool mHolding = false;
     bool mWoken = false;
+    std::uint64_t mWakeUps = 0;
     // Someone waits for every queued change: none is held back.
     bool mHurry = false;
     std::condition_variable mDeliveredCondition;

@@ -231,24 +231,13 @@ TEST_F(Parameters, PlayTimeChangesAreDeliveredInRoundsEachInItsPlace)
     manager->RegisterParameterCallback(8, &recordCallback, nullptr);
     drain();
     takeCallbacks();
-    const long updateThread = [&] {
-        time->SetParameterValue(-1.0f, 0, false, true);
-        EXPECT_TRUE(manager->WaitUntilDelivered(std::chrono::seconds(10)));
-        const auto heard = takeCallbacks();
-        return heard.empty() ? 0L : heard.back().thread;
-    }();
-    ASSERT_NE(0L, updateThread);
-    auto sleeps = [&] {
-        std::ifstream status("/proc/self/task/" + std::to_string(updateThread) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                return std::stol(line.substr(line.find(':') + 1));
-        }
-        return -1L;
-    };
+    time->SetParameterValue(-1.0f, 0, false, true);
+    EXPECT_TRUE(manager->WaitUntilDelivered(std::chrono::seconds(10)));
+    takeCallbacks();
 
-    const long before = sleeps();
+    // Wake-ups are counted where the changes are queued: the thread's context
+    // switches would also count every lock it waits for on a busy machine.
+    const std::uint64_t before = manager->WakeUpCount();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 1; i <= kTimes; ++i) {
         // A block every 50 microseconds, far faster than real time.
@@ -261,7 +250,7 @@ TEST_F(Parameters, PlayTimeChangesAreDeliveredInRoundsEachInItsPlace)
     }
     ASSERT_TRUE(manager->WaitUntilDelivered(std::chrono::seconds(10))) << "a wait sends held changes at once";
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    const long woken = sleeps() - before;
+    const long woken = static_cast<long>(manager->WakeUpCount() - before);
 
     const auto heard = takeCallbacks();
     int times = 0;
@@ -276,7 +265,6 @@ TEST_F(Parameters, PlayTimeChangesAreDeliveredInRoundsEachInItsPlace)
     EXPECT_EQ(kTimes, times) << "every change reaches the callbacks";
     // At most a round every few milliseconds, where one wake-up a change
     // would give twenty a millisecond.
-    ASSERT_GE(before, 0L);
     EXPECT_LE(woken, elapsed.count() / 2 + 20) << "over " << elapsed.count() << " ms";
     manager->UnregisterParameterCallback(7, &recordCallback);
     manager->UnregisterParameterCallback(8, &recordCallback);
