@@ -1,5 +1,6 @@
 #include "PackageBench.h"
 
+#include "JobInChild.h"
 #include "Statistics.h"
 #include "ZipContainer.h"
 
@@ -43,64 +44,17 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
                 pass
 )";
 
-struct Measure {
-    double seconds = 0.0;
-    double peakMb = 0.0;
-};
+using Measure = JobMeasure;
 
 double Now()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return SteadySeconds();
 }
 
-long StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0)
-            return std::stol(line.substr(length + 1));
-    return 0;
-}
-
-// Our side in a child process of its own, so that its peak is its own: the
-// peak resident size above the size before the job.
 template <typename Job>
 Measure MeasureOurs(Job job)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        Measure measure;
-        // Large buffers come from and go back to the system, so the peak is the job's.
-        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-        malloc_trim(0);
-        const long before = StatusKb("VmRSS:");
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double start = Now();
-        try {
-            job();
-        } catch (...) {
-            _exit(1);
-        }
-        measure.seconds = Now() - start;
-        measure.peakMb = static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0;
-        const ssize_t written = write(fds[1], &measure, sizeof measure);
-        _exit(written == static_cast<ssize_t>(sizeof measure) ? 0 : 1);
-    }
-    close(fds[1]);
-    Measure measure;
-    const ssize_t got = read(fds[0], &measure, sizeof measure);
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (child < 0 || got != static_cast<ssize_t>(sizeof measure) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the package job failed");
-    return measure;
+    return MeasureJobInChild("package", job);
 }
 
 // One peer command: its time and its peak resident size.
