@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -59,6 +60,8 @@ void RunGraphBench(const BenchContext& context)
     const int runs = context.options.Runs(5, 1);
     EngineSession engine(context.folders);
     engine.RenderToFile(true);
+    // The output module's file when no name is set.
+    const std::string rendered = context.folders.Temp() + "/output.wav";
     for (const GraphConfig& config : Configurations(brief)) {
         const std::string path = MakeMedia(context.folders.Media(), {config.format, config.sources, config.rate, seconds});
         engine.SetBlockFrames(config.blockFrames);
@@ -68,6 +71,9 @@ void RunGraphBench(const BenchContext& context)
         for (int run = 0; run < runs; ++run) {
             SNV_AudioFileChannels channels = engine.Load(path);
             engine.SetMotion(config.motion, channels);
+            // Every run starts as the first does: the output module would
+            // otherwise begin by freeing the last run's file.
+            std::remove(rendered.c_str());
             const GraphRenderFigures figures = RenderOnce(engine, seconds);
             wall.push_back(figures.wallSeconds);
             cpu.push_back(figures.cpuSeconds);

@@ -5,6 +5,7 @@
 #include "Statistics.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -99,6 +100,9 @@ void AddWholeProcessFigure(const BenchContext& context)
     const std::string rendered = context.folders.Temp() + "/rendered.wav";
     std::vector<double> wall, cpu, system;
     for (int run = 0; run < runs; ++run) {
+        // Every run starts as the first does: replacing the last run's output
+        // would charge this run the freeing of that file's pages.
+        std::remove(rendered.c_str());
         const ChildRun child = RunChild(player, {"--wav", rendered, song}, environment);
         if (child.status != 0)
             throw std::runtime_error("sonvia_play failed (" + std::to_string(child.status) + ")");
