@@ -61,12 +61,22 @@ bool PlaylistFilterJob::Apply(Playlist& playlist)
     std::vector<PlaylistItem>& entries = playlist.GetEntries();
     if (entries.size() != mEntryIds.size() || mVisible.size() != mEntryIds.size())
         return false;
+    // Checked and set in one pass over the entries; each entry's old flag is
+    // kept in its place to be put back when a later one does not match.
     for (size_t position = 0; position < entries.size(); ++position) {
-        if (entries[position].GetEntryId() != mEntryIds[position])
+        PlaylistItem& entry = entries[position];
+        if (entry.GetEntryId() != mEntryIds[position]) {
+            for (size_t back = 0; back < position; ++back) {
+                const bool old = mVisible[back] != 0;
+                mVisible[back] = entries[back].IsVisible() ? 1 : 0;
+                entries[back].SetVisible(old);
+            }
             return false;
+        }
+        const bool visible = mVisible[position] != 0;
+        mVisible[position] = entry.IsVisible() ? 1 : 0;
+        entry.SetVisible(visible);
     }
-    for (size_t position = 0; position < entries.size(); ++position)
-        entries[position].SetVisible(mVisible[position] != 0);
     return true;
 }
 

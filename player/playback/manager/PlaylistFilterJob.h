@@ -26,8 +26,8 @@ public:
 
     // Any thread, once.
     void Run();
-    // GUI thread, after Run: false (nothing changed) when the entries are no
-    // longer those the job was made from.
+    // GUI thread, once, after Run: false (nothing changed) when the entries
+    // are no longer those the job was made from.
     bool Apply(Playlist& playlist);
 
     const std::wstring& GetFilter() const { return mFilter; }

@@ -195,7 +195,7 @@ Playlist* PlaylistManager::GetPlaylist(int id, const std::wstring& filter)
     Playlist& playlist = Loaded(id);
     // Views ask for the same filter on every refresh; a large library takes
     // a while to match.
-    if (!filter.empty() && playlist.IsFilteredBy(filter))
+    if (playlist.IsFilteredBy(filter))
         return &playlist;
     if (filter.empty()) {
         for (PlaylistItem& entry : playlist.GetEntries())

@@ -42,6 +42,9 @@ bool PlaylistManager::FinishSort(int playlistId, PlaylistSortJob& job, bool noti
     Playlist* playlist = FindLoadedPlaylist(playlistId);
     if (playlist == nullptr || !job.Apply(*playlist))
         return false;
+    // Where the playing entry went, so that it is not searched for.
+    if (playlist == mActivePlaylist && job.GetCurrentPosition() >= 0)
+        mCurrentHint = job.GetCurrentPosition();
     playlist->SetSortColumns(job.GetKeys());
     playlist->SetAscending(job.IsAscending());
     if (notify)

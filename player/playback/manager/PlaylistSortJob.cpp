@@ -119,6 +119,8 @@ PlaylistSortJob::~PlaylistSortJob() = default;
 void PlaylistSortJob::Run()
 {
     const Snapshot& snapshot = *mSnapshot;
+    // Made and its pages touched here, not on the GUI thread.
+    mSorted.resize(snapshot.tableRows.size());
     mOrder.resize(snapshot.tableRows.size());
     std::iota(mOrder.begin(), mOrder.end(), size_t{0});
     if (mOrder.size() < 2 || mKeys.empty())
@@ -147,33 +149,43 @@ bool PlaylistSortJob::Apply(Playlist& playlist)
 {
     std::vector<PlaylistItem>& entries = playlist.GetEntries();
     const std::vector<int>& ids = mSnapshot->entryIds;
-    if (entries.size() != ids.size() || mOrder.size() != ids.size())
+    const size_t count = ids.size();
+    if (entries.size() != count || mOrder.size() != count || mSorted.size() != count)
         return false;
-    for (size_t position = 0; position < entries.size(); ++position) {
-        if (entries[position].GetEntryId() != ids[position])
+    // Each entry is checked as it is moved: the order visits every old
+    // position once. The entries are read all over memory, so those a few
+    // steps ahead are asked for early.
+    constexpr size_t Ahead = 6;
+    int current = -1;
+    for (size_t position = 0; position < count; ++position) {
+        if (position + Ahead < count) {
+            const size_t next = mOrder[position + Ahead];
+            const char* bytes = reinterpret_cast<const char*>(&entries[next]);
+            for (size_t offset = 0; offset < sizeof(PlaylistItem); offset += 64)
+                __builtin_prefetch(bytes + offset);
+            __builtin_prefetch(bytes + sizeof(PlaylistItem) - 1);
+            __builtin_prefetch(&ids[next]);
+        }
+        const size_t from = mOrder[position];
+        PlaylistItem& entry = entries[from];
+        if (entry.GetEntryId() != ids[from]) {
+            // Not the entries the order was found for: everything goes back.
+            for (size_t back = 0; back < position; ++back)
+                entries[mOrder[back]] = std::move(mSorted[back]);
             return false;
-    }
-    // In place, one cycle of the permutation at a time: a second array of a
-    // large playlist's entries costs more in fresh pages than the moves do.
-    std::vector<bool> placed(entries.size(), false);
-    for (size_t start = 0; start < entries.size(); ++start) {
-        if (placed[start] || mOrder[start] == start) {
-            placed[start] = true;
-            continue;
         }
-        PlaylistItem first = std::move(entries[start]);
-        size_t position = start;
-        while (mOrder[position] != start) {
-            // The entry after next is somewhere else in memory: asked for early.
-            __builtin_prefetch(&entries[mOrder[mOrder[position]]]);
-            entries[position] = std::move(entries[mOrder[position]]);
-            placed[position] = true;
-            position = mOrder[position];
-        }
-        entries[position] = std::move(first);
-        placed[position] = true;
+        if (entry.IsCurrent())
+            current = static_cast<int>(position);
+        mSorted[position] = std::move(entry);
     }
+    entries.swap(mSorted);
+    mCurrentPosition = current;
     return true;
+}
+
+std::vector<PlaylistItem> PlaylistSortJob::TakeSpare()
+{
+    return std::move(mSorted);
 }
 
 }  // namespace Sonvia::Services

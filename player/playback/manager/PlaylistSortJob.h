@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/PlaylistItem.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,11 @@ class Playlist;
 // the table does not hold), finds the order on any thread, and puts the
 // entries in that order on the GUI thread when the playlist still holds the
 // same entries in the same order. Keys and their comparison: PlaylistSorter.
+//
+// The entries are moved into storage made by Run, and the playlist takes
+// that storage whole: the GUI thread only moves each entry once. The old
+// storage, left with moved-from entries, stays with the job (TakeSpare) so
+// that its caller can free it on another thread.
 class PlaylistSortJob {
 public:
     // GUI thread.
@@ -23,11 +30,17 @@ public:
     PlaylistSortJob(const PlaylistSortJob&) = delete;
     PlaylistSortJob& operator=(const PlaylistSortJob&) = delete;
 
-    // Any thread, once: finds the order.
+    // Any thread, once: finds the order and makes the storage for it.
     void Run();
-    // GUI thread, after Run: false (nothing changed) when the playlist's
-    // entries are no longer those the job was made from.
+    // GUI thread, once, after Run: false (nothing changed) when the
+    // playlist's entries are no longer those the job was made from.
     bool Apply(Playlist& playlist);
+    // After Apply: the playlist's old storage (moved-from entries), to be
+    // freed wherever suits the caller.
+    std::vector<PlaylistItem> TakeSpare();
+    // After a successful Apply: the new position of the entry marked as
+    // playing; -1 when none is.
+    int GetCurrentPosition() const { return mCurrentPosition; }
 
     const std::vector<int>& GetKeys() const { return mKeys; }
     bool IsAscending() const { return mAscending; }
@@ -39,6 +52,9 @@ private:
     std::unique_ptr<Snapshot> mSnapshot;
     // Positions before the sort, in the new order.
     std::vector<size_t> mOrder;
+    // Default entries to move the playlist's into; after Apply, the old ones.
+    std::vector<PlaylistItem> mSorted;
+    int mCurrentPosition = -1;
 };
 
 }  // namespace Sonvia::Services

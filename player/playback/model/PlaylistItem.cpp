@@ -49,24 +49,52 @@ PlaylistItem PlaylistItem::FromRow(PlaylistOwner* owner, CSQLiteDataTable* rows,
         return rows != nullptr && row >= 0 ? rows->GetValue(row, column) : std::wstring();
     };
     item.mPlayIndex = static_cast<int>(ReadDecimal(value(Column::PLAY_INDEX)));
-    item.mSkinName = value(Column::SKIN_NAME);
-    item.mSkinLocation = value(Column::SKIN_LOCATION);
-    item.mSkinId = value(Column::SKIN_ID);
-    item.mHasSkin = !item.mSkinName.empty();
+    Texts texts;
+    texts.skinName = value(Column::SKIN_NAME);
+    texts.skinLocation = value(Column::SKIN_LOCATION);
+    texts.skinId = value(Column::SKIN_ID);
+    item.mHasSkin = !texts.skinName.empty();
+    if (!texts.skinName.empty() || !texts.skinLocation.empty() || !texts.skinId.empty())
+        item.mTexts = std::make_shared<const Texts>(std::move(texts));
     if (rows != nullptr && row >= 0 && row < rows->GetRowCount())
         item.mEntryId = rows->GetIntValue(row, Column::ID);
     return item;
+}
+
+const PlaylistItem::Texts& PlaylistItem::Read() const
+{
+    static const Texts none;
+    return mTexts != nullptr ? *mTexts : none;
+}
+
+PlaylistItem::Texts& PlaylistItem::Write()
+{
+    // Copies share their texts: the one that changes takes its own.
+    auto own = mTexts != nullptr ? std::make_shared<Texts>(*mTexts) : std::make_shared<Texts>();
+    Texts& texts = *own;
+    mTexts = std::move(own);
+    return texts;
+}
+
+void PlaylistItem::SetSongFile(const std::wstring& songFile)
+{
+    Write().songFile = songFile;
+}
+
+void PlaylistItem::SetSkinFile(const std::wstring& skinFile)
+{
+    Write().skinFile = skinFile;
 }
 
 std::wstring PlaylistItem::GetMeta(int column)
 {
     switch (column) {
     case PlaylistViewColumn::SKIN_NAME:
-        return mSkinName;
+        return Read().skinName;
     case PlaylistViewColumn::SKIN_LOCATION:
-        return mSkinLocation;
+        return Read().skinLocation;
     case PlaylistViewColumn::SKIN_ID:
-        return mSkinId;
+        return Read().skinId;
     default:
         break;
     }
@@ -74,11 +102,6 @@ std::wstring PlaylistItem::GetMeta(int column)
     if (mRows == nullptr || mRow < 0 || column < 0)
         return std::wstring();
     return mRows->GetValue(mRow, column);
-}
-
-int PlaylistItem::GetEntryId()
-{
-    return mEntryId;
 }
 
 const char* PlaylistItem::GetRowText(int column)
@@ -89,9 +112,10 @@ const char* PlaylistItem::GetRowText(int column)
 void PlaylistItem::SetSkin(int skinId, const std::wstring& name, const std::wstring& location)
 {
     mHasSkin = skinId > 0;
-    mSkinId = std::to_wstring(skinId);
-    mSkinName = name;
-    mSkinLocation = location;
+    Texts& texts = Write();
+    texts.skinId = std::to_wstring(skinId);
+    texts.skinName = name;
+    texts.skinLocation = location;
 }
 
 API::IMediaObject* PlaylistItem::GetMediaObject()
@@ -133,13 +157,14 @@ void PlaylistItem::ToXml(TiXmlNode* parent)
     auto* item = new TiXmlElement("item");
     // A local song travels beside the list, so only its file name is kept.
     const std::wstring song = GetMeta(PlaylistViewColumn::SONG_LOCATION);
-    if (!mSongFile.empty())
-        AddLocation(*item, "song", mSongFile);
+    const Texts& texts = Read();
+    if (!texts.songFile.empty())
+        AddLocation(*item, "song", texts.songFile);
     else
         AddLocation(*item, "song", IsRemote(song) ? song : FileNameParts::Split(song).Joined());
     if (mHasSkin) {
         AddLocation(*item, "skin",
-                    !mSkinFile.empty() ? mSkinFile
+                    !texts.skinFile.empty() ? texts.skinFile
                                        : FileNameParts::Split(GetMeta(PlaylistViewColumn::SKIN_LOCATION)).Joined());
     }
     parent->LinkEndChild(item);
@@ -150,8 +175,9 @@ void PlaylistItem::FromXml(TiXmlNode* item)
     const TiXmlElement* element = item != nullptr ? item->ToElement() : nullptr;
     if (element == nullptr)
         return;
-    mSongFile = LocationText(*element, "song");
-    mSkinLocation = LocationText(*element, "skin");
+    Texts& texts = Write();
+    texts.songFile = LocationText(*element, "song");
+    texts.skinLocation = LocationText(*element, "skin");
 }
 
 void PlaylistItem::Serialize(std::ostream& out)

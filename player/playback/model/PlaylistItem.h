@@ -4,6 +4,7 @@
 #include "api/ISerializable.h"
 #include "api/IXMLSerializable.h"
 
+#include <memory>
 #include <string>
 
 namespace Sonvia::Services {
@@ -49,7 +50,7 @@ public:
     CSQLiteDataTable* GetTable() const { return mRows; }
     // The playlist entry's row id (column ID), read once with the row; -1 for
     // an entry without a row.
-    int GetEntryId();
+    int GetEntryId() const { return mEntryId; }
     int GetPlayIndex() const { return mPlayIndex; }
     // The position number as renumbered in memory, before the rows are read again.
     void SetPlayIndex(int playIndex) { mPlayIndex = playIndex; }
@@ -60,20 +61,33 @@ public:
     void SetAvailable(bool available) { mAvailable = available; }
     bool IsCurrent() const { return mCurrent; }
     void SetCurrent(bool current) { mCurrent = current; }
-    const std::wstring& GetSongFile() const { return mSongFile; }
-    void SetSongFile(const std::wstring& songFile) { mSongFile = songFile; }
+    const std::wstring& GetSongFile() const { return Read().songFile; }
+    void SetSongFile(const std::wstring& songFile);
     // The Echoverse package's name in an exported package; "" for its file name.
-    const std::wstring& GetSkinFile() const { return mSkinFile; }
-    void SetSkinFile(const std::wstring& skinFile) { mSkinFile = skinFile; }
-    const std::wstring& GetSkinId() const { return mSkinId; }
-    const std::wstring& GetSkinName() const { return mSkinName; }
-    const std::wstring& GetSkinLocation() const { return mSkinLocation; }
+    const std::wstring& GetSkinFile() const { return Read().skinFile; }
+    void SetSkinFile(const std::wstring& skinFile);
+    const std::wstring& GetSkinId() const { return Read().skinId; }
+    const std::wstring& GetSkinName() const { return Read().skinName; }
+    const std::wstring& GetSkinLocation() const { return Read().skinLocation; }
     // A new pairing (id 0 or less: none), before the rows are read again.
     void SetSkin(int skinId, const std::wstring& name, const std::wstring& location);
 
     SONVIA_RESERVED_SLOTS
 
 private:
+    // The entry's own texts, empty for most entries: kept apart and shared
+    // between copies until one changes, so that an entry stays small and a
+    // playlist of many entries is quick to reorder and walk.
+    struct Texts {
+        std::wstring songFile;
+        std::wstring skinId;
+        std::wstring skinName;
+        std::wstring skinLocation;
+        std::wstring skinFile;
+    };
+    const Texts& Read() const;
+    Texts& Write();
+
     CSQLiteDataTable* mRows = nullptr;  // the playlist's, not owned; null for an entry read from XML
     int mRow = -1;
     int mEntryId = -1;
@@ -82,11 +96,7 @@ private:
     bool mHasSkin = false;
     bool mAvailable = true;
     bool mCurrent = false;
-    std::wstring mSongFile;
-    std::wstring mSkinId;
-    std::wstring mSkinName;
-    std::wstring mSkinLocation;
-    std::wstring mSkinFile;
+    std::shared_ptr<const Texts> mTexts;  // null: all empty
     PlaylistOwner* mOwner = nullptr;
 };
 

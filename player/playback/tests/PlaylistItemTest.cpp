@@ -79,6 +79,14 @@ TEST_F(PlaylistItemTest, ANewPairingShowsBeforeTheRowsAreReadAgainAndCopiesKeepI
     EXPECT_FALSE(entry.HasSkin());
     EXPECT_TRUE(copy.HasSkin());
     EXPECT_EQ(copy.GetSkinName(), L"New");
+
+    // Nor does a change to a copy reach the entry it was copied from.
+    PlaylistItem exported = copy;
+    exported.SetSongFile(L"a.mp3");
+    exported.SetSkinFile(L"New.sns");
+    EXPECT_EQ(copy.GetSongFile(), L"");
+    EXPECT_EQ(copy.GetSkinFile(), L"");
+    EXPECT_EQ(exported.GetSkinName(), L"New");
 }
 
 TEST_F(PlaylistItemTest, RemoveFindsTheEntryByItsIdNotItsPlayIndex)

@@ -484,6 +484,8 @@ void SongView::SortByColumn(int column)
                     // The entries changed meanwhile: sorted here instead.
                     if (playlists != nullptr && !playlists->FinishSort(PlaylistId, *job, true))
                         playlists->SortPlaylist(PlaylistId, keys, ascending, true);
+                    // The playlist's old storage is as large as the playlist.
+                    Worker.Release(std::make_shared<std::vector<Services::PlaylistItem>>(job->TakeSpare()));
                 }};
     });
 }

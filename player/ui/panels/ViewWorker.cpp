@@ -55,6 +55,16 @@ void ViewWorker::Finish(const std::function<void()>& done)
     }
 }
 
+void ViewWorker::Release(std::shared_ptr<void> leftover)
+{
+    if (leftover == nullptr)
+        return;
+    // The one before is long done by now.
+    if (mReleaser.joinable())
+        mReleaser.join();
+    mReleaser = std::thread([leftover = std::move(leftover)]() mutable { leftover.reset(); });
+}
+
 void ViewWorker::Stop()
 {
     mLive->store(false);
@@ -63,6 +73,8 @@ void ViewWorker::Stop()
     mRunning = false;
     if (mThread.joinable())
         mThread.join();
+    if (mReleaser.joinable())
+        mReleaser.join();
 }
 
 }  // namespace Sonvia::UI::Panels

@@ -17,7 +17,8 @@ namespace Sonvia::UI::Panels {
 // A request is prepared on the GUI thread only when it starts, so that it
 // sees what the work before it left; a request made while work runs waits,
 // and a later one replaces it. Stop waits for the running work and drops
-// everything still to come; the owner calls it before it goes.
+// everything still to come (and waits for a release under way); the owner
+// calls it before it goes.
 class ViewWorker {
 public:
     struct Task {
@@ -33,6 +34,9 @@ public:
     ViewWorker& operator=(const ViewWorker&) = delete;
 
     void Start(Request request);
+    // Drops what the work left behind (a large block of memory) on a thread
+    // of its own, so that freeing it does not hold the GUI thread.
+    void Release(std::shared_ptr<void> leftover);
     // Work running or waiting.
     bool IsBusy() const { return mRunning || mWaiting.has_value(); }
     void Stop();
@@ -43,6 +47,7 @@ private:
 
     wxEvtHandler* mOwner;
     std::thread mThread;
+    std::thread mReleaser;
     bool mRunning = false;
     std::optional<Request> mWaiting;
     // Cleared by Stop: an end already queued then does nothing.

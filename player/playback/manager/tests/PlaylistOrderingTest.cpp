@@ -8,6 +8,7 @@
 #include "manager/PlaylistSorter.h"
 #include "model/PlaylistViewColumn.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace Sonvia::Testing {
@@ -222,6 +223,50 @@ TEST_F(PlaylistOrderingTest, ASortOrFilterFoundByAWorkerLandsOnlyOnTheSameEntrie
     manager->ReloadPlaylist(5);
     manager->GetPlaylist(5, L"OCEAN");
     EXPECT_EQ(W({L"charlie"}), visible());
+
+    // The same entries, two of them swapped while the worker ran: found out
+    // part way through, and what was already done goes back to where the
+    // swap left it. The sort meets the swap at its last two entries by name,
+    // the filter at the last two positions.
+    const auto positionOf = [&](const wchar_t* name) {
+        const std::vector<std::wstring> names = Names(5);
+        return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    const auto pairing = [&](const wchar_t* name) {
+        return manager->FindLoadedPlaylist(5)->GetEntries()[positionOf(name)].GetSkinName();
+    };
+    std::vector<Services::PlaylistItem>& entries = manager->FindLoadedPlaylist(5)->GetEntries();
+    manager->SetActivePlaylist(5);
+    manager->SetCurrentIndex(static_cast<int>(positionOf(L"charlie")));
+    log.Take();
+    sort = manager->PrepareSort(5, {Column::SONG_NAME}, true);
+    std::swap(entries[positionOf(L"echo")], entries[positionOf(L"foxtrot")]);
+    std::vector<std::wstring> moved = Names(5);
+    sort->Run();
+    EXPECT_FALSE(manager->FinishSort(5, *sort, true));
+    EXPECT_EQ(moved, Names(5));
+    EXPECT_EQ(L"Ocean Room", pairing(L"charlie"));
+    EXPECT_EQ(static_cast<int>(positionOf(L"charlie")), manager->GetCurrentIndex());
+
+    filter = manager->PrepareFilter(5, L"");
+    std::swap(entries[entries.size() - 2], entries[entries.size() - 1]);
+    moved = Names(5);
+    filter->Run();
+    EXPECT_FALSE(manager->FinishFilter(5, *filter));
+    EXPECT_EQ(moved, Names(5));
+    EXPECT_EQ(W({L"charlie"}), visible());
+    EXPECT_TRUE(log.Entries().empty());
+
+    // A sort that lands takes the playing mark and the filter with each entry.
+    sort = manager->PrepareSort(5, {Column::SONG_NAME}, true);
+    sort->Run();
+    EXPECT_TRUE(manager->FinishSort(5, *sort, true));
+    EXPECT_EQ(W({L"alpha", L"Bravo", L"charlie", L"delta", L"echo", L"foxtrot"}), Names(5));
+    EXPECT_EQ(W({L"charlie"}), visible());
+    EXPECT_EQ(2, manager->GetCurrentIndex());
+    EXPECT_TRUE(manager->FindLoadedPlaylist(5)->GetEntries()[2].IsCurrent());
+    EXPECT_EQ(L"Ocean Room", pairing(L"charlie"));
+    EXPECT_EQ(6u, sort->TakeSpare().size()) << "the old storage, for the caller to free";
 }
 
 }  // namespace

@@ -435,6 +435,25 @@ TEST_F(LibraryViews, ALargeListSortsAndFiltersOnAWorkerAndKeepsTheSelection)
     EXPECT_TRUE(std::is_sorted(artists.begin(), artists.end()));
     EXPECT_TRUE(view->IsSortAscending());
 
+    // The playing entry on screen stays in sight and marked when the new
+    // order lands.
+    Playlists().SetActivePlaylist(-2);
+    const long top = list->GetTopItem();
+    Playlists().SetCurrentIndex(view->GetRows().EntryOfRow(top + 1));
+    const int playing = view->GetRows().EntryIdOfRow(top + 1);
+    SendColumnClick(view, view->ColumnOf(5));
+    ASSERT_TRUE(RunUntil([view] { return !view->IsBusy(); }));
+    EXPECT_EQ(5, Playlists().GetSortColumn(-2));
+    long row = 0;
+    while (row < list->GetItemCount() && view->GetRows().EntryIdOfRow(row) != playing)
+        ++row;
+    ASSERT_LT(row, list->GetItemCount());
+    EXPECT_GE(row, list->GetTopItem());
+    EXPECT_LE(row, list->GetTopItem() + list->GetCountPerPage());
+    EXPECT_EQ(Playlists().GetCurrentIndex(), view->GetRows().EntryOfRow(row));
+    EXPECT_EQ(3, CellImage(list, row, view->ColumnOf(-2)));
+    Playlists().SetCurrentIndex(-1);
+
     const long all = list->GetItemCount();
     view->SetFilter("Song 1", true);
     view->SetFilter("Song 2", true);
