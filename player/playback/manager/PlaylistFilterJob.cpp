@@ -17,13 +17,11 @@ PlaylistFilterJob::PlaylistFilterJob(Playlist& playlist, const std::wstring& fil
     std::vector<PlaylistItem>& entries = playlist.GetEntries();
     mTableRows.reserve(entries.size());
     mEntryIds.reserve(entries.size());
-    if (!mFilter.empty())
-        mSkinNames.reserve(entries.size());
     for (PlaylistItem& entry : entries) {
+        if (!mFilter.empty() && !entry.GetSkinName().empty())
+            mSkinNames.emplace_back(mTableRows.size(), entry.GetSkinName());
         mTableRows.push_back(entry.GetTable() == mRows.get() ? entry.GetRow() : -1);
         mEntryIds.push_back(entry.GetEntryId());
-        if (!mFilter.empty())
-            mSkinNames.push_back(entry.GetSkinName());
     }
 }
 
@@ -39,6 +37,7 @@ void PlaylistFilterJob::Run()
     mVisible.assign(count, 0);
     const WildcardPattern pattern(L"*" + LowerText(mFilter) + L"*");
     std::string lower;
+    auto skinName = mSkinNames.begin();
     for (size_t position = 0; position < count; ++position) {
         bool visible = false;
         for (int column : {Column::SONG_NAME, Column::SONG_ARTIST, Column::SONG_ALBUM}) {
@@ -50,8 +49,11 @@ void PlaylistFilterJob::Run()
                 break;
         }
         // The entry's own Echoverse name.
+        const bool paired = skinName != mSkinNames.end() && skinName->first == position;
         if (!visible)
-            visible = pattern.Matches(LowerText(mSkinNames[position]));
+            visible = pattern.Matches(paired ? LowerText(skinName->second) : std::wstring());
+        if (paired)
+            ++skinName;
         mVisible[position] = visible ? 1 : 0;
     }
 }

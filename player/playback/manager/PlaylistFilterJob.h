@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Sonvia::Services {
@@ -37,8 +38,9 @@ private:
     std::shared_ptr<const CSQLiteDataTable> mRows;
     std::vector<int> mTableRows;
     std::vector<int> mEntryIds;
-    // The entries' own Echoverse names, by position ("" for none).
-    std::vector<std::wstring> mSkinNames;
+    // The entries' own Echoverse names with their positions, in order; most
+    // entries have none.
+    std::vector<std::pair<size_t, std::wstring>> mSkinNames;
     std::vector<char> mVisible;
 };
 

@@ -131,9 +131,10 @@ void SongView::SetFilter(const wxString& text, bool refresh)
 
 bool SongView::InBackground()
 {
+    // Asked without a filter, the manager would show every entry again.
     PlaylistManager* playlists = Playlists();
-    return Initialized && playlists != nullptr &&
-           playlists->GetPlaylist(PlaylistId)->GetEntries().size() >= BackgroundEntries;
+    Playlist* playlist = playlists != nullptr ? playlists->FindLoadedPlaylist(PlaylistId) : nullptr;
+    return Initialized && playlist != nullptr && playlist->GetEntries().size() >= BackgroundEntries;
 }
 
 void SongView::FilterInBackground()
