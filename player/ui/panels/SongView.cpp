@@ -472,7 +472,12 @@ void SongView::SortByColumn(int column)
     }
     // The rows keep the old order until the new one is ready; the playlist's
     // update then refreshes them, keeping the selection and the playing row.
-    Worker.Start([this, keys, ascending]() -> ViewWorker::Task {
+    SortInBackground(keys, ascending, true);
+}
+
+void SongView::SortInBackground(const std::vector<int>& keys, bool ascending, bool retry)
+{
+    Worker.Start([this, keys, ascending, retry]() -> ViewWorker::Task {
         PlaylistManager* playlists = Playlists();
         if (playlists == nullptr)
             return {};
@@ -480,11 +485,15 @@ void SongView::SortByColumn(int column)
         if (job == nullptr)
             return {};
         return {[job] { job->Run(); },
-                [this, job, keys, ascending] {
+                [this, job, keys, ascending, retry] {
                     PlaylistManager* playlists = Playlists();
-                    // The entries changed meanwhile: sorted here instead.
-                    if (playlists != nullptr && !playlists->FinishSort(PlaylistId, *job, true))
-                        playlists->SortPlaylist(PlaylistId, keys, ascending, true);
+                    // The entries changed meanwhile: the order is found again from them.
+                    if (playlists != nullptr && !playlists->FinishSort(PlaylistId, *job, true)) {
+                        if (retry)
+                            SortInBackground(keys, ascending, false);
+                        else
+                            playlists->SortPlaylist(PlaylistId, keys, ascending, true);
+                    }
                     // The playlist's old storage is as large as the playlist.
                     Worker.Release(std::make_shared<std::vector<Services::PlaylistItem>>(job->TakeSpare()));
                 }};

@@ -115,6 +115,9 @@ private:
     // Whether the playlist is large enough for the worker.
     bool InBackground();
     void FilterInBackground();
+    // Found again on the worker once when the entries change meanwhile
+    // (retry), then on the GUI thread.
+    void SortInBackground(const std::vector<int>& keys, bool ascending, bool retry);
     void RemoveSelected();
     void PlaySelected();
     void ApplyCheckAll();

@@ -467,6 +467,23 @@ TEST_F(LibraryViews, ALargeListSortsAndFiltersOnAWorkerAndKeepsTheSelection)
     view->SetFilter("", true);
     ASSERT_TRUE(RunUntil([view] { return !view->IsBusy(); }));
     EXPECT_EQ(all, list->GetItemCount());
+
+    // The entries change while the worker sorts: the order is found again
+    // from the new entries and lands with the selection.
+    list->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    list->SelectItem(2);
+    const int kept = view->GetRows().EntryIdOfRow(2);
+    SendColumnClick(view, name);
+    World().AddSong(L"/music/generated/added.mp3", {{API::NAME, L"Song 0 added"}});
+    Playlists().ReloadPlaylist(-2);
+    ASSERT_TRUE(RunUntil([view] { return !view->IsBusy(); }));
+    EXPECT_EQ(all + 1, list->GetItemCount());
+    EXPECT_EQ(19, Playlists().GetSortColumn(-2));
+    names = ColumnTexts(list, name);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
+                               [](const std::wstring& a, const std::wstring& b) { return Lower(a) < Lower(b); }));
+    ASSERT_EQ(1, list->GetSelectedItemCount());
+    EXPECT_EQ(kept, view->GetRows().EntryIdOfRow(list->GetFirstSelected()));
 }
 
 TEST_F(LibraryViews, DoubleClickPlaysTheEntryThroughTheEngine)
