@@ -218,7 +218,11 @@ void RunPlaylistManagerBench(const BenchContext& context)
                        "LOWER(SONG_ALBUM), CAST(SONG_TRACK_NUMBER AS INTEGER)",
                        runs, songs));
 
-    const double keystroke = MedianOf(runs, [&] { manager.GetPlaylist(kLibraryPlaylist, L"track 12"); });
+    // Typing the "2" of "track 12": each run starts from the filter one
+    // character shorter, as the same filter twice is remembered and costs nothing.
+    const double keystroke = MedianOf(
+        runs, [&] { manager.GetPlaylist(kLibraryPlaylist, L"track 12"); },
+        [&] { manager.GetPlaylist(kLibraryPlaylist, L"track 1"); });
     AddRow(context, "one filter keystroke", songs, keystroke, 0.1);
 
     manager.GetPlaylist(kMovedPlaylist);
