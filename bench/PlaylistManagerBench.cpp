@@ -1,5 +1,6 @@
 #include "PlaylistManagerBench.h"
 
+#include "GeneratedLibrary.h"
 #include "Statistics.h"
 
 #include "CppSQLite3DB.h"
@@ -88,66 +89,6 @@ private:
     Sonvia::Services::Engine& mEngine;
 };
 
-// `songs` songs of 1,000 artists and 5,000 albums in -2, and all of them again
-// in playlist 1, written in one transaction. Every tenth title holds "tenth".
-void FillLibrary(const std::string& path, int songs)
-{
-    CppSQLite3DB db;
-    db.open(path.c_str());
-    db.execDML("BEGIN;");
-    db.execDML("INSERT INTO PLAYLIST (ID, NAME) VALUES (1, 'Everything');");
-    {
-        CppSQLite3Statement artist = db.compileStatement("INSERT INTO ARTIST (ID, NAME) VALUES (?, ?);");
-        for (int n = 1; n <= 1000; ++n) {
-            artist.reset();
-            artist.bind(1, n);
-            artist.bind(2, ("Artist " + std::to_string(n)).c_str());
-            artist.execDML();
-        }
-        CppSQLite3Statement album = db.compileStatement("INSERT INTO ALBUM (ID, NAME) VALUES (?, ?);");
-        for (int n = 1; n <= 5000; ++n) {
-            album.reset();
-            album.bind(1, n);
-            album.bind(2, ("Album " + std::to_string(n)).c_str());
-            album.execDML();
-        }
-    }
-    CppSQLite3Statement song = db.compileStatement(
-        "INSERT INTO SONG (ID, NAME, LOCATION, ARTIST_ID, ALBUM_ID, TRACK_NUMBER, YEAR, TIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?);");
-    CppSQLite3Statement entry =
-        db.compileStatement("INSERT INTO PLAYLIST_ENTRY (PLAYLIST_ID, SONG_ID, SKIN_ID, PLAY_INDEX) VALUES (?, ?, 0, ?);");
-    for (int n = 0; n < songs; ++n) {
-        const int id = n + 1;
-        const int album = n % 5000;
-        char location[96];
-        std::snprintf(location, sizeof location, "/music/Artist %d/Album %d/%06d Track.mp3", album % 1000, album, n);
-        // Names in an order of their own, so that sorting by name moves every entry.
-        const int scrambled = static_cast<int>((static_cast<long long>(n) * 7919) % songs);
-        const std::string name = "Track " + std::to_string(scrambled) + (n % 10 == 0 ? " tenth" : "");
-        song.reset();
-        song.bind(1, id);
-        song.bind(2, name.c_str());
-        song.bind(3, location);
-        song.bind(4, album % 1000 + 1);
-        song.bind(5, album + 1);
-        song.bind(6, 1 + n % 12);
-        song.bind(7, 1960 + n % 60);
-        song.bind(8, 120 + n % 300);
-        song.execDML();
-        for (int playlist : {kLibraryPlaylist, kMovedPlaylist}) {
-            entry.reset();
-            entry.bind(1, playlist);
-            entry.bind(2, id);
-            entry.bind(3, n);
-            entry.execDML();
-        }
-    }
-    song.finalize();
-    entry.finalize();
-    db.execDML("COMMIT;");
-    db.close();
-}
-
 // SQLite's own time for a whole-table query in this process: the median of runs.
 double SqliteQuery(CppSQLite3DB& db, const std::string& sql, int runs, int expected)
 {
@@ -186,7 +127,7 @@ void RunPlaylistManagerBench(const BenchContext& context)
     Sonvia::Services::Library library(std::wstring(path.begin(), path.end()));
     library.Initialize();
     library.Close();
-    FillLibrary(path, songs);
+    FillGeneratedLibrary(path, songs, {kLibraryPlaylist, kMovedPlaylist});
     library.Initialize();
     Sonvia::Services::Engine engine(L"");
     BenchHost host(library, engine);

@@ -6,6 +6,7 @@
 // library file in the home for the side-by-side query.
 //
 // usage: sonvia_views_probe <home folder> <songs>
+#include "GeneratedLibrary.h"
 #include "XvfbServer.h"
 
 #include "InfoProvider.h"
@@ -119,61 +120,6 @@ void Print(const char* name, const Timing& timing)
                 timing.done ? 1 : 0);
 }
 
-// N songs of 1,000 artists and 5,000 albums in the library playlist, names in
-// an order of their own; every tenth title holds "tenth".
-void FillLibrary(const std::string& path, int songs)
-{
-    CppSQLite3DB db;
-    db.open(path.c_str());
-    db.execDML("BEGIN;");
-    CppSQLite3Statement artist = db.compileStatement("INSERT INTO ARTIST (ID, NAME) VALUES (?, ?);");
-    for (int n = 1; n <= 1000; ++n) {
-        artist.reset();
-        artist.bind(1, n);
-        artist.bind(2, ("Artist " + std::to_string(n)).c_str());
-        artist.execDML();
-    }
-    artist.finalize();
-    CppSQLite3Statement album = db.compileStatement("INSERT INTO ALBUM (ID, NAME) VALUES (?, ?);");
-    for (int n = 1; n <= 5000; ++n) {
-        album.reset();
-        album.bind(1, n);
-        album.bind(2, ("Album " + std::to_string(n)).c_str());
-        album.execDML();
-    }
-    album.finalize();
-    CppSQLite3Statement song = db.compileStatement(
-        "INSERT INTO SONG (ID, NAME, LOCATION, ARTIST_ID, ALBUM_ID, TRACK_NUMBER, YEAR, TIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?);");
-    CppSQLite3Statement entry =
-        db.compileStatement("INSERT INTO PLAYLIST_ENTRY (PLAYLIST_ID, SONG_ID, SKIN_ID, PLAY_INDEX) VALUES (-2, ?, 0, ?);");
-    for (int n = 0; n < songs; ++n) {
-        const int id = n + 1;
-        const int albumId = n % 5000;
-        char location[96];
-        std::snprintf(location, sizeof location, "/music/Artist %d/Album %d/%06d Track.mp3", albumId % 1000, albumId, n);
-        const int scrambled = static_cast<int>((static_cast<long long>(n) * 7919) % songs);
-        const std::string name = "Track " + std::to_string(scrambled) + (n % 10 == 0 ? " tenth" : "");
-        song.reset();
-        song.bind(1, id);
-        song.bind(2, name.c_str());
-        song.bind(3, location);
-        song.bind(4, albumId % 1000 + 1);
-        song.bind(5, albumId + 1);
-        song.bind(6, 1 + n % 12);
-        song.bind(7, 1960 + n % 60);
-        song.bind(8, 120000 + n % 300000);
-        song.execDML();
-        entry.reset();
-        entry.bind(1, id);
-        entry.bind(2, n);
-        entry.execDML();
-    }
-    song.finalize();
-    entry.finalize();
-    db.execDML("COMMIT;");
-    db.close();
-}
-
 // Echoverse rows with 128 x 128 JPEG thumbnails, as imported packages leave
 // them (the files need not exist: the grid reads the rows only).
 void FillSkins(const std::string& path, int count)
@@ -240,7 +186,7 @@ int Run(int songs)
     core.Initialize(Helpers::FromUtf8(SONVIA_VIEWS_APP_DATA), true, false);
     core.CreateServices();
     Services::PlaylistManager* playlists = core.GetPlaylistManager();
-    FillLibrary(Helpers::ToUtf8(core.GetPathManager()->GetMediaDatabaseFile()), songs);
+    FillGeneratedLibrary(Helpers::ToUtf8(core.GetPathManager()->GetMediaDatabaseFile()), songs, {-2});
     playlists->OnImportDone();
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "views", wxPoint(0, 0), wxSize(1000, 700));
