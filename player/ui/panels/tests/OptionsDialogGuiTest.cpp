@@ -24,7 +24,7 @@
 #include "services/PathManager.h"
 #include "services/StatusManager.h"
 #include "services/TaskManager.h"
-#include "api/IBrowserTask.h"
+#include "RecordingBrowserTask.h"
 #include "core/IAppUpgrader.h"
 #include "helpers/Utf8Text.h"
 #include "helpers/Version.h"
@@ -119,36 +119,6 @@ public:
 
     std::vector<std::wstring> shown;
     bool answer = true;
-};
-
-// The home task "Web", as far as the plug-in page uses it.
-class HomeTask : public API::IBrowserTask {
-public:
-    bool CanShow() override { return true; }
-    bool IsMainTask() override { return true; }
-    void GetInfo(API::IInfo*) override {}
-    int GetId() override { return 0; }
-    int GetSearchKind() override { return 0; }
-    API::IComponent* GetComponent() override { return nullptr; }
-    API::ISearcheable* GetSearcheable() override { return nullptr; }
-    API::INavigateable* GetNavigateable() override { return nullptr; }
-    wxWindow* GetView(wxWindow*) override { return nullptr; }
-    void OnShown() override {}
-    void OnHidden() override {}
-    void ReservedHook() override {}
-    bool IsEmbedded() override { return false; }
-    void EmbedView(wxWindow*, int, bool) override {}
-    const char* GetUrlUtf8() override { return ""; }
-    void NavigateUtf8(const char*) override {}
-    wxWindow* CreateView(wxWindow*) override { return nullptr; }
-    int GetHostTaskId() override { return 6; }
-    bool UsesHostView() override { return false; }
-    std::wstring GetUrl() override { return std::wstring(); }
-    void Navigate(const std::wstring& address) override { navigated.push_back(address); }
-    bool ReservedFlag() override { return false; }
-
-    std::vector<std::wstring> navigated;
-    SONVIA_RESERVED_SLOTS
 };
 
 class OptionsDialog : public LibraryViews {
@@ -675,9 +645,9 @@ TEST_F(OptionsDialog, ThePluginPageListsThePluginsAndActsOnTheSelectedOne)
     // The catalogue link shows it in the home task and closes the dialog
     // the way Cancel does.
     Services::TaskManager* tasks = CoreImp::Get().GetTaskManager();
-    static HomeTask* homeTask = nullptr;
+    static Sonvia::Testing::RecordingBrowserTask* homeTask = nullptr;
     if (tasks->FindTask(0) == nullptr) {
-        homeTask = new HomeTask();
+        homeTask = new Sonvia::Testing::RecordingBrowserTask(6);
         tasks->AddTask(homeTask);
     }
     settings->Set(L"PluginsUrl", L"http://127.0.0.1:9/catalogue");
@@ -690,7 +660,7 @@ TEST_F(OptionsDialog, ThePluginPageListsThePluginsAndActsOnTheSelectedOne)
     EXPECT_TRUE(RoomModelComesOn());
     EXPECT_EQ(1, tasks->IsTaskVisible(0));
     ASSERT_NE(nullptr, homeTask) << "the views' world has no home task of its own";
-    EXPECT_EQ(std::vector<std::wstring>{L"http://127.0.0.1:9/catalogue"}, homeTask->navigated);
+    EXPECT_EQ(std::vector<std::wstring>{L"http://127.0.0.1:9/catalogue"}, homeTask->addresses);
     tasks->SetTaskVisibleById(LibraryTask::TaskId, true, 0);
 }
 

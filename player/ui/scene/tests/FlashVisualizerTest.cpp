@@ -6,7 +6,7 @@
 
 #include "CoreTestSupport.h"
 #include "SyncManager.h"
-#include "api/IBrowserTask.h"
+#include "RecordingBrowserTask.h"
 #include "errors/Exception.h"
 #include "helpers/Utf8Text.h"
 #include "services/PathManager.h"
@@ -116,36 +116,6 @@ std::string NotFound()
 // A plug-in calls through its own copy of the table, which is no C++ type of
 // the object: the undefined-behaviour checker's type test does not apply.
 #define PLUGIN_CALL __attribute__((no_sanitize("vptr")))
-
-// The home task "Web", as far as the scene uses it.
-class HomeTask : public API::IBrowserTask {
-public:
-    bool CanShow() override { return true; }
-    bool IsMainTask() override { return true; }
-    void GetInfo(API::IInfo*) override {}
-    int GetId() override { return 0; }
-    int GetSearchKind() override { return 0; }
-    API::IComponent* GetComponent() override { return nullptr; }
-    API::ISearcheable* GetSearcheable() override { return nullptr; }
-    API::INavigateable* GetNavigateable() override { return nullptr; }
-    wxWindow* GetView(wxWindow*) override { return nullptr; }
-    void OnShown() override {}
-    void OnHidden() override {}
-    void ReservedHook() override {}
-    bool IsEmbedded() override { return false; }
-    void EmbedView(wxWindow*, int, bool) override {}
-    const char* GetUrlUtf8() override { return ""; }
-    void NavigateUtf8(const char*) override {}
-    wxWindow* CreateView(wxWindow*) override { return nullptr; }
-    int GetHostTaskId() override { return 6; }
-    bool UsesHostView() override { return false; }
-    std::wstring GetUrl() override { return std::wstring(); }
-    void Navigate(const std::wstring& address) override { navigated.push_back(address); }
-    bool ReservedFlag() override { return false; }
-
-    std::vector<std::wstring> navigated;
-    SONVIA_RESERVED_SLOTS
-};
 
 class Counter : public API::IEventHandler {
 public:
@@ -541,7 +511,7 @@ TEST_F(VisualizerTest, AVideoPageOfTheVideoServiceBecomesTheItemsStream)
 
 TEST_F(VisualizerTest, NavigateUrlShowsTheHomeTaskOnTheCreationPage)
 {
-    static HomeTask home;
+    static Sonvia::Testing::RecordingBrowserTask home(6);
     Services::TaskManager* tasks = CoreImp::Get().GetTaskManager();
     if (tasks->FindTask(0) == nullptr)
         tasks->AddTask(&home);
@@ -549,7 +519,7 @@ TEST_F(VisualizerTest, NavigateUrlShowsTheHomeTaskOnTheCreationPage)
     StartAndConnect();
     Command("NavigateUrl,ignored");
     EXPECT_EQ(1, tasks->IsTaskVisible(&home));
-    EXPECT_EQ(std::vector<std::wstring>{L"http://127.0.0.1/create"}, home.navigated);
+    EXPECT_EQ(std::vector<std::wstring>{L"http://127.0.0.1/create"}, home.addresses);
 }
 
 TEST_F(VisualizerTest, FileBrowserCopiesTheChosenPictureIntoTheVisualFolder)
