@@ -40,13 +40,14 @@ endfunction()
 # sonvia_add_gui_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [MAIN])
 # A test binary that needs a display: it starts its own Xvfb (so parallel runs
 # never share one) and runs as one CTest test labelled "gui". With MAIN the
-# binary brings its own main(); otherwise sonvia_gui_test_main starts the
-# toolkit and an event loop for in-process window tests.
+# binary tests the whole program and sonvia_program_test_main only starts the
+# X server; otherwise sonvia_gui_test_main starts the toolkit and an event
+# loop for in-process window tests.
 function(sonvia_add_gui_test)
   cmake_parse_arguments(T "MAIN" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_MAIN)
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_gui_testing GTest::gtest Threads::Threads)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_program_test_main GTest::gtest Threads::Threads)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_gui_test_main GTest::gtest Threads::Threads)
   endif()

@@ -6,6 +6,7 @@
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
+#include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
 #include "InfoPanel.h"
@@ -45,8 +46,6 @@ using Sonvia::UI::Panels::SongRows;
 using Sonvia::UI::Panels::SongView;
 
 namespace {
-
-Sonvia::Testing::XvfbServer gXvfb;
 
 constexpr int LibraryTaskId = 1;
 constexpr int ArtistColumn = 4;
@@ -152,7 +151,7 @@ std::vector<std::string> MakeSongs(const fs::path& folder)
 
 TEST(LibraryViewsProgram, TheLibraryListSortsByArtistAndPlaysTheRowDoubleClicked)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     fs::create_directories(home.Settings());
     std::ofstream(home.Settings() / "options.xml")
         << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
@@ -233,16 +232,3 @@ TEST(LibraryViewsProgram, TheLibraryListSortsByArtistAndPlaysTheRowDoubleClicked
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    std::string error;
-    if (!gXvfb.Start("1600x1200x24", error)) {
-        std::fprintf(stderr, "no X server: %s\n", error.c_str());
-        return 1;
-    }
-    const int result = RUN_ALL_TESTS();
-    gXvfb.Stop();
-    return result;
-}

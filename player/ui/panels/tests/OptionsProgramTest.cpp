@@ -6,6 +6,7 @@
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
+#include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
 #include "AudioOptions.h"
@@ -40,8 +41,6 @@ using Sonvia::UI::Panels::AudioOptions;
 using Sonvia::UI::Panels::ImportOptions;
 
 namespace {
-
-Sonvia::Testing::XvfbServer gXvfb;
 
 std::string ReadWhole(const fs::path& path)
 {
@@ -106,7 +105,7 @@ bool Started(SonviaApp& app)
 
 TEST(OptionsProgram, ChoicesMadeInTheOptionsDialogAreSavedAndComeBackAtTheNextStart)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     fs::create_directories(home.Settings());
     std::ofstream(home.Settings() / "options.xml")
         << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
@@ -188,16 +187,3 @@ TEST(OptionsProgram, ChoicesMadeInTheOptionsDialogAreSavedAndComeBackAtTheNextSt
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    std::string error;
-    if (!gXvfb.Start("1600x1200x24", error)) {
-        std::fprintf(stderr, "no X server: %s\n", error.c_str());
-        return 1;
-    }
-    const int result = RUN_ALL_TESTS();
-    gXvfb.Stop();
-    return result;
-}

@@ -5,6 +5,7 @@
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
+#include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
 #include "MainForm.h"
@@ -40,8 +41,6 @@ using Sonvia::Testing::ProgramScript;
 using Sonvia::UI::Panels::PlayBarPanel;
 
 namespace {
-
-Sonvia::Testing::XvfbServer gXvfb;
 
 Sonvia::Services::Engine& Engine()
 {
@@ -135,7 +134,7 @@ std::vector<std::string> MakeSongs(const fs::path& folder)
 
 TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     fs::create_directories(home.Settings());
     std::ofstream(home.Settings() / "options.xml")
         << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
@@ -205,16 +204,3 @@ TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    std::string error;
-    if (!gXvfb.Start("1600x1200x24", error)) {
-        std::fprintf(stderr, "no X server: %s\n", error.c_str());
-        return 1;
-    }
-    const int result = RUN_ALL_TESTS();
-    gXvfb.Stop();
-    return result;
-}

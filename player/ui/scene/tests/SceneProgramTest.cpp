@@ -4,6 +4,7 @@
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
+#include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
 #include "MainForm.h"
@@ -28,8 +29,6 @@ using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
 
-Sonvia::Testing::XvfbServer gXvfb;
-
 bool Shown(const char* name)
 {
     wxWindow* window = wxWindow::FindWindowByName(name);
@@ -38,7 +37,7 @@ bool Shown(const char* name)
 
 TEST(ScenePanelsProgram, SpaceChangesTheRoomAndSaveOpensTheDialog)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     // Beside other programs: a link port of the system's choice.
     home.SetAppSetting("SceneLinkPort", "0");
     static int roomBefore = 0;
@@ -98,16 +97,3 @@ TEST(ScenePanelsProgram, SpaceChangesTheRoomAndSaveOpensTheDialog)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    std::string error;
-    if (!gXvfb.Start("1600x1200x24", error)) {
-        std::fprintf(stderr, "no X server: %s\n", error.c_str());
-        return 1;
-    }
-    const int result = RUN_ALL_TESTS();
-    gXvfb.Stop();
-    return result;
-}

@@ -6,6 +6,7 @@
 #include "ProgramHome.h"
 #include "ProgramProcess.h"
 #include "X11Screen.h"
+#include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
 #include "MainForm.h"
@@ -24,7 +25,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,8 +37,6 @@ using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
 
 namespace {
-
-Sonvia::Testing::XvfbServer gXvfb;
 
 // The program's own check that its main window is up.
 bool MainWindowShown(SonviaApp& app)
@@ -75,7 +73,7 @@ std::vector<int> ProcessesLeftBehind(int timeoutMilliseconds)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     for (;;) {
         std::vector<int> left = Sonvia::Testing::ChildProcessesOf(::getpid());
-        left.erase(std::remove(left.begin(), left.end(), gXvfb.Pid()), left.end());
+        left.erase(std::remove(left.begin(), left.end(), Sonvia::Testing::ProgramXvfb().Pid()), left.end());
         for (int pid : left)
             ::waitpid(pid, nullptr, WNOHANG);
         if (left.empty() || std::chrono::steady_clock::now() >= deadline)
@@ -86,7 +84,7 @@ std::vector<int> ProcessesLeftBehind(int timeoutMilliseconds)
 
 TEST(Program, StartsShowsItsWindowAndClosesCleanlyOnSigterm)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     Sonvia::Testing::ProgramProcess program(SONVIA_PROGRAM, {}, home);
     ASSERT_TRUE(program.Start());
     Sonvia::Testing::ProgramProcess::Window window;
@@ -95,7 +93,7 @@ TEST(Program, StartsShowsItsWindowAndClosesCleanlyOnSigterm)
     EXPECT_NE(std::string::npos, home.ReadLog().find("Splash screen close.")) << "no debugger: the splash shows";
     EXPECT_GE(window.height, 700);
 
-    Sonvia::Testing::X11Screen screen(gXvfb.Display());
+    Sonvia::Testing::X11Screen screen(Sonvia::Testing::ProgramXvfb().Display());
     EXPECT_TRUE(screen.SaveCapture(Sonvia::Testing::ArtifactPath("sonvia-program.png").string(), window.x, window.y,
                                    window.width, window.height));
 
@@ -127,7 +125,7 @@ TEST(Program, StartsShowsItsWindowAndClosesCleanlyOnSigterm)
 
 TEST(Program, PackageSwitchFirstPacksTheImagesWithoutAWindow)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     const fs::path appData = LooseImagesIn(home);
     home.SetEnvironment("SONVIA_APP_DATA", appData.string());
     const ProgramOutcome outcome = ChildProgram(home, ProgramScript(), {"-PaCkAgE"}).Run();
@@ -142,7 +140,7 @@ TEST(Program, PackageSwitchFirstPacksTheImagesWithoutAWindow)
 
 TEST(Program, PackageSwitchSecondIsAnOrdinaryStart)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     const fs::path appData = LooseImagesIn(home);
     home.SetEnvironment("SONVIA_APP_DATA", appData.string());
     ProgramScript script;
@@ -157,7 +155,7 @@ TEST(Program, PackageSwitchSecondIsAnOrdinaryStart)
 
 TEST(Program, PackingRefusesAMissingImageAndKeepsTheLooseFiles)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     const fs::path appData = LooseImagesIn(home);
     fs::remove(appData / "grab.png");
     home.SetEnvironment("SONVIA_APP_DATA", appData.string());
@@ -172,7 +170,7 @@ TEST(Program, PackingRefusesAMissingImageAndKeepsTheLooseFiles)
 
 TEST(Program, AResourceFileTheContainerRefusesIsAFatalStartUpError)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     const fs::path appData = home.Root() / "appdata";
     fs::create_directories(appData);
     std::string bytes = {0, 0, 0, 7};
@@ -189,7 +187,7 @@ TEST(Program, AResourceFileTheContainerRefusesIsAFatalStartUpError)
 
 TEST(Program, WithoutAnyInterfaceImagesTheProgramStillStartsAndCloses)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     const fs::path appData = home.Root() / "appdata";
     fs::create_directories(appData);
     CopyBuiltInPackages(appData);
@@ -205,7 +203,7 @@ TEST(Program, WithoutAnyInterfaceImagesTheProgramStillStartsAndCloses)
 
 TEST(Program, ACrashWritesOneLineAndEndsWithTheSignal)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     ProgramScript script;
     script.WaitFor("window", &MainWindowShown).Then("crash", [](SonviaApp&) { ::raise(SIGSEGV); });
     const ProgramOutcome outcome = ChildProgram(home, script).Run();
@@ -235,7 +233,7 @@ private:
 
 TEST(Program, APlayerExitVetoKeepsTheWindowOpenUntilTheNextClose)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     static VetoOnce veto;
     ProgramScript script;
     script.WaitFor("window", &MainWindowShown)
@@ -254,7 +252,7 @@ TEST(Program, APlayerExitVetoKeepsTheWindowOpenUntilTheNextClose)
 
 TEST(Program, SigintClosesTheWindowTheNormalWayAfterClicksAndAScreenshot)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     const std::string shot = Sonvia::Testing::ArtifactPath("shell-child-main-window.png").string();
     ProgramScript script;
     script.WaitFor("window", &MainWindowShown)
@@ -273,19 +271,3 @@ TEST(Program, SigintClosesTheWindowTheNormalWayAfterClicksAndAScreenshot)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    // Orphans of the programs started here come back to this process, so a
-    // test can see whether anything outlived the program.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    std::string error;
-    if (!gXvfb.Start("1600x1200x24", error)) {
-        std::fprintf(stderr, "no X server: %s\n", error.c_str());
-        return 1;
-    }
-    const int result = RUN_ALL_TESTS();
-    gXvfb.Stop();
-    return result;
-}

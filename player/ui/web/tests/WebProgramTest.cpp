@@ -4,6 +4,7 @@
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
+#include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
 #include "support/FakeOnlineService.h"
@@ -37,7 +38,6 @@
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -52,8 +52,6 @@ using Sonvia::Testing::ProgramScript;
 using Sonvia::UI::Controls::FlashVisualizer;
 using Sonvia::UI::Controls::FlashWebHost;
 using Sonvia::UI::Panels::NavigationPanel;
-
-Sonvia::Testing::XvfbServer gXvfb;
 
 Sonvia::Services::TaskManager* Tasks()
 {
@@ -117,7 +115,7 @@ void DragTheListener()
 
 TEST(WebProgram, TheSceneShowsThePageAndTheUsersDragMovesTheEngine)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     sonvia::test::FakeOnlineService service;
     service.addFile("/info/advert",
                     "<html><head><title>Advert</title></head>"
@@ -170,7 +168,7 @@ TEST(WebProgram, TheSceneShowsThePageAndTheUsersDragMovesTheEngine)
 // default.
 TEST(WebProgram, TheHomePagesStreamsAreListedAndPlayAndMyEchoversesShowsTheDefault)
 {
-    ProgramHome home(gXvfb.Display());
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     sonvia::test::FakeOnlineService service;
     const std::string mp3Path = (std::filesystem::temp_directory_path() / ("found-" + std::to_string(getpid()) + ".mp3")).string();
     ASSERT_EQ("", sonvia::input::test::WriteMp3(mp3Path, sonvia::input::test::MakeSignal(44100 * 30, 2), 2, 44100));
@@ -234,17 +232,3 @@ TEST(WebProgram, TheHomePagesStreamsAreListedAndPlayAndMyEchoversesShowsTheDefau
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    std::string error;
-    if (!gXvfb.Start("1600x1200x24", error)) {
-        std::fprintf(stderr, "no X server: %s\n", error.c_str());
-        return 1;
-    }
-    const int result = RUN_ALL_TESTS();
-    gXvfb.Stop();
-    return result;
-}
