@@ -94,6 +94,7 @@ const wchar_t* const FlashVisualizer::DefaultVideoHost = L"www.video.example";
 FlashVisualizer::FlashVisualizer(wxWindow* parent, int port, std::unique_ptr<IFlashHost> host)
     : FlashControl(parent, port, std::move(host))
 {
+    GetLink().SetGreeting([this] { return mState.Calls(); });
 }
 
 FlashVisualizer::~FlashVisualizer()
@@ -116,18 +117,18 @@ void FlashVisualizer::Close()
 
 void FlashVisualizer::SetPreLoad(int value)
 {
-    CallFunction(L"setPreLoad", "i", value);
+    SetScene(L"setPreLoad", "i", value);
 }
 
 void FlashVisualizer::SetDirty(int value)
 {
     mDirty = value;
-    CallFunction(L"setDirty", "i", value);
+    SetScene(L"setDirty", "i", value);
 }
 
 void FlashVisualizer::SetCurrentItem(const std::wstring& item)
 {
-    CallFunction(L"setCurrentItem", "s", item);
+    SetScene(L"setCurrentItem", "s", item);
 }
 
 std::wstring FlashVisualizer::GetCurrentItem()
@@ -140,18 +141,18 @@ void FlashVisualizer::SetItemIcon(const std::wstring& path)
     int width = 0;
     int height = 0;
     GetMovieSize(path, width, height);
-    CallFunction(L"setItemIcon", "sii", path, width, height);
+    SetScene(L"setItemIcon", "sii", path, width, height);
     mItemIcon = path;
 }
 
 void FlashVisualizer::SetItemVideo(const std::wstring& address, const std::wstring& referrer, int flag)
 {
-    CallFunction(L"setItemVideo", "ssi", address, referrer, flag);
+    SetScene(L"setItemVideo", "ssi", address, referrer, flag);
 }
 
 void FlashVisualizer::SetItemVideoPath(const std::wstring& address)
 {
-    CallFunction(L"setItemVideoPath", "s", address);
+    SetScene(L"setItemVideoPath", "s", address);
 }
 
 void FlashVisualizer::SetErrorIcon(int index, const std::wstring& path)
@@ -159,7 +160,7 @@ void FlashVisualizer::SetErrorIcon(int index, const std::wstring& path)
     int width = 0;
     int height = 0;
     GetMovieSize(path, width, height);
-    CallFunction(L"setErrorIcon", "isii", index, path, width, height);
+    SetScene("setErrorIcon:" + std::to_string(index), 0, L"setErrorIcon", "isii", index, path, width, height);
 }
 
 std::wstring FlashVisualizer::GetHitItem(int x, int y)
@@ -169,7 +170,7 @@ std::wstring FlashVisualizer::GetHitItem(int x, int y)
 
 void FlashVisualizer::SetShowVisualProps(int value)
 {
-    CallFunction(L"setShowVisualProps", "i", value);
+    SetScene(L"setShowVisualProps", "i", value);
 }
 
 bool FlashVisualizer::GetShowVisualProps()
@@ -179,7 +180,7 @@ bool FlashVisualizer::GetShowVisualProps()
 
 void FlashVisualizer::SetShowOptions(int value)
 {
-    CallFunction(L"setShowOptions", "i", value);
+    SetScene(L"setShowOptions", "i", value);
 }
 
 bool FlashVisualizer::GetShowOptions()
@@ -189,7 +190,7 @@ bool FlashVisualizer::GetShowOptions()
 
 void FlashVisualizer::SetShowMotionProps(int value)
 {
-    CallFunction(L"setShowMotionProps", "i", value);
+    SetScene(L"setShowMotionProps", "i", value);
 }
 
 bool FlashVisualizer::GetShowMotionProps()
@@ -204,7 +205,7 @@ void FlashVisualizer::ToggleMenu(int value)
 
 void FlashVisualizer::SetLogEnable(int value)
 {
-    CallFunction(L"setLogEnable", "i", value);
+    SetScene(L"setLogEnable", "i", value);
 }
 
 bool FlashVisualizer::GetLogEnable()
@@ -214,7 +215,7 @@ bool FlashVisualizer::GetLogEnable()
 
 void FlashVisualizer::SetGripEnable(int value)
 {
-    CallFunction(L"setGripEnable", "i", value);
+    SetScene(L"setGripEnable", "i", value);
 }
 
 bool FlashVisualizer::GetGripEnable()
@@ -224,7 +225,7 @@ bool FlashVisualizer::GetGripEnable()
 
 void FlashVisualizer::SetPlayEnable(int value)
 {
-    CallFunction(L"setPlayEnable", "i", value);
+    SetScene(L"setPlayEnable", "i", value);
 }
 
 bool FlashVisualizer::GetPlayEnable()
@@ -234,7 +235,7 @@ bool FlashVisualizer::GetPlayEnable()
 
 void FlashVisualizer::SetRecordEnable(int value)
 {
-    CallFunction(L"setRecordEnable", "i", value);
+    SetScene(L"setRecordEnable", "i", value);
 }
 
 bool FlashVisualizer::GetRecordEnable()
@@ -244,7 +245,7 @@ bool FlashVisualizer::GetRecordEnable()
 
 void FlashVisualizer::SetShowItems(int value)
 {
-    CallFunction(L"setShowItems", "i", value);
+    SetScene(L"setShowItems", "i", value);
 }
 
 bool FlashVisualizer::GetShowItems()
@@ -254,7 +255,7 @@ bool FlashVisualizer::GetShowItems()
 
 void FlashVisualizer::SetMotionEnable(int value)
 {
-    CallFunction(L"setMotionEnable", "i", value);
+    SetScene(L"setMotionEnable", "i", value);
 }
 
 bool FlashVisualizer::GetMotionEnable()
@@ -264,7 +265,7 @@ bool FlashVisualizer::GetMotionEnable()
 
 void FlashVisualizer::SetMotionButtonEnable(int value)
 {
-    CallFunction(L"setMotionButtonEnable", "i", value);
+    SetScene(L"setMotionButtonEnable", "i", value);
 }
 
 bool FlashVisualizer::GetMotionButtonEnable()
@@ -274,7 +275,7 @@ bool FlashVisualizer::GetMotionButtonEnable()
 
 void FlashVisualizer::SetStatusImage(const std::wstring& path)
 {
-    CallFunction(L"setStatusImage", "s", path);
+    SetScene(L"setStatusImage", "s", path);
 }
 
 bool FlashVisualizer::GetStatusImage()
@@ -284,7 +285,7 @@ bool FlashVisualizer::GetStatusImage()
 
 void FlashVisualizer::SetStatusText(const std::wstring& text)
 {
-    CallFunction(L"setStatusText", "s", text);
+    SetScene(L"setStatusText", "s", text);
 }
 
 std::wstring FlashVisualizer::GetStatusText()
@@ -295,7 +296,9 @@ std::wstring FlashVisualizer::GetStatusText()
 void FlashVisualizer::AddSound(const std::wstring&)
 {
     ++mSoundCount;
-    CallFunctionWithResult(L"addSound", "");
+    if (GetHost() == nullptr)
+        return;
+    GetLink().SendState(InvokeDocument::BuildUtf8(L"addSound", "", nullptr, 0), [this] { mState.AddSound(); });
 }
 
 void FlashVisualizer::DeleteSound(const std::wstring&, int all)
@@ -304,22 +307,33 @@ void FlashVisualizer::DeleteSound(const std::wstring&, int all)
         mSoundCount = 0;
     else if (mSoundCount > 0)
         --mSoundCount;
-    CallFunction(L"deleteSound", "i", all);
+    if (GetHost() == nullptr)
+        return;
+    const InvokeArgument argument(all);
+    GetLink().SendState(InvokeDocument::BuildUtf8(L"deleteSound", "i", &argument, 1),
+                        [this, all] { mState.DeleteSound(all > 0); });
+}
+
+void FlashVisualizer::SetCurrentTime(int time)
+{
+    Services::Engine* engine = CoreImp::Get().GetEngine();
+    SetScene(L"setCurrentTime", "ii", time, engine != nullptr ? engine->GetTotalTime() : 0);
 }
 
 void FlashVisualizer::SetSoundPosition(float x, float y, int index)
 {
-    CallFunction(L"setSoundPosition", "ffi", x, y, index + 1);
+    const int sound = index + 1;
+    SetScene("setSoundPosition:" + std::to_string(sound), sound, L"setSoundPosition", "ffi", x, y, sound);
 }
 
 void FlashVisualizer::SetListenerPosition(float x, float y)
 {
-    CallFunction(L"setListenerPosition", "ff", x, y);
+    SetScene(L"setListenerPosition", "ff", x, y);
 }
 
 void FlashVisualizer::SetListenerRotation(float degrees)
 {
-    CallFunction(L"setListenerRotation", "f", degrees);
+    SetScene(L"setListenerRotation", "f", degrees);
 }
 
 void FlashVisualizer::GetSupportedExtensions(std::vector<std::wstring>& extensions)
@@ -334,7 +348,7 @@ void FlashVisualizer::InitMovie(const std::wstring& movie)
         const std::wstring level = LowerCase(AppSetting(L"LogLevel"));
         SetLogEnable(level == L"trace" || level == L"debug" || level == L"info" ? 1 : 0);
     }
-    CallFunction(L"initMovieString", "s", movie);
+    SetScene(L"initMovieString", "s", movie);
     Services::Engine* engine = CoreImp::Get().GetEngine();
     SetPlayEnable(engine != nullptr && engine->IsPlaying() && !engine->IsPaused() ? 1 : 0);
     SetGripEnable(IsMotionLocked() ? 0 : 1);

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "FlashControl.h"
+#include "InvokeDocument.h"
+#include "SceneState.h"
 
 #include "api/IMovieVisualizer.h"
 #include "events/SnEvent.h"
+#include "helpers/Utf8Text.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +24,11 @@ namespace Sonvia::UI::Controls {
 // Calls never wait for the movie (see FlashControl::SendForResult), so the
 // getters that ask the movie answer false or ""; the values kept here (sound
 // count, dirty flag, version, description, contains-video flag, item icon)
-// answer what was stored. One per program: the scene panel publishes it in
-// the core (active visualizer, interface id 17).
+// answer what was stored. The calls that set the scene are kept as its
+// current state (SceneState), which every movie that connects gets first:
+// a page that comes late or is loaded again shows the whole scene. One per
+// program: the scene panel publishes it in the core (active visualizer,
+// interface id 17).
 class FlashVisualizer : public FlashControl, public API::IMovieVisualizer {
 public:
     static const wchar_t* const ScenePage;         // "SONVIA.html", in the visual folder
@@ -80,8 +87,8 @@ public:
     // all > 0: no sound is left; else one fewer (never below 0).
     void DeleteSound(const std::wstring& name, int all) override;
     int GetSoundCount() override { return mSoundCount; }
-    // The scene follows the play position by itself.
-    void SetCurrentTime(int) override {}
+    // The play position and the song's length (ms) for the scene's time line.
+    void SetCurrentTime(int time) override;
     // index counts from 0; the movie counts its sounds from 1.
     void SetSoundPosition(float x, float y, int index) override;
     void SetListenerPosition(float x, float y) override;
@@ -103,6 +110,25 @@ public:
     SONVIA_RESERVED_SLOTS
 
 private:
+    // A call that sets part of the scene, kept under `key` as its current
+    // state (sound: the movie's number of the sound it belongs to, or 0).
+    template <class... Arguments>
+    void SetScene(const std::string& key, int sound, const std::wstring& name, const std::string& types,
+                  Arguments&&... arguments)
+    {
+        if (GetHost() == nullptr)
+            return;
+        const std::array<InvokeArgument, sizeof...(Arguments)> list{
+            InvokeArgument(std::forward<Arguments>(arguments))...};
+        const std::string document = InvokeDocument::BuildUtf8(name, types, list.data(), list.size());
+        GetLink().SendState(document, [&] { mState.Set(key, document, sound); });
+    }
+    template <class... Arguments>
+    void SetScene(const std::wstring& name, const std::string& types, Arguments&&... arguments)
+    {
+        SetScene(Helpers::ToUtf8(name), 0, name, types, std::forward<Arguments>(arguments)...);
+    }
+
     // Width and height a movie file declares; 0 and 0 for a remote address or
     // a file that is no movie. A relative path lies in the visual folder.
     void GetMovieSize(const std::wstring& path, int& width, int& height);
@@ -123,6 +149,8 @@ private:
     int mContainsVideo = 0;
     std::wstring mMovieDescription;
     std::wstring mItemIcon;
+    // Changed on the GUI thread and read by the link, both under the link's lock.
+    SceneState mState;
 };
 
 }  // namespace Sonvia::UI::Controls

@@ -151,12 +151,41 @@ void MovieLink::Send(const std::wstring& message)
     SendUtf8(Helpers::ToUtf8(message));
 }
 
-void MovieLink::SendUtf8(std::string bytes)
+void MovieLink::Frame(std::string& bytes)
 {
     // One message, whatever the caller's text holds.
     if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr)
         bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
     bytes.push_back('\0');
+}
+
+void MovieLink::SetGreeting(Greeting greeting)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mGreeting = std::move(greeting);
+}
+
+void MovieLink::SendState(std::string bytes, const std::function<void()>& keep)
+{
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mGreeting) {
+            if (keep)
+                keep();
+            if (mConnection >= 0) {
+                Frame(bytes);
+                if (!Write(mConnection, bytes))
+                    DropConnection();
+            }
+            return;
+        }
+    }
+    SendUtf8(std::move(bytes));
+}
+
+void MovieLink::SendUtf8(std::string bytes)
+{
+    Frame(bytes);
     bool dropping = false;
     {
         std::lock_guard<std::mutex> guard(mLock);
@@ -256,7 +285,16 @@ void MovieLink::Entry()
             }
             mConnection = connection;
             mDropping = false;
-            while (!mQueue.empty()) {
+            if (mGreeting) {
+                for (std::string message : mGreeting()) {
+                    Frame(message);
+                    if (!Write(connection, message)) {
+                        DropConnection();
+                        break;
+                    }
+                }
+            }
+            while (mConnection >= 0 && !mQueue.empty()) {
                 const std::string message = std::move(mQueue.front());
                 mQueue.pop_front();
                 if (!Write(connection, message)) {

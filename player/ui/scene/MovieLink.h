@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Sonvia::Services {
 class ICommandGroup;
@@ -24,7 +25,10 @@ namespace Sonvia::UI::Controls {
 // Out: Send writes at once while a movie is connected and queues otherwise;
 // the queue goes out first, in order, when the next movie connects. The
 // queue holds the newest QueueLimit messages (older ones are dropped, with one
-// log line per run of drops).
+// log line per run of drops). With a greeting, each new connection first gets
+// the greeting's messages (the scene as it is now), and calls sent with
+// SendState are kept in that state instead of the queue, so a late movie
+// misses none of them however many calls came before it.
 //
 // In: every NUL-terminated message is dispatched in order, on the link thread.
 // "Return,..." (the answer to a call) is consumed. Others are offered to the
@@ -77,6 +81,17 @@ public:
     // The same from UTF-8 text; a NUL inside is left out (it would end the message).
     void SendUtf8(std::string message);
 
+    // What a new movie connection gets before the queued messages; asked on
+    // the link thread under the link's lock. Set it before Start.
+    using Greeting = std::function<std::vector<std::string>()>;
+    void SetGreeting(Greeting greeting);
+    // A message that sets part of the state the greeting gives: `keep` puts
+    // it there under the link's lock (so a movie that connects meanwhile gets
+    // it either in its greeting or on the wire, never twice), then it is
+    // written while a movie is connected and not queued otherwise. Without a
+    // greeting it is sent as SendUtf8 sends.
+    void SendState(std::string message, const std::function<void()>& keep);
+
     bool IsConnected() const;
     // Waits until a movie is connected (or not), at most `limit`.
     bool WaitForConnection(bool connected, std::chrono::milliseconds limit) const;
@@ -93,6 +108,7 @@ private:
     Services::ICommandGroup* FindCommandGroup();
     // Under mLock.
     bool Write(int connection, const std::string& bytes);
+    static void Frame(std::string& message);
     void DropConnection();
 
     const int mPort;
@@ -104,6 +120,7 @@ private:
     int mBoundPort = 0;
     int mConnection = -1;
     std::deque<std::string> mQueue;
+    Greeting mGreeting;
     bool mDropping = false;
     bool mListenFailureLogged = false;
     bool mRunning = false;

@@ -2,6 +2,7 @@
 // the table order plug-ins are built against), the values it keeps, and the
 // movie's own commands carried out against the program's services.
 #include "FlashVisualizer.h"
+#include "MovieLink.h"
 #include "SceneGuiSupport.h"
 
 #include "CoreTestSupport.h"
@@ -271,8 +272,8 @@ TEST_F(VisualizerTest, PluginsReachEachOperationThroughThePublishedOrder)
         {[](PluginView& v) PLUGIN_CALL { v.GetStatusText(); }, "getStatusText()"},
         {[](PluginView& v) PLUGIN_CALL { v.AddSound(L"a"); }, "addSound()"},
         {[](PluginView& v) PLUGIN_CALL { v.DeleteSound(L"a", 0); }, "deleteSound(0)"},
-        {[](PluginView& v) PLUGIN_CALL { v.SetCurrentTime(5); v.SetSoundPosition(0.25f, 0.5f, 0); },
-         "setSoundPosition(0.250000,0.500000,1)"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetCurrentTime(5); }, "setCurrentTime(5,0)"},
+        {[](PluginView& v) PLUGIN_CALL { v.SetSoundPosition(0.25f, 0.5f, 0); }, "setSoundPosition(0.250000,0.500000,1)"},
         {[](PluginView& v) PLUGIN_CALL { v.SetListenerPosition(0.5f, 0.75f); },
          "setListenerPosition(0.500000,0.750000)"},
         {[](PluginView& v) PLUGIN_CALL { v.SetListenerRotation(90.0f); }, "setListenerRotation(90.000000)"},
@@ -421,6 +422,48 @@ TEST_F(VisualizerTest, InitMovieLoadsTheScenePageOnceAndStartsTheMovieEachTime)
     peer.Close();
     delete visualizer;
     visualizer = nullptr;
+}
+
+TEST_F(VisualizerTest, AMovieThatConnectsLateOrAgainGetsTheWholeScene)
+{
+    SetSetting(L"LogLevel", L"error");
+    Make();
+    visualizer->InitMovie(L"m.swf");
+    visualizer->AddSound(L"song");
+    visualizer->AddSound(L"song");
+    visualizer->ToggleMenu(1);
+    // Far more places than the link's queue holds.
+    for (int i = 0; i <= static_cast<int>(UI::Controls::MovieLink::QueueLimit) + 100; ++i)
+        visualizer->SetSoundPosition(0.25f, i % 2 == 0 ? 0.5f : 0.75f, i % 2);
+    visualizer->SetListenerPosition(0.5f, 0.25f);
+    EXPECT_EQ(1u, visualizer->GetLink().GetQueuedCount()) << "only the menu waits in the queue";
+    StartAndConnect();
+    const std::vector<std::string> scene = {"setLogEnable(0)", "initMovieString(\"m.swf\")", "setPlayEnable(0)",
+                                            "setGripEnable(1)", "setStatusText(\"UnLocked\")"};
+    std::vector<std::string> expected = {"deleteSound(1)", "addSound()", "addSound()"};
+    expected.insert(expected.end(), scene.begin(), scene.end());
+    for (const char* more : {"setSoundPosition(0.250000,0.750000,2)", "setSoundPosition(0.250000,0.500000,1)",
+                             "setListenerPosition(0.500000,0.250000)", "toggleMenu(1)"})
+        expected.push_back(more);
+    std::vector<std::string> received;
+    for (size_t i = 0; i < expected.size(); ++i)
+        received.push_back(NextCall());
+    EXPECT_EQ(expected, received);
+
+    // The page is loaded again: the scene as it is now, once, and no request twice.
+    peer.Close();
+    ASSERT_TRUE(visualizer->GetLink().WaitForConnection(false, std::chrono::seconds(20)));
+    visualizer->DeleteSound(L"", 0);
+    ASSERT_TRUE(peer.Connect(visualizer->GetLinkPort()));
+    expected = {"deleteSound(1)", "addSound()"};
+    expected.insert(expected.end(), scene.begin(), scene.end());
+    for (const char* more : {"setSoundPosition(0.250000,0.500000,1)", "setListenerPosition(0.500000,0.250000)"})
+        expected.push_back(more);
+    received.clear();
+    for (size_t i = 0; i < expected.size(); ++i)
+        received.push_back(NextCall());
+    EXPECT_EQ(expected, received);
+    ExpectNothingMoreSent();
 }
 
 TEST_F(VisualizerTest, LoadErrorShowsTheNotFoundMovieAndTheMoviesMessage)

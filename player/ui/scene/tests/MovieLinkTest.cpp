@@ -229,6 +229,39 @@ TEST_F(MovieLinkTest, TheQueueKeepsTheNewestCallsAndSaysOnceThatItDropsOlderOnes
     EXPECT_EQ(2u, CountLines(log.Errors(), L"oldest queued calls are dropped"));
 }
 
+TEST_F(MovieLinkTest, EveryMovieThatConnectsIsGreetedWithTheStateBeforeTheQueuedCalls)
+{
+    // The state the greeting gives, changed only under the link's lock.
+    std::vector<std::string> state;
+    link.SetGreeting([&] { return state; });
+    link.Send(L"request");
+    // Far more state calls than the queue holds: none of them is queued.
+    for (size_t i = 0; i <= MovieLink::QueueLimit; ++i) {
+        const std::string position = "position " + std::to_string(i);
+        link.SendState(position, [&] { state.assign({"sounds", position}); });
+    }
+    EXPECT_EQ(1u, link.GetQueuedCount());
+    EXPECT_EQ(0u, CountLines(log.Errors(), L"dropped"));
+
+    MoviePeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+    const std::string last = "position " + std::to_string(MovieLink::QueueLimit);
+    for (const std::string& expected : {std::string("sounds"), last, std::string("request")})
+        EXPECT_EQ(expected, peer.Next().value_or("(nothing)"));
+    link.SendState("live", [&] { state.push_back("live"); });
+    EXPECT_EQ("live", peer.Next().value_or("(nothing)"));
+
+    // A reloaded movie gets the state again, with what changed meanwhile.
+    peer.Close();
+    ASSERT_TRUE(link.WaitForConnection(false, Patience));
+    link.SendState("while away", [&] { state.push_back("while away"); });
+    EXPECT_EQ(0u, link.GetQueuedCount());
+    MoviePeer reloaded;
+    ASSERT_TRUE(reloaded.Connect(link.GetPort()));
+    for (const char* expected : {"sounds", last.c_str(), "live", "while away"})
+        EXPECT_EQ(expected, reloaded.Next().value_or("(nothing)"));
+}
+
 TEST_F(MovieLinkTest, APortInUseIsReportedOnceAndCallsKeepQueueing)
 {
     ASSERT_TRUE(link.Start());

@@ -492,9 +492,10 @@ TEST_F(ScenePanelTest, TheMovieReceivesTheStartUpCallsInOrder)
             received.push_back(invoke->Call());
         }
     });
-    EXPECT_EQ((std::vector<std::string>{"setLogEnable(1)", "initMovieString(\"room.png\")", "setPlayEnable(0)",
-                                        "setGripEnable(1)", "setStatusText(\"UnLocked\")", "addSound()", "addSound()",
-                                        "setGripEnable(1)"}),
+    // The scene as the start-up left it: its sounds, then each switch's last value.
+    EXPECT_EQ((std::vector<std::string>{"deleteSound(1)", "addSound()", "addSound()", "setLogEnable(1)",
+                                        "initMovieString(\"room.png\")", "setPlayEnable(0)",
+                                        "setStatusText(\"UnLocked\")", "setGripEnable(1)"}),
               received);
 
     // An Echoverse that locks its motion: the movie starts on it with its grips off.
