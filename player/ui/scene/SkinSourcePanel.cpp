@@ -93,6 +93,8 @@ SkinSourcePanel::SkinSourcePanel(wxWindow* parent) : BasePanel(parent)
     m_editBar->AddTool(ID_CANCEL, "Cancel", look.GetBitmap(L"cancel_skin.png"), look.GetBitmap(L"cancel_skin_p.png"));
     m_editBar->AddSpacer(12);
     m_editBar->SetName("mEditBar");
+    m_editBar->GetTool(ID_MOVES)->SetName("mMovesTool");
+    m_editBar->GetTool(ID_VISUAL)->SetName("mVisualTool");
     m_editBar->GetTool(ID_SAVE)->SetName("mSaveSkinTool");
     m_editBar->GetTool(ID_CANCEL)->SetName("mCancelSkinTool");
     m_editBar->Hide();

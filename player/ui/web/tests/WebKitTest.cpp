@@ -16,11 +16,14 @@
 #include "WebKitEventArgs.h"
 #include "WebKitView.h"
 #include "WebTestSupport.h"
+#include "RecordingBrowserTask.h"
+#include "TestMedia.h"
 
 #include "engine/Engine.h"
 #include "events/EventDelivery.h"
 #include "events/QueuedEventMarshaller.h"
 #include "services/PathManager.h"
+#include "services/TaskManager.h"
 #include "support/LocalHttpServer.h"
 
 #include <webkit2/webkit2.h>
@@ -28,10 +31,13 @@
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
+#include <array>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace Sonvia::Testing {
@@ -603,6 +609,180 @@ TEST_F(MovieViewTest, TheSceneShowsWhatTheProgramSendsAndTheUsersDragMovesTheEng
         Wait))
         << "the page's SkinDirty reached the scene";
     EXPECT_FLOAT_EQ(scene->GetMovieVersion(), 1.0f);
+}
+
+// The scene visualizer on the real link and page, as the program runs it.
+class SceneViewTest : public MovieViewTest {
+protected:
+    SceneViewTest() { EventDelivery::SetMarshaller(&marshaller); }
+
+    UI::Controls::FlashVisualizer* MakeScene()
+    {
+        scene = new UI::Controls::FlashVisualizer(frame, 0, UI::Controls::FlashWebHost::Create());
+        scene->SetPendingCallRunner([this] { marshaller.RunPending(); });
+        scene->SetSize(frame->GetClientSize());
+        movie = static_cast<UI::Controls::FlashWebHost*>(scene->GetHost())->GetView();
+        scene->InitMovie(L"");
+        scene->Initialize();
+        return scene;
+    }
+    // Runs the GUI thread's marshalled calls too.
+    bool Until(const std::function<bool()>& condition)
+    {
+        return RunUntil(
+            [&] {
+                marshaller.RunPending();
+                return condition();
+            },
+            Wait);
+    }
+    // A point of the page's named control in screen coordinates (`across`
+    // from its left), or (-1, -1) while the page shows no such control.
+    wxPoint ControlPoint(const std::string& name, double across = 0.5)
+    {
+        const std::string box = Evaluate(*movie, "(function(){var b=snMovie.controls()['" + name +
+                                                     "'];return b?[b.x,b.y,b.w,b.h].join(' '):'';})()");
+        double x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(box.c_str(), "%lf %lf %lf %lf", &x, &y, &w, &h) != 4)
+            return wxPoint(-1, -1);
+        return movie->GetView()->ClientToScreen(wxPoint(static_cast<int>(x + w * across), static_cast<int>(y + h / 2)));
+    }
+    void ClickControl(const std::string& name, double across = 0.5)
+    {
+        wxPoint point;
+        ASSERT_TRUE(Until([&] { return (point = ControlPoint(name, across)).x >= 0; })) << name;
+        wxUIActionSimulator hand;
+        hand.MouseMove(point);
+        hand.MouseClick();
+    }
+
+    UI::Controls::FlashVisualizer* scene = nullptr;
+    MovieWebView* movie = nullptr;
+};
+
+// The movie's commands the visualizer heard, by name.
+class MovieMessageNames : public API::IEventHandler {
+public:
+    int Invoke(API::IBase*, API::IEventArgs* args) override
+    {
+        if (auto* message = dynamic_cast<UI::Controls::FlashEventArgs*>(args))
+            names.push_back(Narrow(message->Name));
+        return 0;
+    }
+    SONVIA_RESERVED_SLOTS
+    std::vector<std::string> names;
+};
+
+// The colour CSS gives hsl(hue, 70%, 55%), as 0..255 channels.
+std::array<int, 3> SoundColour(int index)
+{
+    const double hue = (index * 67 % 360) / 60.0;
+    const double chroma = (1 - std::abs(2 * 0.55 - 1)) * 0.7;
+    const double second = chroma * (1 - std::abs(std::fmod(hue, 2.0) - 1));
+    const double low = 0.55 - chroma / 2;
+    double rgb[3] = {0, 0, 0};
+    const int sector = static_cast<int>(hue);
+    const int strong[6] = {0, 1, 1, 2, 2, 0};
+    const int weak[6] = {1, 0, 2, 1, 0, 2};
+    rgb[strong[sector]] = chroma;
+    rgb[weak[sector]] = second;
+    return {static_cast<int>(std::lround((rgb[0] + low) * 255)), static_cast<int>(std::lround((rgb[1] + low) * 255)),
+            static_cast<int>(std::lround((rgb[2] + low) * 255))};
+}
+
+TEST_F(SceneViewTest, EverySoundIsDrawnWhereTheProgramPutsIt)
+{
+    MakeScene();
+    ASSERT_TRUE(Until([&] { return scene->GetLink().IsConnected(); }));
+    const float places[3][2] = {{0.1f, 0.2f}, {0.5f, 0.9f}, {0.85f, 0.35f}};
+    for (int i = 0; i < 3; ++i)
+        scene->AddSound(L"");
+    for (int i = 0; i < 3; ++i)
+        scene->SetSoundPosition(places[i][0], places[i][1], i);
+    ASSERT_TRUE(Until([&] { return Evaluate(*movie, "String(snMovie.scene.sounds[2].x)") == "0.85"; }));
+
+    // The room as the page lays it out: a square above the 28-pixel bar.
+    const wxSize size = movie->GetView()->GetClientSize();
+    const double side = std::min(size.x, size.y - 28) - 16;
+    const double left = (size.x - side) / 2;
+    const double top = (size.y - 28 - side) / 2;
+    const double radius = std::max(7.0, side * 0.035);
+    std::istringstream drawn(Evaluate(
+        *movie, "snMovie.drawn.sounds.map(function(p){return p.x + ' ' + p.y;}).join(' ')"));
+    std::string probe = "(function(){var c=document.getElementById('scene').getContext('2d'),"
+                        "r=window.devicePixelRatio||1,p=[";
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const double x = left + places[i][0] * side;
+        const double y = top + places[i][1] * side;
+        double drawnX = -1, drawnY = -1;
+        drawn >> drawnX >> drawnY;
+        EXPECT_NEAR(x, drawnX, 0.5);
+        EXPECT_NEAR(y, drawnY, 0.5);
+        // Inside the disc, clear of its number.
+        probe += (i > 0 ? "," : "") + std::to_string(x - 0.55 * radius) + "," + std::to_string(y - 0.55 * radius);
+    }
+    probe += "];var o=[];for(var i=0;i<p.length;i+=2){var d=c.getImageData(Math.round(p[i]*r),Math.round(p[i+1]*r),1,1)"
+             ".data;o.push(d[0]+' '+d[1]+' '+d[2]);}return o.join(' ');})()";
+    std::istringstream pixels(Evaluate(*movie, probe));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::array<int, 3> expected = SoundColour(i);
+        for (int channel = 0; channel < 3; ++channel) {
+            int value = -1;
+            pixels >> value;
+            EXPECT_NEAR(expected[channel], value, 3) << "channel " << channel;
+        }
+    }
+    SaveScreenshot(frame, "scene-sounds.png");
+}
+
+TEST_F(SceneViewTest, TheVisualMenuAndTheTimeLineReachTheProgram)
+{
+    static RecordingBrowserTask home;
+    Services::TaskManager* tasks = CoreImp::Get().GetTaskManager();
+    if (tasks->FindTask(0) == nullptr)
+        tasks->AddTask(&home);
+    StatusBoxes boxes;
+    MakeScene();
+    MovieMessageNames heard;
+    scene->GetLink().MovieMessage.Subscribe(&heard);
+    ASSERT_TRUE(Until([&] { return scene->GetLink().IsConnected(); }));
+
+    // A picture that does not load: the program's not-found item and its message.
+    const std::wstring missing = VisualFolder() + L"/missing-picture.png";
+    scene->SetItemIcon(missing);
+    const std::wstring message = L"1 Error: Picture could not be loaded,\n" + missing;
+    ASSERT_TRUE(Until([&] { return std::count(boxes.shown.begin(), boxes.shown.end(), message) == 1; }))
+        << (boxes.shown.empty() ? std::string() : Narrow(boxes.shown.back()));
+    ASSERT_TRUE(Until([&] { return EndsWith(Helpers::FromUtf8(Evaluate(*movie, "String(snMovie.scene.errors[0])")),
+                                            L"/NotFound.swf"); }));
+
+    // The visual menu: the picture goes, and the service's page opens and closes.
+    scene->ToggleMenu(0);
+    ClickControl("remove");
+    ASSERT_TRUE(Until([&] { return scene->GetItemIcon().empty() && scene->IsDirty() == 1; }));
+    ClickControl("online");
+    ASSERT_TRUE(Until([&] { return home.addresses.size() == 1; }));
+    EXPECT_EQ(1, tasks->IsTaskVisible(&home));
+    scene->ToggleMenu(0);
+    ASSERT_TRUE(Until([&] { return std::count(heard.names.begin(), heard.names.end(), "CloseUrl") == 1; }));
+    EXPECT_EQ(ControlPoint("online"), wxPoint(-1, -1)) << "the menu is closed";
+
+    // The time line of a playing song: a click three quarters along seeks there.
+    const std::string song = (std::filesystem::path(Narrow(VisualFolder())) / "timeline-song.wav").string();
+    ASSERT_EQ("", sonvia::input::test::WriteWav(song, sonvia::input::test::MakeSignal(44100 * 20, 2), 2, 44100));
+    Services::Engine* engine = CoreImp::Get().GetEngine();
+    engine->LoadFile(Helpers::FromUtf8(song));
+    ASSERT_TRUE(Until([&] { return engine->IsPlaying() && engine->GetTotalTime() > 0; }));
+    const int total = engine->GetTotalTime();
+    scene->SetCurrentTime(engine->GetCurrentTime());
+    ASSERT_TRUE(Until([&] { return Evaluate(*movie, "String(snMovie.scene.length)") == std::to_string(total); }));
+    ClickControl("timeline", 0.75);
+    EXPECT_TRUE(Until([&] { return engine->GetCurrentTime() >= total * 7 / 10; })) << engine->GetCurrentTime();
+    engine->Stop();
+    scene->GetLink().MovieMessage.Unsubscribe(&heard);
+    EXPECT_EQ(std::count(heard.names.begin(), heard.names.end(), "SetAudioTime"), 0) << "the engine took it";
 }
 
 }  // namespace
