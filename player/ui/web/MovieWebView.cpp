@@ -63,9 +63,18 @@ gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
     return TRUE;
 }
 
+// WebKit takes the page's mouse events for itself; the toolkit never sees them.
+gboolean ButtonPressed(GtkWidget*, GdkEventButton* event, gpointer data)
+{
+    if (event->type == GDK_2BUTTON_PRESS && event->button == 1)
+        static_cast<MovieWebView*>(data)->DoubleClicked();
+    return FALSE;
+}
+
 }  // namespace
 
-MovieWebView::MovieWebView(wxWindow* parent, MovieLinkShim::PortSource port, bool withPlayer) : mWithPlayer(withPlayer)
+MovieWebView::MovieWebView(wxWindow* parent, MovieLinkShim::PortSource port, bool withPlayer)
+    : mWithPlayer(withPlayer), mParent(parent)
 {
     if (Services::PathManager* paths = CoreImp::Get().GetPathManager()) {
         if (!Web::ScenePageFile::Install(paths->GetApplicationDataFolder(), paths->GetVisualFolder()))
@@ -82,6 +91,7 @@ MovieWebView::MovieWebView(wxWindow* parent, MovieLinkShim::PortSource port, boo
         parent->SetSizer(sizer);
     }
     g_signal_connect(WebKitView::Native(mView), "decide-policy", G_CALLBACK(&DecidePolicy), this);
+    g_signal_connect(WebKitView::Native(mView), "button-press-event", G_CALLBACK(&ButtonPressed), this);
     mView->Bind(wxEVT_WEBVIEW_NAVIGATED, &MovieWebView::OnNavigated, this);
     mView->Bind(wxEVT_WEBVIEW_LOADED, &MovieWebView::OnLoaded, this);
     if (withPlayer) {
@@ -184,6 +194,15 @@ void MovieWebView::OnLoaded(wxWebViewEvent& event)
     if (mShim && event.GetURL() != "about:blank")
         mShim->PageReady();
     event.Skip();
+}
+
+void MovieWebView::DoubleClicked()
+{
+    // Queued: its handlers may change the window layout, which must not happen
+    // inside WebKit's own handling of the click.
+    auto* event = new wxCommandEvent(wxEVT_COMMAND_LEFT_DCLICK, mParent->GetId());
+    event->SetEventObject(mParent);
+    mParent->GetEventHandler()->QueueEvent(event);
 }
 
 void MovieWebView::FromPage(const std::string& message)

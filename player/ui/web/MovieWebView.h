@@ -22,7 +22,9 @@ namespace Sonvia::UI::Controls {
 // With the movie player on (the program), the view registers the scene
 // page's player so that the movie player check finds it (a plug-in entry
 // whose description holds "Flash", present in every page the view loads)
-// and carries the page's link to the program (MovieLinkShim). GUI thread.
+// and carries the page's link to the program (MovieLinkShim). A double click
+// in the page reaches the parent's window chain as the toolkit's left
+// double-click command event. GUI thread.
 class MovieWebView {
 public:
     static constexpr const char* PlayerDescription = "SONVIA scene player (Flash movie functions)";
@@ -52,12 +54,14 @@ public:
     // Called from WebKit's signals: a navigation to allow or refuse, a message of the page.
     bool MayNavigate(const std::string& uri);
     void FromPage(const std::string& message);
+    void DoubleClicked();
 
 private:
     void OnNavigated(wxWebViewEvent& event);
     void OnLoaded(wxWebViewEvent& event);
 
     bool mWithPlayer;
+    wxWindow* mParent;
     wxWebView* mView = nullptr;
     std::unique_ptr<MovieLinkShim> mShim;
     bool mLoadAllowed = false;

@@ -1,24 +1,45 @@
 // The program itself under a private X server: the scene panels are there
 // once the main window is up, a real click on "Space" changes the engine's
-// room, the add button starts an Echoverse and its Save opens the dialog.
+// room, the add button starts an Echoverse and its Save opens the dialog;
+// motion recorded with the scene page's own tools is saved with the
+// Echoverse and plays again after it is loaded.
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
 #include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
+#include "FlashVisualizer.h"
+#include "FlashWebHost.h"
 #include "MainForm.h"
+#include "MovieWebView.h"
 #include "SonviaApp.h"
+#include "TestMedia.h"
+#include "WebKitView.h"
 
 #include "SkinManager.h"
 #include "SkinSourcePanel.h"
+#include "ZipContainer.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
+#include "helpers/Guid.h"
+#include "helpers/Utf8Text.h"
+#include "services/TaskManager.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/defs.h>
+#include <wx/uiaction.h>
+#include <wx/webview.h>
 #include <wx/window.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 
 namespace {
 
@@ -28,6 +49,7 @@ using Sonvia::Testing::ChildProgram;
 using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
+using Sonvia::UI::Controls::FlashVisualizer;
 
 bool Shown(const char* name)
 {
@@ -94,6 +116,345 @@ TEST(ScenePanelsProgram, SpaceChangesTheRoomAndSaveOpensTheDialog)
                                 "be shared."))
         << outcome.Describe();
     EXPECT_TRUE(outcome.HasNote("dialog Save Echoverse: ")) << outcome.Describe();
+}
+
+// ---- the scene page's motion tools ------------------------------------------------------
+
+struct Place {
+    double x = 0;
+    double y = 0;
+};
+
+Sonvia::Services::Engine& Engine()
+{
+    return *CoreImp::Get().GetEngine();
+}
+
+wxWebView* ScenePage()
+{
+    auto* scene = dynamic_cast<FlashVisualizer*>(CoreImp::Get().GetActiveVisualizer());
+    auto* host = scene != nullptr ? dynamic_cast<Sonvia::UI::Controls::FlashWebHost*>(scene->GetHost()) : nullptr;
+    return host != nullptr && host->GetView() != nullptr ? host->GetView()->GetView() : nullptr;
+}
+
+// The page's answer to a script once it has come; every answer taken asks anew.
+std::optional<std::string> AskPage(const std::string& script)
+{
+    struct Question {
+        bool asking = false;
+        std::optional<std::string> answer;
+    };
+    static std::map<std::string, Question> questions;
+    Question& question = questions[script];
+    if (question.answer) {
+        std::optional<std::string> answer = question.answer;
+        question.answer.reset();
+        return answer;
+    }
+    if (!question.asking && ScenePage() != nullptr) {
+        question.asking = true;
+        Sonvia::UI::Controls::WebKitView::Evaluate(ScenePage(), script, std::string(),
+                                                   [&question](const Sonvia::UI::Controls::WebKitView::Result& result) {
+                                                       question.asking = false;
+                                                       question.answer = result.ok ? result.text : std::string();
+                                                   });
+    }
+    return std::nullopt;
+}
+
+// The middle of the page's named control on the screen, once the page shows it.
+std::optional<wxPoint> ControlOnScreen(const std::string& name)
+{
+    const std::optional<std::string> box =
+        AskPage("(function(){var b=snMovie.controls()['" + name + "'];return b?[b.x,b.y,b.w,b.h].join(' '):'';})()");
+    double x = 0, y = 0, w = 0, h = 0;
+    if (!box || std::sscanf(box->c_str(), "%lf %lf %lf %lf", &x, &y, &w, &h) != 4)
+        return std::nullopt;
+    return ScenePage()->ClientToScreen(wxPoint(static_cast<int>(x + w / 2), static_cast<int>(y + h / 2)));
+}
+
+// The room as the page lays it out: a square above its 28-pixel bar.
+struct Room {
+    double left = 0;
+    double top = 0;
+    double side = 1;
+
+    static Room OfPage()
+    {
+        const wxSize size = ScenePage()->GetClientSize();
+        Room room;
+        room.side = std::min(size.x, size.y - 28) - 16;
+        room.left = (size.x - room.side) / 2;
+        room.top = (size.y - 28 - room.side) / 2;
+        return room;
+    }
+    wxPoint OnScreen(const Place& place) const
+    {
+        return ScenePage()->ClientToScreen(wxPoint(static_cast<int>(std::lround(left + place.x * side)),
+                                                   static_cast<int>(std::lround(top + place.y * side))));
+    }
+    Place InRoom(const wxPoint& screen) const
+    {
+        const wxPoint client = ScenePage()->ScreenToClient(screen);
+        return {(client.x - left) / side, (client.y - top) / side};
+    }
+};
+
+double Distance(const Place& a, const Place& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// How far the place lies from the path.
+double DistanceToPath(const Place& place, const std::vector<Place>& path)
+{
+    double nearest = 1e9;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const Place& a = path[i];
+        const Place& b = path[i + 1];
+        const double length = Distance(a, b);
+        double t = length > 0 ? ((place.x - a.x) * (b.x - a.x) + (place.y - a.y) * (b.y - a.y)) / (length * length) : 0;
+        t = std::max(0.0, std::min(1.0, t));
+        nearest = std::min(nearest, Distance(place, {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}));
+    }
+    return nearest;
+}
+
+std::vector<Place> ReadPlaces(const std::filesystem::path& file)
+{
+    std::vector<Place> places;
+    std::ifstream in(file);
+    Place place;
+    while (in >> place.x >> place.y)
+        places.push_back(place);
+    return places;
+}
+
+// The samples of one motion entry of a saved package.
+std::vector<Place> MotionEntry(const std::wstring& package, const std::wstring& entry)
+{
+    Sonvia::IO::ZipContainer container;
+    container.Open(package);
+    for (std::wstring name = container.GetNextEntry(); !name.empty(); name = container.GetNextEntry()) {
+        if (name != entry)
+            continue;
+        std::string bytes;
+        char buffer[4096];
+        wxInputStream* in = container.GetInputStream();
+        while (!container.Eof()) {
+            in->Read(buffer, sizeof buffer);
+            bytes.append(buffer, in->LastRead());
+        }
+        // A count, then every x, then every y: 32-bit little-endian words.
+        const auto word = [&bytes](size_t index) {
+            wxUint32 value = 0;
+            for (int i = 3; i >= 0; --i)
+                value = value << 8 | static_cast<unsigned char>(bytes[index * 4 + static_cast<size_t>(i)]);
+            return value;
+        };
+        const auto number = [&word](size_t index) {
+            const wxUint32 bits = word(index);
+            float value = 0;
+            std::memcpy(&value, &bits, sizeof value);
+            return static_cast<double>(value);
+        };
+        const size_t count = bytes.size() >= 4 ? word(0) : 0;
+        if (bytes.size() < 4 * (1 + 2 * count))
+            return {};
+        std::vector<Place> samples(count);
+        for (size_t i = 0; i < count; ++i)
+            samples[i] = {number(1 + i), number(1 + count + i)};
+        return samples;
+    }
+    return {};
+}
+
+TEST(ScenePanelsProgram, MotionRecordedWithTheScenesOwnToolsIsSavedAndPlaysAgain)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.SetAppSetting("SceneLinkPort", "0");
+    home.SetEnvironment("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    static std::string song;
+    static std::filesystem::path record;
+    song = (home.Root() / "song.wav").string();
+    record = home.Root() / "recorded.txt";
+    ASSERT_EQ("", sonvia::input::test::WriteWav(song, sonvia::input::test::MakeSignal(44100 * 30, 2), 2, 44100));
+
+    // What the steps share, in the program's process.
+    static std::optional<wxPoint> control;
+    static Room room;
+    static Place start;
+    static int pressedAt = 0;
+    static std::vector<Place> dragged;
+    static std::wstring saved;
+    static std::vector<Place> followed;
+    static int displayFlag = 0;
+    // A click on the control the last check found.
+    const auto clickControl = [](SonviaApp&) {
+        wxUIActionSimulator hand;
+        hand.MouseMove(*control);
+        hand.MouseClick();
+    };
+    const auto controlShown = [](const char* name) {
+        return [name](SonviaApp&) { return (control = ControlOnScreen(name)).has_value(); };
+    };
+
+    ProgramScript script;
+    script.Answer(wxID_NO)  // the empty library
+        .WaitFor("scene connected",
+                 [](SonviaApp& app) {
+                     auto* scene = dynamic_cast<FlashVisualizer*>(CoreImp::Get().GetActiveVisualizer());
+                     return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown() && scene != nullptr &&
+                            scene->GetLink().IsConnected();
+                 },
+                 60000)
+        .Then("song played", [](SonviaApp&) { Engine().LoadFile(Sonvia::Helpers::FromUtf8(song)); })
+        .WaitFor("playing", [](SonviaApp&) { return Engine().IsPlaying() && Engine().GetCurrentTime() > 0; }, 30000)
+        .Click("mAddButton")
+        .WaitFor("creating", [](SonviaApp&) { return CoreImp::Get().GetSkinManager()->IsCreating() && Shown("mMovesTool"); })
+        // Moves opens the page's motion menu; recording goes on, and the menu closes again.
+        .Click("mMovesTool")
+        .WaitFor("motion menu shown", controlShown("record"), 30000)
+        .Screenshot("scene-motion-menu.png")
+        .Then("record clicked", clickControl)
+        .WaitFor("record mode on", [](SonviaApp&) { return Engine().GetRecordMode(); }, 30000)
+        .Click("mMovesTool")
+        .WaitFor("motion menu closed",
+                 [](SonviaApp&) {
+                     const std::optional<std::string> shown = AskPage("String(snMovie.scene.showMotionProps)");
+                     return shown && *shown == "0";
+                 },
+                 30000)
+        // Sound 1 is dragged for two seconds of the song.
+        .WaitFor("sound 1 found",
+                 [](SonviaApp&) {
+                     const std::optional<std::string> place =
+                         AskPage("snMovie.scene.sounds[0].x + ' ' + snMovie.scene.sounds[0].y");
+                     return place && std::sscanf(place->c_str(), "%lf %lf", &start.x, &start.y) == 2;
+                 },
+                 30000)
+        .Then("sound 1 pressed",
+              [](SonviaApp&) {
+                  room = Room::OfPage();
+                  wxUIActionSimulator hand;
+                  hand.MouseMove(room.OnScreen(start));
+                  hand.MouseDown();
+                  pressedAt = Engine().GetCurrentTime();
+                  dragged = {start};
+              })
+        .WaitFor("dragged for two seconds",
+                 [](SonviaApp&) {
+                     // Along an arc to the other side of the room, by the song's time.
+                     const double done = std::min(1.0, (Engine().GetCurrentTime() - pressedAt) / 2000.0);
+                     const Place end{0.8, 0.75};
+                     const Place towards{start.x + done * (end.x - start.x),
+                                         start.y + done * (end.y - start.y) - 0.15 * std::sin(done * M_PI)};
+                     const wxPoint screen = room.OnScreen(towards);
+                     const Place there = room.InRoom(screen);
+                     if (dragged.empty() || Distance(dragged.back(), there) > 0.004) {
+                         wxUIActionSimulator().MouseMove(screen);
+                         dragged.push_back(there);
+                     }
+                     return done >= 1.0;
+                 },
+                 30000)
+        .Then("sound 1 released",
+              [](SonviaApp&) {
+                  wxUIActionSimulator().MouseUp();
+                  std::ofstream out(record);
+                  for (const Place& place : dragged)
+                      out << place.x << ' ' << place.y << '\n';
+              })
+        .WaitFor("motion recorded",
+                 [](SonviaApp&) {
+                     const float* x = nullptr;
+                     const float* y = nullptr;
+                     int count = 0;
+                     Engine().GetSourceTranslationData(0, 0, &x, &y, &count);
+                     return count > 20 && !Engine().GetRecordMotion(2);
+                 },
+                 30000)
+        .Click("mMovesTool")
+        .WaitFor("motion menu shown again", controlShown("record"), 30000)
+        .Then("record clicked again", clickControl)
+        .WaitFor("record mode off", [](SonviaApp&) { return !Engine().GetRecordMode(); }, 30000)
+        .Then("saved",
+              [](SonviaApp&) {
+                  Sonvia::Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+                  Sonvia::Guid guid;
+                  guid.Generate();
+                  skins->GetCurrentManifest()->properties[L"name"] = L"Moves";
+                  skins->GetCurrentManifest()->properties[L"uuid"] = guid.GetText();
+                  saved = L"moves";
+                  skins->SaveSkin(saved, false);
+                  std::ofstream(record, std::ios::app) << "# " << Sonvia::Helpers::ToUtf8(saved) << '\n';
+              })
+        // Loaded again and played from the start, the sound moves along the path.
+        .Then("reloaded and played",
+              [](SonviaApp&) {
+                  Engine().Stop();
+                  std::wstring path = saved;
+                  CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
+                  Engine().LoadFile(Sonvia::Helpers::FromUtf8(song));
+              })
+        .WaitFor("the page shows the sound on the path",
+                 [](SonviaApp&) {
+                     const std::optional<std::string> place =
+                         AskPage("snMovie.scene.sounds[0].x + ' ' + snMovie.scene.sounds[0].y");
+                     Place shown;
+                     if (place && std::sscanf(place->c_str(), "%lf %lf", &shown.x, &shown.y) == 2 &&
+                         DistanceToPath(shown, dragged) < 0.03 &&
+                         (followed.empty() || Distance(followed.back(), shown) > 0.05))
+                         followed.push_back(shown);
+                     // Both ends of the path and somewhere between.
+                     bool first = false;
+                     bool last = false;
+                     for (const Place& seen : followed) {
+                         first = first || Distance(seen, dragged.front()) < 0.1;
+                         last = last || Distance(seen, dragged.back()) < 0.1;
+                     }
+                     return first && last && followed.size() >= 3;
+                 },
+                 30000)
+        .Screenshot("scene-motion-played.png")
+        // A double click on the scene reaches the scene panel.
+        .Then("room double-clicked",
+              [](SonviaApp&) {
+                  displayFlag = CoreImp::Get().GetTaskManager()->GetDisplayFlag();
+                  wxUIActionSimulator hand;
+                  hand.MouseMove(Room::OfPage().OnScreen({0.97, 0.97}));
+                  hand.MouseDblClick();
+              })
+        .WaitFor("display flag toggled",
+                 [](SonviaApp&) { return CoreImp::Get().GetTaskManager()->GetDisplayFlag() != displayFlag; })
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(240000);
+    ASSERT_TRUE(outcome.finished) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    for (const char* step :
+         {"ok scene connected", "ok playing", "ok creating", "ok motion menu shown", "ok record mode on",
+          "ok motion menu closed", "ok sound 1 found", "ok dragged for two seconds", "ok motion recorded",
+          "ok motion menu shown again", "ok record mode off", "ok the page shows the sound on the path",
+          "ok display flag toggled"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+
+    // The package holds the path the hand took for sound 1 (the song's first channel).
+    const std::vector<Place> path = ReadPlaces(record);
+    std::ifstream marks(record);
+    std::string line;
+    std::string package;
+    while (std::getline(marks, line)) {
+        if (line.rfind("# ", 0) == 0)
+            package = line.substr(2);
+    }
+    ASSERT_GE(path.size(), 5u);
+    ASSERT_FALSE(package.empty()) << outcome.Describe();
+    const std::vector<Place> samples = MotionEntry(Sonvia::Helpers::FromUtf8(package), L"motion/file0chan0trans.xybin");
+    ASSERT_GT(samples.size(), 20u) << "two seconds of samples";
+    for (const Place& sample : samples)
+        EXPECT_LT(DistanceToPath(sample, path), 0.03) << sample.x << "," << sample.y;
+    EXPECT_LT(Distance(samples.back(), path.back()), 0.05);
+    EXPECT_GT(Distance(samples.front(), samples.back()), 0.3) << "the samples go somewhere";
 }
 
 }  // namespace
