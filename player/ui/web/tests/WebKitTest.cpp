@@ -26,6 +26,8 @@
 #include "services/TaskManager.h"
 #include "support/LocalHttpServer.h"
 
+#include "SonviaAPI.h"
+
 #include <webkit2/webkit2.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
@@ -737,7 +739,7 @@ TEST_F(SceneViewTest, EverySoundIsDrawnWhereTheProgramPutsIt)
     SaveScreenshot(frame, "scene-sounds.png");
 }
 
-TEST_F(SceneViewTest, TheVisualMenuAndTheTimeLineReachTheProgram)
+TEST_F(SceneViewTest, TheMenusAndTheTimeLineReachTheProgram)
 {
     static RecordingBrowserTask home;
     Services::TaskManager* tasks = CoreImp::Get().GetTaskManager();
@@ -780,9 +782,29 @@ TEST_F(SceneViewTest, TheVisualMenuAndTheTimeLineReachTheProgram)
     ASSERT_TRUE(Until([&] { return Evaluate(*movie, "String(snMovie.scene.length)") == std::to_string(total); }));
     ClickControl("timeline", 0.75);
     EXPECT_TRUE(Until([&] { return engine->GetCurrentTime() >= total * 7 / 10; })) << engine->GetCurrentTime();
+    EXPECT_EQ(std::count(heard.names.begin(), heard.names.end(), "SetAudioTime"), 0) << "the engine took it";
+
+    // Moves opens the motion menu in the visual menu's place; its rows reach the engine.
+    scene->ToggleMenu(0);
+    ASSERT_TRUE(Until([&] { return ControlPoint("online").x >= 0; }));
+    scene->ToggleMenu(1);
+    ASSERT_TRUE(Until([&] { return ControlPoint("reset").x >= 0; }));
+    EXPECT_EQ(ControlPoint("online"), wxPoint(-1, -1));
+    ClickControl("loop");
+    bool loops = false;
+    EXPECT_TRUE(Until([&] { return SNV_GetMotionLoop(0, &loops) == 0 && loops; })) << "every target loops";
+    const float xs[3] = {0.1f, 0.2f, 0.3f};
+    const float ys[3] = {0.4f, 0.5f, 0.6f};
+    engine->LoadSourceTranslationData(0, 0, xs, ys, 3);
+    // The engine takes the samples in from its queue of changes.
+    ASSERT_TRUE(Until([&] {
+        engine->RefreshMotionStatus();
+        return engine->IsMotionDataPresent();
+    }));
+    ClickControl("reset");
+    EXPECT_TRUE(Until([&] { return !engine->IsMotionDataPresent(); })) << "the recorded motion is cleared";
     engine->Stop();
     scene->GetLink().MovieMessage.Unsubscribe(&heard);
-    EXPECT_EQ(std::count(heard.names.begin(), heard.names.end(), "SetAudioTime"), 0) << "the engine took it";
 }
 
 }  // namespace
