@@ -1070,6 +1070,15 @@ wxImage InterfaceImages::Draw(const std::wstring& name)
     return canvas.ToImage();
 }
 
+wxImage InterfaceImages::DrawAppIcon(int size)
+{
+    if (size <= 0)
+        return wxImage();
+    Canvas canvas(size, size);
+    Logo()(canvas);
+    return canvas.ToImage();
+}
+
 void InterfaceImages::WriteAll(const std::wstring& folder)
 {
     for (const ResourceRow& row : ResourceList::Rows()) {

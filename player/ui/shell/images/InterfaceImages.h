@@ -14,6 +14,8 @@ class InterfaceImages {
 public:
     // The drawing of a file name; an empty image for a name it does not know.
     static wxImage Draw(const std::wstring& name);
+    // The program's logo at any size: the desktop's icon for it.
+    static wxImage DrawAppIcon(int size);
     // Writes every row of the resource list into the folder as PNG files.
     // Throws Sonvia::Exception when a row has no drawing or a file cannot be
     // written.
