@@ -7,6 +7,7 @@
 #include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
 #include "services/PathManager.h"
+#include "services/StatusManager.h"
 
 #include <wx/app.h>
 #include <wx/thread.h>
@@ -17,6 +18,8 @@ namespace Sonvia::UI::Controls {
 
 const wchar_t* const FlashControl::NoPlayerMessage =
     L"Flash Player is not installed. Please install Flash or re-run the SONVIA Installer.\n";
+const wchar_t* const FlashControl::NoLinkMessage =
+    L"The scene cannot be shown: no local network port is free for its link to the player.";
 
 int FlashControl::OnFlashEventHandler::Invoke(API::IBase*, API::IEventArgs* args)
 {
@@ -76,7 +79,14 @@ void FlashControl::Start()
     std::printf("Found: %s\n", Helpers::ToUtf8(player).c_str());
     if (Services::PathManager* paths = CoreImp::Get().GetPathManager())
         mHost->TrustFolder(paths->GetVisualFolder());
-    mLink.Start();
+    if (!mLink.Start() && !mNoLinkShown) {
+        mNoLinkShown = true;
+        // Once the main loop runs: the window that starts the scene may not be up yet.
+        CallAfter([] {
+            if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
+                status->ShowMessage(NoLinkMessage);
+        });
+    }
     mHost->AllowNextNavigation();
 }
 

@@ -30,6 +30,8 @@ public:
 
     static constexpr int WindowId = 8888;
     static const wchar_t* const NoPlayerMessage;
+    // Shown once when the link can listen on no loopback port at all.
+    static const wchar_t* const NoLinkMessage;
 
     // Fills the parent's client area. port: the link's loopback port
     // (MovieLink::ProgramPort in the program, 0 in tests). host: the web
@@ -39,7 +41,8 @@ public:
 
     // Subscribes OnFlashEvent to MovieMessage, checks the movie player (throws
     // Sonvia::Exception NoPlayerMessage when there is none), lets it trust the
-    // visual folder, starts the link unless it runs and allows the next load.
+    // visual folder, starts the link unless it runs (NoLinkMessage goes to the
+    // status service when it cannot listen) and allows the next load.
     void Start();
     // Allows the load, remembers the path and loads it in the view.
     void LoadMovie(const std::wstring& path);
@@ -113,6 +116,7 @@ private:
     std::wstring mMoviePath;
     std::function<void()> mRunPending;
     bool mShutDown = false;
+    bool mNoLinkShown = false;
 };
 
 }  // namespace Sonvia::UI::Controls

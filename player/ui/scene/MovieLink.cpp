@@ -70,41 +70,78 @@ bool MovieLink::Start()
     return true;
 }
 
+// A listening socket on 127.0.0.1:port (0: one the system chooses), or -1
+// with the reason and errno's code.
+int MovieLink::ListenOn(int port, std::wstring& failure, int& code)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) {
+        code = errno;
+        failure = L"no socket: " + ErrorText(code);
+        return -1;
+    }
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        code = errno;
+        failure = L"bind: " + ErrorText(code);
+    } else if (listen(listener, 128) != 0) {
+        code = errno;
+        failure = L"listen: " + ErrorText(code);
+    } else {
+        return listener;
+    }
+    close(listener);
+    return -1;
+}
+
 bool MovieLink::Listen()
 {
     std::wstring failure;
+    std::wstring moved;
     {
         std::lock_guard<std::mutex> guard(mLock);
         if (mListener >= 0)
             return true;
-        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (listener < 0) {
-            failure = L"no socket: " + ErrorText(errno);
-        } else {
-            const int on = 1;
-            setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(static_cast<uint16_t>(mPort));
-            socklen_t size = sizeof address;
-            if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-                failure = L"bind: " + ErrorText(errno);
-            } else if (listen(listener, 128) != 0) {
-                failure = L"listen: " + ErrorText(errno);
-            } else if (getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-                failure = L"getsockname: " + ErrorText(errno);
-            } else {
-                mListener = listener;
-                mBoundPort = ntohs(address.sin_port);
-                return true;
-            }
-            close(listener);
+        int code = 0;
+        int listener = ListenOn(mPort, failure, code);
+        // Another program holds the port: any free one serves, since the
+        // page's side asks the link which port it listens on.
+        if (listener < 0 && code == EADDRINUSE && mPort != 0) {
+            std::wstring second;
+            listener = ListenOn(0, second, code);
+            if (listener < 0)
+                failure += L"; any other port: " + second;
         }
-        if (mListenFailureLogged)
-            return false;
-        mListenFailureLogged = true;
+        sockaddr_in address{};
+        socklen_t size = sizeof address;
+        if (listener >= 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            failure = L"getsockname: " + ErrorText(errno);
+            close(listener);
+            listener = -1;
+        }
+        if (listener >= 0) {
+            mListener = listener;
+            mBoundPort = ntohs(address.sin_port);
+            if (mBoundPort != mPort && mPort != 0)
+                moved = L"The scene movie's link listens on 127.0.0.1:" + std::to_wstring(mBoundPort) + L": port " +
+                        std::to_wstring(mPort) + L" is in use by another program.";
+        } else {
+            if (mListenFailureLogged)
+                return false;
+            mListenFailureLogged = true;
+        }
     }
+    if (!moved.empty()) {
+        LogError(moved);
+        return true;
+    }
+    if (failure.empty())
+        return true;
     LogError(L"The scene movie's link cannot listen on 127.0.0.1:" + std::to_wstring(mPort) + L" (" + failure +
              L"); calls to the movie wait in its queue.");
     return false;

@@ -62,8 +62,10 @@ public:
     MovieLink(const MovieLink&) = delete;
     MovieLink& operator=(const MovieLink&) = delete;
 
-    // Listens and starts the link thread unless it runs already. False when
-    // the port cannot be served (logged once per link); calls keep queueing.
+    // Listens and starts the link thread unless it runs already. A port that
+    // another program holds gives way to a free one the system chooses (see
+    // GetPort). False when no port can be served (logged once per link);
+    // calls keep queueing.
     bool Start();
     // The port listened on; 0 while not listening.
     int GetPort() const;
@@ -102,6 +104,7 @@ public:
 
 private:
     bool Listen();
+    static int ListenOn(int port, std::wstring& failure, int& code);
     void Entry();
     void Serve(int connection);
     void Dispatch(const std::string& message);

@@ -1,10 +1,13 @@
 // The control that hosts the scene movie: the player check, the trusted
 // folder, loads, and the movie's messages on the GUI thread until Close.
 #include "FlashControl.h"
+#include "NoFreeDescriptors.h"
 #include "SceneGuiSupport.h"
 
 #include "errors/Exception.h"
 #include "services/PathManager.h"
+
+#include <wx/app.h>
 
 #include <thread>
 
@@ -96,6 +99,22 @@ TEST_F(FlashControlTest, StartTrustsTheVisualFolderListensAndAllowsOneLoad)
     EXPECT_EQ(3, stand->allowances);
     EXPECT_EQ(std::vector<std::wstring>{L"~/scene/SONVIA.html"}, stand->loadedPages);
     EXPECT_EQ(L"~/scene/SONVIA.html", control->GetMoviePath());
+}
+
+TEST_F(FlashControlTest, WithNoPortForTheLinkTheUserIsToldOnceAndThePageStillLoads)
+{
+    StatusMessages messages;
+    Make();
+    {
+        NoFreeDescriptors exhausted;
+        control->Start();
+        control->Start();
+    }
+    EXPECT_EQ(0, control->GetLinkPort());
+    EXPECT_EQ(2, stand->allowances);
+    EXPECT_TRUE(messages.texts.empty()) << "not while the window that starts the scene is being made";
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(std::vector<std::wstring>{FlashControl::NoLinkMessage}, messages.texts);
 }
 
 TEST_F(FlashControlTest, WithoutAViewCallsAreDropped)

@@ -6,6 +6,7 @@
 #include "MovieCommand.h"
 #include "MovieLink.h"
 #include "MoviePeer.h"
+#include "NoFreeDescriptors.h"
 #include "helpers/Utf8Text.h"
 
 #include <gtest/gtest.h>
@@ -262,16 +263,38 @@ TEST_F(MovieLinkTest, EveryMovieThatConnectsIsGreetedWithTheStateBeforeTheQueued
         EXPECT_EQ(expected, reloaded.Next().value_or("(nothing)"));
 }
 
-TEST_F(MovieLinkTest, APortInUseIsReportedOnceAndCallsKeepQueueing)
+TEST_F(MovieLinkTest, APortAnotherProgramHoldsGivesWayToAFreeOneThatTheMovieReaches)
 {
     ASSERT_TRUE(link.Start());
-    MovieLink second(link.GetPort(), [this] { return &group; });
-    EXPECT_FALSE(second.Start());
-    EXPECT_FALSE(second.Start());
-    EXPECT_EQ(0, second.GetPort());
-    EXPECT_EQ(1u, CountLines(log.Errors(), L"cannot listen on 127.0.0.1:" + std::to_wstring(link.GetPort())));
-    second.Send(L"waits");
-    EXPECT_EQ(1u, second.GetQueuedCount());
+    const int taken = link.GetPort();
+    MovieLink second(taken, [this] { return &group; });
+    second.Send(L"waited");
+    ASSERT_TRUE(second.Start());
+    const int moved = second.GetPort();
+    EXPECT_GT(moved, 0);
+    EXPECT_NE(taken, moved);
+    EXPECT_EQ(1u, CountLines(log.Errors(), L"listens on 127.0.0.1:" + std::to_wstring(moved) + L": port " +
+                                               std::to_wstring(taken) + L" is in use by another program"));
+
+    MoviePeer peer;
+    ASSERT_TRUE(peer.Connect(moved));
+    ASSERT_TRUE(second.WaitForConnection(true, Patience));
+    EXPECT_EQ("waited", peer.Next().value_or("(nothing)"));
+    second.Stop();
+}
+
+TEST_F(MovieLinkTest, WithNoPortAtAllStartFailsItIsReportedOnceAndCallsKeepQueueing)
+{
+    MovieLink none(0, [this] { return &group; });
+    {
+        NoFreeDescriptors exhausted;
+        EXPECT_FALSE(none.Start());
+        EXPECT_FALSE(none.Start());
+    }
+    EXPECT_EQ(0, none.GetPort());
+    EXPECT_EQ(1u, CountLines(log.Errors(), L"cannot listen on 127.0.0.1:0 (no socket"));
+    none.Send(L"waits");
+    EXPECT_EQ(1u, none.GetQueuedCount());
 }
 
 TEST_F(MovieLinkTest, AFailingMessageIsLoggedAndTheLinkGoesOn)

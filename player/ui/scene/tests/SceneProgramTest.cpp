@@ -17,6 +17,8 @@
 #include "TestMedia.h"
 #include "WebKitView.h"
 
+#include "FlashControl.h"
+#include "api/IMovieVisualizer.h"
 #include "SkinManager.h"
 #include "SkinSourcePanel.h"
 #include "ZipContainer.h"
@@ -40,6 +42,10 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -455,6 +461,43 @@ TEST(ScenePanelsProgram, MotionRecordedWithTheScenesOwnToolsIsSavedAndPlaysAgain
         EXPECT_LT(DistanceToPath(sample, path), 0.03) << sample.x << "," << sample.y;
     EXPECT_LT(Distance(samples.back(), path.back()), 0.05);
     EXPECT_GT(Distance(samples.front(), samples.back()), 0.3) << "the samples go somewhere";
+}
+
+TEST(ScenePanelsProgram, ALinkPortAnotherProgramHoldsGivesWayAndTheSceneStillConnects)
+{
+    // Another program listens on the port the settings give the link.
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(0, ::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, ::listen(holder, 1));
+    ASSERT_EQ(0, ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &size));
+    static int held = 0;
+    held = ntohs(address.sin_port);
+
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.SetAppSetting("SceneLinkPort", std::to_string(held));
+    ProgramScript script;
+    script.Answer(wxID_NO)  // the empty library
+        .WaitFor("the scene page connected on another port",
+                 [](SonviaApp&) {
+                     auto* scene = dynamic_cast<Sonvia::UI::Controls::FlashControl*>(
+                         CoreImp::Get().GetActiveVisualizer());
+                     return scene != nullptr && scene->GetLinkPort() > 0 && scene->GetLinkPort() != held &&
+                            scene->GetLink().IsConnected();
+                 },
+                 60000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
+    ::close(holder);
+    EXPECT_TRUE(outcome.HasNote("ok the scene page connected on another port")) << outcome.Describe();
+    EXPECT_NE(std::string::npos, outcome.log.find("port " + std::to_string(held) + " is in use by another program"))
+        << outcome.log;
+    for (const std::string& note : outcome.notes)
+        EXPECT_EQ(std::string::npos, note.find("The scene cannot be shown")) << note;
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
 }
 
 }  // namespace
