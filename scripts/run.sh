@@ -55,9 +55,11 @@ done
 export DISPLAY=":$(head -n1 "$work/display")" GDK_BACKEND=x11 NO_AT_BRIDGE=1
 echo "No display: running Sonvia on the private X server $DISPLAY."
 
+# A runtime folder of its own too: a player the user runs elsewhere is not this one.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
-  XDG_STATE_HOME="$work/home/state" XDG_CACHE_HOME="$work/home/cache"
+  XDG_STATE_HOME="$work/home/state" XDG_CACHE_HOME="$work/home/cache" XDG_RUNTIME_DIR="$work/home/runtime"
 mkdir -p "$XDG_CONFIG_HOME/SONVIA" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 printf '%s' '<options><add key="MajorVersion" value="0"/><add key="MinorVersion" value="3"/><audio><add key="OutputDevice" value="Null"/></audio></options>' \
   >"$XDG_CONFIG_HOME/SONVIA/options.xml"
 if [ "$#" -eq 0 ]; then

@@ -7,7 +7,9 @@
 #include "ExceptionReport.h"
 #include "MainForm.h"
 #include "OpenDialogs.h"
+#include "OpenArguments.h"
 #include "OpenRequests.h"
+#include "PlayerInstance.h"
 #include "StartupSwitches.h"
 #include "UIResources.h"
 
@@ -130,6 +132,11 @@ void SonviaApp::RunStartup()
         AddImageHandler(new wxPNGHandler());
         AddImageHandler(new wxICOHandler());
         mPackageMode = UI::StartupSwitches::IsPackageMode(mArguments);
+        // Before anything of the user's is read: a later start only hands on.
+        if (!mPackageMode && !ClaimInstance()) {
+            mExitCode = 0;
+            return;
+        }
 
         core.SetInfoProvider(&mInfo);
         core.SetAppUpgrader(&mUpgrader);
@@ -142,6 +149,8 @@ void SonviaApp::RunStartup()
                 wxTheApp->ProcessPendingEvents();
         });
         core.Initialize(std::wstring(), true, mPackageMode);
+        if (!mInstanceNote.empty())
+            Services::LogManager::GetInstance()->LogError(L"One running player: " + mInstanceNote);
         if (mPackageMode) {
             core.CloseServices();
             mExitCode = 0;
@@ -187,7 +196,7 @@ void SonviaApp::RunStartup()
         form->Update();
         core.ProcessPendingEvents();
         if (mArguments.size() > 1)
-            form->OpenPath(mArguments[1]);
+            form->OpenPath(UI::OpenArguments::Resolve(mArguments[1], UI::OpenArguments::WorkingFolder()));
         if (mSplashShown)
             LogTrace(L"Splash screen close.");
         LogTrace(L"Starting main loop");
@@ -206,6 +215,52 @@ void SonviaApp::RunStartup()
         form->CallAfter([this] { RequestClose(); });
     if (Hook())
         Hook()(*this);
+}
+
+bool SonviaApp::ClaimInstance()
+{
+    const std::wstring folder = UI::OpenArguments::WorkingFolder();
+    std::vector<std::string> handed;
+    for (size_t i = 1; i < mArguments.size(); ++i)
+        handed.push_back(Helpers::ToUtf8(UI::OpenArguments::Resolve(mArguments[i], folder)));
+    mInstance = std::make_unique<UI::PlayerInstance>();
+    std::string note;
+    const UI::PlayerInstance::Claim claim =
+        mInstance->Take(handed, [this](std::vector<std::string> arguments) { OnHandedArguments(std::move(arguments)); },
+                        note);
+    switch (claim) {
+    case UI::PlayerInstance::Claim::First:
+        return true;
+    case UI::PlayerInstance::Claim::HandedOver:
+        return false;
+    case UI::PlayerInstance::Claim::Alone:
+        mInstanceNote = Helpers::FromUtf8(note);
+        std::fprintf(stderr, "%s\n", note.c_str());
+        return true;
+    case UI::PlayerInstance::Claim::Failed:
+        break;
+    }
+    throw Exception(L"The player that runs did not take the request: " + Helpers::FromUtf8(note));
+}
+
+void SonviaApp::OnHandedArguments(std::vector<std::string> arguments)
+{
+    // Opened as the desktop's open hooks open them: at once, or after the
+    // main window's first idle pass while it is not up yet.
+    CallAfter([arguments = std::move(arguments)] {
+        if (CoreImp::Get().IsExiting())
+            return;
+        LogTrace(L"Another start handed over " + std::to_wstring(arguments.size()) + L" argument(s)");
+        for (const std::string& argument : arguments)
+            UI::OpenRequests::Open(wxString(Helpers::FromUtf8(argument)));
+        UI::MainForm* form = UI::MainForm::GetInstance();
+        if (form == nullptr)
+            return;
+        if (form->IsIconized())
+            form->Iconize(false);
+        form->Show();
+        form->Raise();
+    });
 }
 
 void SonviaApp::Fail(const std::wstring& text)
@@ -238,6 +293,9 @@ int SonviaApp::OnRun()
 int SonviaApp::OnExit()
 {
     RemoveCloseSignals();
+    // A start from now on becomes the player rather than hand on to this one.
+    if (mInstance)
+        mInstance->Release();
     try {
         CoreImp::Get().CloseServices();
     } catch (const Exception& error) {

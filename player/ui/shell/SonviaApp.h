@@ -21,6 +21,7 @@ class IServiceCatalog;
 
 namespace UI {
 class MainForm;
+class PlayerInstance;
 }
 
 // The application object of the program Sonvia. OnInit brings the program up
@@ -32,6 +33,10 @@ class MainForm;
 // "-package" or "/package" as the first argument packs the interface images
 // into "sonvia.res" and ends with status 0 without a window. A start-up that
 // fails shows the "Fatal Error" box and ends with status 1.
+//
+// One player runs per user: a later start hands its arguments to the
+// running one (which opens them and comes to the front) and ends with
+// status 0.
 //
 // SIGTERM and SIGINT close the main window the normal way.
 class SonviaApp : public wxApp {
@@ -71,6 +76,10 @@ public:
 
 private:
     void RunStartup();
+    // False when a running player took the arguments (this process ends).
+    bool ClaimInstance();
+    // Arguments a later start handed over; on the channel's thread.
+    void OnHandedArguments(std::vector<std::string> arguments);
     void Fail(const std::wstring& text);
     void Report(bool error, const std::wstring& text);
     void InstallCloseSignals();
@@ -80,6 +89,9 @@ private:
     Helpers::InfoProvider mInfo;
     UI::AppUpgrader mUpgrader;
     std::unique_ptr<IServiceCatalog> mCatalog;
+    std::unique_ptr<UI::PlayerInstance> mInstance;
+    // Why this process runs without the instance lock, for the log.
+    std::wstring mInstanceNote;
     wxWeakRef<wxSplashScreen> mSplash;
     wxIconBundle mIcons;
     bool mPackageMode = false;

@@ -59,8 +59,8 @@ bool ProgramProcess::Start()
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const std::string out = (mHome.Root() / "stdout.txt").string();
-    const std::string err = (mHome.Root() / "stderr.txt").string();
+    const std::string out = (mHome.Root() / (mOutputPrefix + "stdout.txt")).string();
+    const std::string err = (mHome.Root() / (mOutputPrefix + "stderr.txt")).string();
 
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -72,6 +72,8 @@ bool ProgramProcess::Start()
         ::dup2(errFd, STDERR_FILENO);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
+        if (!mWorkingFolder.empty() && ::chdir(mWorkingFolder.c_str()) != 0)
+            ::_exit(126);
         ::execve(mProgram.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
@@ -123,12 +125,12 @@ bool ProgramProcess::WaitForExit(int timeoutMilliseconds)
 
 std::string ProgramProcess::StandardOutput() const
 {
-    return ReadFileText(mHome.Root() / "stdout.txt");
+    return ReadFileText(mHome.Root() / (mOutputPrefix + "stdout.txt"));
 }
 
 std::string ProgramProcess::StandardError() const
 {
-    return ReadFileText(mHome.Root() / "stderr.txt");
+    return ReadFileText(mHome.Root() / (mOutputPrefix + "stderr.txt"));
 }
 
 }  // namespace Sonvia::Testing

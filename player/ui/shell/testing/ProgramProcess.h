@@ -18,6 +18,12 @@ public:
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
+    // Where the program starts (this process's folder when not set).
+    void SetWorkingFolder(const std::string& folder) { mWorkingFolder = folder; }
+    // Its output goes to "<prefix>stdout.txt" and "<prefix>stderr.txt" in the
+    // home, so that two programs in one home keep theirs apart.
+    void SetOutputPrefix(const std::string& prefix) { mOutputPrefix = prefix; }
+
     bool Start();
     pid_t Pid() const { return mPid; }
 
@@ -45,6 +51,8 @@ private:
     std::string mProgram;
     std::vector<std::string> mArguments;
     const ProgramHome& mHome;
+    std::string mWorkingFolder;
+    std::string mOutputPrefix;
     pid_t mPid = -1;
     bool mExited = false;
     int mExitCode = -1;

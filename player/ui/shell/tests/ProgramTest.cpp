@@ -12,9 +12,16 @@
 #include "MainForm.h"
 #include "SonviaApp.h"
 
+#include "Library.h"
+#include "LibrarySession.h"
+#include "PlayerInstance.h"
 #include "ResourceList.h"
+#include "TestMedia.h"
 #include "core/CoreImp.h"
+#include "engine/Engine.h"
 #include "events/ExitEventArgs.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +275,106 @@ TEST(Program, SigintClosesTheWindowTheNormalWayAfterClicksAndAScreenshot)
     EXPECT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
     EXPECT_TRUE(outcome.HasNote("exit 0"));
+}
+
+// The song plays and the library holds it under this location.
+bool PlayingFromTheLibrary(const std::string& song)
+{
+    Sonvia::CoreImp& core = Sonvia::CoreImp::Get();
+    Sonvia::Services::Engine* engine = core.GetEngine();
+    Sonvia::Services::PlaylistManager* playlists = core.GetPlaylistManager();
+    Sonvia::Services::Library* library = core.GetLibrary();
+    std::wstring location;
+    bool isProtected = false;
+    if (engine == nullptr || playlists == nullptr || library == nullptr || !engine->IsPlaying() ||
+        !playlists->GetCurrentEntry(location, isProtected))
+        return false;
+    Sonvia::Services::LibrarySession session(*library);
+    return location == Sonvia::Helpers::FromUtf8(song) && library->FindSongId(location, false) > 0;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+TEST(Program, ASecondStartHandsItsSongToTheRunningPlayerWhichPlaysItAndEndsWithZero)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    const fs::path music = home.Root() / "home" / "Music";
+    fs::create_directories(music);
+    const std::string song = (music / "handed.wav").string();
+    ASSERT_EQ("", sonvia::input::test::WriteWav(song, sonvia::input::test::MakeSignal(30 * 44100, 2), 2, 44100));
+    const fs::path secondExit = home.Root() / "second-exit.txt";
+    // The second start: the real program, from the song's folder, with a relative path.
+    static std::unique_ptr<Sonvia::Testing::ProgramProcess> second;
+    static int largeWindows = -1;
+
+    ProgramScript script;
+    script.Answer(wxID_NO)  // the empty library
+        .WaitFor("window", [](SonviaApp& app) { return MainWindowShown(app) && app.GetMainForm()->IsIdleStarted(); },
+                 60000)
+        .Then("start again with a song",
+              [&home, music](SonviaApp&) {
+                  second = std::make_unique<Sonvia::Testing::ProgramProcess>(
+                      SONVIA_PROGRAM, std::vector<std::string>{"handed.wav"}, home);
+                  second->SetWorkingFolder(music.string());
+                  second->SetOutputPrefix("second-");
+                  second->Start();
+              })
+        .WaitFor("second start ended",
+                 [secondExit](SonviaApp&) {
+                     if (!second->WaitForExit(0))
+                         return false;
+                     std::ofstream(secondExit) << (second->ExitedNormally() ? second->ExitCode() : -100 - second->TermSignal());
+                     return true;
+                 },
+                 60000)
+        .WaitFor("the song plays from the library", [song](SonviaApp&) { return PlayingFromTheLibrary(song); }, 30000)
+        .Then("count the windows",
+              [&home](SonviaApp&) {
+                  Sonvia::Testing::X11Screen screen(home.Display());
+                  largeWindows = 0;
+                  for (const auto& window : screen.TopLevelWindows())
+                      largeWindows += window.title == "SONVIA" && window.width >= 720 ? 1 : 0;
+                  std::ofstream(home.Root() / "windows.txt") << largeWindows;
+              })
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+    for (const char* step : {"ok window", "ok second start ended", "ok the song plays from the library"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    EXPECT_EQ("0", Sonvia::Testing::ReadFileText(secondExit))
+        << Sonvia::Testing::ReadFileText(home.Root() / "second-stderr.txt");
+    EXPECT_EQ("1", Sonvia::Testing::ReadFileText(home.Root() / "windows.txt")) << "one main window on the screen";
+    EXPECT_EQ(1u, Occurrences(outcome.log, "Starting main loop")) << outcome.log;
+    EXPECT_NE(std::string::npos, outcome.log.find("Another start handed over 1 argument(s)")) << outcome.log;
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    // A start after the player has gone is the player again, not a hand-over.
+    const fs::path folder = home.Root() / "runtime" / "SONVIA";
+    EXPECT_FALSE(fs::exists(folder / Sonvia::UI::PlayerInstance::LockName));
+    EXPECT_FALSE(fs::exists(folder / Sonvia::UI::PlayerInstance::SocketName));
+}
+
+TEST(Program, AfterAKilledRunTheNextStartIsThePlayer)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    ProgramScript killed;
+    killed.WaitFor("window", &MainWindowShown).Then("kill", [](SonviaApp&) { ::raise(SIGKILL); });
+    const ProgramOutcome first = ChildProgram(home, killed).Run();
+    ASSERT_EQ(SIGKILL, first.signal) << first.Describe();
+    const fs::path folder = home.Root() / "runtime" / "SONVIA";
+    ASSERT_TRUE(fs::exists(folder / Sonvia::UI::PlayerInstance::LockName)) << "the killed run left its lock";
+
+    ProgramScript script;
+    script.WaitFor("window", &MainWindowShown).Close();
+    const ProgramOutcome next = ChildProgram(home, script).Run();
+    EXPECT_TRUE(next.HasNote("ok window")) << next.Describe();
+    EXPECT_EQ(0, next.exitCode) << next.Describe();
+    EXPECT_EQ(std::string::npos, next.log.find("One running player")) << next.log;
 }
 
 }  // namespace

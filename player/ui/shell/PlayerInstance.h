@@ -1,0 +1,59 @@
+#pragma once
+
+#include "InstanceChannel.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxSingleInstanceChecker;
+
+namespace Sonvia::UI {
+
+// One running player per user. The first start takes the instance lock
+// (the toolkit's single-instance checker) in the user's private runtime
+// folder and serves an InstanceChannel beside it; a later start hands its
+// arguments over that channel and ends. A lock a crashed run left (its
+// process gone, or its number since taken by another process, so that
+// nobody serves the channel) does not stop the next start.
+class PlayerInstance {
+public:
+    static constexpr const char* LockName = "instance.lock";
+    static constexpr const char* SocketName = "instance.socket";
+    // How long a later start waits for a player that holds the lock to
+    // serve its channel before it takes the lock as a crashed run's.
+    static constexpr int ServeWaitMilliseconds = 5000;
+
+    enum class Claim {
+        First,       // this process is the player; the channel is served
+        HandedOver,  // a running player took the arguments
+        Alone,       // no private folder or lock: this process runs on its own
+        Failed       // a running player did not take them (see the note)
+    };
+
+    PlayerInstance();
+    // Release().
+    ~PlayerInstance();
+    PlayerInstance(const PlayerInstance&) = delete;
+    PlayerInstance& operator=(const PlayerInstance&) = delete;
+
+    // Becomes the player, or hands `arguments` (UTF-8) to the one running.
+    // `receiver` gets the arguments of later starts, on the channel's thread.
+    // `note` says what went wrong for Alone and Failed.
+    Claim Take(const std::vector<std::string>& arguments, InstanceChannel::Receiver receiver, std::string& note);
+    // The channel is closed and the lock given back (a later start becomes the player).
+    void Release();
+
+    // "$XDG_RUNTIME_DIR/SONVIA" when that folder is the user's, else
+    // "$TMPDIR/sonvia-<uid>" (or under /tmp): made with mode 0700 when
+    // missing; refused when it is a link, someone else's, or its mode
+    // cannot be made 0700. Empty (with the reason) when neither serves.
+    static std::string PrivateFolder(std::string& error);
+
+private:
+    std::string mFolder;
+    std::unique_ptr<wxSingleInstanceChecker> mChecker;
+    InstanceChannel mChannel;
+};
+
+}  // namespace Sonvia::UI
