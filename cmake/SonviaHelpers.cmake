@@ -35,6 +35,7 @@ function(sonvia_add_engine_module name)
   target_link_libraries(${name} PRIVATE Drovik ${M_LIBS})
   # Unique symbols would keep the library loaded after its last module is gone.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+  install(TARGETS ${name} LIBRARY DESTINATION bin/Modules)
 endfunction()
 
 # sonvia_add_gui_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [MAIN])

@@ -1,5 +1,6 @@
-// The program's desktop entry and icons: valid for the desktop's own
-// checker, in the build tree and where `cmake --install` puts them.
+// What `cmake --install` puts under a prefix: a program that finds its
+// libraries, engine modules, decoder add-ons and data there, and the desktop
+// entry and icons (valid for the desktop's own checker, as in the build tree).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,32 @@ TEST(DesktopEntry, InstallPutsTheEntryAndTheIconsUnderThePrefix)
         EXPECT_EQ(std::make_pair(size, size), PngSize(prefix / "share/icons/hicolor" / folder / "apps/sonvia.png"))
             << folder;
     }
+    std::error_code ignored;
+    fs::remove_all(prefix, ignored);
+}
+
+TEST(Install, TheProgramFindsItsLibrariesModulesAndDataUnderThePrefix)
+{
+    std::string pattern = (fs::temp_directory_path() / "sonvia-prefix-XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+    const fs::path prefix(pattern);
+    const Outcome install =
+        RunCommand(std::string(SONVIA_CMAKE) + " --install " + Quoted(SONVIA_BUILD_DIR) + " --prefix " + Quoted(prefix));
+    EXPECT_EQ(0, install.status) << install.output;
+    const fs::path bin = prefix / "bin";
+    std::vector<fs::path> binaries = {bin / "Sonvia", bin / "libbassflac.so", bin / "libbass_aac.so"};
+    for (const char* module : {"Pennat", "Orvane", "Trundel", "Reverb", "EQ", "Hesper"})
+        binaries.push_back(bin / "Modules" / (std::string("lib") + module + ".so"));
+    for (const fs::path& binary : binaries) {
+        ASSERT_TRUE(fs::exists(binary)) << binary;
+        const Outcome libraries = RunCommand("ldd " + Quoted(binary));
+        EXPECT_EQ(0, libraries.status) << binary << "\n" << libraries.output;
+        EXPECT_EQ(std::string::npos, libraries.output.find("not found")) << binary << "\n" << libraries.output;
+        // Nothing from the build tree.
+        EXPECT_EQ(std::string::npos, libraries.output.find(SONVIA_BUILD_DIR)) << binary << "\n" << libraries.output;
+    }
+    for (const char* data : {"sonvia.res", "SONVIA.html"})
+        EXPECT_TRUE(fs::exists(prefix / "share/SONVIA" / data)) << data;
     std::error_code ignored;
     fs::remove_all(prefix, ignored);
 }
