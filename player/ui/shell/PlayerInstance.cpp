@@ -102,11 +102,12 @@ PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& argum
             return Claim::Alone;
         }
         if (!checker->IsAnotherRunning()) {
-            mChecker = std::move(checker);
             if (!mChannel.Serve(socket, std::move(receiver), error)) {
+                // Unreachable, this player does not keep later starts waiting for it.
                 note = "later starts cannot reach this player: " + error;
                 return Claim::Alone;
             }
+            mChecker = std::move(checker);
             return Claim::First;
         }
         checker.reset();
