@@ -120,7 +120,7 @@ bool SyncManager::Queue(UploadRequest request)
     }
     std::lock_guard<std::mutex> guard(mThreadLock);
     if (mUploadThread.joinable())
-        mUploadThread.join();  // one that has just worked its queue off
+        mUploadThread.join();  // one that has ended its last round: it only returns
     mUploadThread = std::thread([this] { Entry(); });
     return true;
 }
@@ -133,35 +133,48 @@ bool SyncManager::IsUploading()
 
 void SyncManager::Entry()
 {
-    bool hadWork;
-    {
-        std::lock_guard<std::mutex> guard(mQueueLock);
-        hadWork = !mQueue.empty();
-    }
-    if (hadWork)
-        mHost.BeginProgress();
+    // The thread counts as uploading until its last call that waits for the
+    // GUI thread (EndProgress) is over: a queue operation on the GUI thread
+    // never joins a thread that is waiting for it, and what it queues
+    // meanwhile is taken by this thread in another round.
     for (;;) {
-        UploadRequest request;
+        bool hadWork;
         {
             std::lock_guard<std::mutex> guard(mQueueLock);
-            if (mStopping) {
-                mQueue.clear();
-                mQueuedPaths.clear();
-            }
-            if (mQueue.empty()) {
-                mUploading = false;
-                break;
-            }
-            request = mQueue.front();
+            hadWork = !mQueue.empty() && !mStopping;
         }
-        UploadItem(request);
+        if (hadWork)
+            mHost.BeginProgress();
+        for (;;) {
+            UploadRequest request;
+            {
+                std::lock_guard<std::mutex> guard(mQueueLock);
+                if (mStopping) {
+                    mQueue.clear();
+                    mQueuedPaths.clear();
+                }
+                if (mQueue.empty())
+                    break;
+                request = mQueue.front();
+            }
+            UploadItem(request);
+            std::lock_guard<std::mutex> guard(mQueueLock);
+            if (!mQueue.empty())
+                mQueue.pop_front();
+            mQueuedPaths.erase(request.path);
+        }
+        if (hadWork)
+            mHost.EndProgress();
         std::lock_guard<std::mutex> guard(mQueueLock);
-        if (!mQueue.empty())
-            mQueue.pop_front();
-        mQueuedPaths.erase(request.path);
+        if (mStopping) {
+            mQueue.clear();
+            mQueuedPaths.clear();
+        }
+        if (mQueue.empty()) {
+            mUploading = false;
+            return;
+        }
     }
-    if (hadWork)
-        mHost.EndProgress();
 }
 
 bool SyncManager::UploadItem(const UploadRequest& request)

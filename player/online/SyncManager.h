@@ -96,7 +96,9 @@ private:
     std::mutex mQueueLock;
     std::deque<UploadRequest> mQueue;
     std::set<std::wstring> mQueuedPaths;
-    bool mUploading = false;  // the upload thread works the queue off (queue lock)
+    // The upload thread works the queue off or reports its end; cleared as the
+    // thread's last act (queue lock).
+    bool mUploading = false;
 
     std::mutex mThreadLock;
     std::thread mUploadThread;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuiThreadCall.h"
 #include "ICookieSource.h"
 #include "ILibrary.h"
 #include "IOnlineHost.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -145,7 +147,13 @@ public:
     }
     void ClearStatus(int) override {}
     void BeginProgress() override { Record(progress, L"begin"); }
-    void EndProgress() override { Record(progress, L"end"); }
+    void EndProgress() override
+    {
+        Record(progress, L"end");
+        // As the status manager does: the progress display is the GUI thread's.
+        if (marshalEndProgress)
+            Net::RunOnGuiThread([] {});
+    }
     void ShowMessage(const std::wstring& text) override { Record(messages, text); }
     void LogEngineError(const std::wstring& text) override { Record(engineLog, text); }
 
@@ -178,6 +186,7 @@ public:
     }
 
     API::ILibrary* library = nullptr;
+    std::atomic<bool> marshalEndProgress{false};
     std::vector<std::wstring> copied;
     std::vector<std::wstring> added;
     std::vector<std::wstring> sharedPaths;

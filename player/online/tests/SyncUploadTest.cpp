@@ -1,5 +1,9 @@
 #include "SyncTestSupport.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace Sonvia::Testing {
 namespace {
 
@@ -146,6 +150,45 @@ TEST_F(SyncUploadTest, AnUploadWithTheServiceDownShowsItsMessageAndTheQueueGoesO
     ASSERT_EQ(2u, messages.size());
     EXPECT_EQ(L"Error uploading file: Package down1", messages[0]);
     EXPECT_EQ(L"Error uploading file: Package down2", messages[1]);
+}
+
+TEST_F(SyncUploadTest, AnUploadQueuedWhileTheLastOneReportsItsEndIsTakenWithoutWaitingForIt)
+{
+    host.marshalEndProgress = true;
+    const fs::path first = Package("ending.sns");
+    const fs::path second = Package("next.sns");
+    ASSERT_TRUE(sync.QueueSkinUpload(Wide(first.string()), true));
+    // The upload thread now waits for this (the GUI) thread to show the end.
+    ASSERT_TRUE(host.WaitFor([&] { return host.Copy(host.progress).size() == 2; }));
+
+    // Should queueing wait for the upload thread, nothing else would ever release it.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool queued = false;
+    bool rescued = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> wait(lock);
+        if (!changed.wait_for(wait, std::chrono::seconds(30), [&] { return queued; })) {
+            rescued = true;
+            marshaller.Shutdown();
+        }
+    });
+    const bool accepted = sync.QueueSkinUpload(Wide(second.string()), true);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        queued = true;
+    }
+    changed.notify_all();
+    watchdog.join();
+    ASSERT_FALSE(rescued) << "queueing waited for the upload thread, which waited for the GUI thread";
+    EXPECT_TRUE(accepted);
+
+    ASSERT_TRUE(WaitUntilIdle());
+    const auto posts = service.posts(FakeOnlineService::UploadPath);
+    ASSERT_EQ(2u, posts.size());
+    EXPECT_EQ("next.sns", posts[1].part("uploadFile")->fileName);
+    const std::vector<std::wstring> progress{L"begin", L"end", L"begin", L"end"};
+    EXPECT_EQ(progress, host.Copy(host.progress));
 }
 
 TEST_F(SyncUploadTest, CloseEndsAnUploadInProgressAndDropsTheRest)
