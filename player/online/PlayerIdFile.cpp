@@ -1,5 +1,6 @@
 #include "PlayerIdFile.h"
 
+#include "PackageKeys.h"
 #include "ZipContainer.h"
 #include "errors/Exception.h"
 #include "helpers/CoreLog.h"
@@ -9,6 +10,7 @@
 #include <wx/stream.h>
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -71,25 +73,46 @@ void SetAside(const std::wstring& path)
 PlayerIdFile::Result PlayerIdFile::Load(const std::wstring& path)
 {
     Result result;
+    Guid guid;
+    guid.Generate();
+    const std::wstring newId = guid.GetText();
+
+    // Without usable package keys no container can be read or written: the
+    // file is not to blame, so it stays as it is and this run has an id of its own.
+    try {
+        IO::PackageKeys::Current();
+    } catch (const Exception& failure) {
+        Helpers::CoreLog::LogError(L"Event Manager: the player id file cannot be used: " + failure.GetMessage());
+        result.id = newId;
+        result.created = true;
+        return result;
+    }
+
     std::error_code error;
     if (fs::exists(fs::path(Helpers::ToUtf8(path)), error)) {
+        // The container throws the program's Exception or, for cipher text
+        // that is not whole blocks, the cipher's.
         try {
             result.id = ReadId(path);
         } catch (const Exception& failure) {
             Helpers::CoreLog::LogError(L"Event Manager: the player id file cannot be read: " + failure.GetMessage());
+        } catch (const std::exception& failure) {
+            Helpers::CoreLog::LogError(L"Event Manager: the player id file cannot be read: " +
+                                       Helpers::FromUtf8(failure.what()));
         }
         if (!result.id.empty())
             return result;
         SetAside(path);
     }
-    Guid guid;
-    guid.Generate();
-    result.id = guid.GetText();
+    result.id = newId;
     result.created = true;
     try {
         WriteId(path, result.id);
     } catch (const Exception& failure) {
         Helpers::CoreLog::LogError(L"Event Manager: the player id file cannot be written: " + failure.GetMessage());
+    } catch (const std::exception& failure) {
+        Helpers::CoreLog::LogError(L"Event Manager: the player id file cannot be written: " +
+                                   Helpers::FromUtf8(failure.what()));
     }
     return result;
 }

@@ -136,8 +136,15 @@ TEST_F(EventManagerTest, TheFirstStartMakesThePlayerIdAndRecordsTheInstallationB
 
 TEST_F(EventManagerTest, ADamagedPlayerIdFileIsSetAsideAndANewIdMade)
 {
-    const std::string damaged(4096, '\x5a');
-    for (const std::string& bytes : {damaged, std::string("\x00\x02", 2) + std::string(32, 'q')}) {
+    const std::string versionTwo("\x00\x00\x00\x02", 4);
+    const std::string cases[] = {
+        std::string(4096, '\x5a'),
+        std::string("\x00\x02", 2) + std::string(32, 'q'),
+        versionTwo + std::string(10, 's'),                          // shorter than the header and salt
+        versionTwo + std::string(16, 's') + std::string(40, 'c'),  // cipher text not whole blocks
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
         WriteBytes(MachineFolder() / "SONVIA.dat", bytes);
         EventManager events(host, Sources());
         events.Initialize();
@@ -149,6 +156,27 @@ TEST_F(EventManagerTest, ADamagedPlayerIdFileIsSetAsideAndANewIdMade)
         EXPECT_EQ((std::vector<std::string>{"6"}), EventIds(events.GetDocumentText()));
         events.Close();
     }
+}
+
+TEST_F(EventManagerTest, MalformedPackageKeysLeaveThePlayerIdFileAsItIs)
+{
+    {
+        EventManager first(host, Sources());
+        first.Initialize();
+        first.Close();
+    }
+    const std::string stored = ReadBytes(MachineFolder() / "SONVIA.dat");
+    IO::PackageKeys::SetSettingLookup([](const std::wstring& key) {
+        return key == IO::PackageKeys::ConstantSetting ? std::wstring(L"not hexadecimal") : std::wstring();
+    });
+    EventManager events(host, Sources());
+    events.Initialize();
+    IO::PackageKeys::SetSettingLookup(nullptr);
+    EXPECT_TRUE(events.IsNewInstallation());
+    EXPECT_EQ(36u, events.GetPlayerId().size());
+    EXPECT_EQ(stored, ReadBytes(MachineFolder() / "SONVIA.dat"));
+    EXPECT_FALSE(fs::exists(MachineFolder() / "SONVIA.dat.save"));
+    events.Close();
 }
 
 TEST_F(EventManagerTest, TheWorkerPostsTheOneLineDocumentWithTheUserOnlyWhenLoggedIn)
