@@ -29,6 +29,8 @@
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
+#include <exception>
+
 namespace Sonvia::UI::Panels {
 
 namespace Column = Services::PlaylistViewColumn;
@@ -262,11 +264,16 @@ void PlaylistView::ImportPackageFile()
     PlaylistManager* playlists = Playlists();
     if (playlists == nullptr)
         return;
+    const std::wstring path = dialog.GetPath().ToStdWstring();
     try {
         wxBusyCursor busy;
-        playlists->ImportPackage(dialog.GetPath().ToStdWstring());
+        playlists->ImportPackage(path);
     } catch (const Exception& error) {
         ModalBox::Show(this, error.GetMessage(), "Import Package", wxOK | wxICON_ERROR);
+    } catch (const std::exception&) {
+        // The container's cipher error: cipher text that is not whole blocks.
+        ModalBox::Show(this, L"The package " + path + L" cannot be installed: it is damaged.", "Import Package",
+                       wxOK | wxICON_ERROR);
     }
 }
 

@@ -106,8 +106,14 @@ void ResourceFile::Read(const std::wstring& folder, IO::ZipContainer& container,
     const std::wstring resourceFile = ResourcePath(folder);
     std::error_code error;
     const bool hasContainer = fs::exists(PathOf(resourceFile), error);
-    if (hasContainer)
-        container.Open(resourceFile);
+    if (hasContainer) {
+        try {
+            container.Open(resourceFile);
+        } catch (const Plugins::exception&) {
+            // Cipher text that is not whole blocks: as refused as any other damage.
+            throw Exception(L"Invalid Echoverse file");
+        }
+    }
 
     const auto& rows = ResourceList::Rows();
     for (int row = 0; row < ResourceList::RowCount; ++row) {

@@ -23,6 +23,7 @@
 
 #include <wx/filedlg.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace Sonvia::Testing {
@@ -441,6 +442,32 @@ TEST_F(PlaylistList, AStreamAddressGoesIntoTheSelectedPlaylistOnly)
     View()->Execute(PlaylistView::ImportUrl);
     EXPECT_EQ(0u, Entries(keyed));
     EXPECT_EQ(1u, Entries(into));
+}
+
+TEST_F(PlaylistList, APackageThatCannotBeReadIsReportedWhateverTheContainerThrows)
+{
+    const std::filesystem::path folder = World().Home() / "packages";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path plain = folder / "plain.sna";
+    const std::filesystem::path damaged = folder / "damaged.sna";
+    std::ofstream(plain, std::ios::binary) << "not a package at all";
+    // The version word, then cipher text that is not whole blocks.
+    std::ofstream(damaged, std::ios::binary) << std::string("\0\0\0\2", 4) << std::string(37, 'x');
+    const size_t playlists = PlaylistIds().size();
+    struct Case {
+        std::filesystem::path file;
+        std::wstring text;
+    };
+    for (const Case& c : {Case{plain, L"Invalid Echoverse file"},
+                          Case{damaged, L"The package " + damaged.wstring() + L" cannot be installed: it is damaged."}}) {
+        SCOPED_TRACE(c.file.string());
+        ModalAnswers::Get().Clear();
+        DialogScript::Get().QueuePaths({c.file.wstring()});
+        View()->Execute(PlaylistView::ImportPackage);
+        EXPECT_EQ("Import Package", LastBox().caption);
+        EXPECT_EQ(c.text, LastBox().text.ToStdWstring());
+    }
+    EXPECT_EQ(playlists, PlaylistIds().size());
 }
 
 TEST_F(PlaylistList, SharingChecksTheStreamsThenTheLoginThenUploads)

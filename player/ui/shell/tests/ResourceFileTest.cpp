@@ -183,16 +183,22 @@ TEST_F(LooseImages, PackingReplacesAnExistingResourceFile)
 
 TEST(ResourceFile, AResourceFileTheContainerRefusesStopsTheLoad)
 {
-    Sonvia::Testing::TemporaryFolder folder;
-    // Version word 7, then a salt and one block.
-    std::string bytes = {0, 0, 0, 7};
-    bytes.append(32, 'x');
-    std::ofstream(folder.Path() / "sonvia.res", std::ios::binary) << bytes;
-    try {
-        ReadAll(folder.Path());
-        FAIL() << "read a file of version 7";
-    } catch (const Sonvia::Exception& error) {
-        EXPECT_EQ(L"Invalid Echoverse file", error.GetMessage());
+    // Version word 7, then a salt and one block; version word 2, then cipher
+    // text that is not whole blocks.
+    for (const char version : {7, 2}) {
+        SCOPED_TRACE(static_cast<int>(version));
+        Sonvia::Testing::TemporaryFolder folder;
+        std::string bytes = {0, 0, 0, version};
+        bytes.append(version == 2 ? 37 : 32, 'x');
+        std::ofstream(folder.Path() / "sonvia.res", std::ios::binary) << bytes;
+        try {
+            ReadAll(folder.Path());
+            ADD_FAILURE() << "read a damaged file";
+        } catch (const Sonvia::Exception& error) {
+            EXPECT_EQ(L"Invalid Echoverse file", error.GetMessage());
+        } catch (const std::exception&) {
+            ADD_FAILURE() << "an error start-up reports without saying what is wrong";
+        }
     }
 }
 
