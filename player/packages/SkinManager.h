@@ -132,8 +132,10 @@ public:
     // Makes the package at `path` (a file, or an http, https or ftp address,
     // which is downloaded and replaced by the local path) the current
     // Echoverse. False when refused (a load runs, or the changes check said
-    // stop) or when the package cannot be opened (the user is told; a file in
-    // the skins folder is removed, elsewhere only its library row). Other
+    // stop) or when the package cannot be opened (the user is told and the
+    // library row goes; a file in the skins folder is kept aside as
+    // "<name>.bad", a file elsewhere stays; with package key settings that
+    // cannot be parsed nothing is touched). Other
     // failures throw SkinException and leave the current Echoverse as it was.
     bool LoadSkin(std::wstring& path, bool checkChanges, bool playStream);
     // Fires ChangesCheck; the flag a subscriber set (0 = go on). Not re-entrant.

@@ -3,6 +3,7 @@
 
 #include "CipherError.h"
 #include "ManifestNames.h"
+#include "PackageKeys.h"
 #include "SkinEventArgs.h"
 #include "SkinLocations.h"
 #include "SkinManagerHost.h"
@@ -84,6 +85,26 @@ bool ReadEntryBytes(ZipContainer& container, std::size_t limit, std::vector<unsi
 std::wstring ReadFailure(const std::wstring& message)
 {
     return L"Error loading Echoverse: " + message + L", the file will be removed.";
+}
+
+// Keeps a package the program cannot read beside its place as "<name>.bad"
+// (the newest only), out of the "*.sns" files the Echoverses folder lists.
+void SetAside(const std::wstring& path)
+{
+    std::string bytes;
+    if (!Helpers::TryToUtf8(path, bytes))
+        return;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(bytes, error))
+        return;
+    const std::string aside = bytes + ".bad";
+    std::filesystem::rename(bytes, aside, error);
+    if (error)
+        LogManager::GetInstance()->LogError(L"Echoverse Manager: could not set " + path + L" aside: " +
+                                            Helpers::FromUtf8(error.message()));
+    else
+        LogManager::GetInstance()->LogError(L"Echoverse Manager: the unreadable package was kept as " +
+                                            Helpers::FromUtf8(aside));
 }
 
 }  // namespace
@@ -238,6 +259,17 @@ bool SkinManager::LoadSkin(std::wstring& path, bool checkChanges, bool playStrea
 
     FireEvent(PreLoad, L"", path, nullptr);
 
+    // Keys that cannot be parsed open no package at all: the setting is at
+    // fault, not the file, which stays as it is.
+    try {
+        IO::PackageKeys::Current();
+    } catch (const Exception& error) {
+        LogManager::GetInstance()->LogError(L"Echoverse Manager: " + path + L" cannot be opened: " + error.GetMessage());
+        if (StatusManager* status = CoreImp::Get().GetStatusManager())
+            status->ShowMessage(L"Error loading Echoverse: " + error.GetMessage());
+        return false;
+    }
+
     ZipContainer container;
     try {
         OpenPackage(container, path);
@@ -320,12 +352,16 @@ void SkinManager::OnUnreadablePackage(const std::wstring& path)
     Library& library = TheLibrary();
     LibrarySession session(library);
     const std::wstring name = library.GetSkinName(path);
-    // Only the program's own copies are deleted; a package elsewhere (named
-    // on the command line, in a link) belongs to the user.
+    // The program's own copy leaves the Echoverses folder, kept aside; a
+    // package elsewhere (named on the command line, in a link) stays where it
+    // is. Either way only the library row goes: no package is ever deleted,
+    // whatever made it unreadable (damage, another program's key).
     const bool own = IsInSkinsFolder(path);
     if (StatusManager* status = CoreImp::Get().GetStatusManager())
         status->ShowMessage(own ? ReadFailure(name) : L"Error loading Echoverse: " + name);
-    RemoveSkin(path, own);
+    if (own)
+        SetAside(path);
+    RemoveSkin(path, false);
 }
 
 bool SkinManager::IsInSkinsFolder(const std::wstring& path) const

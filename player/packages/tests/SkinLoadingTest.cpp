@@ -163,7 +163,7 @@ TEST_F(SkinManagerTest, RefusedAndFailedLoadsLeaveTheCurrentEchoverse)
     EXPECT_EQ(L"First", skins->GetCurrentName());
 }
 
-TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndOnlyOwnCopiesRemoved)
+TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndKeptAsideNeverDeleted)
 {
     SkinEventLog events(*skins);
     StatusLog status;
@@ -208,7 +208,8 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndOnlyOwnCopiesRemoved)
         EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: Good, the file will be removed."},
                   status.Messages())
             << c.name;
-        EXPECT_FALSE(fs::exists(Helpers::ToUtf8(path))) << "the program's own copy goes: " << c.name;
+        EXPECT_FALSE(fs::exists(Helpers::ToUtf8(path))) << "the program's own copy leaves the folder: " << c.name;
+        EXPECT_EQ(c.bytes, ReadWholeFile(Helpers::ToUtf8(path) + ".bad")) << "and is kept aside: " << c.name;
         EXPECT_EQ(-1, SkinId(path)) << c.name;
         EXPECT_EQ(std::vector<std::wstring>{L"Removed:Good|" + path + L"|-"}, events.Of(L"Removed")) << c.name;
         EXPECT_EQ(before, Current(*skins)) << c.name;
@@ -227,13 +228,41 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndOnlyOwnCopiesRemoved)
     EXPECT_EQ("not a package", ReadWholeFile(elsewhere));
     EXPECT_EQ(-1, SkinId(outside));
 
-    // A link in the skins folder to a file elsewhere: the link goes, the file stays.
+    // A link in the skins folder to a file elsewhere: the link is set aside, the file stays.
     fs::create_symlink(elsewhere, SkinsFolder() / "link.sns");
     std::wstring link = Skins("link.sns");
     EXPECT_FALSE(skins->LoadSkin(link, false, false));
     EXPECT_FALSE(fs::is_symlink(SkinsFolder() / "link.sns"));
+    EXPECT_TRUE(fs::is_symlink(SkinsFolder() / "link.sns.bad"));
     EXPECT_EQ("not a package", ReadWholeFile(elsewhere));
     EXPECT_EQ(before, Current(*skins));
+}
+
+TEST_F(SkinManagerTest, PackageKeySettingsThatCannotBeParsedTouchNoPackage)
+{
+    StatusLog status;
+    std::wstring good = MakeSkin("kept.sns", ManifestText{L"Kept", L"u-kept"});
+    ASSERT_TRUE(skins->LoadSkin(good, false, false));
+    const std::string bytes = ReadWholeFile(Helpers::ToUtf8(good));
+    const int id = SkinId(good);
+    PropertyMap* settings = CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings");
+    const std::wstring constant = settings->Get(L"PackageKeyConstant");
+
+    for (const std::wstring& value : {std::wstring(63, L'a'), std::wstring(64, L'g')}) {
+        settings->Set(L"PackageKeyConstant", value);
+        status.entries.clear();
+        std::wstring path = good;
+        EXPECT_FALSE(skins->LoadSkin(path, false, false));
+        EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: The setting \"PackageKeyConstant\" must be "
+                                            L"64 hexadecimal digits."},
+                  status.Messages());
+        EXPECT_EQ(bytes, ReadWholeFile(Helpers::ToUtf8(good)));
+        EXPECT_FALSE(fs::exists(Helpers::ToUtf8(good) + ".bad"));
+        EXPECT_EQ(id, SkinId(good));
+    }
+    settings->Set(L"PackageKeyConstant", constant);
+    std::wstring again = good;
+    EXPECT_TRUE(skins->LoadSkin(again, false, false));
 }
 
 TEST_F(SkinManagerTest, HostileEntriesStayInsideTheirFolders)
