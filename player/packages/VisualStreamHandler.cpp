@@ -101,6 +101,33 @@ std::vector<std::string> SafeParts(const std::string& name)
     }
 }
 
+// The custom files under `folder` + `prefix`, by their names relative to
+// `folder` ("a/b.png"), as loading a package lays them out: hidden names are
+// left out, the built-in names at the top too, and a link to a folder is not
+// followed.
+void ListCustomFiles(const std::string& folder, const std::string& prefix, int depth, std::vector<std::string>& names)
+{
+    DIR* listing = opendir((folder + prefix).c_str());
+    if (listing == nullptr)
+        return;
+    std::vector<std::string> folders;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.' || (prefix.empty() && IsBuiltIn(name)))
+            continue;
+        const std::string path = folder + prefix + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            folders.push_back(name);
+        else if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            names.push_back(prefix + name);
+    }
+    closedir(listing);
+    if (depth < MaxFolderDepth)
+        for (const std::string& name : folders)
+            ListCustomFiles(folder, prefix + name + "/", depth + 1, names);
+}
+
 }  // namespace
 
 namespace {
@@ -246,17 +273,7 @@ void VisualStreamHandler::WriteFile(const std::wstring& name, API::IStreamContai
 void VisualStreamHandler::Write(API::IStreamContainer& container)
 {
     std::vector<std::string> names;
-    if (DIR* listing = opendir(Bytes(visualFolder_).c_str())) {
-        while (const dirent* entry = readdir(listing)) {
-            const std::string name = entry->d_name;
-            struct stat info;
-            if (name.empty() || name[0] == '.' || IsBuiltIn(name)
-                || stat((Bytes(visualFolder_) + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-                continue;
-            names.push_back(name);
-        }
-        closedir(listing);
-    }
+    ListCustomFiles(Bytes(visualFolder_), std::string(), 0, names);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const std::wstring wideName = Helpers::FromUtf8(name);

@@ -34,7 +34,8 @@ public:
     // becomes a file under the visual folder, unless its name is absolute,
     // climbs out or names a built-in file.
     void* Read(const std::wstring& name, API::IStreamContainer& container) override;
-    // The custom top-level files, then "movies.xml", then each text.
+    // The custom files, also those in subfolders ("a/b.png"), then
+    // "movies.xml", then each text.
     void Write(API::IStreamContainer& container) override;
     std::wstring GetName() override { return L"visual"; }
     // The texts Read hands out stay the handler's.

@@ -155,8 +155,11 @@ TEST_F(VisualStreamHandlerTest, SavingWritesCustomFilesKeysAndTexts)
     WriteWholeFile(InVisual("SONVIA.html"), "built in");
     WriteWholeFile(InVisual("photo.jpg"), std::string("\0\1\2jpeg", 7));
     WriteWholeFile(InVisual(".hidden"), "h");
-    fs::create_directories(InVisual("sub"));
+    fs::create_directories(InVisual("sub/deeper"));
+    fs::create_directories(InVisual(".cache"));
     WriteWholeFile(InVisual("sub/deep.png"), "d");
+    WriteWholeFile(InVisual("sub/deeper/SONVIA.html"), "not the built-in one");
+    WriteWholeFile(InVisual(".cache/x"), "c");
     VisualStreamHandler handler = Handler();
     handler.GetMovieKeys().keys = {MovieKey(0, L"a.xml"), MovieKey(1500, L"b & c.xml")};
     handler.GetMovieTexts()[L"b & c.xml"] = L"<b/>";
@@ -164,26 +167,40 @@ TEST_F(VisualStreamHandlerTest, SavingWritesCustomFilesKeysAndTexts)
     WriteWithHandler(handler, folder_.WideFile("p.sns"));
 
     const std::vector<PackageEntry> entries = ReadPackage(folder_.WideFile("p.sns"));
-    ASSERT_EQ(entries.size(), 4u);
+    ASSERT_EQ(entries.size(), 6u);
     EXPECT_EQ(entries[0].name, L"visual/photo.jpg");
     EXPECT_EQ(entries[0].data, std::string("\0\1\2jpeg", 7));
-    EXPECT_EQ(entries[1].name, L"visual/movies.xml");
-    EXPECT_EQ(entries[1].data, "<MovieKeys><MovieKey><FileName>a.xml</FileName><Time>0</Time></MovieKey><MovieKey>"
+    EXPECT_EQ(entries[1].name, L"visual/sub/deep.png");
+    EXPECT_EQ(entries[1].data, "d");
+    EXPECT_EQ(entries[2].name, L"visual/sub/deeper/SONVIA.html");
+    EXPECT_EQ(entries[3].name, L"visual/movies.xml");
+    EXPECT_EQ(entries[3].data, "<MovieKeys><MovieKey><FileName>a.xml</FileName><Time>0</Time></MovieKey><MovieKey>"
                                "<FileName>b &amp; c.xml</FileName><Time>1500</Time></MovieKey></MovieKeys>");
-    EXPECT_EQ(entries[2].name, L"visual/a.xml");
-    EXPECT_EQ(entries[2].data, "<a>\xc3\xa9</a>");
-    EXPECT_EQ(entries[3].name, L"visual/b & c.xml");
+    EXPECT_EQ(entries[4].name, L"visual/a.xml");
+    EXPECT_EQ(entries[4].data, "<a>\xc3\xa9</a>");
+    EXPECT_EQ(entries[5].name, L"visual/b & c.xml");
 
     // And back: after a load the visual folder holds the package's files only.
     VisualStreamHandler reader = Handler();
     ReadWithHandler(reader, folder_.WideFile("p.sns"));
     EXPECT_EQ(ReadWholeFile(InVisual("photo.jpg")), std::string("\0\1\2jpeg", 7));
-    EXPECT_FALSE(FileExists(InVisual("sub/deep.png")));
+    EXPECT_EQ(ReadWholeFile(InVisual("sub/deep.png")), "d");
+    EXPECT_EQ(ReadWholeFile(InVisual("sub/deeper/SONVIA.html")), "not the built-in one");
+    EXPECT_FALSE(FileExists(InVisual(".cache/x")));
     EXPECT_EQ(ReadWholeFile(InVisual("SONVIA.html")), "built in");
     ASSERT_EQ(reader.GetMovieKeys().keys.size(), 2u);
     EXPECT_EQ(reader.GetMovieKeys().keys[1].fileName, L"b & c.xml");
     EXPECT_EQ(reader.GetMovieKeys().keys[1].time, 1500);
     EXPECT_EQ(reader.GetMovieTexts().at(L"a.xml"), L"<a>\u00e9</a>");
+
+    // Saved again, the package holds every entry under the same name.
+    WriteWithHandler(reader, folder_.WideFile("again.sns"));
+    const std::vector<PackageEntry> again = ReadPackage(folder_.WideFile("again.sns"));
+    ASSERT_EQ(again.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(again[i].name, entries[i].name);
+        EXPECT_EQ(again[i].data, entries[i].data);
+    }
 }
 
 TEST_F(VisualStreamHandlerTest, TheTimeLineGivesEachTextOnce)
