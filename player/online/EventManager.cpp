@@ -150,7 +150,20 @@ bool EventManager::AddEvent(int id, std::vector<UsageEventData> data)
     if (!mHasDocument)
         return false;
     mEvents.push_back(std::move(event));
+    DropOldestBeyondLimit();
     return true;
+}
+
+void EventManager::DropOldestBeyondLimit()
+{
+    if (mEvents.size() <= MaxPendingEvents)
+        return;
+    mEvents.erase(mEvents.begin(), mEvents.begin() + static_cast<std::ptrdiff_t>(mEvents.size() - MaxPendingEvents));
+    if (!mDropLogged) {
+        mDropLogged = true;
+        Helpers::CoreLog::LogError(L"Event Manager: usage events cannot be posted; only the newest " +
+                                   std::to_wstring(MaxPendingEvents) + L" are kept.");
+    }
 }
 
 std::wstring EventManager::GetInstalledEmail()
@@ -294,12 +307,17 @@ void EventManager::DoWork()
         sending.swap(mEvents);
         text = UsageEventDocument::Write(mPlayerId, sending);
     }
-    if (mSync.UploadEvents(Helpers::FromUtf8(text)))
+    if (mSync.UploadEvents(Helpers::FromUtf8(text))) {
+        std::lock_guard<std::mutex> guard(mDocumentLock);
+        mDropLogged = false;
         return;
+    }
     // Kept for the next pass, ahead of what was recorded meanwhile.
     std::lock_guard<std::mutex> guard(mDocumentLock);
-    if (mHasDocument)
+    if (mHasDocument) {
         mEvents.insert(mEvents.begin(), std::make_move_iterator(sending.begin()), std::make_move_iterator(sending.end()));
+        DropOldestBeyondLimit();
+    }
 }
 
 }  // namespace Sonvia::Services

@@ -59,6 +59,9 @@ class EventManager : public ThreadHelper {
 public:
     static const wchar_t* const AppVersion;
     static constexpr int DefaultInterval = 300000;
+    // The most events kept while they cannot be posted (offline, or an event
+    // address they may not go to); beyond it the oldest are dropped.
+    static constexpr size_t MaxPendingEvents = 5000;
 
     // `sources` is asked once, by Initialize (when every service exists).
     EventManager(IOnlineHost& host, std::function<UsageEventSources()> sources);
@@ -118,6 +121,8 @@ private:
     void AddContactData(std::vector<UsageEventData>& data);
     void AddSongData(API::IPlaylistItemEx& item, std::vector<UsageEventData>& data);
     std::wstring GetInstalledEmail();
+    // Drops the oldest events beyond MaxPendingEvents (document lock held).
+    void DropOldestBeyondLimit();
 
     IOnlineHost& mHost;
     std::function<UsageEventSources()> mResolveSources;
@@ -132,6 +137,7 @@ private:
     std::mutex mDocumentLock;
     bool mHasDocument = false;
     std::vector<UsageEvent> mEvents;
+    bool mDropLogged = false;
 
     SkinManager_LoadedHandler mSkinLoadedHandler{this};
     Engine_SourceLoadedHandler mSourceLoadedHandler{this};

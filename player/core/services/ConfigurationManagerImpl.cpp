@@ -18,7 +18,9 @@ namespace {
 
 // Scheme and host of the online service; every address below starts with it
 // and each is a setting of its own, so a test can point any of them elsewhere.
-const std::wstring kSite = L"http://www.sonvia.example";
+// Https: login cookies and usage events go to the service over https only
+// (plain http only to the loopback address).
+const std::wstring kSite = L"https://www.sonvia.example";
 const wchar_t* const kOptionsMajor = L"0";
 const wchar_t* const kOptionsMinor = L"3";
 

@@ -78,6 +78,13 @@ TEST_F(ConfigurationTest, BuiltInDefaultsHoldEveryKeyOnce)
     EXPECT_EQ(L"error", AppSettings().Get(L"LogLevel"));
     EXPECT_EQ(L"60", AppSettings().Get(L"TotalTimeout"));
     const std::wstring site = AppSettings().Get(L"DomainUrl");
+    EXPECT_EQ(L"https://www.sonvia.example", site);
+    // Every address is on the service over https, where cookies and events may go.
+    for (const auto& [key, value] : defaults) {
+        if (key.size() > 3 && key.compare(key.size() - 3, 3, L"Url") == 0) {
+            EXPECT_EQ(0u, value.rfind(site, 0)) << std::string(key.begin(), key.end());
+        }
+    }
     EXPECT_EQ(site + L"/sonvia/media/S1.1.6.0", AppSettings().Get(L"OnlineMediaUrl"));
     EXPECT_EQ(site + L"/info/1.1.6.0", AppSettings().Get(L"AdvertUrl"));
     EXPECT_EQ(site + L"/config/osx/1.1.4.0", AppSettings().Get(L"MediaXmlUrl"));

@@ -249,6 +249,33 @@ TEST_F(EventManagerTest, WithTheServiceUnreachableNothingIsPostedAndEventsAreKep
     EXPECT_EQ((std::vector<std::string>{"6", "3", "4"}), EventIds(PostedDocument(0)));
 }
 
+TEST_F(EventManagerTest, EventsThatCannotBePostedKeepOnlyTheNewest)
+{
+    // Events may go over https only: this address never takes them.
+    settings.Set(L"EventUrl", L"http://www.example.test/sonvia/events.svc");
+    settings.Set(L"EventInterval", L"3600000");
+    EventManager events(host, Sources());
+    events.Initialize();
+    const size_t limit = EventManager::MaxPendingEvents;
+    for (size_t i = 0; i < limit + 10; ++i)
+        events.AddEvent(1, {Services::UsageEventData::Text(L"n", std::to_wstring(i))});
+    EXPECT_EQ(limit, events.GetPendingCount());
+    std::string text = events.GetDocumentText();
+    EXPECT_EQ(std::string::npos, text.find("value=\"9\""));
+    EXPECT_NE(std::string::npos, text.find("value=\"10\""));
+
+    // A pass that cannot post puts them back, still within the limit.
+    playerStart.Fire(nullptr, false);
+    ASSERT_TRUE(host.WaitFor([&] {
+        return LogLines::All().find(L"the events are kept") != std::wstring::npos && events.GetPendingCount() == limit;
+    }));
+    text = events.GetDocumentText();
+    EXPECT_EQ(std::string::npos, text.find("value=\"10\""));
+    EXPECT_NE(std::string::npos, text.find("<event id=\"3\"")) << "the start, the newest, is kept";
+    events.Close();
+    EXPECT_EQ(0u, service.requestCount(FakeOnlineService::EventPath));
+}
+
 TEST_F(EventManagerTest, AnIntervalOfZeroPostsNothing)
 {
     settings.Set(L"EventInterval", L"0");

@@ -1,6 +1,7 @@
 #include "OnlineTestSupport.h"
 #include "WebClient.h"
 #include "errors/WebException.h"
+#include "services/ConfigurationManagerImpl.h"
 
 #include <curl/curl.h>
 
@@ -197,6 +198,16 @@ TEST_F(WebClientTest, CookiesGoOnlyToTheServiceOverHttpsOrToTheLoopbackAddress)
     };
     for (const auto& [url, allowed] : cases)
         EXPECT_EQ(allowed, Net::LoginCookies::MaySendTo(url)) << url;
+}
+
+TEST_F(WebClientTest, TheShippedAddressesAreOnesTheCookiesAndEventsMayGoTo)
+{
+    PropertyMap shipped(L"appSettings");
+    for (const auto& [key, value] : Services::ConfigurationManagerImpl::BuiltInDefaults())
+        shipped.Set(key, value);
+    Net::OnlineSettings::SetLookup([&shipped](const std::wstring& key) { return shipped.Get(key); });
+    for (const wchar_t* key : {L"EventUrl", L"UploadUrl", L"PlaylistUploadUrl", L"HomeUrl"})
+        EXPECT_TRUE(Net::LoginCookies::MaySendTo(Narrow(shipped.Get(key)))) << Narrow(key);
 }
 
 TEST_F(WebClientTest, FormTablesAreEmptyAfterAPostThatRaised)

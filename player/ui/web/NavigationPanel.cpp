@@ -304,7 +304,7 @@ void NavigationPanel::Close()
 
 std::wstring NavigationPanel::SiteAddress() const
 {
-    return L"http://www." + Net::OnlineSettings::Get(Net::OnlineSettings::ServiceDomain);
+    return L"https://www." + Net::OnlineSettings::Get(Net::OnlineSettings::ServiceDomain);
 }
 
 void NavigationPanel::EndLoadStatus()

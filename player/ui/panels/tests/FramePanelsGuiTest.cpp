@@ -212,7 +212,7 @@ TEST_F(FrameTest, TheMenuBarIsBuiltFromTheRegisteredGroups)
         Testing::FakeWebViews::Of(dynamic_cast<UI::Panels::BrowserPanel*>(form->GetPanels().advert));
     ASSERT_NE(nullptr, advert);
     ASSERT_FALSE(advert->loads.empty());
-    EXPECT_EQ("http://www.sonvia.example/sonvia/newpages/Feedback.html", advert->loads.back())
+    EXPECT_EQ("https://www.sonvia.example/sonvia/newpages/Feedback.html", advert->loads.back())
         << "the help pages show in the advert's place";
 }
 

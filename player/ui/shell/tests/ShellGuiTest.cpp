@@ -380,7 +380,7 @@ TEST_F(MainWindowTest, AnEchoverseLinkShowsTheHomeTaskAtThePackagesPage)
     form->OpenPath("sns://127.0.0.1/skins/Blue.SNS?v=1.0");
     EXPECT_EQ(1, Tasks().IsTaskVisible(0));
     ASSERT_NE(nullptr, home->GetBrowserView());
-    EXPECT_EQ(L"http://www.sonvia.example/sonvia/skin/SBlue", home->GetBrowserView()->GetUrl());
+    EXPECT_EQ(L"https://www.sonvia.example/sonvia/skin/SBlue", home->GetBrowserView()->GetUrl());
     Sonvia::UI::Panels::BrowserPanel::SetReachabilityCheck(nullptr);
 }
 

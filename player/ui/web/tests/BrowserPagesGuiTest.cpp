@@ -325,17 +325,17 @@ TEST_F(BrowserPages, AddressFieldShowsTheSiteForServiceAndProgramPagesAndNothing
 {
     auto* navigation = Make<NavigationPanel>(std::wstring(L"http://home.test/"));
     FakeWebView* view = View();
-    EXPECT_EQ("http://www.127.0.0.1", navigation->GetAddressField()->GetValue());
+    EXPECT_EQ("https://www.127.0.0.1", navigation->GetAddressField()->GetValue());
 
     view->Navigate(Gate::LinkClicked, L"http://other.test/x");
     ProcessEvents();
     EXPECT_EQ("http://other.test/x", navigation->GetAddressField()->GetValue());
     view->Navigate(Gate::LinkClicked, L"http://127.0.0.1:9/sonvia/page");
     ProcessEvents();
-    EXPECT_EQ("http://www.127.0.0.1", navigation->GetAddressField()->GetValue());
+    EXPECT_EQ("https://www.127.0.0.1", navigation->GetAddressField()->GetValue());
     view->Navigate(Gate::LinkClicked, FileAddress(BrowserPanel::LocalPage(BrowserPanel::ConnectingPage)));
     ProcessEvents();
-    EXPECT_EQ("http://www.127.0.0.1", navigation->GetAddressField()->GetValue());
+    EXPECT_EQ("https://www.127.0.0.1", navigation->GetAddressField()->GetValue());
     view->Navigate(Gate::LinkClicked, L"file:///tmp/");
     ProcessEvents();
     EXPECT_EQ("", navigation->GetAddressField()->GetValue());
