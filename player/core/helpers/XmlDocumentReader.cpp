@@ -19,9 +19,18 @@ bool XmlDocumentReader::Parse(std::string_view bytes, TiXmlDocument& document, s
         reason = "a NUL byte";
         return false;
     }
+    std::string repaired;
     if (!IsValidUtf8(bytes)) {
-        reason = "not UTF-8";
-        return false;
+        if (!limits.replaceInvalidUtf8) {
+            reason = "not UTF-8";
+            return false;
+        }
+        repaired = ToUtf8(FromUtf8(bytes));
+        bytes = repaired;
+        if (bytes.size() > limits.maxBytes) {
+            reason = "larger than " + std::to_string(limits.maxBytes) + " bytes";
+            return false;
+        }
     }
     // A byte-order mark is the only thing allowed before the markup.
     std::string_view markup = bytes;

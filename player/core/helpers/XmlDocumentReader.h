@@ -18,6 +18,9 @@ public:
     struct Limits {
         std::size_t maxBytes = 16u << 20;
         int maxDepth = 64;
+        // Bytes that are not UTF-8 become U+FFFD instead of refusing the
+        // document, for files written by hand or by other programs.
+        bool replaceInvalidUtf8 = false;
     };
 
     // False, with the document in an unspecified state, when refused.

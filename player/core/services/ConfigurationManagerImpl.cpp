@@ -156,7 +156,12 @@ int ConfigurationManagerImpl::OnPlayerExitHandler::Invoke(API::IBase*, API::IEve
     return 0;
 }
 
-ConfigurationManagerImpl::ConfigurationManagerImpl() : mConfiguration(L"configuration"), mOptions(L"options") {}
+ConfigurationManagerImpl::ConfigurationManagerImpl() : mConfiguration(L"configuration"), mOptions(L"options")
+{
+    // "Sonvia.exe.config" is written by hand or by other tools and may hold
+    // sections of theirs; "options.xml" is the program's own, taken whole or not at all.
+    mConfiguration.SetReadMode(PropertyMap::ReadMode::Tolerant);
+}
 
 ConfigurationManagerImpl::~ConfigurationManagerImpl()
 {

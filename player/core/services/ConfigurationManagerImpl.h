@@ -23,7 +23,9 @@ namespace Sonvia::Services {
 //
 // A file that cannot be read (or an options file of another version) is moved
 // aside to "<name>.bad", replacing an older one, and the program goes on with
-// the defaults; the next save writes a whole new options file.
+// the defaults; the next save writes a whole new options file. The
+// configuration file is read tolerantly (PropertyMap::ReadMode): only one that
+// is no XML at all, or beyond the size and depth limits, counts as unreadable.
 class ConfigurationManagerImpl : public API::IService {
 public:
     ConfigurationManagerImpl();

@@ -35,6 +35,10 @@ void PropertyCollection::FromXml(TiXmlNode* parent)
         ClearReadError();
         return;
     }
+    if (GetReadMode() == ReadMode::Tolerant) {
+        ReadTolerantly(root);
+        return;
+    }
 
     // Check everything first: a document is taken whole or not at all.
     std::string reason;
@@ -67,6 +71,34 @@ void PropertyCollection::FromXml(TiXmlNode* parent)
             Set(entry.first, entry.second);
         }
     }
+    ClearReadError();
+}
+
+void PropertyCollection::ReadTolerantly(TiXmlElement* root)
+{
+    std::string leftOut;
+    for (const TiXmlElement* child = root->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
+        std::string reason;
+        if (SettingsXml::HasChildElement(*child)) {
+            std::wstring name;
+            if (!SettingsXml::ReadName(*child, name, reason) || name.find(L'\uFFFD') != std::wstring::npos) {
+                leftOut += (leftOut.empty() ? "" : "; ") + std::string("a section whose name is not UTF-8");
+                continue;
+            }
+            PropertyMap* section = GetSection(name);
+            section->SetReadMode(ReadMode::Tolerant);
+            section->FromXml(root);
+            SetSection(name, section);
+        } else {
+            SettingsXml::Entry entry;
+            if (SettingsXml::ReadEntry(*child, entry, reason, true))
+                Set(entry.first, entry.second);
+            else
+                leftOut += (leftOut.empty() ? "" : "; ") + reason;
+        }
+    }
+    if (!leftOut.empty())
+        LogLeftOut(leftOut);
     ClearReadError();
 }
 

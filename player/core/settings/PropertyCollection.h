@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class TiXmlElement;
+
 namespace Sonvia {
 
 // The settings store: a PropertyMap of its own entries plus named sections,
@@ -26,7 +28,8 @@ public:
     // Reads parent's first child element, whatever its name: a child without
     // child elements is an entry of the collection, a child with child elements a
     // section of that name. Merges; refuses the document whole when anything in
-    // it is out of form.
+    // it is out of form, unless read tolerantly (see ReadMode), when every
+    // section is read as far as it can be.
     void FromXml(TiXmlNode* parent) override;
     // Drops the section table (the section objects stay alive), then the entries.
     void Clear() override;
@@ -43,6 +46,7 @@ public:
     std::map<std::wstring, PropertyMap*> GetSections() const;
 
 private:
+    void ReadTolerantly(TiXmlElement* root);
     void Keep(PropertyMap* section);
 
     mutable std::mutex mSectionLock;

@@ -36,6 +36,7 @@ void PropertyMap::Deserialize(std::istream& in)
     Helpers::XmlDocumentReader::Limits limits;
     limits.maxBytes = SettingsXml::MaxBytes;
     limits.maxDepth = SettingsXml::MaxDepth;
+    limits.replaceInvalidUtf8 = mReadMode == ReadMode::Tolerant;
     if (!Helpers::XmlDocumentReader::Read(in, document, reason, limits)) {
         Refuse(reason);
         return;
@@ -64,10 +65,13 @@ void PropertyMap::FromXml(TiXmlNode* parent)
     }
     std::vector<SettingsXml::Entry> entries;
     std::string reason;
-    if (!SettingsXml::ReadEntries(*element, entries, reason)) {
+    const bool tolerant = mReadMode == ReadMode::Tolerant;
+    if (!SettingsXml::ReadEntries(*element, entries, reason, tolerant)) {
         Refuse(reason);
         return;
     }
+    if (tolerant && !reason.empty())
+        LogLeftOut(reason);
     SetAll(entries);
     ClearReadError();
 }
@@ -128,6 +132,11 @@ void PropertyMap::Refuse(const std::string& reason)
     Helpers::CoreLog::LogError(L"Settings \"" + mName + L"\" not read: " + text);
     std::lock_guard<std::mutex> guard(mLock);
     mReadError = text;
+}
+
+void PropertyMap::LogLeftOut(const std::string& reason) const
+{
+    Helpers::CoreLog::LogError(L"Settings \"" + mName + L"\": left out " + Helpers::FromUtf8(reason));
 }
 
 void PropertyMap::ClearReadError()

@@ -20,6 +20,13 @@ class PropertyMap : public API::ISerializable, public API::IXMLSerializable {
 public:
     using Entries = std::map<std::wstring, std::wstring>;
 
+    // How a document is read. Whole: anything out of form refuses it whole
+    // (the files the program writes itself). Tolerant: for files written by
+    // hand or by other programs; bytes that are not UTF-8 and elements nested
+    // inside entries are passed over, entries holding such bytes are left
+    // out, and the rest is read. The size and depth limits hold either way.
+    enum class ReadMode { Whole, Tolerant };
+
     explicit PropertyMap(const std::wstring& name);
     ~PropertyMap() override;
     PropertyMap(const PropertyMap&) = delete;
@@ -54,6 +61,8 @@ public:
     Entries GetEntries() const;
     // Why the last Deserialize or FromXml refused its input; empty when it did not.
     std::wstring GetReadError() const;
+    void SetReadMode(ReadMode mode) { mReadMode = mode; }
+    ReadMode GetReadMode() const { return mReadMode; }
 
     SnEvent Changed;
 
@@ -63,12 +72,15 @@ protected:
     void ClearReadError();
     // Stores entries read from a checked document.
     void SetAll(const std::vector<std::pair<std::wstring, std::wstring>>& entries);
+    // Logs what a tolerant read left out.
+    void LogLeftOut(const std::string& reason) const;
 
 private:
     const std::wstring mName;
     mutable std::mutex mLock;
     Entries mEntries;
     std::wstring mReadError;
+    ReadMode mReadMode = ReadMode::Whole;
 };
 
 }  // namespace Sonvia

@@ -33,21 +33,35 @@ void SettingsXml::WriteEntry(TiXmlElement& map, const std::wstring& key, const s
     map.LinkEndChild(entry);
 }
 
-bool SettingsXml::ReadEntry(const TiXmlElement& element, Entry& entry, std::string& reason)
+bool SettingsXml::ReadEntry(const TiXmlElement& element, Entry& entry, std::string& reason, bool tolerant)
 {
-    if (HasChildElement(element)) {
+    if (!tolerant && HasChildElement(element)) {
         reason = "an element nested inside the entry \"" + element.ValueStr() + "\"";
         return false;
     }
-    return ReadAttribute(element, "key", entry.first, reason) && ReadAttribute(element, "value", entry.second, reason);
+    if (!ReadAttribute(element, "key", entry.first, reason) || !ReadAttribute(element, "value", entry.second, reason))
+        return false;
+    if (tolerant && (entry.first.find(L'\uFFFD') != std::wstring::npos ||
+                     entry.second.find(L'\uFFFD') != std::wstring::npos)) {
+        reason = "the entry \"" + Helpers::ToUtf8(entry.first) + "\" holds bytes that are not UTF-8";
+        return false;
+    }
+    return true;
 }
 
-bool SettingsXml::ReadEntries(const TiXmlElement& map, std::vector<Entry>& entries, std::string& reason)
+bool SettingsXml::ReadEntries(const TiXmlElement& map, std::vector<Entry>& entries, std::string& reason, bool tolerant)
 {
     for (const TiXmlElement* child = map.FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
         Entry entry;
-        if (!ReadEntry(*child, entry, reason))
-            return false;
+        std::string why;
+        if (!ReadEntry(*child, entry, why, tolerant)) {
+            if (!tolerant) {
+                reason = why;
+                return false;
+            }
+            reason += (reason.empty() ? "" : "; ") + why;
+            continue;
+        }
         entries.push_back(std::move(entry));
     }
     return true;

@@ -24,9 +24,15 @@ public:
     static void WriteEntry(TiXmlElement& map, const std::wstring& key, const std::wstring& value);
     // An entry element, whatever its name: its "key" and "value" (missing ones
     // read as empty). Refused when it holds elements or a text is not UTF-8.
-    static bool ReadEntry(const TiXmlElement& element, Entry& entry, std::string& reason);
+    // Read tolerantly (a file the program never writes), elements inside it
+    // are ignored, and it is refused when a text holds U+FFFD, the mark of
+    // bytes that were not UTF-8.
+    static bool ReadEntry(const TiXmlElement& element, Entry& entry, std::string& reason, bool tolerant = false);
     // Every child element of a map element as an entry, in document order.
-    static bool ReadEntries(const TiXmlElement& map, std::vector<Entry>& entries, std::string& reason);
+    // Tolerantly, an entry that cannot be read is left out (true, with the
+    // reasons in `reason`); otherwise it refuses the map (false).
+    static bool ReadEntries(const TiXmlElement& map, std::vector<Entry>& entries, std::string& reason,
+                            bool tolerant = false);
     // The element's name, refused when it is not UTF-8.
     static bool ReadName(const TiXmlElement& element, std::wstring& name, std::string& reason);
     static bool HasChildElement(const TiXmlElement& element);

@@ -133,6 +133,48 @@ TEST_F(ConfigurationTest, UnreadableConfigurationFileIsKeptAsideAndDefaultsStand
     EXPECT_TRUE(fs::exists(ConfigFile().string() + ".bad"));
 }
 
+// A file of the installation, written by hand or by other tools: what is not
+// ours or not in form is passed over, and the settings are still read.
+TEST_F(ConfigurationTest, ConfigurationFileIsReadPastWhatOtherToolsPutInIt)
+{
+    const std::string settings = "<appSettings><add key=\"LogLevel\" value=\"debug\"/></appSettings>";
+    const std::pair<const char*, std::string> cases[] = {
+        {"diagnostics block",
+         "<configuration><system.diagnostics><sources><source name=\"x\"><listeners><add name=\"y\"/>"
+         "</listeners></source></sources></system.diagnostics>" + settings + "</configuration>"},
+        {"not UTF-8 in a comment", "<configuration><!-- caf\xe9 -->" + settings + "</configuration>"},
+        {"not UTF-8 in another section",
+         "<configuration><other><add key=\"a\" value=\"\xff\"/></other>" + settings + "</configuration>"},
+        {"element inside an entry",
+         "<configuration><appSettings><add key=\"LogLevel\" value=\"debug\"><note/></add></appSettings>"
+         "</configuration>"},
+        {"not UTF-8 in a value of ours",
+         "<configuration><appSettings><add key=\"TotalTimeout\" value=\"6\xb0\"/>"
+         "<add key=\"LogLevel\" value=\"debug\"/></appSettings></configuration>"},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        WriteSettings(ConfigFile(), bytes);
+        Start();
+        EXPECT_EQ(L"debug", AppSettings().Get(L"LogLevel"));
+        EXPECT_EQ(L"60", AppSettings().Get(L"TotalTimeout")) << "a value that is not UTF-8 is not taken";
+        EXPECT_EQ(bytes, ReadWholeFile(ConfigFile()));
+        EXPECT_FALSE(fs::exists(ConfigFile().string() + ".bad"));
+        CoreImp::Get().CloseServices();
+    }
+
+    // The limits stand: a document nested too deeply is refused whole.
+    std::string deep = "<configuration>" + settings;
+    for (int level = 0; level < 20; ++level)
+        deep += "<d" + std::to_string(level) + ">";
+    for (int level = 19; level >= 0; --level)
+        deep += "</d" + std::to_string(level) + ">";
+    WriteSettings(ConfigFile(), deep + "</configuration>");
+    Start();
+    EXPECT_EQ(L"error", AppSettings().Get(L"LogLevel"));
+    EXPECT_TRUE(fs::exists(ConfigFile().string() + ".bad"));
+}
+
 TEST_F(ConfigurationTest, CurrentOptionsFileLoadsAsItIs)
 {
     WriteSettings(OptionsFile(), kCurrentOptions);
