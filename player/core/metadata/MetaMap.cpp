@@ -45,13 +45,18 @@ MetaMap& MetaMap::operator=(const MetaMap& other)
 
 MetaMap::~MetaMap() = default;
 
+const char* MetaMap::KeepText(std::string text)
+{
+    mValueText = std::make_shared<const std::string>(std::move(text));
+    return mValueText->c_str();
+}
+
 const char* MetaMap::GetValue(Metadata_Type key)
 {
     std::string text;
     if (!Helpers::TryToUtf8((*this)[key], text))
         return nullptr;
-    mValueText = std::move(text);
-    return mValueText.c_str();
+    return KeepText(std::move(text));
 }
 
 int MetaMap::SetValue(Metadata_Type key, const char* utf8)
@@ -62,8 +67,7 @@ int MetaMap::SetValue(Metadata_Type key, const char* utf8)
 
 const char* MetaMap::GetTypeName(Metadata_Type key)
 {
-    mValueText = Helpers::ToUtf8(GetNameFromType(key));
-    return mValueText.c_str();
+    return KeepText(Helpers::ToUtf8(GetNameFromType(key)));
 }
 
 bool MetaMap::HasValue(Metadata_Type key)

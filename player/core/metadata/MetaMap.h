@@ -4,6 +4,7 @@
 #include "metadata/Metadata_Type.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Sonvia::API {
@@ -15,7 +16,9 @@ namespace Sonvia::API {
 class MetaMap : public IMetadata, public std::map<Metadata_Type, std::wstring> {
 public:
     MetaMap() = default;
-    // Copies copy: the source keeps its entries and the text its GetValue handed out.
+    // Copies take the entries and share the text the source's GetValue (or
+    // GetTypeName) handed out last, so that text stays valid while either
+    // record keeps it; the source's next call makes a new text.
     MetaMap(const MetaMap& other);
     MetaMap& operator=(const MetaMap& other);
     ~MetaMap() override;
@@ -41,8 +44,11 @@ public:
     static std::wstring GetNameFromType(Metadata_Type key);
 
 private:
-    // The text GetValue or GetTypeName returned last.
-    std::string mValueText;
+    // Hands out a new text, leaving any earlier one to the records that share it.
+    const char* KeepText(std::string text);
+
+    // The text GetValue or GetTypeName returned last (shared with copies).
+    std::shared_ptr<const std::string> mValueText;
 };
 
 }  // namespace Sonvia::API

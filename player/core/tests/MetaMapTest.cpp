@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Sonvia::API {
 namespace {
@@ -108,6 +109,22 @@ TEST_F(MetaMapTest, TextsStayValidUntilTheNextCallOnTheSameRecord)
     // The next call on the source replaces its text.
     EXPECT_STREQ(record.GetValue(NAME), "A");
     EXPECT_STREQ(copy.GetValue(LOCATION), "/music/a.mp3");
+}
+
+TEST_F(MetaMapTest, ACopyMadeAfterGetValueKeepsThatTextAndTheSourceMakesANewOne)
+{
+    MetaMap record;
+    record[LOCATION] = L"/music/a.mp3";
+    record[NAME] = L"A";
+    const char* location = record.GetValue(LOCATION);
+    std::vector<MetaMap> list;
+    list.push_back(record);
+
+    const char* name = record.GetValue(NAME);
+    EXPECT_STREQ(name, "A");
+    EXPECT_STREQ(location, "/music/a.mp3") << "the copy keeps the text handed out before it was made";
+    EXPECT_STREQ(list[0].GetValue(NAME), "A");
+    EXPECT_STREQ(name, "A") << "each record's calls replace only its own text";
 }
 
 TEST_F(MetaMapTest, ReleaseFreesARecordHandedOutThroughIMetadata)
