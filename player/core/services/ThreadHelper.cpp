@@ -27,13 +27,23 @@ ThreadHelper::ThreadHelper() = default;
 
 ThreadHelper::~ThreadHelper()
 {
-    mRunning.store(false);
-    {
-        std::lock_guard<std::mutex> guard(mSleepMutex);
-        mWakeRequested = true;
+    mShared->running.store(false);
+    Wake();
+    if (!mThread.joinable())
+        return;
+    if (std::this_thread::get_id() == mThread.get_id()) {
+        mThread.detach();
+        return;
     }
-    mWakeCondition.notify_all();
-    Join();
+    if (WaitUntilFinished()) {
+        mThread.join();
+        return;
+    }
+    // A worker stuck in its work must not hold the program's exit; it keeps
+    // only the shared state alive from here on.
+    LogManager::GetInstance()->LogError(mName + L": the worker did not stop within " + std::to_wstring(mStopTimeout) +
+                                        L" ms; it is abandoned.");
+    mThread.detach();
 }
 
 void ThreadHelper::Initialize()
@@ -52,26 +62,23 @@ void ThreadHelper::Start()
         Stop();
         Join();
     }
+    mName = NameOf(*this);
     {
-        std::lock_guard<std::mutex> guard(mSleepMutex);
-        mFinished = false;
-        mWakeRequested = false;
+        std::lock_guard<std::mutex> guard(mShared->sleepMutex);
+        mShared->finished = false;
+        mShared->wakeRequested = false;
     }
-    mRunning.store(true);
-    mThread = std::thread([this] { Entry(); });
+    mShared->running.store(true);
+    mThread = std::thread([this, shared = mShared] { Entry(); });
 }
 
 void ThreadHelper::Stop()
 {
     if (std::this_thread::get_id() == mThread.get_id())
         return;
-    mRunning.store(false);
-    std::unique_lock<std::mutex> lock(mSleepMutex);
-    mWakeRequested = true;
-    mWakeCondition.notify_all();
-    const bool finished = mStoppedCondition.wait_for(lock, std::chrono::milliseconds(mStopTimeout), [this] { return mFinished; });
-    lock.unlock();
-    if (!finished) {
+    mShared->running.store(false);
+    Wake();
+    if (!WaitUntilFinished()) {
         LogManager::GetInstance()->LogError(NameOf(*this) + L": the worker did not stop within " +
                                             std::to_wstring(mStopTimeout) + L" ms; it is left to finish its work.");
         return;
@@ -80,39 +87,49 @@ void ThreadHelper::Stop()
         mThread.join();
 }
 
+bool ThreadHelper::WaitUntilFinished()
+{
+    Shared& shared = *mShared;
+    std::unique_lock<std::mutex> lock(shared.sleepMutex);
+    return shared.stoppedCondition.wait_for(lock, std::chrono::milliseconds(mStopTimeout),
+                                            [&shared] { return shared.finished; });
+}
+
 void ThreadHelper::Wake()
 {
     {
-        std::lock_guard<std::mutex> guard(mSleepMutex);
-        mWakeRequested = true;
+        std::lock_guard<std::mutex> guard(mShared->sleepMutex);
+        mShared->wakeRequested = true;
     }
-    mWakeCondition.notify_all();
+    mShared->wakeCondition.notify_all();
 }
 
 int ThreadHelper::Entry()
 {
+    // Held for the whole run: the helper may be gone when a long run returns.
+    const std::shared_ptr<Shared> shared = mShared;
     const int id = static_cast<int>(syscall(SYS_gettid));
     mThreadId.store(id);
     setpriority(PRIO_PROCESS, static_cast<id_t>(id), kWorkerNice);
 
-    while (mRunning.load() && mInterval.load() > 0) {
+    while (shared->running.load() && shared->interval.load() > 0) {
         {
-            std::lock_guard<std::mutex> work(mWorkMutex);
+            std::lock_guard<std::mutex> work(shared->workMutex);
             try {
                 DoWork();
             } catch (...) {
                 // Dropped: the next run follows after the interval.
             }
         }
-        std::unique_lock<std::mutex> lock(mSleepMutex);
-        mWakeCondition.wait_for(lock, std::chrono::milliseconds(mInterval.load()),
-                                [this] { return mWakeRequested || !mRunning.load(); });
-        mWakeRequested = false;
+        std::unique_lock<std::mutex> lock(shared->sleepMutex);
+        shared->wakeCondition.wait_for(lock, std::chrono::milliseconds(shared->interval.load()),
+                                       [&shared] { return shared->wakeRequested || !shared->running.load(); });
+        shared->wakeRequested = false;
     }
 
-    std::lock_guard<std::mutex> guard(mSleepMutex);
-    mFinished = true;
-    mStoppedCondition.notify_all();
+    std::lock_guard<std::mutex> guard(shared->sleepMutex);
+    shared->finished = true;
+    shared->stoppedCondition.notify_all();
     return 0;
 }
 

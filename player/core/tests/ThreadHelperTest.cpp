@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -147,6 +150,78 @@ TEST(ThreadHelper, WorkThatIgnoresStopIsLeftToFinishNeverKilled)
     worker.WaitForRuns(2);
     worker.Stop();
     EXPECT_EQ(0, worker.Live());
+}
+
+// Work that ignores the stop request until the test lets it go. The worker
+// keeps the gate alive itself, as it may outlive its helper.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool destroyed = false;
+    bool rescued = false;
+    bool release = false;
+    bool returned = false;
+};
+
+class StubbornWorker : public Sonvia::Services::ThreadHelper {
+public:
+    explicit StubbornWorker(std::shared_ptr<Gate> gate) : mGate(std::move(gate))
+    {
+        SetInterval(kHour);
+        SetStopTimeout(20);
+    }
+    ~StubbornWorker() override { Stop(); }
+    const char* GetName() override { return "Stubborn Worker"; }
+
+protected:
+    void DoWork() override
+    {
+        const std::shared_ptr<Gate> gate = mGate;
+        std::unique_lock<std::mutex> wait(gate->lock);
+        gate->entered = true;
+        gate->changed.notify_all();
+        gate->changed.wait(wait, [&] { return gate->release; });
+        gate->returned = true;
+        gate->changed.notify_all();
+    }
+
+private:
+    std::shared_ptr<Gate> mGate;
+};
+
+TEST(ThreadHelper, DestroyingAHelperWhoseWorkIgnoresStopAbandonsTheWorkerInsteadOfHanging)
+{
+    auto gate = std::make_shared<Gate>();
+    auto worker = std::make_unique<StubbornWorker>(gate);
+    worker->Start();
+    {
+        std::unique_lock<std::mutex> wait(gate->lock);
+        gate->changed.wait(wait, [&] { return gate->entered; });
+    }
+    // Should the destruction wait for the work, only this would ever end it.
+    std::thread rescue([gate] {
+        std::unique_lock<std::mutex> wait(gate->lock);
+        if (!gate->changed.wait_for(wait, std::chrono::seconds(30), [&] { return gate->destroyed; })) {
+            gate->rescued = true;
+            gate->release = true;
+            gate->changed.notify_all();
+        }
+    });
+    worker.reset();
+    {
+        std::lock_guard<std::mutex> guard(gate->lock);
+        gate->destroyed = true;
+    }
+    gate->changed.notify_all();
+    rescue.join();
+    EXPECT_FALSE(gate->rescued) << "the destructor waited for work that ignored the stop request";
+
+    // Let go, the abandoned work returns and its thread ends on its own.
+    std::unique_lock<std::mutex> wait(gate->lock);
+    gate->release = true;
+    gate->changed.notify_all();
+    gate->changed.wait(wait, [&] { return gate->returned; });
 }
 
 TEST(ThreadHelper, TwoStartsLeaveOneWorker)
