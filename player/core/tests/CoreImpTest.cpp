@@ -42,6 +42,9 @@ protected:
     void SetUp() override
     {
         Journal().clear();
+        // A fresh log service: tests that start only part of the core leave
+        // lines queued in the one they made, which would reach this "app.log".
+        delete Sonvia::Services::LogManager::GetInstance();
         catalog.appFolder = home.Root() / "app";
         CoreImp::Get().SetServiceCatalog(&catalog);
     }
