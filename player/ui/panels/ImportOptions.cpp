@@ -46,6 +46,14 @@ std::wstring AppSetting(const wchar_t* key)
                                     : std::wstring();
 }
 
+// As the installer program says it: nothing downloaded can be checked.
+wxString NoChecksumMessage(const std::wstring& digest)
+{
+    if (digest.empty())
+        return "No checksum is configured for the decoder (\"AacDecoderSha256\"), so nothing was downloaded.";
+    return "The decoder's checksum (\"AacDecoderSha256\") must be 64 hexadecimal digits, so nothing was downloaded.";
+}
+
 std::wstring ItunesLibraryFile()
 {
     Services::PathManager* paths = CoreImp::Get().GetPathManager();
@@ -262,6 +270,10 @@ void ImportOptions::InstallAacDecoder()
     case AacDecoderInstaller::Result::NoPermission:
         if (status != nullptr)
             status->ShowMessage(L"You do not have sufficient permissions to install the AAC Decoder.");
+        break;
+    case AacDecoderInstaller::Result::NoChecksum:
+        ErrorDialog(this, NoChecksumMessage(AppSetting(L"AacDecoderSha256")), "Checksum Error", wxOK | wxICON_ERROR)
+            .ShowModal();
         break;
     case AacDecoderInstaller::Result::DownloadFailed:
         ErrorDialog(this, "Failed to download the AAC decoder", "Download Error", wxOK | wxICON_ERROR).ShowModal();

@@ -97,6 +97,8 @@ AacDecoderInstaller::Result AacDecoderInstaller::Install()
 {
     if (!CanWriteApplicationFolder())
         return Result::NoPermission;
+    if (!ParseSha256(mPlaces.expectedSha256))
+        return Result::NoChecksum;
     const std::wstring temporary = GetTemporaryPath();
     if (!Exists(temporary)) {
         if (!mDownload || !mDownload(GetDownloadUrl(), temporary)) {

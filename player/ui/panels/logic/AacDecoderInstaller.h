@@ -23,6 +23,9 @@ public:
         Installed,
         // The application folder cannot be written: nothing was downloaded.
         NoPermission,
+        // No digest (or not 64 hex digits) to check a download against:
+        // nothing was downloaded, and a kept copy stays as it is.
+        NoChecksum,
         // Downloading failed, or the file failed the check (and was deleted).
         DownloadFailed,
         // Putting the file in place failed; the downloaded file is kept.
@@ -49,7 +52,8 @@ public:
 
     bool IsInstalled() const;
     bool CanWriteApplicationFolder() const;
-    // Downloads (unless a kept copy exists), checks and installs.
+    // Checks that a digest is configured, then downloads (unless a kept copy
+    // exists), checks and installs.
     Result Install();
 
     // The 32 bytes of 64 hex digits (either case), nothing else allowed.

@@ -129,32 +129,41 @@ TEST_F(DecoderInstall, WhatFailsTheCheckOrTheDownloadIsNotInstalledAndNotKept)
         const char* name;
         bool serve;
         std::wstring digest;
+        Result result;
+        int requests;
     };
     std::wstring wrong = RightDigest();
     wrong[0] = wrong[0] == L'0' ? L'1' : L'0';
     std::wstring upper = RightDigest();
     for (wchar_t& c : upper)
         c = static_cast<wchar_t>(std::towupper(c));
+    // Without a digest to check against nothing is fetched at all.
     const Case cases[] = {
-        {"not found", false, RightDigest()},
-        {"wrong digest", true, wrong},
-        {"no digest configured", true, L""},
-        {"digest too short", true, RightDigest().substr(1)},
-        {"digest with a space", true, L" " + RightDigest().substr(1)},
-        {"digest not hex", true, L"z" + RightDigest().substr(1)},
+        {"not found", false, RightDigest(), Result::DownloadFailed, 1},
+        {"wrong digest", true, wrong, Result::DownloadFailed, 1},
+        {"no digest configured", true, L"", Result::NoChecksum, 0},
+        {"digest too short", true, RightDigest().substr(1), Result::NoChecksum, 0},
+        {"digest with a space", true, L" " + RightDigest().substr(1), Result::NoChecksum, 0},
+        {"digest not hex", true, L"z" + RightDigest().substr(1), Result::NoChecksum, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         serve = c.serve;
         requests = 0;
-        EXPECT_EQ(Result::DownloadFailed, Installer(c.digest).Install());
+        EXPECT_EQ(c.result, Installer(c.digest).Install());
         EXPECT_FALSE(fs::exists(Installed()));
         EXPECT_FALSE(fs::exists(Downloaded()));
-        EXPECT_EQ(1, requests.load());
+        EXPECT_EQ(c.requests, requests.load());
         EXPECT_EQ(0, Strays());
     }
     serve = true;
     EXPECT_EQ(Result::Installed, Installer(upper).Install()) << "either letter case";
+
+    // A copy kept from an earlier attempt stays until it can be checked.
+    fs::remove(Installed());
+    WriteWhole(Downloaded(), "kept");
+    EXPECT_EQ(Result::NoChecksum, Installer(L"").Install());
+    EXPECT_EQ("kept", ReadWhole(Downloaded()));
 }
 
 TEST_F(DecoderInstall, AFailedCopyKeepsTheDownloadWhichTheNextAttemptUsesWithoutDownloading)

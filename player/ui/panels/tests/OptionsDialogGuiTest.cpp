@@ -436,7 +436,9 @@ TEST_F(OptionsDialog, WithoutTheDecoderTheItunesImportWaitsForItsInstallation)
 TEST_F(OptionsDialog, AFailedDecoderInstallIsReportedAndLeavesThePageAsItWas)
 {
     sonvia::test::LocalHttpServer server;
-    server.route("/broken/libbass_aac.so", [](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+    std::atomic<int> requests{0};
+    server.route("/broken/libbass_aac.so", [&](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        ++requests;
         reply.sendResponse(200, "not the add-on", "application/octet-stream");
     });
     PropertyMap* settings = CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings");
@@ -456,19 +458,28 @@ TEST_F(OptionsDialog, AFailedDecoderInstallIsReportedAndLeavesThePageAsItWas)
         std::vector<std::wstring> boxes;
         std::vector<std::wstring> messages;
         bool keptAfterwards;
+        int downloads;
     };
     const Case cases[] = {
         {"folder not writable", World().Home() / "no-such-folder", [] {}, {},
-         {L"You do not have sufficient permissions to install the AAC Decoder."}, false},
-        {"download fails the check", application, [] {}, {L"Download Error: Failed to download the AAC decoder"}, {},
-         false},
+         {L"You do not have sufficient permissions to install the AAC Decoder."}, false, 0},
+        {"no checksum configured", application, [&] { settings->Set(L"AacDecoderSha256", L""); },
+         {L"Checksum Error: No checksum is configured for the decoder (\"AacDecoderSha256\"), so nothing was "
+          L"downloaded."},
+         {}, false, 0},
+        {"checksum malformed", application, [&] { settings->Set(L"AacDecoderSha256", L"abc"); },
+         {L"Checksum Error: The decoder's checksum (\"AacDecoderSha256\") must be 64 hexadecimal digits, so "
+          L"nothing was downloaded."},
+         {}, false, 0},
+        {"download fails the check", application, [&] { settings->Set(L"AacDecoderSha256", std::wstring(64, L'a')); },
+         {L"Download Error: Failed to download the AAC decoder"}, {}, false, 1},
         {"copy fails", application,
          [&] {
              fs::create_directories(application / "libbass_aac.so" / "busy");
              std::ofstream(kept) << "kept";
              settings->Set(L"AacDecoderSha256", HexDigestOf(kept));
          },
-         {L"Copy Error: Failed to copy the file to the application folder."}, {}, true},
+         {L"Copy Error: Failed to copy the file to the application folder."}, {}, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -476,7 +487,9 @@ TEST_F(OptionsDialog, AFailedDecoderInstallIsReportedAndLeavesThePageAsItWas)
         status.shown.clear();
         c.arrange();
         page->SetApplicationFolder(c.folder.wstring());
+        const int before = requests.load();
         Press(page, ImportOptions::ID_INSTALL_DECODER);
+        EXPECT_EQ(c.downloads, requests.load() - before);
         EXPECT_EQ(c.boxes, Captions());
         EXPECT_EQ(c.messages, status.shown);
         EXPECT_EQ(c.keptAfterwards, fs::exists(kept));
