@@ -11,6 +11,8 @@
 
 #include "OnlineSettings.h"
 #include "PluginManager.h"
+#include "RSSChannel.h"
+#include "RSSSerializer.h"
 #include "SyncManager.h"
 #include "WebClient.h"
 #include "api/IBrowserTask.h"
@@ -22,6 +24,7 @@
 #include "model/Playlist.h"
 #include "model/PlaylistEventArgs.h"
 #include "model/PlaylistViewColumn.h"
+#include "serialization/SerializationHelper.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/LogManager.h"
 #include "services/PathManager.h"
@@ -720,9 +723,18 @@ void NavigationPanel::OnToggleLxn(wxCommandEvent&)
 
 void NavigationPanel::OnExportFavourites(wxCommandEvent&)
 {
-    // This platform keeps no favourites folder: there is nothing to export,
-    // and walking from the file system's root instead would read every file.
-    Services::LogManager::GetInstance()->LogTrace(L"Navigation: there is no favourites folder to export.");
+    Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    if (paths == nullptr)
+        return;
+    // The document's one channel. This platform keeps no favourites folder to
+    // walk into it (walking from the root instead would read every file).
+    IO::RSSSerializer document;
+    document.AddChannel(new IO::RSSChannel(L"Favorities", L"", L""));
+    const std::wstring path = paths->GetTempFolder() + paths->GetSeparator() + L"favorities.xml";
+    const bool written = SerializationHelper().SaveToFile(path, document);
+    if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
+        status->ShowMessage(written ? L"The favourites were exported to " + path
+                                    : L"The favourites could not be exported to " + path);
 }
 
 }  // namespace Sonvia::UI::Panels

@@ -35,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace Sonvia::Testing {
 namespace {
@@ -408,6 +409,24 @@ TEST_F(BrowserPages, BookmarksOfflineShowTheMessageAndLeavingABookmarkPageReload
     EXPECT_EQ(reloads, folders->reloads) << "still on a bookmark page";
     view->Navigate(Gate::LinkClicked, L"http://home.test/next");
     EXPECT_EQ(reloads + 1, folders->reloads);
+}
+
+TEST_F(BrowserPages, ExportFavouritesWritesItsOneChannelDocumentIntoTheTempFolderAndSaysWhere)
+{
+    const std::wstring file = CoreImp::Get().GetPathManager()->GetTempFolder() + L"/favorities.xml";
+    WriteFile(file, "an older export that is replaced");
+    auto* navigation = Make<NavigationPanel>(std::wstring(L"http://home.test/"));
+    StatusBoxes boxes;
+    wxCommandEvent command(wxEVT_MENU, NavigationPanel::ExportFavouritesId);
+    navigation->GetEventHandler()->ProcessEvent(command);
+
+    std::ifstream in(Helpers::ToUtf8(file), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("<rss version=\"2.0\"><channel><title>Favorities</title><link></link><description></description>"
+              "</channel></rss>",
+              written.substr(0, written.find_last_not_of("\r\n") + 1));
+    ASSERT_EQ(1u, boxes.shown.size());
+    EXPECT_NE(std::wstring::npos, boxes.shown[0].find(L"The favourites were exported to " + file)) << boxes.shown[0];
 }
 
 TEST_F(BrowserPages, MediaListsSetScriptsAndHostsAndAppendTheAllowList)
