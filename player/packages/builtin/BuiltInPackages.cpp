@@ -67,11 +67,16 @@ void PutBytes(IO::ZipContainer& container, const std::wstring& name, const std::
     container.PutNextDataEntry(name)->Write8(reinterpret_cast<const wxUint8*>(bytes.data()), bytes.size());
 }
 
-// The visual entries of a scene that shows `picture` (a file of the visual
-// folder) from time 0 on, and the package's thumbnail.
+// The package's thumbnail, then the visual entries of a scene that shows
+// `picture` (a file of the visual folder) from time 0 on: the order in which
+// the Echoverse manager's handlers write them.
 void WriteRoomScene(IO::ZipContainer& container)
 {
     const wxImage room = RoomPicture(256);
+    container.SetEntryFolder(L"");
+    wxImage thumbnail = room.Scale(128, 128, wxIMAGE_QUALITY_HIGH);
+    thumbnail.SetOption(wxIMAGE_OPTION_QUALITY, 100);
+    PutBytes(container, Services::SkinManager::ThumbnailHandlerName, ImageBytes(thumbnail, wxBITMAP_TYPE_JPEG));
     container.SetEntryFolder(L"visual");
     PutBytes(container, L"room.png", ImageBytes(room, wxBITMAP_TYPE_PNG));
     IO::MovieKeys keys;
@@ -80,10 +85,6 @@ void WriteRoomScene(IO::ZipContainer& container)
     SerializationHelper().SaveToString(keysText, keys);
     IO::WriteEntryText(*container.PutNextTextEntry(L"movies.xml"), keysText);
     IO::WriteEntryText(*container.PutNextTextEntry(L"scene.xml"), L"room.png");
-    container.SetEntryFolder(L"");
-    wxImage thumbnail = room.Scale(128, 128, wxIMAGE_QUALITY_HIGH);
-    thumbnail.SetOption(wxIMAGE_OPTION_QUALITY, 100);
-    PutBytes(container, Services::SkinManager::ThumbnailHandlerName, ImageBytes(thumbnail, wxBITMAP_TYPE_JPEG));
 }
 
 void WritePackage(const std::wstring& path, const std::wstring& uuid, const std::wstring& name,

@@ -26,6 +26,21 @@ std::vector<std::wstring> EntryNames(const std::wstring& path)
     return names;
 }
 
+// "manifest.xml", the motion entries, "thumbnail.jpg", then the visual
+// entries: the order in which the registered handlers write.
+void ExpectHandlerOrder(const std::vector<std::wstring>& names)
+{
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(L"manifest.xml", names.front());
+    const auto thumbnail = std::find(names.begin(), names.end(), L"thumbnail.jpg");
+    ASSERT_NE(names.end(), thumbnail);
+    for (auto it = names.begin() + 1; it != thumbnail; ++it)
+        EXPECT_EQ(0u, it->rfind(L"motion/", 0)) << *it;
+    EXPECT_NE(names.begin() + 1, thumbnail) << "motion entries come before the thumbnail";
+    for (auto it = thumbnail + 1; it != names.end(); ++it)
+        EXPECT_EQ(0u, it->rfind(L"visual/", 0)) << *it;
+}
+
 // Counts SetDirty(0) calls.
 class DirtyVisualizer : public RecordingVisualizer {
 public:
@@ -61,15 +76,7 @@ TEST_F(SkinManagerTest, SaveWritesTheHandlersEntriesIntoTheSkinsFolder)
 
     const std::wstring saved = Skins("y.sns");
     const std::vector<std::wstring> names = EntryNames(saved);
-    ASSERT_GE(names.size(), 4u);
-    EXPECT_EQ(L"manifest.xml", names.front());
-    const auto thumbnail = std::find(names.begin(), names.end(), L"thumbnail.jpg");
-    ASSERT_NE(names.end(), thumbnail);
-    for (auto it = names.begin() + 1; it != thumbnail; ++it)
-        EXPECT_EQ(0u, it->rfind(L"motion/", 0)) << *it;
-    EXPECT_NE(names.begin() + 1, thumbnail) << "motion entries come before the thumbnail";
-    for (auto it = thumbnail + 1; it != names.end(); ++it)
-        EXPECT_EQ(0u, it->rfind(L"visual/", 0)) << *it;
+    ExpectHandlerOrder(names);
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), L"visual/picture.png"));
 
     EXPECT_EQ(L"Mine", skins->GetCurrentName());
@@ -85,6 +92,14 @@ TEST_F(SkinManagerTest, SaveWritesTheHandlersEntriesIntoTheSkinsFolder)
     EXPECT_EQ("Mine", SkinColumn(saved, "NAME"));
     EXPECT_EQ(thumbnailHandler->bytes, SkinColumn(saved, "THUMBNAIL"));
     CoreImp::Get().SetActiveVisualizer(nullptr);
+}
+
+TEST_F(SkinManagerTest, TheBuiltInDefaultEchoverseListsItsEntriesInTheHandlersOrder)
+{
+    const std::vector<std::wstring> names =
+        EntryNames((home.AppData() / Helpers::ToUtf8(Services::SkinManager::DefaultSkinFile)).wstring());
+    ExpectHandlerOrder(names);
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), L"visual/room.png"));
 }
 
 TEST_F(SkinManagerTest, SaveWithReplaceTakesThePreviousPackagesPlace)
