@@ -118,7 +118,9 @@ struct WebKitBackend::Signals {
              g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
         if (!stopped && self->mSink != nullptr)
             self->mSink->OnStateChanged(32, Wide(uri));
-        return FALSE;
+        // Handled: WebKit's own handler would show its error text in place
+        // of the page the panel has just asked for.
+        return TRUE;
     }
 
     static gboolean ScriptDialogShown(WebKitWebView*, WebKitScriptDialog* native, gpointer data)

@@ -33,6 +33,7 @@
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -402,12 +403,71 @@ private:
     BrowserControl* mBrowser;
 };
 
-TEST_F(WebKitTest, ALoadErrorInADialogShowsNoErrorPage)
+std::wstring Nowhere(const std::string& path)
 {
-    const std::wstring nowhere = L"http://127.0.0.1:" + std::to_wstring(sonvia::test::closedPort()) + L"/page";
+    return L"http://127.0.0.1:" + std::to_wstring(sonvia::test::closedPort()) + Helpers::FromUtf8(path);
+}
+
+// Follows a panel's web view: the pages that came in after the last failed load.
+class PageProbe : public API::IEventHandler {
+public:
+    explicit PageProbe(BrowserControl* browser) : mBrowser(browser) { mBrowser->WebKitEvent.Subscribe(this); }
+    ~PageProbe() override { mBrowser->WebKitEvent.Unsubscribe(this); }
+    int Invoke(API::IBase*, API::IEventArgs* args) override
+    {
+        auto* event = dynamic_cast<UI::Controls::WebKitEventArgs*>(args);
+        if (event == nullptr || event->kind != UI::Controls::WebKitEventArgs::Kind::State)
+            return 0;
+        if (event->code == 32) {
+            failed = true;
+            committedSinceFailure.clear();
+            finishedSinceFailure.clear();
+        } else if (event->code == 8 && failed) {
+            committedSinceFailure.push_back(event->url);
+        } else if (event->code == 16) {
+            finished.push_back(event->url);
+            if (failed)
+                finishedSinceFailure.push_back(event->url);
+        }
+        return 0;
+    }
+    SONVIA_RESERVED_SLOTS
+
+    bool Finished(const std::wstring& end) const { return !finished.empty() && EndsWith(finished.back(), end); }
+    // The first page that came in after the failure has finished loading.
+    bool ShownAfterFailure() const
+    {
+        return !committedSinceFailure.empty() &&
+               std::find(finishedSinceFailure.begin(), finishedSinceFailure.end(), committedSinceFailure.front()) !=
+                   finishedSinceFailure.end();
+    }
+
+    bool failed = false;
+    std::vector<std::wstring> finished;
+    std::vector<std::wstring> committedSinceFailure;
+    std::vector<std::wstring> finishedSinceFailure;
+
+private:
+    BrowserControl* mBrowser;
+};
+
+TEST_F(WebKitTest, ALoadErrorShowsTheErrorPageInAPanelAndNothingInADialog)
+{
+    auto* panel = new UI::Panels::BrowserPanel(frame, Nowhere("/page"));
+    panel->SetSize(frame->GetClientSize());
+    panel->Initialize();
+    {
+        PageProbe probe(panel->GetBrowser());
+        ASSERT_TRUE(RunUntil([&] { return probe.ShownAfterFailure(); }, Wait));
+        EXPECT_TRUE(EndsWith(probe.committedSinceFailure.front(), L"/errorpage.html"))
+            << Narrow(probe.committedSinceFailure.front());
+        EXPECT_TRUE(RunUntil([&] { return panel->GetBrowser()->GetPageTitle() == L"Page not loaded"; }, Wait));
+    }
+    panel->Close();
+
     auto* dialog = new UI::BrowserDialog(frame, L"");
     FailureProbe probe(dialog->GetBrowserPanel()->GetBrowser());
-    dialog->GetBrowserPanel()->Navigate(nowhere, true);
+    dialog->GetBrowserPanel()->Navigate(Nowhere("/page"), true);
     ASSERT_TRUE(RunUntil([&] { return probe.failed; }, Wait));
     EXPECT_EQ(probe.shownAfter.find(L"errorpage.html"), std::wstring::npos) << Narrow(probe.shownAfter);
     dialog->Destroy();
