@@ -122,6 +122,9 @@ AdvertPanel::~AdvertPanel()
 void AdvertPanel::Initialize()
 {
     BrowserPanel::Initialize();
+    // Every load, also a redirect, a script's or the program's own, goes
+    // through the filter: only the panel's own pages stay here.
+    m_browser->SetNavigated();
     CountHelpActions();
     HelpGroup& group = HelpGroup::Get();
     group.panel = this;
@@ -160,11 +163,7 @@ bool AdvertPanel::BeforeNavigate(std::wstring& url)
             m_browser->LoadURL(GetOfflinePageURL());
         return false;
     }
-    const std::wstring domain = Net::OnlineSettings::Get(Net::OnlineSettings::ServiceDomain);
-    if (url.rfind(L"mailto:", 0) == 0 || Web::LocalPageAddress::Is(url, GetOfflinePageURL()) ||
-        Web::LocalPageAddress::SameText(url, AppSetting(L"OnlineMediaUrl")) ||
-        Web::LocalPageAddress::SameText(url, AppSetting(L"AdvertUrl")) ||
-        (!domain.empty() && url.find(domain + L"/info") != std::wstring::npos))
+    if (IsOwnPage(url))
         return true;
     if (url.rfind(L"javascript:", 0) == 0 && url.find(L"AddBookmark.external") == std::wstring::npos &&
         url.find(L"sonvia_redirect") == std::wstring::npos)
@@ -183,6 +182,25 @@ bool AdvertPanel::BeforeNavigate(std::wstring& url)
         }
     }
     return false;
+}
+
+bool AdvertPanel::IsOwnPage(const std::wstring& url)
+{
+    if (url.rfind(L"mailto:", 0) == 0)
+        return true;
+    // The pages the program itself puts here: while connecting, offline, and the help pages.
+    for (const wchar_t* page : {ConnectingPage, NoConnectionPage}) {
+        if (Web::LocalPageAddress::Is(url, LocalPage(page)))
+            return true;
+    }
+    if (Web::LocalPageAddress::Is(url, GetOfflinePageURL()))
+        return true;
+    for (const wchar_t* key : {L"OnlineMediaUrl", L"AdvertUrl", L"GettingStartedUrl", L"FAQUrl", L"FeedbackUrl"}) {
+        if (Web::LocalPageAddress::SameText(url, AppSetting(key)))
+            return true;
+    }
+    const std::wstring domain = Net::OnlineSettings::Get(Net::OnlineSettings::ServiceDomain);
+    return !domain.empty() && url.find(domain + L"/info") != std::wstring::npos;
 }
 
 void AdvertPanel::OnCreationChanged()

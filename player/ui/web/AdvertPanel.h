@@ -45,6 +45,10 @@ public:
     SONVIA_RESERVED_SLOTS
 
 private:
+    // Stays in the panel: mail links, the local pages, the advert, online
+    // media and help pages, and the service's info pages.
+    bool IsOwnPage(const std::wstring& url);
+
     class SkinManager_CreationChangedHandler : public API::IEventHandler {
     public:
         explicit SkinManager_CreationChangedHandler(AdvertPanel* owner) : mOwner(owner) {}

@@ -68,6 +68,10 @@ public:
     void GoForward();
     void Reload();
 
+    // From now on the page's redirects and scripted loads and the program's
+    // own loads reach the site as clicked links do.
+    void SetNavigated() { mGate.SetNavigated(); }
+
     // Accepted; nothing to do on this platform.
     void Activate() {}
     void OnKeyDown(wxKeyEvent&) {}

@@ -24,6 +24,9 @@ public:
 
     Verdict Decide(int type);
     void NewWindowOpened() { mNewWindow = true; }
+    // As if a link had been clicked: from now on every navigation of type
+    // "other" goes to the panel too.
+    void SetNavigated() { mNavigated = true; }
 
     bool Navigated() const { return mNavigated; }
     bool NewWindowPending() const { return mNewWindow; }

@@ -2,6 +2,7 @@
 // agent, which navigations reach the panel, page reads, script boxes, new
 // windows, cookies, the browser dialog, and the scene's web view with its
 // page and link shim.
+#include "AdvertPanel.h"
 #include "BrowserDialog.h"
 #include "BrowserPanelEx.h"
 #include "FlashVisualizer.h"
@@ -22,8 +23,10 @@
 #include "engine/Engine.h"
 #include "events/EventDelivery.h"
 #include "events/QueuedEventMarshaller.h"
+#include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 #include "services/TaskManager.h"
+#include "settings/PropertyMap.h"
 #include "support/LocalHttpServer.h"
 
 #include "SonviaAPI.h"
@@ -471,6 +474,56 @@ TEST_F(WebKitTest, ALoadErrorShowsTheErrorPageInAPanelAndNothingInADialog)
     ASSERT_TRUE(RunUntil([&] { return probe.failed; }, Wait));
     EXPECT_EQ(probe.shownAfter.find(L"errorpage.html"), std::wstring::npos) << Narrow(probe.shownAfter);
     dialog->Destroy();
+}
+
+// The home task that the advert panel sends other pages to.
+RecordingBrowserTask& HomeTask()
+{
+    static RecordingBrowserTask task;
+    return task;
+}
+
+void SetAppSetting(const wchar_t* key, const std::wstring& value)
+{
+    CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings")->Set(key, value);
+}
+
+TEST_F(WebKitTest, TheAdvertPanelKeepsItsOwnAndHelpPagesAndSendsRedirectsHome)
+{
+    HomeTask().addresses.clear();
+    CoreImp::Get().GetTaskManager()->AddTask(&HomeTask());
+    ServePage(server, "/advert",
+              "<body>advert<script>setTimeout(function(){ location.href = '/elsewhere'; }, 0)</script></body>");
+    ServePage(server, "/elsewhere", "<body>elsewhere</body>");
+    ServePage(server, "/help/start", "<body>start here</body>");
+    SetAppSetting(L"AdvertUrl", Url("/advert"));
+    SetAppSetting(L"GettingStartedUrl", Url("/help/start"));
+    SetAppSetting(L"FAQUrl", Nowhere("/faq"));
+
+    auto* advert = new UI::Panels::AdvertPanel(frame);
+    advert->SetSize(frame->GetClientSize());
+    advert->Initialize();
+    PageProbe probe(advert->GetBrowser());
+
+    // The advert's own redirect goes to the home task, not into the panel.
+    ASSERT_TRUE(
+        RunUntil([&] { return !HomeTask().addresses.empty() || RequestsFor(server, "/elsewhere") > 0; }, Wait));
+    EXPECT_EQ(HomeTask().addresses, (std::vector<std::wstring>{Url("/elsewhere")}));
+    EXPECT_TRUE(RunUntil([&] { return probe.Finished(L"/advert"); }, Wait));
+    EXPECT_EQ(RequestsFor(server, "/elsewhere"), 0u);
+
+    // A help page stays in the panel.
+    advert->Execute(0);
+    ASSERT_TRUE(RunUntil([&] { return probe.Finished(L"/help/start"); }, Wait));
+    EXPECT_EQ(HomeTask().addresses.size(), 1u);
+
+    // A help page that cannot be loaded: the panel's own offline page.
+    advert->Execute(1);
+    ASSERT_TRUE(RunUntil([&] { return probe.ShownAfterFailure(); }, Wait));
+    EXPECT_TRUE(EndsWith(probe.committedSinceFailure.front(), L"/advert.html"))
+        << Narrow(probe.committedSinceFailure.front());
+    EXPECT_EQ(HomeTask().addresses.size(), 1u);
+    advert->Close();
 }
 
 // ---- the scene's web view -----------------------------------------------------------------
