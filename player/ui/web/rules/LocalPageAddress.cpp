@@ -4,6 +4,9 @@
 
 #include "helpers/Utf8Text.h"
 
+#include <filesystem>
+#include <vector>
+
 namespace Sonvia::Web {
 namespace {
 
@@ -21,11 +24,32 @@ std::wstring FileAddress(const std::wstring& path)
     return Helpers::FromUtf8(AddressRule::FileUrl(Helpers::ToUtf8(path)));
 }
 
+// The forms a web view may name the page by: the path as given and its file
+// address, and both with "." and ".." folders resolved, as WebKit reports a
+// page loaded from ".../bin/../share/...".
+std::vector<std::wstring> Forms(const std::wstring& pagePath)
+{
+    const std::wstring resolved =
+        Helpers::FromUtf8(std::filesystem::u8path(Helpers::ToUtf8(pagePath)).lexically_normal().u8string());
+    std::vector<std::wstring> forms = {pagePath, FileAddress(pagePath)};
+    if (resolved != pagePath) {
+        forms.push_back(resolved);
+        forms.push_back(FileAddress(resolved));
+    }
+    return forms;
+}
+
 }  // namespace
 
 bool LocalPageAddress::Is(const std::wstring& url, const std::wstring& pagePath)
 {
-    return SameText(url, pagePath) || SameText(url, FileAddress(pagePath));
+    if (pagePath.empty())
+        return false;
+    for (const std::wstring& form : Forms(pagePath)) {
+        if (SameText(url, form))
+            return true;
+    }
+    return false;
 }
 
 bool LocalPageAddress::Contains(const std::wstring& url, const std::wstring& pagePath)
@@ -33,8 +57,11 @@ bool LocalPageAddress::Contains(const std::wstring& url, const std::wstring& pag
     if (pagePath.empty())
         return false;
     const std::wstring lowered = Lowered(url);
-    return lowered.find(Lowered(pagePath)) != std::wstring::npos ||
-           lowered.find(Lowered(FileAddress(pagePath))) != std::wstring::npos;
+    for (const std::wstring& form : Forms(pagePath)) {
+        if (lowered.find(Lowered(form)) != std::wstring::npos)
+            return true;
+    }
+    return false;
 }
 
 bool LocalPageAddress::SameText(const std::wstring& a, const std::wstring& b)

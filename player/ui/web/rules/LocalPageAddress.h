@@ -5,7 +5,8 @@
 namespace Sonvia::Web {
 
 // Compares what a web view reports with a local page: the web view names a
-// page by its path or by its "file://" address, in any letter case.
+// page by its path or by its "file://" address, in any letter case, and
+// with any "." and ".." folders of the path resolved.
 class LocalPageAddress {
 public:
     // The URL is the page (its path or its file address).

@@ -4,6 +4,7 @@
 #include "AddressRule.h"
 #include "CookieLookup.h"
 #include "JsonText.h"
+#include "LocalPageAddress.h"
 #include "NavigateRule.h"
 #include "NavigationGate.h"
 #include "PageAddress.h"
@@ -153,6 +154,29 @@ TEST(NavigationGateTest, FiltersFromTheFirstClickedLinkAndCancelsOnceAfterANewWi
     EXPECT_EQ(gate.Decide(T::FormSubmitted), V::Unfiltered);
     EXPECT_EQ(gate.Decide(T::Other), V::Cancelled);
     EXPECT_EQ(gate.Decide(T::Other), V::AskSite);
+}
+
+TEST(LocalPageAddressTest, KnowsThePageByPathOrFileAddressAlsoWithFoldersResolved)
+{
+    const std::wstring page = L"/opt/app/bin/../share/SONVIA/errorpage.html";
+    struct Case {
+        std::wstring url;
+        bool is;
+        bool contains;
+    } cases[] = {
+        {page, true, true},
+        {L"file:///opt/app/bin/../share/SONVIA/errorpage.html", true, true},
+        {L"FILE:///OPT/APP/SHARE/SONVIA/ERRORPAGE.HTML", true, true},
+        {L"/opt/app/share/SONVIA/errorpage.html", true, true},
+        {L"http://x.test/?from=file:///opt/app/share/SONVIA/errorpage.html", false, true},
+        {L"file:///opt/app/share/SONVIA/advert.html", false, false},
+        {L"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LocalPageAddress::Is(c.url, page), c.is) << std::string(c.url.begin(), c.url.end());
+        EXPECT_EQ(LocalPageAddress::Contains(c.url, page), c.contains) << std::string(c.url.begin(), c.url.end());
+    }
+    EXPECT_FALSE(LocalPageAddress::Is(L"", L""));
 }
 
 TEST(NavigateRuleTest, LoadsOnlyWhenSomethingChanged)
