@@ -30,17 +30,27 @@
 
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
+#include "Library.h"
+#include "LibrarySession.h"
 #include "SkinManager.h"
+#include "errors/Exception.h"
 #include "services/TaskManager.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
+#include <wx/dialog.h>
+#include <wx/image.h>
+#include <wx/imagjpeg.h>
+#include <wx/mstream.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 namespace {
 
@@ -95,6 +105,26 @@ bool PageShowsListenerAt(const std::string& x)
     return false;
 }
 
+// What is wrong with the thumbnail of the Echoverse saved from the scene.
+std::string thumbnailFault = "not checked";
+// A red dialog over most of the scene.
+wxDialog* cover = nullptr;
+bool coverPainted = false;
+
+void CoverTheScene()
+{
+    wxWebView* page = ScenePage();
+    cover = new wxDialog(Sonvia::UI::MainForm::GetInstance(), wxID_ANY, "cover");
+    cover->Bind(wxEVT_PAINT, [](wxPaintEvent&) {
+        wxPaintDC dc(cover);
+        dc.SetBackground(*wxRED_BRUSH);
+        dc.Clear();
+        coverPainted = true;
+    });
+    cover->SetSize(wxRect(page->GetScreenPosition() + wxPoint(20, 20), page->GetSize() - wxSize(40, 40)));
+    cover->Show();
+}
+
 // A drag of the listener from where the page draws it (0.25, 0.75) to the right.
 void DragTheListener()
 {
@@ -111,6 +141,57 @@ void DragTheListener()
     for (int step = 1; step <= 5; ++step)
         hand.MouseMove(from.x + step * side / 10, from.y);
     hand.MouseUp();
+}
+
+// Saves the scene as an Echoverse and looks at the thumbnail its library row
+// got: empty when it shows a picture, else what is wrong with it.
+std::string SavedThumbnailFault()
+{
+    auto* skins = Sonvia::CoreImp::Get().GetSkinManager();
+    auto* library = Sonvia::CoreImp::Get().GetLibrary();
+    if (skins == nullptr || library == nullptr)
+        return "no Echoverse manager or library";
+    std::wstring path = L"thumbnail-check";
+    try {
+        skins->SaveSkin(path, false);
+    } catch (const Sonvia::Exception& error) {
+        return "not saved: " + error.GetMessageUtf8();
+    }
+    std::wstring name;
+    std::wstring author;
+    std::vector<unsigned char> bytes;
+    {
+        Sonvia::Services::LibrarySession session(*library);
+        library->GetSkinSummary(path, name, author, bytes);
+    }
+    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+        wxImage::AddHandler(new wxJPEGHandler);
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    wxImage image;
+    if (bytes.empty() || !image.LoadFile(in, wxBITMAP_TYPE_JPEG))
+        return "no thumbnail in the library row";
+    image.SaveFile(Sonvia::Testing::ArtifactPath("web-program-thumbnail.png").string(), wxBITMAP_TYPE_PNG);
+    int darkest = 255;
+    int brightest = 0;
+    int red = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const int r = image.GetRed(x, y);
+            const int g = image.GetGreen(x, y);
+            const int b = image.GetBlue(x, y);
+            darkest = std::min(darkest, (r + g + b) / 3);
+            brightest = std::max(brightest, (r + g + b) / 3);
+            if (r > 200 && g < 60 && b < 60)
+                ++red;
+        }
+    }
+    // The room, the listener and the sounds: far more than one shade.
+    if (brightest - darkest < 60)
+        return "a thumbnail of one shade, " + std::to_string(darkest) + " to " + std::to_string(brightest);
+    // A red sound is a small dot; the dialog that stood over the scene is not.
+    if (red > image.GetWidth() * image.GetHeight() / 10)
+        return "the dialog over the scene is in the thumbnail (" + std::to_string(red) + " red pixels)";
+    return std::string();
 }
 
 TEST(WebProgram, TheSceneShowsThePageAndTheUsersDragMovesTheEngine)
@@ -133,6 +214,19 @@ TEST(WebProgram, TheSceneShowsThePageAndTheUsersDragMovesTheEngine)
         .Then("listener placed", [](SonviaApp&) { Scene()->SetListenerPosition(0.25f, 0.75f); })
         .WaitFor("page shows the listener", [](SonviaApp&) { return PageShowsListenerAt("0.25"); }, 30000)
         .Screenshot("web-program-scene.png")
+        // The save dialog stands over the scene until it hides itself to
+        // let the picture be taken.
+        .Then("scene covered", [](SonviaApp&) { CoverTheScene(); })
+        .WaitFor("cover shown", [](SonviaApp&) { return coverPainted; }, 10000)
+        .Then("thumbnail checked",
+              [](SonviaApp&) {
+                  cover->Hide();
+                  thumbnailFault = SavedThumbnailFault();
+                  if (!thumbnailFault.empty())
+                      std::cerr << "thumbnail: " << thumbnailFault << "\n";
+                  cover->Destroy();
+              })
+        .WaitFor("thumbnail shows the scene", [](SonviaApp&) { return thumbnailFault.empty(); }, 1000)
         .Then("drag", [](SonviaApp&) { DragTheListener(); })
         .WaitFor("engine's listener moved",
                  [](SonviaApp&) {
@@ -155,8 +249,8 @@ TEST(WebProgram, TheSceneShowsThePageAndTheUsersDragMovesTheEngine)
     const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
     ASSERT_TRUE(outcome.finished) << outcome.Describe();
     EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
-    for (const char* step : {"ok window", "ok scene connected", "ok page shows the listener", "ok engine's listener moved",
-                             "ok advert shown"})
+    for (const char* step : {"ok window", "ok scene connected", "ok page shows the listener",
+                             "ok thumbnail shows the scene", "ok engine's listener moved", "ok advert shown"})
         EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
     EXPECT_NE(std::string::npos, outcome.standardOutput.find("Found: SONVIA scene player")) << outcome.Describe();
     EXPECT_EQ(std::string::npos, outcome.Describe().find("Flash Player is not installed")) << outcome.Describe();
