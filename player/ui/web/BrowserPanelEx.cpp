@@ -10,11 +10,6 @@ void BrowserPanelEx::CreateBrowser()
                                              m_allowScrolling ? Controls::BrowserControl::AllowScrolling : 0);
 }
 
-bool BrowserPanelEx::OnLoadFailed(const std::wstring&)
-{
-    return true;
-}
-
 bool BrowserPanelEx::OnCloseRequested()
 {
     return BrowserPanel::OnCloseRequested();

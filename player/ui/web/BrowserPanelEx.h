@@ -5,15 +5,14 @@
 namespace Sonvia::UI {
 
 // The browser panel of a browser dialog: the start page loads at once (no
-// connecting page, no reachability check first), a failed load leaves the
-// page as it is, and the page's close and resize requests act on the dialog
-// when the dialog allows them.
+// connecting page, no reachability check first), and the page's close and
+// resize requests act on the dialog when the dialog allows them. A failed
+// load shows the error page, as in every browser panel.
 class BrowserPanelEx : public Panels::BrowserPanel {
 public:
     using BrowserPanel::BrowserPanel;
 
     void CreateBrowser() override;
-    bool OnLoadFailed(const std::wstring& url) override;
     bool OnCloseRequested() override;
     // Resized twice, one pixel wider first, so the dialog lays itself out
     // even when the size asked for is the size it has.

@@ -178,7 +178,7 @@ TEST_F(BrowserPanelTest, TheDialogPanelResizesTwiceAndClosesItsDialog)
     FakeWebView* popup = FakeWebView::Last();
     EXPECT_EQ(popup->loads, (std::vector<std::string>{"http://s.test/popup"})) << "no connecting page first";
     popup->Fail(L"http://s.test/gone.html");
-    EXPECT_EQ(popup->loads.size(), 1u) << "no error page in a dialog";
+    EXPECT_EQ(popup->loads.back(), Page(L"errorpage.html"));
 
     popup->RequestWindow(8, L"", 400, 300);
     EXPECT_TRUE(dialog->sizes.empty()) << "resizing not allowed yet";

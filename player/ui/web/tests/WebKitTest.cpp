@@ -383,29 +383,6 @@ TEST_F(WebKitTest, ClosingADialogWhileItsPageLoadsStopsThePage)
         << Narrow(browser->GetCurrentURL());
 }
 
-// Notes the page shown when a load fails.
-class FailureProbe : public API::IEventHandler {
-public:
-    explicit FailureProbe(BrowserControl* browser) : mBrowser(browser) { mBrowser->WebKitEvent.Subscribe(this); }
-    ~FailureProbe() override { mBrowser->WebKitEvent.Unsubscribe(this); }
-    int Invoke(API::IBase*, API::IEventArgs* args) override
-    {
-        auto* event = dynamic_cast<UI::Controls::WebKitEventArgs*>(args);
-        if (event != nullptr && event->kind == UI::Controls::WebKitEventArgs::Kind::State && event->code == 32) {
-            failed = true;
-            shownAfter = mBrowser->GetBackend().GetCurrentURL();
-        }
-        return 0;
-    }
-    SONVIA_RESERVED_SLOTS
-
-    bool failed = false;
-    std::wstring shownAfter;
-
-private:
-    BrowserControl* mBrowser;
-};
-
 std::wstring Nowhere(const std::string& path)
 {
     return L"http://127.0.0.1:" + std::to_wstring(sonvia::test::closedPort()) + Helpers::FromUtf8(path);
@@ -454,25 +431,25 @@ private:
     BrowserControl* mBrowser;
 };
 
-TEST_F(WebKitTest, ALoadErrorShowsTheErrorPageInAPanelAndNothingInADialog)
+// A load that fails shows the program's error page, in a panel of the main
+// window as in a dialog (the login dialog of an upload while offline).
+TEST_F(WebKitTest, ALoadErrorShowsTheErrorPageInAPanelAndInADialog)
 {
     auto* panel = new UI::Panels::BrowserPanel(frame, Nowhere("/page"));
     panel->SetSize(frame->GetClientSize());
     panel->Initialize();
-    {
-        PageProbe probe(panel->GetBrowser());
+    auto* dialog = new UI::BrowserDialog(frame, L"");
+    dialog->Show();
+    for (UI::Panels::BrowserPanel* failing : {panel, static_cast<UI::Panels::BrowserPanel*>(dialog->GetBrowserPanel())}) {
+        PageProbe probe(failing->GetBrowser());
+        if (failing != panel)
+            failing->Navigate(Nowhere("/page"), true);
         ASSERT_TRUE(RunUntil([&] { return probe.ShownAfterFailure(); }, Wait));
         EXPECT_TRUE(EndsWith(probe.committedSinceFailure.front(), L"/errorpage.html"))
             << Narrow(probe.committedSinceFailure.front());
-        EXPECT_TRUE(RunUntil([&] { return panel->GetBrowser()->GetPageTitle() == L"Page not loaded"; }, Wait));
+        EXPECT_TRUE(RunUntil([&] { return failing->GetBrowser()->GetPageTitle() == L"Page not loaded"; }, Wait));
     }
     panel->Close();
-
-    auto* dialog = new UI::BrowserDialog(frame, L"");
-    FailureProbe probe(dialog->GetBrowserPanel()->GetBrowser());
-    dialog->GetBrowserPanel()->Navigate(Nowhere("/page"), true);
-    ASSERT_TRUE(RunUntil([&] { return probe.failed; }, Wait));
-    EXPECT_EQ(probe.shownAfter.find(L"errorpage.html"), std::wstring::npos) << Narrow(probe.shownAfter);
     dialog->Destroy();
 }
 
