@@ -40,6 +40,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -799,6 +800,12 @@ TEST_F(SceneViewTest, EverySoundIsDrawnWhereTheProgramPutsIt)
     const double left = (size.x - side) / 2;
     const double top = (size.y - 28 - side) / 2;
     const double radius = std::max(7.0, side * 0.035);
+    // The page draws at its next frame, after the model changed.
+    EXPECT_TRUE(Until([&] {
+        const std::string lastX = Evaluate(
+            *movie, "String(snMovie.drawn.sounds.length == 3 ? snMovie.drawn.sounds[2].x : -1)");
+        return std::abs(std::atof(lastX.c_str()) - (left + places[2][0] * side)) <= 0.5;
+    }));
     std::istringstream drawn(Evaluate(
         *movie, "snMovie.drawn.sounds.map(function(p){return p.x + ' ' + p.y;}).join(' ')"));
     std::string probe = "(function(){var c=document.getElementById('scene').getContext('2d'),"
