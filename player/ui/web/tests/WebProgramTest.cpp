@@ -51,6 +51,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -87,19 +89,19 @@ wxWebView* ScenePage()
     return host != nullptr && host->GetView() != nullptr ? host->GetView()->GetView() : nullptr;
 }
 
-// What the page says the listener's x is, asked again until it says so.
-bool PageShowsListenerAt(const std::string& x)
+// Whether the scene page answers the script with the text, asked again until it does.
+bool PageSays(const std::string& script, const std::string& text)
 {
-    static std::string answer;
-    static bool asking = false;
-    if (answer == x)
+    static std::map<std::string, std::string> answers;
+    static std::set<std::string> asking;
+    if (answers[script] == text)
         return true;
-    if (!asking && ScenePage() != nullptr) {
-        asking = true;
-        Sonvia::UI::Controls::WebKitView::Evaluate(ScenePage(), "String(snMovie.scene.listener.x)", std::string(),
-                                                   [](const Sonvia::UI::Controls::WebKitView::Result& result) {
-                                                       answer = result.text;
-                                                       asking = false;
+    if (asking.count(script) == 0 && ScenePage() != nullptr) {
+        asking.insert(script);
+        Sonvia::UI::Controls::WebKitView::Evaluate(ScenePage(), script, std::string(),
+                                                   [script](const Sonvia::UI::Controls::WebKitView::Result& result) {
+                                                       answers[script] = result.text;
+                                                       asking.erase(script);
                                                    });
     }
     return false;
@@ -212,12 +214,28 @@ TEST(WebProgram, TheSceneShowsThePageAndTheUsersDragMovesTheEngine)
         .WaitFor("scene connected", [](SonviaApp&) { return Scene() != nullptr && Scene()->GetLink().IsConnected(); },
                  60000)
         .Then("listener placed", [](SonviaApp&) { Scene()->SetListenerPosition(0.25f, 0.75f); })
-        .WaitFor("page shows the listener", [](SonviaApp&) { return PageShowsListenerAt("0.25"); }, 30000)
+        .WaitFor("page shows the listener",
+                 [](SonviaApp&) { return PageSays("String(snMovie.scene.listener.x)", "0.25"); }, 30000)
         .Screenshot("web-program-scene.png")
-        // The save dialog stands over the scene until it hides itself to
-        // let the picture be taken.
-        .Then("scene covered", [](SonviaApp&) { CoverTheScene(); })
-        .WaitFor("cover shown", [](SonviaApp&) { return coverPainted; }, 10000)
+        // As the program saves: the scene's options hidden, then the save
+        // dialog over the scene until it hides itself for the picture.
+        .Then("options hidden and scene covered",
+              [](SonviaApp&) {
+                  Scene()->SetShowOptions(0);
+                  CoverTheScene();
+              })
+        .WaitFor("page without options",
+                 [](SonviaApp&) { return PageSays("String(Object.keys(snMovie.controls()).length)", "0"); }, 10000)
+        .Then("frames asked for",
+              [](SonviaApp&) {
+                  Sonvia::UI::Controls::WebKitView::Evaluate(
+                      ScenePage(),
+                      "(function(){var n=0;function f(){if(++n<3)requestAnimationFrame(f);else window.snFramesDrawn=1;}"
+                      "requestAnimationFrame(f);})()",
+                      std::string(), Sonvia::UI::Controls::WebKitView::Done());
+              })
+        .WaitFor("page drawn without options and cover shown",
+                 [](SonviaApp&) { return coverPainted && PageSays("String(window.snFramesDrawn)", "1"); }, 10000)
         .Then("thumbnail checked",
               [](SonviaApp&) {
                   cover->Hide();
