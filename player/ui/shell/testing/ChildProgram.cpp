@@ -6,12 +6,15 @@
 #include "SonviaApp.h"
 
 #include <wx/dialog.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -37,27 +40,54 @@ void Note(const std::string& text)
     std::fflush(gNotes);
 }
 
-// Answers every modal box without showing it.
+// A chooser takes its message as its title only once it is shown.
+std::string TitleOf(wxDialog* dialog)
+{
+    if (auto* chooser = dynamic_cast<wxFileDialog*>(dialog); chooser != nullptr && dialog->GetTitle().empty())
+        return chooser->GetMessage().utf8_string();
+    if (auto* chooser = dynamic_cast<wxDirDialog*>(dialog); chooser != nullptr && dialog->GetTitle().empty())
+        return chooser->GetMessage().utf8_string();
+    return dialog->GetTitle().utf8_string();
+}
+
+// Answers every modal box without showing it, except those of the titles
+// the script shows.
 class AnsweringHook : public wxModalDialogHook {
 public:
-    explicit AnsweringHook(std::vector<int> answers) : mAnswers(std::move(answers)) {}
+    AnsweringHook(std::vector<int> answers, std::vector<std::string> shown)
+        : mAnswers(std::move(answers)), mShown(std::move(shown))
+    {
+    }
 
     int Enter(wxDialog* dialog) override
     {
+        const std::string title = TitleOf(dialog);
+        if (std::find(mShown.begin(), mShown.end(), title) != mShown.end()) {
+            Note("shown " + title);
+            return wxID_NONE;
+        }
         std::string text;
         long style = 0;
         if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
             text = box->GetMessage().utf8_string();
             style = box->GetMessageDialogStyle();
         }
-        Note("dialog " + dialog->GetTitle().utf8_string() + ": " + text);
+        Note("dialog " + title + ": " + text);
         if (mNext < mAnswers.size())
             return mAnswers[mNext++];
         return (style & wxYES_NO) != 0 ? wxID_NO : wxID_OK;
     }
 
+    void Exit(wxDialog* dialog) override
+    {
+        const std::string title = TitleOf(dialog);
+        if (std::find(mShown.begin(), mShown.end(), title) != mShown.end())
+            Note("ended " + title);
+    }
+
 private:
     std::vector<int> mAnswers;
+    std::vector<std::string> mShown;
     size_t mNext = 0;
 };
 
@@ -179,6 +209,12 @@ ProgramScript& ProgramScript::Answer(int id)
     return *this;
 }
 
+ProgramScript& ProgramScript::ShowDialogs(const std::string& title)
+{
+    mShownDialogs.push_back(title);
+    return *this;
+}
+
 bool ProgramOutcome::HasNote(const std::string& note) const
 {
     for (const std::string& line : notes) {
@@ -263,7 +299,7 @@ void ChildProgram::RunInChild(const std::string& notesFile)
     ::setrlimit(RLIMIT_CORE, &noCore);
     gNotes = std::fopen(notesFile.c_str(), "w");
 
-    AnsweringHook answers(mScript.Answers());
+    AnsweringHook answers(mScript.Answers(), mScript.ShownDialogs());
     answers.Register();
     const std::vector<ProgramScript::Step> steps = mScript.Steps();
     SonviaApp::SetStartedHook([steps](SonviaApp& app) {

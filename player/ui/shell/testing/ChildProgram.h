@@ -40,13 +40,18 @@ public:
     ProgramScript& Close();
     // The answer for the next modal box (wxID_YES, wxID_NO, wxID_OK, ...).
     ProgramScript& Answer(int id);
+    // Modal dialogs of this title are shown for real instead of answered;
+    // the steps go on while they are up.
+    ProgramScript& ShowDialogs(const std::string& title);
 
     const std::vector<Step>& Steps() const { return mSteps; }
     const std::vector<int>& Answers() const { return mAnswers; }
+    const std::vector<std::string>& ShownDialogs() const { return mShownDialogs; }
 
 private:
     std::vector<Step> mSteps;
     std::vector<int> mAnswers;
+    std::vector<std::string> mShownDialogs;
 };
 
 // How a run ended and what it left.
