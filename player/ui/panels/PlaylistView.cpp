@@ -51,6 +51,27 @@ PlaylistManager* Playlists()
     return CoreImp::Get().GetPlaylistManager();
 }
 
+// Where the generic list's header draws the image of a left-aligned column
+// that has a text: the text and the image together take the text's width,
+// 6 pixels on each side of it, the image and 2 pixels after it; the image
+// ends those 2 pixels before the end.
+int HeaderImageLeft(int textWidth)
+{
+    return textWidth + 2 * 6;
+}
+
+// The list's header: the upper of its two child windows (the list itself
+// when it shows none).
+wxWindow* HeaderOf(wxWindow* list)
+{
+    wxWindow* header = nullptr;
+    for (wxWindow* part : list->GetChildren()) {
+        if (part->IsShown() && (header == nullptr || part->GetPosition().y < header->GetPosition().y))
+            header = part;
+    }
+    return header != nullptr && list->GetChildren().size() > 1 ? header : list;
+}
+
 int EventPlaylistId(API::IEventArgs* args)
 {
     auto* queue = dynamic_cast<Services::QueueEventArgs*>(args);
@@ -484,12 +505,11 @@ void PlaylistView::OnColumnClick(wxListEvent& event)
     int imageHeight = 0;
     if (images != nullptr && images->GetImageCount() > 0)
         images->GetSize(0, imageWidth, imageHeight);
-    wxClientDC dc(ListView);
-    dc.SetFont(ListView->GetFont());
-    const int textWidth = dc.GetTextExtent("Playlists").GetWidth();
-    // The header's image is drawn after its text.
+    // Measured in the header's own font, as the header draws the text.
+    const int textWidth = HeaderOf(ListView)->GetTextExtent("Playlists").GetWidth();
+    const int left = HeaderImageLeft(textWidth);
     const int x = event.GetPoint().x;
-    if (textWidth + 5 < x && x < textWidth + imageWidth + 5) {
+    if (left <= x && x < left + imageWidth) {
         if (PlaylistManager* playlists = Playlists())
             playlists->SetPlaylistsVisible(false);
     }
@@ -505,6 +525,8 @@ void PlaylistView::OnKeyDown(wxListEvent& event)
     const int key = event.GetKeyCode();
     if (key == WXK_DELETE || key == WXK_NUMPAD_DELETE || key == WXK_BACK)
         OnDeletePlaylist();
+    else
+        event.Skip();  // the list's own keys and the menu bar's shortcuts
 }
 
 void PlaylistView::OnSize(wxSizeEvent& event)

@@ -366,10 +366,12 @@ void SongView::RefreshList()
     const long page = List->GetCountPerPage();
 
     // The entries selected now, by their database id: the rows move when the
-    // playlist is sorted or filtered.
+    // playlist is sorted or filtered. The focused one keeps the focus.
     std::set<int> selectedIds;
     for (long row = List->GetFirstSelected(); row >= 0; row = List->GetNextSelected(row))
         selectedIds.insert(Rows.EntryIdOfRow(row));
+    const long focusedRow = oldCount > 0 ? List->GetFocusedItem() : -1;
+    const int focusedId = focusedRow >= 0 && List->IsSelected(focusedRow) ? Rows.EntryIdOfRow(focusedRow) : -1;
 
     // Whether the playing entry was on screen.
     int currentId = -1;
@@ -413,8 +415,11 @@ void SongView::RefreshList()
             List->SelectItem(row);
             top = row;
         }
-        if (!keepPlaying && !selectedIds.empty() && selectedIds.count(id) != 0)
+        if (!keepPlaying && !selectedIds.empty() && selectedIds.count(id) != 0) {
             List->SelectItem(row);
+            if (id == focusedId)
+                List->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        }
     }
     List->Thaw();
 
@@ -665,8 +670,15 @@ void SongView::OnItemActivated(wxListEvent& event)
 void SongView::OnListKeyDown(wxListEvent& event)
 {
     const int key = event.GetKeyCode();
-    if (key == WXK_DELETE || key == WXK_NUMPAD_DELETE || key == WXK_BACK)
+    if (key == WXK_DELETE || key == WXK_NUMPAD_DELETE || key == WXK_BACK) {
         RemoveSelected();
+    } else if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+        PlayFocused();
+    } else {
+        // The list's own keys (arrows, type-ahead) and the menu bar's
+        // shortcuts come only from a key it has not taken.
+        event.Skip();
+    }
 }
 
 // ---- commands ------------------------------------------------------------------------------
@@ -692,6 +704,18 @@ void SongView::RemoveSelected()
         if (row >= 0)
             List->SelectItem(row);
     }
+}
+
+void SongView::PlayFocused()
+{
+    // The row Enter activates: the focused one when it is selected, else
+    // the first selected (the focus can rest on an unselected row).
+    const long focused = List->GetFocusedItem();
+    const int entry = focused >= 0 && List->IsSelected(focused) ? Rows.EntryOfRow(focused) : -1;
+    if (PlaylistManager* playlists = Playlists(); playlists != nullptr && entry >= 0)
+        playlists->PlayEntry(PlaylistId, entry, true);
+    else
+        PlaySelected();
 }
 
 void SongView::PlaySelected()

@@ -119,6 +119,8 @@ private:
     // (retry), then on the GUI thread.
     void SortInBackground(const std::vector<int>& keys, bool ascending, bool retry);
     void RemoveSelected();
+    // Enter: the focused row when selected, else the first selected.
+    void PlayFocused();
     void PlaySelected();
     void ApplyCheckAll();
 

@@ -39,6 +39,15 @@ void ListViewControl::SetImageList(ImageListControl* list)
 void ListViewControl::SelectItem(long row)
 {
     SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    // The generic list takes a lone selected row to be the focused one: a
+    // plain click then clears only the focused row. A row selected here while
+    // no selected row has the focus takes it, or that click would leave this
+    // row selected beside the clicked one.
+    if (HasFlag(wxLC_SINGLE_SEL) || row < 0 || row >= GetItemCount())
+        return;
+    const long focused = GetFocusedItem();
+    if (focused < 0 || !IsSelected(focused))
+        SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
 }
 
 long ListViewControl::HitTestRow(int x, int y) const

@@ -45,6 +45,8 @@ public:
     void SetRowSource(const ListRowSource* source) { mRowSource = source; }
     const ListRowSource* GetRowSource() const { return mRowSource; }
 
+    // Selects the row, other rows keeping their state; in a multiple
+    // selection list it also takes the focus when no selected row has it.
     void SelectItem(long row);
     // The row under the point, -1 for none.
     long HitTestRow(int x, int y) const;
