@@ -63,11 +63,15 @@ void SearchBoxControl::OnKillFocus(wxFocusEvent& event)
 void SearchBoxControl::OnLeftDown(wxMouseEvent& event)
 {
     if (!mFocused) {
+        // The focus event may come later: until then the owner must already
+        // see a focused box, or it would put the hint back on the Clear below
+        // (and the black text would make the hint the user's text).
+        mFocused = true;
         SetFocus();
-        long from = 0;
-        long to = 0;
-        GetSelection(&from, &to);
-        if (from == to && !ShowsUserText())
+        // The hint goes whatever the field selected on taking the focus: the
+        // click places the caret inside a selected hint too, and typing would
+        // then go into the hint.
+        if (!ShowsUserText())
             Clear();
         SetTextColour(*wxBLACK);
     }
