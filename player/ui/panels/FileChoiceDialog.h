@@ -1,18 +1,30 @@
 #pragma once
 
+#include "OpenDialogs.h"
+
+#include "WindowHelpers.h"
+
 #include <wx/filedlg.h>
 
 namespace Sonvia::UI::Panels {
 
 // The system's file dialog, whose choice can also be given without showing
 // it: a modal-dialog hook that answers it (as the tests do) sets the chosen
-// paths with Answer before returning wxID_OK.
+// paths with Answer before returning wxID_OK. While it is shown modally it
+// is one of the OpenDialogs, so that a request to close the program ends it.
 class FileChoiceDialog : public wxFileDialog {
 public:
     FileChoiceDialog(wxWindow* parent, const wxString& message, const wxString& folder, const wxString& wildcard,
                      long style)
         : wxFileDialog(parent, message, folder, wxString(), wildcard, style)
     {
+    }
+
+    int ShowModal() override
+    {
+        Helpers::BeforeShowModal();
+        OpenDialogs::Scope open(this);
+        return wxFileDialog::ShowModal();
     }
 
     void Answer(const wxArrayString& paths) { mAnswer = paths; }

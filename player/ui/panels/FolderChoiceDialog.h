@@ -1,16 +1,27 @@
 #pragma once
 
+#include "OpenDialogs.h"
+
+#include "WindowHelpers.h"
+
 #include <wx/dirdlg.h>
 
 namespace Sonvia::UI::Panels {
 
 // The system's folder dialog, whose choice can also be given without
-// showing it (see FileChoiceDialog).
+// showing it; one of the OpenDialogs while shown (see FileChoiceDialog).
 class FolderChoiceDialog : public wxDirDialog {
 public:
     FolderChoiceDialog(wxWindow* parent, const wxString& message, const wxString& folder)
         : wxDirDialog(parent, message, folder, 0), mStartFolder(folder)
     {
+    }
+
+    int ShowModal() override
+    {
+        Helpers::BeforeShowModal();
+        OpenDialogs::Scope open(this);
+        return wxDirDialog::ShowModal();
     }
 
     // The folder it opens at.

@@ -5,6 +5,7 @@
 
 #include "FileChoiceDialog.h"
 #include "FolderChoiceDialog.h"
+#include "TextEntryDialog.h"
 #include "ListViewControl.h"
 #include "LoginDialog.h"
 #include "ModalBox.h"
@@ -233,8 +234,8 @@ void PlaylistView::ImportFolderInto(int playlistId)
 
 void PlaylistView::ImportUrlIntoSelected()
 {
-    wxTextEntryDialog dialog(this, "URL: (Example: http://192.168.1.20:8000/stream.mp3)",
-                             "Add a Remote Stream to the Playlist", wxString(), wxOK | wxCANCEL | wxCENTRE);
+    TextEntryDialog dialog(this, "URL: (Example: http://192.168.1.20:8000/stream.mp3)",
+                           "Add a Remote Stream to the Playlist", wxString(), wxOK | wxCANCEL | wxCENTRE);
     if (dialog.ShowModal() != wxID_OK)
         return;
     long row = -1;
