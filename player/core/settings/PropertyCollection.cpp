@@ -19,8 +19,10 @@ void PropertyCollection::ToXml(TiXmlNode* parent)
     auto* element = new TiXmlElement(Helpers::ToUtf8(GetName()));
     for (const auto& [key, value] : GetEntries())
         SettingsXml::WriteEntry(*element, key, value);
+    // A section without entries would be an empty element, which reads back
+    // as an entry with an empty key: it is left out.
     for (const auto& [name, section] : GetSections()) {
-        if (section != nullptr)
+        if (section != nullptr && !section->GetEntries().empty())
             section->ToXml(element);
     }
     parent->LinkEndChild(element);

@@ -27,6 +27,9 @@ bool ReadAttribute(const TiXmlElement& element, const char* name, std::wstring& 
 
 void SettingsXml::WriteEntry(TiXmlElement& map, const std::wstring& key, const std::wstring& value)
 {
+    // Nothing can look an empty key up; written, it would only come back.
+    if (key.empty())
+        return;
     auto* entry = new TiXmlElement("add");
     entry->SetAttribute("key", Helpers::ToUtf8(key));
     entry->SetAttribute("value", Helpers::ToUtf8(value));

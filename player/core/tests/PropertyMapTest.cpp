@@ -111,7 +111,6 @@ TEST_F(PropertyMapTest, AWrittenCollectionReadsBackWhole)
 {
     PropertyCollection written(L"options");
     const std::vector<std::pair<std::wstring, std::wstring>> entries = {
-        {L"", L""},
         {L"quotes", L"say \"hi\" and 'bye'"},
         {L"markup", L"<a href=\"x\">&amp;</a>"},
         {L"reference", L"&#x41; &lt;"},
@@ -132,10 +131,27 @@ TEST_F(PropertyMapTest, AWrittenCollectionReadsBackWhole)
     SerializationHelper().LoadFromString(text, read);
     EXPECT_EQ(read.GetReadError(), L"");
     EXPECT_EQ(read.GetSection(L"import")->GetEntries(), written.GetSection(L"import")->GetEntries());
-    // A section without entries is written as an empty element, which reads as
-    // an entry with an empty key and value.
     EXPECT_EQ(read.GetEntries(), written.GetEntries());
     EXPECT_EQ(read.GetSections().count(L"empty"), 0u);
+}
+
+// An empty key would be written as key="", and a section without entries
+// as an empty element, which reads back as an entry with an empty key: a
+// save after a start that read one wrote key="" ever after.
+TEST_F(PropertyMapTest, NoEmptyKeyIsWrittenNorReadBackFromAnEmptySection)
+{
+    PropertyCollection settings(L"options");
+    ReadInto(settings, "<options><add key='MajorVersion' value='0'/><plugins/><skins><add key='' value='x'/>"
+                       "<add key='a' value='1'/></skins></options>");
+    settings.GetSection(L"plugins");
+    const std::string text = Written(settings);
+    EXPECT_EQ(std::string::npos, text.find("key=\"\"")) << text;
+    EXPECT_EQ(std::string::npos, text.find("plugins")) << text;
+
+    PropertyCollection again(L"options");
+    ReadInto(again, text.c_str());
+    EXPECT_EQ(again.GetEntries(), (PropertyMap::Entries{{L"MajorVersion", L"0"}}));
+    EXPECT_EQ(again.GetSection(L"skins")->GetEntries(), (PropertyMap::Entries{{L"a", L"1"}}));
 }
 
 TEST_F(PropertyMapTest, ReadingFollowsTheSettingsForm)
@@ -273,7 +289,7 @@ TEST_F(PropertyMapTest, SectionsOutliveClearAndReplacement)
         EXPECT_NE(fresh, audio);
         EXPECT_TRUE(fresh->GetEntries().empty());
         EXPECT_EQ(audio->Get(L"OutputDevice"), L"1");  // still usable, no longer written
-        EXPECT_EQ(Written(settings), "<options><audio /></options>");
+        EXPECT_EQ(Written(settings), "<options />") << "a section without entries is left out";
 
         auto* replaced = new CountedMap(L"skins");
         settings.SetSection(L"skins", replaced);
