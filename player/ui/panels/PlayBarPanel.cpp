@@ -61,6 +61,7 @@ wxBEGIN_EVENT_TABLE(PlayBarPanel, BasePanel)
     EVT_MENU(PlayBarPanel::ShuffleTool, PlayBarPanel::OnShuffle)
     EVT_MENU(PlayBarPanel::RepeatTool, PlayBarPanel::OnRepeat)
     EVT_COMMAND_SCROLL(PlayBarPanel::VolumeId, PlayBarPanel::OnVolume)
+    EVT_COMMAND_SCROLL_THUMBTRACK(PlayBarPanel::TrackId, PlayBarPanel::OnSeekTracking)
     EVT_COMMAND_SCROLL(PlayBarPanel::TrackId, PlayBarPanel::OnSeek)
 wxEND_EVENT_TABLE()
 
@@ -308,6 +309,22 @@ void PlayBarPanel::OnSeek(wxScrollEvent&)
     engine->SetCurrentTime(static_cast<int>(TrackSlider->value));
 }
 
+void PlayBarPanel::OnSeekTracking(wxScrollEvent&)
+{
+    // The time the thumb stands at; the seek follows on release.
+    if (TrackSlider->IsSliderEnabled())
+        ShowElapsed(static_cast<int>(TrackSlider->value));
+}
+
+void PlayBarPanel::ShowElapsed(int time)
+{
+    const wxString text = FormatTime(time);
+    if (ElapsedLabel->GetText() != text) {
+        ElapsedLabel->SetText(text);
+        ElapsedLabel->Refresh();
+    }
+}
+
 void PlayBarPanel::UpdateShuffleRepeat(API::IEventArgs*)
 {
     Services::PlaylistManager* playlists = ThePlaylists();
@@ -386,11 +403,9 @@ void PlayBarPanel::UpdateTime()
     if (Seeking || engine == nullptr)
         return;
     const int time = engine->GetCurrentTime();
-    const wxString text = FormatTime(time);
-    if (ElapsedLabel->GetText() != text) {
-        ElapsedLabel->SetText(text);
-        ElapsedLabel->Refresh();
-    }
+    // While the thumb is held the time shown is the thumb's.
+    if (!TrackSlider->dragging)
+        ShowElapsed(time);
     if (TrackSlider->IsSliderEnabled())
         TrackSlider->SetValue(time);
 }

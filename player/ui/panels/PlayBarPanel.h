@@ -81,6 +81,8 @@ private:
     void OnRepeat(wxCommandEvent& event);
     void OnVolume(wxScrollEvent& event);
     void OnSeek(wxScrollEvent& event);
+    void OnSeekTracking(wxScrollEvent& event);
+    void ShowElapsed(int time);
 
     Controls::CustomToolBar* ButtonBar = nullptr;
     Controls::SliderControl* VolumeSlider = nullptr;

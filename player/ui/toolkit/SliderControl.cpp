@@ -98,9 +98,9 @@ int SliderControl::GetPaintLineX() const
     return SliderPaintLineX(GetClientSize().GetWidth(), lw, MeasureIcon(nullptr).GetWidth(), iconOnRight);
 }
 
-void SliderControl::SendScroll()
+void SliderControl::SendScroll(wxEventType type)
 {
-    wxScrollEvent scroll(wxEVT_SCROLL_TOP, GetId(), 0, 0);
+    wxScrollEvent scroll(type, GetId(), 0, 0);
     scroll.SetEventObject(this);
     GetEventHandler()->ProcessEvent(scroll);
 }
@@ -113,8 +113,9 @@ void SliderControl::MoveThumbTo(int x)
     if (!SliderValueAt(x, GetHitLineLeft(), Travel(), minValue, maxValue, newValue))
         return;
     value = newValue;
-    if (liveTracking)
-        SendScroll();
+    // Without live tracking the owner can still follow the thumb (a time
+    // shown beside it) before the one change at the end.
+    SendScroll(liveTracking ? wxEVT_SCROLL_TOP : wxEVT_SCROLL_THUMBTRACK);
     UpdateImageIndex();
     Refresh();
     Update();

@@ -15,7 +15,8 @@ namespace Sonvia::UI::Controls {
 // mouse and moves the thumb while held; every change is reported as a
 // wxEVT_SCROLL_TOP scroll event with the control's id (the event carries no
 // value: read `value`): with liveTracking one per accepted position, without
-// it one when the drag ends (release, or the pointer leaving).
+// it one when the drag ends (release, or the pointer leaving), each accepted
+// position then reported as wxEVT_SCROLL_THUMBTRACK only.
 //
 // Positions off the line are ignored, not clamped. Enable(false) keeps the
 // look and stops the mouse from moving the thumb (a click still takes the
@@ -62,7 +63,7 @@ private:
     // The icon (or label) beside the line.
     wxSize MeasureIcon(wxDC* dc) const;
     void MoveThumbTo(int x);
-    void SendScroll();
+    void SendScroll(wxEventType type = wxEVT_SCROLL_TOP);
     void OnPaint(wxPaintEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnMouseUp(wxMouseEvent& event);

@@ -1,7 +1,8 @@
 // The whole program under a private X server: three generated songs in the
 // library, the real engine on the "Null" device, and real clicks on the play
 // bar (play, pause, resume, next), the position slider dragged to the middle
-// and the volume slider to its left end; a screenshot while it plays.
+// (the elapsed time following the thumb while it is held) and the volume
+// slider to its left end; a screenshot while it plays.
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
@@ -12,6 +13,7 @@
 #include "PlayBarPanel.h"
 #include "SonviaApp.h"
 #include "ToolPanel.h"
+#include "logic/FormatTime.h"
 
 #include "CustomToolBar.h"
 #include "LabelControl.h"
@@ -87,7 +89,7 @@ bool Near(Sonvia::UI::Controls::SliderControl* slider, double fraction)
 // may fold a burst of pointer motion into one hint, so the pointer is moved
 // again while the thumb has not followed it.
 void AddDrag(ProgramScript& script, const std::string& name, Sonvia::UI::Controls::SliderControl* (*slider)(),
-             double from, double to)
+             double from, double to, ProgramScript::Check whileHeld = nullptr)
 {
     script
         .Then(name + ": press",
@@ -105,8 +107,10 @@ void AddDrag(ProgramScript& script, const std::string& name, Sonvia::UI::Control
                      if (polls++ % 10 == 0)
                          wxUIActionSimulator().MouseMove(ScreenX(slider(), to, true), ScreenY(slider()));
                      return false;
-                 })
-        .Then(name + ": release", [](SonviaApp&) { wxUIActionSimulator().MouseUp(); })
+                 });
+    if (whileHeld)
+        script.WaitFor(name + ": held there", whileHeld);
+    script.Then(name + ": release", [](SonviaApp&) { wxUIActionSimulator().MouseUp(); })
         .WaitFor(name + ": let go", [slider](SonviaApp&) { return !slider()->dragging; });
 }
 
@@ -180,7 +184,13 @@ TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
                      return playlists.GetCurrentIndex() == 1 && Engine().IsPlaying() && !Engine().IsPaused() &&
                             Engine().GetCurrentTime() < 2500 && Bar()->GetTrackSlider()->IsSliderEnabled();
                  });
-    AddDrag(script, "position", &TrackSlider, 0.05, 0.5);
+    // While the thumb is held the elapsed time shows where it is, not
+    // where the song plays.
+    AddDrag(script, "position", &TrackSlider, 0.05, 0.5, [](SonviaApp&) {
+        const wxString shown = Bar()->GetElapsedLabel()->GetText();
+        return shown == Sonvia::UI::Panels::FormatTime(static_cast<int>(TrackSlider()->value)) &&
+               shown != Sonvia::UI::Panels::FormatTime(Engine().GetCurrentTime());
+    });
     script.WaitFor("the time jumped",
                    [](SonviaApp&) {
                        const int total = Engine().GetTotalTime();
@@ -197,7 +207,7 @@ TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
         .Close();
     const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
     for (const char* step : {"ok playing", "ok paused", "ok the time stands", "ok resumed", "ok the second song plays",
-                             "ok the time jumped", "ok silent"})
+                             "ok position: held there", "ok the time jumped", "ok silent"})
         EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
     EXPECT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
