@@ -1,7 +1,5 @@
 #include "BaseDialog.h"
 
-#include "FocusedBrowserPanel.h"
-
 namespace Sonvia::UI {
 
 wxBEGIN_EVENT_TABLE(BaseDialog, wxDialog)
@@ -17,16 +15,16 @@ BaseDialog::BaseDialog(wxWindow* parent, wxWindowID id, const wxString& title, c
 {
 }
 
-// The toolkit's own handling goes on after each of these.
+// The toolkit's own handling goes on after each of these: the close event
+// reaches the dialog's default processing, the focus events the caret and
+// selection handling of the toolkit.
 void BaseDialog::OnCloseWindow(wxCloseEvent& event)
 {
-    RestoreBrowserFocus();
     event.Skip();
 }
 
 void BaseDialog::OnInitDialog(wxInitDialogEvent& event)
 {
-    mBrowserPanel = GetFocusedBrowserPanel();
     event.Skip();
 }
 
@@ -37,14 +35,7 @@ void BaseDialog::OnSetFocus(wxFocusEvent& event)
 
 void BaseDialog::OnKillFocus(wxFocusEvent& event)
 {
-    RestoreBrowserFocus();
     event.Skip();
-}
-
-void BaseDialog::RestoreBrowserFocus()
-{
-    if (mBrowserPanel != nullptr && mBrowserPanel->IsShownOnScreen())
-        mBrowserPanel->SetFocus();
 }
 
 }  // namespace Sonvia::UI

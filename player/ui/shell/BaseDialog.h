@@ -1,13 +1,14 @@
 #pragma once
 
 #include <wx/dialog.h>
-#include <wx/weakref.h>
 
 namespace Sonvia::UI {
 
-// The base of the program's own dialogs. It remembers the browser panel that
-// had the keyboard when the dialog came up and gives the focus back to it
-// when the dialog closes or loses the focus.
+// The base of the program's own dialogs. Its close, init, set-focus and
+// kill-focus handlers only pass the events on to the toolkit: the focus
+// stays where the toolkit and the user put it (moving it to a browser panel
+// of the main window on close or on leaving the dialog would be an effect of
+// its own, and focus events are unreliable without a window manager).
 class BaseDialog : public wxDialog {
 public:
     BaseDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position = wxDefaultPosition,
@@ -19,9 +20,6 @@ private:
     void OnInitDialog(wxInitDialogEvent& event);
     void OnSetFocus(wxFocusEvent& event);
     void OnKillFocus(wxFocusEvent& event);
-    void RestoreBrowserFocus();
-
-    wxWeakRef<wxWindow> mBrowserPanel;
 
     wxDECLARE_EVENT_TABLE();
 };
