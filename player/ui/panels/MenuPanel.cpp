@@ -3,6 +3,7 @@
 #include "OptionsDlg.h"
 
 #include "ActionMenu.h"
+#include "MenuControl.h"
 #include "UIResources.h"
 #include "logic/ActionText.h"
 
@@ -122,6 +123,10 @@ void MenuPanel::Initialize()
     if (actions != nullptr)
         actions->ActionGroupRegistered.Subscribe(&mGroupHandler);
     mSubscribed = true;
+    // A row of menu labels is made by class name only (no panel makes one):
+    // naming the class here keeps the static link from dropping it.
+    if (wxClassInfo::FindClass("MenuControl") != wxCLASSINFO(Controls::MenuControl))
+        Services::LogManager::GetInstance()->LogError(L"MenuControl cannot be made by class name");
     Services::LogManager::GetInstance()->LogTrace(L"Initialized Menu Panel");
 }
 
