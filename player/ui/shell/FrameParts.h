@@ -36,10 +36,10 @@ struct FramePanels {
     BasePanel* status = nullptr;
 };
 
-// What the main window is made of and what it registers with the services,
-// as far as each piece exists today: the one place that changes when a
-// panel or a task lands. Until then a panel is an empty BasePanel of its
-// minimum size and a task is a stand-in (the library task).
+// What the main window is made of and what it registers with the services:
+// its nine panels, the four built-in tasks, the package stream handlers and
+// the importers. The one place that names their classes: the frame itself
+// deals only in base panels and tasks.
 class FrameParts {
 public:
     FrameParts();
@@ -69,7 +69,7 @@ public:
 
     // The Echoverse manager records the packages of the skins folder.
     void ImportSkins();
-    // Requests of the frame to services and panels not built yet.
+    // Stops playback while the window closes.
     void StopEngine();
     // The options dialog on its import page.
     void ShowImportOptions(wxWindow* parent);
