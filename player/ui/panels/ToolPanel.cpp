@@ -95,10 +95,10 @@ void ToolPanel::Initialize()
     HintRow = new wxBoxSizer(wxVERTICAL);
 
     InfoColumn->Add(Info, 1, wxEXPAND);
+    // The box runs from one end image to the other: the field has no frame
+    // of its own here, so a gap would show the black behind it.
     SearchRow->Add(SearchLeft, 0, wxALIGN_CENTER_VERTICAL);
-    SearchRow->Add(3, 3);
     SearchRow->Add(SearchBox, 0, wxALIGN_CENTER_VERTICAL);
-    SearchRow->Add(3, 3);
     SearchRow->Add(SearchRight, 0, wxALIGN_CENTER_VERTICAL);
     SearchColumn->Add(SearchRow, 0, 0);
     SearchColumn->Add(HintRow, 0, 0);

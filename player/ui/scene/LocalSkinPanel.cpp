@@ -213,6 +213,10 @@ void LocalSkinPanel::BuildToolBar()
         ToolBar->SetMinSize(wxSize(-1, height));
     }
     const wxBitmap close = look.GetBitmap(L"skin_close.png");
+    // The bar's tile is light: its texts are dark, and "View By" stands
+    // beside its image, as the bar is no taller than the tile.
+    ToolBar->SetForegroundColour(*wxBLACK);
+    ToolBar->SetToolTextPosition(512);
     ToolBar->AddSpacer(5);
     ToolBar->AddLabel(TitleId, "My Echoverses");
     ToolBar->AddSpacer(-1);

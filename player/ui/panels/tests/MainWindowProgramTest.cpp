@@ -7,9 +7,12 @@
 #include "GuiTesting.h"
 #include "ProgramHome.h"
 #include "ProgramTestMain.h"
+#include "X11Screen.h"
 #include "XvfbServer.h"
 
 #include "CustomToolBar.h"
+#include "LocalSkinPanel.h"
+#include "PictureControl.h"
 #include "LibraryPanel.h"
 #include "ListViewControl.h"
 #include "MainForm.h"
@@ -40,6 +43,7 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -518,6 +522,97 @@ TEST(MainWindowProgram, TheHidePlaylistsImageIsClickedWhereItIsDrawn)
         .Close();
     const ProgramOutcome outcome = ChildProgram(home, script).Run(60000);
     ExpectNotes(outcome, {"ok the playlists stay", "ok the playlists are hidden"});
+    ExpectCleanExit(outcome);
+}
+
+// The part of the screen a window covers, as the user sees it.
+wxImage Pixels(wxWindow* window)
+{
+    const wxRect rect = window->GetScreenRect();
+    return Sonvia::Testing::X11Screen().Capture(rect.x, rect.y, rect.width, rect.height);
+}
+
+bool SaveWindow(wxWindow* window, const std::string& name)
+{
+    const wxRect rect = window->GetScreenRect();
+    return Sonvia::Testing::X11Screen().SaveCapture(Sonvia::Testing::ArtifactPath(name).string(), rect.x, rect.y,
+                                                    rect.width, rect.height);
+}
+
+int Luminance(const wxImage& image, int x, int y)
+{
+    return (image.GetRed(x, y) * 3 + image.GetGreen(x, y) * 6 + image.GetBlue(x, y)) / 10;
+}
+
+TEST(MainWindowProgram, MyEchoversesAndTheSearchBoxLookWhole)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    WriteOptions(home);
+    ProgramScript script;
+    script.WaitFor("window", &IsTheWindowUp)
+        .Then("show the library",
+              [](SonviaApp&) {
+                  Sonvia::CoreImp::Get().GetTaskManager()->SetTaskVisibleById(LibraryTaskId, true, 0);
+              })
+        .WaitFor("the library is laid out",
+                 [](SonviaApp&) {
+                     return Library() != nullptr && Library()->GetSkinLibrary()->IsShownOnScreen() &&
+                            Settled(Library()->GetSkinLibrary()) && Tool()->GetSearchBox()->IsShownOnScreen();
+                 })
+        .Then("pictures",
+              [](SonviaApp&) {
+                  Form()->Update();
+                  SaveWindow(Library()->GetSkinLibrary()->GetToolBar(), "my-echoverses-bar.png");
+                  const wxRect left = Tool()->GetSearchLeft()->GetScreenRect();
+                  const wxRect right = Tool()->GetSearchRight()->GetScreenRect();
+                  Sonvia::Testing::X11Screen().SaveCapture(Sonvia::Testing::ArtifactPath("search-box.png").string(),
+                                                           left.x - 4, left.y - 4, right.GetRight() - left.x + 9,
+                                                           left.height + 8);
+              })
+        // Dark text on the light bar: some pixels of the title are dark.
+        .WaitFor("the title reads dark on light",
+                 [](SonviaApp&) {
+                     auto* bar = Library()->GetSkinLibrary()->GetToolBar();
+                     const wxImage title = Pixels(bar->GetTool(5));
+                     int darkest = 255;
+                     int lightest = 0;
+                     for (int y = 0; y < title.GetHeight(); ++y) {
+                         for (int x = 0; x < title.GetWidth(); ++x) {
+                             darkest = std::min(darkest, Luminance(title, x, y));
+                             lightest = std::max(lightest, Luminance(title, x, y));
+                         }
+                     }
+                     return title.IsOk() && darkest < 90 && lightest > 150;
+                 },
+                 3000)
+        .WaitFor("View By fits the bar",
+                 [](SonviaApp&) {
+                     auto* bar = Library()->GetSkinLibrary()->GetToolBar();
+                     const wxRect tool = bar->GetTool(7)->GetRect();
+                     return tool.y >= 0 && tool.GetBottom() < bar->GetClientSize().y;
+                 },
+                 3000)
+        // Along the middle of the search box, from the middle of one end
+        // image to the middle of the other, no pixel is the black behind.
+        .WaitFor("the search box has no black gaps",
+                 [](SonviaApp&) {
+                     const wxRect left = Tool()->GetSearchLeft()->GetScreenRect();
+                     const wxRect right = Tool()->GetSearchRight()->GetScreenRect();
+                     const wxRect box = Tool()->GetSearchBox()->GetScreenRect();
+                     const int from = left.x + left.width / 2;
+                     const wxImage row = Sonvia::Testing::X11Screen().Capture(
+                         from, box.y + box.height / 2, right.x + right.width / 2 - from, 1);
+                     for (int x = 0; row.IsOk() && x < row.GetWidth(); ++x) {
+                         if (row.GetRed(x, 0) < 16 && row.GetGreen(x, 0) < 16 && row.GetBlue(x, 0) < 16)
+                             return false;
+                     }
+                     return row.IsOk();
+                 },
+                 3000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(60000);
+    ExpectNotes(outcome, {"ok the title reads dark on light", "ok View By fits the bar",
+                          "ok the search box has no black gaps"});
     ExpectCleanExit(outcome);
 }
 
