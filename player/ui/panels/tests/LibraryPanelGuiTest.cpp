@@ -68,14 +68,16 @@ TEST_F(LibraryViews, HidingThePlaylistAreaGivesTheSongsTheWidthAndShowingItResto
     const int sash = splitter->GetSashPosition();
     SongView* songs = Panel()->GetShownSongView();
 
-    // The image after the header's text hides the area.
+    // The image the header draws 12 pixels after its text hides the area.
     PlaylistView* playlists = Panel()->GetPlaylists();
     wxClientDC dc(playlists->GetList());
     dc.SetFont(playlists->GetList()->GetFont());
     const int text = dc.GetTextExtent("Playlists").GetWidth();
     SendColumnClick(playlists, 0, text + 2);
     EXPECT_TRUE(Playlists().ArePlaylistsVisible()) << "a click on the text";
-    SendColumnClick(playlists, 0, text + 10);
+    SendColumnClick(playlists, 0, text + 8);
+    EXPECT_TRUE(Playlists().ArePlaylistsVisible()) << "a click between the text and the image";
+    SendColumnClick(playlists, 0, text + 20);
     EXPECT_FALSE(Playlists().ArePlaylistsVisible());
     EXPECT_FALSE(splitter->IsSplit());
     EXPECT_EQ(songs, splitter->GetWindow1());
