@@ -177,7 +177,7 @@ private:
     int GetOrAddNameId(Statement find, Statement insert, const std::wstring& text);
     std::wstring GetNameById(const char* sqlFormat, int id);
     void CreateSchemaStatements();
-    void PrepareRecord(API::MetaMap& record, bool referrerDefaultsToZero);
+    void PrepareRecord(API::MetaMap& record, bool referrerDefaultsToZero, const std::wstring& location);
     int ReadVersion(int& major, int& minor);
     void SetAside(const std::wstring& reason);
     void Upgrade(int minor);

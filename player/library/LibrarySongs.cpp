@@ -4,6 +4,7 @@
 #include "CppSQLite3Exception.h"
 #include "LibrarySchema.h"
 #include "LibraryText.h"
+#include "helpers/UriText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,29 @@ std::wstring DecimalText(int value)
     return std::to_wstring(static_cast<long>(value));
 }
 
+// A web address ("scheme://..."), which carries its characters escaped.
+bool IsAddress(const std::wstring& text)
+{
+    const Helpers::UriParts parts = Helpers::UriParts::Parse(ToUtf8(text));
+    return parts.hasScheme && parts.scheme.size() > 1 && parts.hasAuthority;
+}
+
+// The file name without its extension, as a song without a title is named.
+std::wstring BaseName(const std::wstring& location)
+{
+    const std::wstring path = FromUtf8(Helpers::UriParts::Parse(ToUtf8(location)).path);
+    const std::wstring file = path.substr(path.find_last_of(L'/') + 1);
+    const size_t dot = file.find_last_of(L'.');
+    return dot == std::wstring::npos || dot == 0 ? file : file.substr(0, dot);
+}
+
+// Escapes decoded; the text as it is when they make no UTF-8.
+std::wstring Unescaped(const std::wstring& text)
+{
+    std::wstring decoded;
+    return Helpers::TryFromUtf8(Helpers::PercentDecode(ToUtf8(text)), decoded) ? decoded : text;
+}
+
 } // namespace
 
 bool Library::IsSongColumn(const std::wstring& name) const
@@ -55,13 +79,21 @@ bool Library::IsSongColumn(const std::wstring& name) const
     return false;
 }
 
+
 // Names become ids: ALBUM, ARTIST and GENRE turn into their *_ID entries,
-// REFERRER into REFERRER_ID.
-void Library::PrepareRecord(MetaMap& record, bool referrerDefaultsToZero)
+// REFERRER into REFERRER_ID. Only a name that is a web address, or was made
+// from the song's web address, is unescaped: a title such as
+// "Intro: Overture" is no location (read as one, "Intro:" would be its scheme).
+void Library::PrepareRecord(MetaMap& record, bool referrerDefaultsToZero, const std::wstring& location)
 {
     auto name = record.find(API::NAME);
     if (name != record.end() && m_services.unescapeLocation)
-        name->second = m_services.unescapeLocation(name->second);
+    {
+        if (IsAddress(name->second))
+            name->second = m_services.unescapeLocation(name->second);
+        else if (!name->second.empty() && IsAddress(location) && name->second == BaseName(location))
+            name->second = Unescaped(name->second);
+    }
 
     struct Family
     {
@@ -116,7 +148,7 @@ int Library::AddSong(const std::wstring& location, MetaMap& record, bool addToLi
             return existing;
     }
 
-    PrepareRecord(record, true);
+    PrepareRecord(record, true, normal);
 
     std::string columns;
     std::string placeholders;
@@ -156,7 +188,7 @@ bool Library::UpdateSong(const std::wstring& location, MetaMap& record)
     if (songId < 1)
         return false;
 
-    PrepareRecord(record, false);
+    PrepareRecord(record, false, normal);
     for (const auto& entry : record)
     {
         if (!IsSongColumn(MetaMap::GetNameFromType(entry.first)))

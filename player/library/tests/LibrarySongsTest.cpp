@@ -1,5 +1,8 @@
 #include "LibraryFixture.h"
 
+#include "helpers/Utf8Text.h"
+#include "services/PathManager.h"
+
 namespace
 {
 
@@ -64,6 +67,41 @@ TEST_F(LibrarySongsTest, SongsAreFoundByLocationWithForwardSlashesAndAnyAsciiCas
     EXPECT_EQ(std::wstring(L""), library->GetSongLocation(id + 100));
 }
 
+TEST_F(LibrarySongsTest, OnlyANameThatIsALocationIsUnescaped)
+{
+    LibraryServices services = Services();
+    services.unescapeLocation = [](const std::wstring& text) { return PathManager::UnescapeLocation(text); };
+    Library unescaping(LibraryText::FromUtf8(databasePath), services);
+    unescaping.Initialize();
+    LibrarySession session(unescaping);
+    const struct
+    {
+        const wchar_t* location;
+        const wchar_t* name;
+        const char* stored;
+    } cases[] = {
+        {L"/m/intro.mp3", L"Intro: Overture", "Intro: Overture"},
+        {L"/m/pure.mp3", L"100%25 Pure", "100%25 Pure"},
+        {L"/m/My%20Song.mp3", L"My%20Song", "My%20Song"},
+        {L"http://h/My%20Song.mp3", L"My%20Song", "My Song"},
+        {L"http://h/live%20radio.mp3", L"http://h/live%20radio.mp3", "/live radio.mp3"},
+        {L"http://h/intro.mp3", L"Intro: Overture", "Intro: Overture"},
+    };
+    for (const auto& test : cases)
+    {
+        MetaMap record;
+        record[NAME] = test.name;
+        const int id = unescaping.AddSong(test.location, record, false);
+        EXPECT_EQ(test.stored, Text("SELECT NAME FROM SONG WHERE ID = " + std::to_string(id)))
+            << Sonvia::Helpers::ToUtf8(test.location);
+    }
+    // New tags of a known song follow the same rule.
+    MetaMap tags;
+    tags[NAME] = L"Act: Two";
+    EXPECT_TRUE(unescaping.UpdateSong(L"/m/intro.mp3", tags));
+    EXPECT_EQ("Act: Two", Text("SELECT NAME FROM SONG WHERE LOCATION = '/m/intro.mp3'"));
+}
+
 TEST_F(LibrarySongsTest, AddSongTurnsNamesIntoIds)
 {
     LibrarySession session(*library);
@@ -77,7 +115,8 @@ TEST_F(LibrarySongsTest, AddSongTurnsNamesIntoIds)
 
     EXPECT_EQ(1, Int("SELECT COUNT(*) FROM ARTIST WHERE NAME = 'X'"));
     EXPECT_EQ(0, Int("SELECT COUNT(*) FROM ALBUM"));
-    EXPECT_EQ("My Song|1|(null)|0|1999",
+    // The name of a local file is no escaped location: it stays as given.
+    EXPECT_EQ("My%20Song|1|(null)|0|1999",
               Text("SELECT NAME || '|' || ARTIST_ID || '|' || IFNULL(ALBUM_ID, '(null)') || '|' || REFERRER_ID || '|' "
                    "|| YEAR FROM SONG WHERE ID = " +
                    std::to_string(id)));
