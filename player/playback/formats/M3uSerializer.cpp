@@ -1,6 +1,7 @@
 #include "formats/M3uSerializer.h"
 
 #include "formats/PlaylistLineReader.h"
+#include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
 
 #include <istream>
@@ -29,9 +30,43 @@ void ReadExtInf(const std::wstring& line, std::wstring& duration, std::wstring& 
     title = line.substr(comma + 1);
 }
 
+bool StartsWithIgnoringCase(const std::string& line, const char* prefix)
+{
+    for (size_t i = 0; prefix[i] != '\0'; ++i) {
+        if (i >= line.size())
+            return false;
+        char c = line[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+void LogLongLine()
+{
+    Helpers::CoreLog::LogError(L"An M3U line longer than " + std::to_wstring(PlaylistLineReader::MaxLineBytes) +
+                               L" bytes was left out.");
+}
+
 }  // namespace
 
 void M3uSerializer::Serialize(std::ostream&) {}
+
+std::wstring M3uSerializer::Decode(const std::string& line) const
+{
+    std::wstring text;
+    if (Helpers::TryFromUtf8(line, text))
+        return text;
+    if (mExtension == "m3u8")
+        return Helpers::FromUtf8(line);
+    // Older players write the system's 8-bit code page: each byte is its own character.
+    text.assign(line.begin(), line.end());
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return text;
+}
 
 void M3uSerializer::Deserialize(std::istream& in)
 {
@@ -44,9 +79,11 @@ void M3uSerializer::Deserialize(std::istream& in)
 
     if (tooLong || line.find("EXTM3U") == std::string::npos) {
         do {
+            if (tooLong)
+                LogLongLine();
             if (tooLong || line.empty())
                 continue;
-            const std::wstring text = Helpers::FromUtf8(line);
+            const std::wstring text = Decode(line);
             AddEntry(mEntries, text, text, L"-1");
         } while (reader.Next(line, tooLong));
         return;
@@ -56,13 +93,14 @@ void M3uSerializer::Deserialize(std::istream& in)
     std::wstring duration;
     std::wstring title;
     while (reader.Next(line, tooLong)) {
+        if (tooLong)
+            LogLongLine();
         if (tooLong || line.empty())
             continue;
-        const std::wstring text = Helpers::FromUtf8(line);
-        if (line.find("EXTINF") != std::string::npos)
-            ReadExtInf(text, duration, title);
-        else
-            AddEntry(mEntries, text, title, duration);
+        if (StartsWithIgnoringCase(line, "#EXTINF"))
+            ReadExtInf(Decode(line), duration, title);
+        else if (line[0] != '#')
+            AddEntry(mEntries, Decode(line), title, duration);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "formats/PlsSerializer.h"
 
 #include "formats/PlaylistLineReader.h"
+#include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
 
 #include <cerrno>
@@ -24,9 +25,19 @@ long ReadNumber(const std::string& text)
     return value;
 }
 
+// Keys are matched without regard to case: "file3=" and "Title3=" are written too.
 bool StartsWith(const std::string& line, const char* prefix, size_t length)
 {
-    return line.compare(0, length, prefix) == 0;
+    if (line.size() < length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -40,17 +51,20 @@ void PlsSerializer::Deserialize(std::istream& in)
     std::string line;
     bool tooLong = false;
     while (reader.Next(line, tooLong)) {
-        if (tooLong)
+        if (tooLong) {
+            Helpers::CoreLog::LogError(L"A PLS line longer than " +
+                                       std::to_wstring(PlaylistLineReader::MaxLineBytes) + L" bytes was left out.");
             continue;
+        }
         API::Metadata_Type key;
         size_t prefix;
-        if (StartsWith(line, "File", 4)) {
+        if (StartsWith(line, "file", 4)) {
             key = API::LOCATION;
             prefix = 4;
-        } else if (StartsWith(line, "Title", 5)) {
+        } else if (StartsWith(line, "title", 5)) {
             key = API::NAME;
             prefix = 5;
-        } else if (StartsWith(line, "Length", 6)) {
+        } else if (StartsWith(line, "length", 6)) {
             key = API::TIME;
             prefix = 6;
         } else {
@@ -62,8 +76,11 @@ void PlsSerializer::Deserialize(std::istream& in)
         const std::string value = equals == std::string::npos ? std::string() : line.substr(equals + 1);
 
         const long entryNumber = ReadNumber(number);
-        if (entryNumber > MaxEntryNumber)
+        if (entryNumber > MaxEntryNumber) {
+            Helpers::CoreLog::LogError(L"A PLS line for entry " + Helpers::FromUtf8(number) + L" (above " +
+                                       std::to_wstring(MaxEntryNumber) + L") was left out.");
             continue;
+        }
         const size_t index = entryNumber <= 0 ? 0 : static_cast<size_t>(entryNumber - 1);
         if (mEntries.size() <= index)
             mEntries.resize(index + 1);

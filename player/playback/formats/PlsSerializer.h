@@ -4,9 +4,9 @@
 
 namespace Sonvia::Services {
 
-// PLS playlists, read only. "FileN=", "TitleN=" and "LengthN=" lines fill
-// entry N - 1 whatever their order; numbers that skip entries leave them
-// empty. Every other line is ignored.
+// PLS playlists, read only. "FileN=", "TitleN=" and "LengthN=" lines (in any
+// letter case) fill entry N - 1 whatever their order; numbers that skip
+// entries leave them empty. Every other line is ignored.
 class PlsSerializer : public IPlaylistSerializer {
 public:
     // Entry numbers above this are ignored, so a hostile number cannot make

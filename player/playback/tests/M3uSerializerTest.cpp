@@ -46,9 +46,14 @@ TEST(M3uSerializerTest, ReadsTheFixtures)
         {"extended: an EXTINF without a comma keeps the values it had",
          "#EXTM3U\n#EXTINF:10,One\na.mp3\n#EXTINF:20\nb.mp3\n",
          {{L"a.mp3", L"One", L"10"}, {L"b.mp3", L"One", L"10"}}},
-        {"extended: EXTM3U may sit anywhere in the first line; other comment lines are entries",
-         "\xEF\xBB\xBF  #EXTM3U x\n#EXTVLCOPT:foo\n",
-         {{L"#EXTVLCOPT:foo", L"", L""}}},
+        {"extended: EXTM3U may sit anywhere in the first line; no other line beginning with '#' is an entry",
+         "\xEF\xBB\xBF  #EXTM3U x\n#PLAYLIST:Mix\n#EXTGRP:Rock\n#EXTALB:LP\n#extinf:7,Low\n#EXTVLCOPT:foo\n"
+         "# a comment\n#\na.mp3\n",
+         {{L"a.mp3", L"Low", L"7"}}},
+        {"extended: EXTINF only where a line begins with it", "#EXTM3U\n/EXTINF/a.mp3\n",
+         {{L"/EXTINF/a.mp3", L"", L""}}},
+        {"a line that is no UTF-8 is Latin-1", "#EXTM3U\n#EXTINF:1,Caf\xE9\n/m/\xC9t\xE9.mp3\n/m/\xC3\xA9.mp3\n",
+         {{L"/m/\u00C9t\u00E9.mp3", L"Caf\u00E9", L"1"}, {L"/m/\u00E9.mp3", L"Caf\u00E9", L"1"}}},
         {"plain: a path, then a comment line that is an entry too",
          "/music/a.mp3\n# note\n",
          {{L"/music/a.mp3", L"/music/a.mp3", L"-1"}, {L"# note", L"# note", L"-1"}}},
@@ -81,6 +86,16 @@ TEST(M3uSerializerTest, ReadsTheFixtures)
             EXPECT_EQ(entries[i].size(), 3u) << "entry " << i;
         }
     }
+}
+
+TEST(M3uSerializerTest, AnM3u8ListIsUtf8Only)
+{
+    Sonvia::Services::M3uSerializer serializer("m3u8");
+    std::istringstream in("/m/\xC9t\xE9.mp3\n");
+    serializer.Deserialize(in);
+    ASSERT_EQ(serializer.GetEntries().size(), 1u);
+    EXPECT_EQ(ValueOf(serializer.GetEntries()[0], LOCATION), L"/m/\uFFFDt\uFFFD.mp3");
+    EXPECT_STREQ(serializer.GetExtension(), "m3u8");
 }
 
 TEST(M3uSerializerTest, AVeryLongLineIsSkippedWithoutHoldingIt)
