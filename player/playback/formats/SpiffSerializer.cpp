@@ -7,6 +7,7 @@
 #include "helpers/CoreLog.h"
 #include "helpers/DecimalText.h"
 #include "helpers/RemoteTest.h"
+#include "helpers/UriReference.h"
 #include "helpers/Utf8Text.h"
 #include "helpers/XmlDocumentReader.h"
 #include "core/CoreImp.h"
@@ -15,6 +16,7 @@
 
 #include <memory>
 #include <ostream>
+#include <vector>
 #include <tinyxml.h>
 
 namespace Sonvia::Services {
@@ -59,6 +61,26 @@ void AddMeta(TiXmlElement& parent, const char* rel, const std::wstring& text)
     meta->SetAttribute("rel", rel);
 }
 
+// A location as XML reads it: relative to the xml:base of its element and
+// of every element around it, the outermost first.
+std::wstring WithXmlBase(const TiXmlElement& location, const std::wstring& text)
+{
+    std::vector<const char*> bases;
+    for (const TiXmlNode* node = &location; node != nullptr; node = node->Parent()) {
+        const TiXmlElement* element = node->ToElement();
+        if (element == nullptr)
+            continue;
+        if (const char* base = element->Attribute("xml:base"))
+            bases.push_back(base);
+    }
+    if (bases.empty())
+        return text;
+    std::string base;
+    for (auto it = bases.rbegin(); it != bases.rend(); ++it)
+        base = ResolveUriReference(base, *it);
+    return Helpers::FromUtf8(ResolveUriReference(base, Helpers::ToUtf8(text)));
+}
+
 // The program's home page, from the core's settings.
 std::wstring ConfiguredHomeUrl()
 {
@@ -81,14 +103,19 @@ void SpiffSerializer::Serialize(std::ostream& out)
 void SpiffSerializer::Deserialize(std::istream& in)
 {
     mEntries.clear();
+    mReadProblem.clear();
     TiXmlDocument document;
     std::string reason;
     Helpers::XmlDocumentReader::Limits limits;
     limits.maxBytes = MaxDocumentBytes;
     if (!Helpers::XmlDocumentReader::Read(in, document, reason, limits)) {
-        Helpers::CoreLog::LogError(L"An XSPF playlist was not read: " + Helpers::FromUtf8(reason));
+        mReadProblem = Helpers::FromUtf8(reason);
+        Helpers::CoreLog::LogError(L"An XSPF playlist was not read: " + mReadProblem);
         return;
     }
+    const TiXmlElement* root = document.FirstChildElement();
+    if (root == nullptr || root->ValueStr() != "playlist")
+        mReadProblem = L"it holds no \"playlist\" element";
     FromXml(&document);
 }
 
@@ -118,9 +145,11 @@ void SpiffSerializer::FromXml(TiXmlNode* parent)
 
 void SpiffSerializer::ReadTrack(const TiXmlElement& track)
 {
-    const std::wstring location = TextOf(track.FirstChildElement("location"));
+    const TiXmlElement* locationElement = track.FirstChildElement("location");
+    std::wstring location = TextOf(locationElement);
     if (location.empty())
         return;
+    location = WithXmlBase(*locationElement, location);
     API::MetaMap& entry = mEntries.emplace_back();
     entry[API::LOCATION] = location;
     const TiXmlElement* title = track.FirstChildElement("title");

@@ -13,8 +13,9 @@ class IPlaylistItemEx;
 namespace Sonvia::Services {
 
 // XSPF playlists, read and written. Reading takes the header and every track
-// with a location; writing shares a playlist online, so it writes only the
-// entries others can reach (remote, unprotected), with their Echoverse keys.
+// with a location (resolved against the xml:base around it, else as
+// written); writing shares a playlist online, so it writes only the entries
+// others can reach (remote, unprotected), with their Echoverse keys.
 class SpiffSerializer : public IPlaylistSerializer, public API::IXMLSerializable {
 public:
     static constexpr const char* Namespace = "http://xspf.org/ns/0/";
@@ -32,6 +33,10 @@ public:
     std::vector<API::MetaMap>& GetEntries() override { return mEntries; }
     const char* GetExtension() override { return "xspf"; }
 
+    // Why the last Deserialize read no playlist (not well-formed, too large,
+    // no "playlist" element); empty when it read one.
+    const std::wstring& GetReadProblem() const { return mReadProblem; }
+
     // Appends the "playlist" element of the header and playlist set before.
     void ToXml(TiXmlNode* parent) override;
     // Reads the first child element of parent when it is a "playlist".
@@ -45,6 +50,7 @@ private:
 
     PlaylistFileServices mServices;
     std::vector<API::MetaMap> mEntries;
+    std::wstring mReadProblem;
     API::IPlaylist* mPlaylist = nullptr;
     PlaylistHeader mHeader;
 };

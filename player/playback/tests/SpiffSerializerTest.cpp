@@ -121,7 +121,27 @@ TEST_F(SpiffReaderTest, AnythingButAPlaylistDocumentReadsNothingAndKeepsTheHeade
         EXPECT_TRUE(entries.empty());
         EXPECT_EQ(header.title, L"title");
         EXPECT_EQ(header.genre, L"genre");
+        EXPECT_FALSE(serializer.GetReadProblem().empty()) << "the reader tells why";
     }
+    Read(kFull);
+    EXPECT_TRUE(serializer.GetReadProblem().empty());
+}
+
+TEST_F(SpiffReaderTest, ALocationIsReadAgainstTheXmlBaseAroundIt)
+{
+    const std::vector<MetaMap>& entries =
+        Read("<playlist xml:base=\"file:///music/\"><trackList xml:base=\"rock/\">"
+             "<track><location>b%20c.flac</location></track>"
+             "<track xml:base=\"http://h/x/\"><location>../d.mp3</location><title>D</title></track>"
+             "<track><location>/abs.mp3</location></track>"
+             "<track><location>http://other/e.mp3</location></track>"
+             "</trackList></playlist>");
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(ValueOf(entries[0], LOCATION), L"file:///music/rock/b%20c.flac");
+    EXPECT_EQ(ValueOf(entries[0], NAME), L"file:///music/rock/b%20c.flac");
+    EXPECT_EQ(ValueOf(entries[1], LOCATION), L"http://h/d.mp3");
+    EXPECT_EQ(ValueOf(entries[2], LOCATION), L"file:///abs.mp3");
+    EXPECT_EQ(ValueOf(entries[3], LOCATION), L"http://other/e.mp3");
 }
 
 namespace {
