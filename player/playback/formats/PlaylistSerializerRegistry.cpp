@@ -1,6 +1,7 @@
 #include "formats/PlaylistSerializerRegistry.h"
 
 #include "formats/M3uSerializer.h"
+#include "formats/PlaylistEntryLocations.h"
 #include "formats/PlsSerializer.h"
 #include "formats/SpiffSerializer.h"
 #include "helpers/CoreLog.h"
@@ -25,6 +26,7 @@ void PlaylistSerializerRegistry::Register(std::unique_ptr<IPlaylistSerializer> s
 void PlaylistSerializerRegistry::RegisterStandardSerializers(const PlaylistFileServices& services)
 {
     Register(std::make_unique<M3uSerializer>());
+    Register(std::make_unique<M3uSerializer>("m3u8"));
     Register(std::make_unique<PlsSerializer>());
     Register(std::make_unique<SpiffSerializer>(services));
 }
@@ -36,7 +38,12 @@ void PlaylistSerializerRegistry::Clear()
 
 IPlaylistSerializer* PlaylistSerializerRegistry::Find(const std::wstring& extension) const
 {
-    const auto found = mSerializers.find(extension);
+    std::wstring lowered = extension;
+    for (wchar_t& c : lowered) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    const auto found = mSerializers.find(lowered);
     return found == mSerializers.end() ? nullptr : found->second.get();
 }
 
@@ -52,11 +59,19 @@ std::wstring PlaylistSerializerRegistry::ExtensionOf(const std::wstring& path)
 }
 
 int PlaylistSerializerRegistry::ReadPlaylistFile(const std::wstring& path, std::vector<API::MetaMap>& entries,
-                                                 PlaylistHeader& header)
+                                                 PlaylistHeader& header, std::wstring* problem)
 {
-    IPlaylistSerializer* serializer = Find(ExtensionOf(path));
-    if (serializer == nullptr)
+    std::wstring ignored;
+    std::wstring& why = problem != nullptr ? *problem : ignored;
+    why.clear();
+    const std::wstring extension = ExtensionOf(path);
+    IPlaylistSerializer* serializer = Find(extension);
+    if (serializer == nullptr) {
+        why = extension.empty() ? L"its name has no extension that names a playlist format"
+                                : L"there is no reader for files ending in \"." + extension + L"\"";
         return static_cast<int>(entries.size());
+    }
+    why = L"the file cannot be opened";
     std::string utf8Path;
     if (!Helpers::TryToUtf8(path, utf8Path))
         return 0;
@@ -67,11 +82,14 @@ int PlaylistSerializerRegistry::ReadPlaylistFile(const std::wstring& path, std::
     std::ifstream in(utf8Path, std::ios::binary);
     if (!in.is_open())
         return 0;
+    why.clear();
 
     // The serializer is shared: what an earlier file or write left in its
     // header must not show up as this file's.
     serializer->SetHeader(header);
     serializer->Deserialize(in);
+    if (auto* xspf = dynamic_cast<SpiffSerializer*>(serializer); xspf != nullptr && !xspf->GetReadProblem().empty())
+        why = L"it is no well-formed XSPF playlist (" + xspf->GetReadProblem() + L")";
     std::vector<API::MetaMap>& read = serializer->GetEntries();
     // Records are maps: hand the list over rather than copy it when the caller's is empty.
     if (entries.empty())
@@ -108,13 +126,15 @@ PlaylistSerializerRegistry::PlayableLocation PlaylistSerializerRegistry::TakeFir
     std::vector<API::MetaMap> entries;
     PlaylistHeader header;
     ReadPlaylistFile(path, entries, header);
-    // A PLS file can leave numbered gaps: those entries have nothing to play.
-    for (const API::MetaMap& entry : entries) {
-        const auto found = entry.find(API::LOCATION);
-        if (found != entry.end() && !found->second.empty()) {
-            location = found->second;
+    // Entries point from where the list is, not from where its copy was read.
+    const PlaylistEntryLocations locations(location, ExtensionOf(location));
+    for (API::MetaMap& entry : entries) {
+        std::wstring why;
+        if (locations.Prepare(entry, why) == PlaylistEntryLocations::Entry::Ready) {
+            location = entry[API::LOCATION];
             return PlayableLocation::FirstEntry;
         }
+        Helpers::CoreLog::LogError(L"The playlist \"" + location + L"\": " + why + L"; the entry is passed over.");
     }
     return PlayableLocation::NoValidEntry;
 }

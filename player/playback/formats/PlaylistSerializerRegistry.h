@@ -11,30 +11,34 @@
 
 namespace Sonvia::Services {
 
-// The playlist file formats by extension (compared exactly: "M3U" is not
-// "m3u"), and what the program does with playlist files: read one into entry
-// records, write a playlist as XSPF, and find the song a playlist file plays.
-// The engine service owns one and offers these operations; one thread.
+// The playlist file formats by extension (without regard to case: "MIX.M3U"
+// is an M3U list), and what the program does with playlist files: read one
+// into entry records, write a playlist as XSPF, and find the song a playlist
+// file plays. The engine service owns one and offers these operations; one
+// thread.
 class PlaylistSerializerRegistry {
 public:
     static constexpr const wchar_t* NoValidEntryMessage = L"Could not find a valid entry in the playlist.";
 
     // Enters the serializer under its own extension, replacing one already there.
     void Register(std::unique_ptr<IPlaylistSerializer> serializer);
-    // M3U, PLS and XSPF.
+    // M3U (also as "m3u8"), PLS and XSPF.
     void RegisterStandardSerializers(const PlaylistFileServices& services);
     void Clear();
 
     IPlaylistSerializer* Find(const std::wstring& extension) const;
     bool IsPlaylistExtension(const std::wstring& extension) const { return Find(extension) != nullptr; }
-    // Appends every registered extension, in registry (text) order.
+    // Appends every registered extension (lower case), in registry (text) order.
     void GetPlaylistExtensions(std::vector<std::wstring>& out) const;
 
     // Reads the file with the serializer of its extension into entries (appended)
     // and header (fields the file does not give keep the caller's values).
     // Answers the number of entries in `entries` afterwards; with no serializer
     // for the extension nothing is read, and a file that does not open gives 0.
-    int ReadPlaylistFile(const std::wstring& path, std::vector<API::MetaMap>& entries, PlaylistHeader& header);
+    // `problem` (when given) tells why nothing could be read: no reader, a
+    // file that does not open, an XSPF document that is not well-formed.
+    int ReadPlaylistFile(const std::wstring& path, std::vector<API::MetaMap>& entries, PlaylistHeader& header,
+                         std::wstring* problem = nullptr);
 
     // Writes the playlist as XSPF to path + ".xspf" (always appended; path is
     // changed to it), replacing the file only once the whole text is written.
@@ -43,7 +47,8 @@ public:
 
     // The first step of playing a location. A location whose extension names a
     // playlist format is replaced by the location of the playlist's first entry
-    // that has one; NoValidEntry when none has (the caller shows
+    // that can be played (resolved as an import resolves it, a local file only
+    // when it exists); NoValidEntry when none can (the caller shows
     // NoValidEntryMessage and plays nothing). A remote playlist is read from
     // the local copy fetchRemote makes of it (no fetchRemote: read as named).
     enum class PlayableLocation { NotPlaylist, FirstEntry, NoValidEntry };

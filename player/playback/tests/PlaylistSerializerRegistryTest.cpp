@@ -50,17 +50,19 @@ protected:
 
 }  // namespace
 
-TEST_F(PlaylistSerializerRegistryTest, ExtensionsAreLookedUpExactly)
+TEST_F(PlaylistSerializerRegistryTest, ExtensionsAreLookedUpWithoutRegardToCase)
 {
     EXPECT_TRUE(registry.IsPlaylistExtension(L"m3u"));
     EXPECT_TRUE(registry.IsPlaylistExtension(L"xspf"));
-    EXPECT_FALSE(registry.IsPlaylistExtension(L"M3U"));
-    EXPECT_FALSE(registry.IsPlaylistExtension(L"m3u8"));
+    EXPECT_TRUE(registry.IsPlaylistExtension(L"M3U"));
+    EXPECT_TRUE(registry.IsPlaylistExtension(L"m3u8"));
+    EXPECT_TRUE(registry.IsPlaylistExtension(L"Pls"));
+    EXPECT_FALSE(registry.IsPlaylistExtension(L"m3"));
     EXPECT_FALSE(registry.IsPlaylistExtension(L""));
 
     std::vector<std::wstring> extensions{L"mp3"};
     registry.GetPlaylistExtensions(extensions);
-    EXPECT_EQ(extensions, (std::vector<std::wstring>{L"mp3", L"m3u", L"pls", L"xspf"}));
+    EXPECT_EQ(extensions, (std::vector<std::wstring>{L"mp3", L"m3u", L"m3u8", L"pls", L"xspf"}));
 
     EXPECT_EQ(PlaylistSerializerRegistry::ExtensionOf(L"/a.b/list.m3u"), L"m3u");
     EXPECT_EQ(PlaylistSerializerRegistry::ExtensionOf(L"/a.b/list"), L"");
@@ -78,32 +80,40 @@ TEST_F(PlaylistSerializerRegistryTest, ReadsAFileWithTheSerializerOfItsExtension
         const char* what;
         std::wstring path;
         int expected;
+        std::wstring problem;  // its beginning
     } cases[] = {
         {"M3U", Put("list.m3u", m3u), 1},
         {"PLS", Put("list.pls", "File1=/a.wav\nFile2=/b.wav\n"), 2},
         {"XSPF", Put("list.xspf", "<playlist><trackList><track><location>/a</location></track></trackList></playlist>"),
          1},
-        {"an extension in capitals is no playlist", Put("LIST.M3U", m3u), 0},
-        {"an unknown extension", Put("list.txt", m3u), 0},
-        {"a file that does not exist", folder.WideFile("missing.m3u"), 0},
+        {"an extension in capitals", Put("LIST.M3U", m3u), 1},
+        {"UTF-8 M3U", Put("list.m3u8", m3u), 1},
+        {"an unknown extension", Put("list.txt", m3u), 0, L"there is no reader for files ending in \".txt\""},
+        {"a file that does not exist", folder.WideFile("missing.m3u"), 0, L"the file cannot be opened"},
         {"a folder", [this] {
              mkdir(folder.File("folder.pls").c_str(), 0755);
              return folder.WideFile("folder.pls");
          }(),
-         0},
+         0, L"the file cannot be opened"},
+        {"an XSPF that is not well-formed", Put("cut.xspf", "<playlist><trackList><track>"), 0,
+         L"it is no well-formed XSPF playlist"},
+        {"no entries is no problem of the file", Put("empty.pls", "[playlist]\n"), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<MetaMap> entries;
         PlaylistHeader header;
-        EXPECT_EQ(registry.ReadPlaylistFile(c.path, entries, header), c.expected);
+        std::wstring problem = L"left over";
+        EXPECT_EQ(registry.ReadPlaylistFile(c.path, entries, header, &problem), c.expected);
         EXPECT_EQ(entries.size(), static_cast<size_t>(c.expected));
+        EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem);
+        EXPECT_EQ(problem.empty(), c.problem.empty());
     }
 
     // Without a reader nothing is read: the answer is what the list already held.
     std::vector<MetaMap> entries(2);
     PlaylistHeader header;
-    EXPECT_EQ(registry.ReadPlaylistFile(folder.WideFile("LIST.M3U"), entries, header), 2);
+    EXPECT_EQ(registry.ReadPlaylistFile(folder.WideFile("list.txt"), entries, header), 2);
 }
 
 TEST_F(PlaylistSerializerRegistryTest, AHeaderDoesNotCarryOverToTheNextFile)
@@ -143,11 +153,16 @@ TEST_F(PlaylistSerializerRegistryTest, SavingAlwaysAppendsTheExtensionAndReplace
     EXPECT_NE(PlaybackTest::LoggedErrors::Lines().back().find(L"no/such/folder/share.xspf"), std::wstring::npos);
 }
 
-TEST_F(PlaylistSerializerRegistryTest, APlaylistFilePlaysItsFirstEntryThatHasALocation)
+TEST_F(PlaylistSerializerRegistryTest, APlaylistFilePlaysItsFirstEntryThatCanBePlayed)
 {
-    Put("list.m3u", "/music/first.wav\n/music/second.wav\n");
-    Put("LIST.M3U", "/music/first.wav\n");
+    PlaybackTest::WriteFile(folder.File("first.wav"), "x");
+    mkdir(folder.File("sub").c_str(), 0755);
+    PlaybackTest::WriteFile(folder.File("sub/second.wav"), "x");
+    Put("list.m3u", "missing.wav\nfirst.wav\nsub/second.wav\n");
+    Put("sub/up.M3U", "#EXTM3U\n#EXTVLCOPT:x\n../first.wav\n");
+    Put("uri.xspf", "<playlist><trackList><track><location>sub/second%2Ewav</location></track></trackList></playlist>");
     Put("empty.m3u", "\n\n");
+    Put("gone.m3u", "/music/gone.wav\n");
     Put("gap.pls", "File2=http://radio/2\n");
     Put("fetched.pls", "File1=http://radio/fetched\n");
     const struct {
@@ -157,11 +172,16 @@ TEST_F(PlaylistSerializerRegistryTest, APlaylistFilePlaysItsFirstEntryThatHasALo
         std::wstring played;
     } cases[] = {
         {"a song", L"/music/song.wav", PlayableLocation::NotPlaylist, L"/music/song.wav"},
-        {"a playlist", folder.WideFile("list.m3u"), PlayableLocation::FirstEntry, L"/music/first.wav"},
-        {"an extension in capitals is a song", folder.WideFile("LIST.M3U"), PlayableLocation::NotPlaylist,
-         folder.WideFile("LIST.M3U")},
+        {"a relative entry from the list's folder; a missing file is passed over", folder.WideFile("list.m3u"),
+         PlayableLocation::FirstEntry, folder.WideFile("first.wav")},
+        {"an extension in capitals; directives are no entries", folder.WideFile("sub/up.M3U"),
+         PlayableLocation::FirstEntry, folder.WideFile("first.wav")},
+        {"an XSPF location is decoded", folder.WideFile("uri.xspf"), PlayableLocation::FirstEntry,
+         folder.WideFile("sub/second.wav")},
         {"a playlist without entries", folder.WideFile("empty.m3u"), PlayableLocation::NoValidEntry,
          folder.WideFile("empty.m3u")},
+        {"a playlist whose files are gone", folder.WideFile("gone.m3u"), PlayableLocation::NoValidEntry,
+         folder.WideFile("gone.m3u")},
         {"a missing playlist", folder.WideFile("missing.xspf"), PlayableLocation::NoValidEntry,
          folder.WideFile("missing.xspf")},
         {"an empty numbered gap is passed over", folder.WideFile("gap.pls"), PlayableLocation::FirstEntry,
@@ -182,4 +202,9 @@ TEST_F(PlaylistSerializerRegistryTest, APlaylistFilePlaysItsFirstEntryThatHasALo
     }
     EXPECT_EQ(fetched, (std::vector<std::wstring>{L"http://127.0.0.1:1/list.pls"}));
     EXPECT_STREQ(PlaylistSerializerRegistry::NoValidEntryMessage, L"Could not find a valid entry in the playlist.");
+    // Every entry passed over leaves a line.
+    const std::vector<std::wstring>& lines = PlaybackTest::LoggedErrors::Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
+        return line.find(folder.WideFile("missing.wav") + L"\" does not exist") != std::wstring::npos;
+    }));
 }

@@ -1,0 +1,227 @@
+#include "formats/PlaylistEntryLocations.h"
+
+#include "helpers/FileNameParts.h"
+#include "helpers/RemoteTest.h"
+#include "helpers/UriReference.h"
+#include "helpers/UriText.h"
+#include "helpers/Utf8Text.h"
+
+#include <climits>
+#include <cmath>
+#include <cwchar>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Sonvia::Services {
+namespace {
+
+bool IsAsciiNamed(const std::string& text, const char* name)
+{
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+        if (i >= text.size())
+            return false;
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != name[i])
+            return false;
+    }
+    return i == text.size();
+}
+
+// A URI rather than a path: a scheme of two letters or more (so that "C:"
+// stays a drive) followed by "//", or any "file:" text. "Intro: Overture.mp3"
+// is a file name.
+bool IsUri(const Helpers::UriParts& parts)
+{
+    return parts.hasScheme && parts.scheme.size() >= 2 && (parts.hasAuthority || IsAsciiNamed(parts.scheme, "file"));
+}
+
+// A path another system wrote: "C:\Music\a.mp3", "D:/a.mp3".
+bool IsDrivePath(const std::string& text)
+{
+    return text.size() >= 3 && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) &&
+           text[1] == ':' && (text[2] == '\\' || text[2] == '/');
+}
+
+std::string WithForwardSlashes(std::string text)
+{
+    for (char& c : text) {
+        if (c == '\\')
+            c = '/';
+    }
+    return text;
+}
+
+std::wstring Wide(const std::string& utf8)
+{
+    std::wstring text;
+    return Helpers::TryFromUtf8(utf8, text) ? text : std::wstring();
+}
+
+bool IsRegularFile(const std::wstring& path)
+{
+    std::string utf8;
+    struct stat info;
+    return Helpers::TryToUtf8(path, utf8) && stat(utf8.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string WorkingFolder()
+{
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
+}
+
+// The name a song without a title gets: its file name without the
+// extension, decoded for a web address; the location itself when that is empty.
+std::wstring NameOf(const std::wstring& location)
+{
+    std::wstring name = FileNameParts::Split(location).name;
+    const Helpers::UriParts parts = Helpers::UriParts::Parse(Helpers::ToUtf8(location));
+    if (IsUri(parts))
+        name = FileNameParts::Split(Wide(Helpers::PercentDecode(parts.path))).name;
+    return name.empty() ? location : name;
+}
+
+// Seconds as the library's milliseconds: the leading number of the text,
+// "-1000" for a negative one (unknown, or a stream); false when there is none.
+bool SecondsToMilliseconds(const std::wstring& seconds, std::wstring& milliseconds)
+{
+    const wchar_t* start = seconds.c_str();
+    wchar_t* end = nullptr;
+    const double value = std::wcstod(start, &end);
+    if (end == start || std::isnan(value))
+        return false;
+    if (value < 0) {
+        milliseconds = L"-1000";
+        return true;
+    }
+    const double scaled = std::round(value * 1000.0);
+    milliseconds = std::to_wstring(scaled >= static_cast<double>(INT_MAX) ? static_cast<long>(INT_MAX)
+                                                                           : static_cast<long>(scaled));
+    return true;
+}
+
+}  // namespace
+
+PlaylistEntryLocations::PlaylistEntryLocations(const std::wstring& listLocation, const std::wstring& extension)
+{
+    std::wstring lowered = extension;
+    for (wchar_t& c : lowered) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    mUris = lowered == L"xspf";
+    mSeconds = !mUris;
+
+    std::wstring path;
+    if (FileUriPath(listLocation, path) || IsLocal(listLocation)) {
+        if (path.empty())
+            path = listLocation;
+        std::string utf8 = Helpers::ToUtf8(path);
+        if (utf8.empty() || utf8[0] != '/')
+            utf8 = WorkingFolder() + "/" + utf8;
+        const size_t slash = utf8.rfind('/');
+        mBase = RemoveDotSegments(utf8.substr(0, slash + 1), true);
+    } else {
+        mRemote = true;
+        mBase = Helpers::ToUtf8(listLocation);
+    }
+}
+
+bool PlaylistEntryLocations::IsLocal(const std::wstring& location)
+{
+    return !IsUri(Helpers::UriParts::Parse(Helpers::ToUtf8(location)));
+}
+
+bool PlaylistEntryLocations::FileUriPath(const std::wstring& uri, std::wstring& path)
+{
+    const Helpers::UriParts parts = Helpers::UriParts::Parse(Helpers::ToUtf8(uri));
+    if (!parts.hasScheme || !IsAsciiNamed(parts.scheme, "file"))
+        return false;
+    if (parts.hasAuthority && !parts.authority.empty() && !IsAsciiNamed(parts.authority, "localhost"))
+        return false;
+    bool wellFormed = true;
+    const std::string decoded = Helpers::PercentDecode(parts.path, &wellFormed);
+    if (!wellFormed || decoded.empty() || decoded[0] != '/' || decoded.find('\0') != std::string::npos)
+        return false;
+    path = Wide(RemoveDotSegments(decoded, true));
+    return !path.empty();
+}
+
+std::string PlaylistEntryLocations::ResolveRelative(const std::string& relative) const
+{
+    if (mRemote)
+        return ResolveUriReference(mBase, relative);
+    return RemoveDotSegments(relative[0] == '/' ? relative : mBase + relative, true);
+}
+
+std::wstring PlaylistEntryLocations::Resolve(const std::wstring& written) const
+{
+    const std::string text = Helpers::ToUtf8(written);
+    if (text.empty())
+        return std::wstring();
+    const Helpers::UriParts parts = Helpers::UriParts::Parse(text);
+    if (IsUri(parts)) {
+        std::wstring path;
+        if (IsAsciiNamed(parts.scheme, "file"))
+            return FileUriPath(written, path) ? path : std::wstring();
+        return written;
+    }
+    if (IsDrivePath(text))
+        return written;
+    if (!mUris) {
+        if (!mRemote)
+            return Wide(ResolveRelative(WithForwardSlashes(text)));
+        // A path in a list from the web stays as written: it names nothing there.
+        // A relative one is no URI reference yet ("Intro: a.mp3" has no scheme).
+        return text[0] == '/' ? written : Wide(ResolveRelative("./" + WithForwardSlashes(text)));
+    }
+    // A relative URI reference: escaped, and without another host.
+    if (parts.hasAuthority || parts.path.empty())
+        return std::wstring();
+    if (mRemote)
+        return Wide(ResolveRelative(text));
+    bool wellFormed = true;
+    const std::string decoded = Helpers::PercentDecode(parts.path, &wellFormed);
+    if (!wellFormed || decoded.find('\0') != std::string::npos)
+        return std::wstring();
+    return Wide(ResolveRelative(decoded));
+}
+
+PlaylistEntryLocations::Entry PlaylistEntryLocations::Prepare(API::MetaMap& record, std::wstring& why) const
+{
+    const auto location = record.find(API::LOCATION);
+    const std::wstring written = location != record.end() ? location->second : std::wstring();
+    if (written.empty()) {
+        why = L"an entry without a location";
+        return Entry::NoLocation;
+    }
+    const std::wstring resolved = Resolve(written);
+    if (resolved.empty()) {
+        why = L"\"" + written + L"\" names nothing that can be played";
+        return Entry::NoLocation;
+    }
+    if (IsLocal(resolved) && !IsRegularFile(resolved)) {
+        why = L"\"" + resolved + L"\" does not exist";
+        return Entry::Missing;
+    }
+    record[API::LOCATION] = resolved;
+
+    const auto name = record.find(API::NAME);
+    if (name == record.end() || name->second.empty() || name->second == written)
+        record[API::NAME] = NameOf(resolved);
+
+    const auto time = record.find(API::TIME);
+    if (mSeconds && time != record.end()) {
+        std::wstring milliseconds;
+        if (SecondsToMilliseconds(time->second, milliseconds))
+            time->second = milliseconds;
+        else
+            record.erase(time);
+    }
+    return Entry::Ready;
+}
+
+}  // namespace Sonvia::Services

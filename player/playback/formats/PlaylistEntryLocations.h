@@ -1,0 +1,49 @@
+#pragma once
+
+#include "metadata/MetaMap.h"
+
+#include <string>
+
+namespace Sonvia::Services {
+
+// Where the entries of one playlist file point. The readers keep a location
+// as the file writes it; this turns it into what the program plays and
+// stores: a relative entry is resolved against the list's own folder (or,
+// for a list from the web, its address), a file:// URI becomes the local
+// path, and the locations of an XSPF list, which are URIs, are
+// percent-decoded. Web addresses stay as written. M3U and PLS durations are
+// seconds, XSPF ones milliseconds, as the library keeps them.
+class PlaylistEntryLocations {
+public:
+    // The list's path (a relative one is taken from the working folder) or
+    // web address, and the extension of the format it was read with.
+    PlaylistEntryLocations(const std::wstring& listLocation, const std::wstring& extension);
+
+    // The location for what the list wrote; empty when it names nothing
+    // that can be played.
+    std::wstring Resolve(const std::wstring& written) const;
+
+    enum class Entry { Ready, NoLocation, Missing };
+    // Makes an entry record ready to become a song: LOCATION resolved, a NAME
+    // that is missing or only repeats the location replaced by the file's
+    // name, TIME in milliseconds ("-1000" for unknown or a stream; none when
+    // it is no number). A local file that does not exist is Missing. Unless
+    // Ready, `why` tells what is wrong with the entry.
+    Entry Prepare(API::MetaMap& record, std::wstring& why) const;
+
+    // A location that is no URI: a path on this machine.
+    static bool IsLocal(const std::wstring& location);
+    // The local path of a file:// URI; false for any other text, another
+    // host, or escapes that make no path.
+    static bool FileUriPath(const std::wstring& uri, std::wstring& path);
+
+private:
+    std::string ResolveRelative(const std::string& relative) const;
+
+    std::string mBase;  // UTF-8: the list's folder with a trailing '/', or its web address
+    bool mRemote = false;
+    bool mUris = false;
+    bool mSeconds = true;
+};
+
+}  // namespace Sonvia::Services
