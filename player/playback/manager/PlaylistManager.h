@@ -266,14 +266,27 @@ public:
     // Plays a file or address outside the playlists (a playlist file by its first entry).
     void PlayFile(const std::wstring& location, Engine::LoadCallback callback, void* user);
     // Files that exist and remote locations become songs (new ones also in
-    // -2) and entries of the playlist; the position of the first one added,
-    // -1 when nothing was added.
+    // -2) and entries of the playlist; with readTags, a file the decoder
+    // cannot open is left out. The position of the first one added, -1 when
+    // nothing was added.
     int AddLocations(int playlistId, const std::vector<std::wstring>& locations, bool readTags);
     // Plays a web stream: paired with the package in "Streaming Echoverses",
     // or without one from the library playlist.
     void PlayWebLocation(const std::wstring& location, const std::wstring& skinLocation, const std::wstring& name);
-    // A new playlist from an M3U, PLS or XSPF file or address; its id.
+    // A new playlist from an M3U, PLS or XSPF file or address; its id. Its
+    // entries are resolved from where the list is (relative ones against its
+    // folder or address, file:// URIs to paths); local files that do not
+    // exist are left out, and the user is told how many. When nothing can be
+    // read (no reader, no file, no playable entry) the user is told why, no
+    // playlist is made and the answer is -1.
     int ImportPlaylistFile(const std::wstring& location, const std::wstring& extension, const std::wstring& referrer);
+    // A file or address the program is given to open (its first argument, an
+    // open request): a playlist file becomes a new playlist, shown and played
+    // from its first entry; a song file is added to the active playlist and
+    // played. What cannot be had or played is told to the user. False, doing
+    // nothing, for web songs, packages and links, which the command manager
+    // opens.
+    bool OpenLocation(const std::wstring& location);
     // Writes the playlist as XSPF into the temporary folder and queues it for
     // upload; false for an unknown playlist.
     bool SharePlaylist(int playlistId, const PlaylistHeader& header);

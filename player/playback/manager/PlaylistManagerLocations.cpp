@@ -3,6 +3,7 @@
 #include "manager/PlaylistManager.h"
 
 #include "errors/Exception.h"
+#include "formats/PlaylistEntryLocations.h"
 #include "formats/PlaylistSerializerRegistry.h"
 #include "helpers/FileNameParts.h"
 #include "helpers/Guid.h"
@@ -23,6 +24,13 @@ namespace Sonvia::Services {
 namespace {
 
 namespace Column = PlaylistViewColumn;
+
+constexpr int LibraryTaskId = 1;
+
+void LogQueueError(const std::wstring& text)
+{
+    LogManager::GetInstance()->LogError(L"Queue Manager: " + text);
+}
 
 bool IsRegularFile(const std::wstring& path)
 {
@@ -139,6 +147,11 @@ int PlaylistManager::AddLocations(int playlistId, const std::vector<std::wstring
                 API::MetaMap record;
                 if (readTags) {
                     TheEngine().GetAudioFileInfo(location, &record);
+                    // The decoder tells nothing of a file it cannot open: no song.
+                    if (!IsRemote(location) && record.find(API::NAME) == record.end()) {
+                        LogQueueError(L"\"" + location + L"\" is no audio file that can be played; it is not added.");
+                        continue;
+                    }
                 } else {
                     record[API::NAME] = FileNameParts::Split(location).name;
                     record[API::LOCATION] = location;
@@ -235,8 +248,11 @@ int PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std:
     const std::wstring path = GetLocalPlaylistFile(location, copyExtension);
     std::vector<API::MetaMap> records;
     PlaylistHeader header;
-    TheEngine().GetPlaylistSerializers().ReadPlaylistFile(path, records, header);
-    if (IsRemote(location)) {
+    std::wstring problem;
+    PlaylistSerializerRegistry& formats = TheEngine().GetPlaylistSerializers();
+    formats.ReadPlaylistFile(path, records, header, &problem);
+    const bool remote = IsRemote(location);
+    if (remote) {
         // A list from the internet names no package on this machine.
         for (API::MetaMap& record : records) {
             const auto skin = record.find(API::SKIN_LOCATION);
@@ -244,10 +260,88 @@ int PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std:
                 record.erase(skin);
         }
     }
+
+    // Entries point from where the list is: a downloaded copy stands for its address.
+    const PlaylistEntryLocations locations(remote ? location : path, PlaylistSerializerRegistry::ExtensionOf(path));
+    std::vector<API::MetaMap> playable;
+    size_t missing = 0;
+    for (API::MetaMap& record : records) {
+        std::wstring why;
+        const PlaylistEntryLocations::Entry entry = locations.Prepare(record, why);
+        if (entry == PlaylistEntryLocations::Entry::Ready) {
+            playable.push_back(std::move(record));
+            continue;
+        }
+        if (entry == PlaylistEntryLocations::Entry::Missing)
+            ++missing;
+        LogQueueError(L"the playlist \"" + location + L"\": " + why + L"; the entry is left out.");
+    }
+
+    if (playable.empty()) {
+        if (problem.empty() && records.empty())
+            problem = L"it holds no entries";
+        else if (problem.empty())
+            problem = L"none of its entries can be played" +
+                      (missing > 0 ? L" (" + std::to_wstring(missing) + L" of them name files that do not exist)"
+                                   : std::wstring());
+        const std::wstring text = L"The playlist \"" + location + L"\" could not be read: " + problem + L".";
+        LogQueueError(text);
+        mHost.ShowMessage(text);
+        return -1;
+    }
+
     std::wstring name = header.title;
     if (name.empty())
         name = FileNameParts::Split(path).name;
-    return CreatePlaylistFromEntries(records, name, referrer);
+    const int id = CreatePlaylistFromEntries(playable, name, referrer);
+    if (missing > 0) {
+        mHost.ShowMessage(std::to_wstring(missing) +
+                          (missing == 1 ? L" entry of the playlist \"" + name + L"\" was skipped: its file does not exist."
+                                        : L" entries of the playlist \"" + name +
+                                              L"\" were skipped: their files do not exist."));
+    }
+    return id;
+}
+
+bool PlaylistManager::OpenLocation(const std::wstring& location)
+{
+    std::wstring path = location;
+    PlaylistEntryLocations::FileUriPath(location, path);
+    const std::wstring extension = LowerText(ExtensionOfLocation(path));
+    const bool list = TheEngine().GetPlaylistSerializers().IsPlaylistExtension(extension);
+    const bool local = PlaylistEntryLocations::IsLocal(path);
+    // Packages, links and songs on the web are the command manager's.
+    if (!list && (!local || extension == L"sns" || extension == L"sna"))
+        return false;
+
+    try {
+        int playlistId = GetActivePlaylistId();
+        int index = -1;
+        if (list) {
+            playlistId = ImportPlaylistFile(path, std::wstring(), std::wstring());
+            if (playlistId < 0)
+                return true;
+            index = 0;
+            mHost.ShowTask(LibraryTaskId);
+            SetActivePlaylist(playlistId);
+            mFocusedPlaylistId = playlistId;
+            Fire(FocusedPlaylistChange, playlistId, -1);
+        } else if (!IsRegularFile(path)) {
+            mHost.ShowMessage(L"The file \"" + path + L"\" cannot be found.");
+            return true;
+        } else {
+            index = AddLocations(playlistId, {path}, true);
+            if (index < 0) {
+                mHost.ShowMessage(L"The file \"" + path + L"\" is no song that SONVIA can play.");
+                return true;
+            }
+        }
+        PlayEntry(playlistId, index, true);
+    } catch (const Exception& error) {
+        LogQueueError(L"\"" + path + L"\" cannot be played: " + error.GetMessage());
+        mHost.ShowMessage(L"\"" + path + L"\" cannot be played: " + error.GetMessage());
+    }
+    return true;
 }
 
 bool PlaylistManager::IsKnownPlaylist(int playlistId)

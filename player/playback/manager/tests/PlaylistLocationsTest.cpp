@@ -234,10 +234,153 @@ TEST_F(PlaylistLocationsTest, ImportingAPlaylistFileMakesAPlaylistOfItsEntries)
     EXPECT_EQ(std::to_wstring(byLocation), manager->GetItemAt(named, 1)->GetMeta(Column::SKIN_ID));
     EXPECT_TRUE(manager->GetItemAt(named, 2)->HasSkin());
 
-    // A failed download: an empty playlist.
-    const int empty = manager->ImportPlaylistFile(Url("/missing.xspf"), L"", L"");
-    EXPECT_GT(empty, 0);
-    EXPECT_EQ(0, manager->GetPlaylist(empty)->GetItemCount());
+    // A failed download: the user is told, and no empty playlist is left.
+    const size_t lists = Query("SELECT ID FROM PLAYLIST").size();
+    EXPECT_EQ(-1, manager->ImportPlaylistFile(Url("/missing.xspf"), L"", L""));
+    EXPECT_EQ(lists, Query("SELECT ID FROM PLAYLIST").size());
+    EXPECT_EQ((std::vector<std::wstring>{L"The playlist \"" + Url("/missing.xspf") +
+                                         L"\" could not be read: the file cannot be opened."}),
+              playlistHost.messages);
+}
+
+// The local path of a file as a file:// URI, its space escaped.
+std::string FileUri(const std::string& path)
+{
+    std::string uri = "file://";
+    for (char c : path)
+        uri += c == ' ' ? std::string("%20") : std::string(1, c);
+    return uri;
+}
+
+TEST_F(PlaylistLocationsTest, APlaylistFileOfEachFormatStoresItsSongsWhereTheyAreAndPlays)
+{
+    fs::create_directories(home.Path("files/lists/sub"));
+    fs::create_directories(home.Path("files/other"));
+    const std::string one = WriteWav("lists/01.wav", 2, 3.0);
+    const std::string spaced = WriteWav("b c.wav", 2, 2.0);
+    const std::string sub = WriteWav("lists/sub/s.wav", 2, 2.0);
+    const std::string otherOne = WriteWav("other/01.wav", 2, 2.0);
+    StartAll();
+    const std::string skipped = "1 entry of the playlist \"mix\" was skipped: its file does not exist.";
+    const struct {
+        std::string file;  // under files/
+        std::string text;
+        std::vector<std::string> stored;  // the playlist's song locations, in order
+        std::string message;
+    } cases[] = {
+        {"lists/mix.m3u",
+         "#EXTM3U\n#PLAYLIST:Mix\n#EXTINF:215,Intro: Overture\n01.wav\n#EXTVLCOPT:network-caching=1000\n"
+         "#EXTINF:-1,Spaced\n" + FileUri(spaced) + "\n#EXTGRP:Rock\n#EXTINF:5,Gone\nmissing.wav\n# a comment\n"
+         "#EXTINF:2,Sub\nsub\\s.wav\n",
+         {one, spaced, sub}, skipped},
+        // The same file name in another folder is another song.
+        {"other/mix.m3u8", "01.wav\n../lists/./sub/s.wav\n", {otherOne, sub}, ""},
+        {"lists/UPPER.M3U", "sub/s.wav\n/" + one.substr(1) + "\n", {sub, one}, ""},
+        {"lists/mix.pls", "[playlist]\nfile1=01.wav\nTitle1=One\nLength1=3\nFile3=sub/s.wav\nFile4=missing.wav\n",
+         {one, sub}, skipped},
+        {"lists/mix.xspf",
+         "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track><location>sub/s%2Ewav</location></track>"
+         "<track><location>../b%20c.wav</location></track>"
+         "<track xml:base=\"" + FileUri(home.Path("files/other/")) + "\"><location>01.wav</location></track>"
+         "</trackList></playlist>",
+         {sub, spaced, otherOne}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteTextFile(home.Path("files/" + c.file), c.text);
+        playlistHost.messages.clear();
+        const int id = manager->ImportPlaylistFile(Helpers::FromUtf8(home.Path("files/" + c.file)), L"", L"");
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(c.stored, Query("SELECT SONG.LOCATION FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = SONG_ID "
+                                  "WHERE PLAYLIST_ID = " + std::to_string(id) + " ORDER BY PLAY_INDEX"));
+        EXPECT_EQ(c.message.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>{Helpers::FromUtf8(c.message)},
+                  playlistHost.messages);
+        manager->PlayEntry(id, 0, false);
+        EXPECT_TRUE(engine->IsPlaying());
+        EXPECT_EQ(Helpers::FromUtf8(c.stored[0]), engine->GetSourceName(0));
+    }
+    // Titles and durations as the first list gave them (seconds kept as milliseconds).
+    EXPECT_EQ((std::vector<std::string>{spaced + "|Spaced|-1000", one + "|Intro: Overture|215000", sub + "|Sub|2000"}),
+              Query("SELECT LOCATION, NAME, TIME FROM SONG WHERE ID IN (SELECT SONG_ID FROM PLAYLIST_ENTRY WHERE "
+                    "PLAYLIST_ID IN (SELECT MIN(ID) FROM PLAYLIST WHERE ID > 0)) ORDER BY LOCATION"));
+    EXPECT_TRUE(Query("SELECT LOCATION FROM SONG WHERE LOCATION LIKE '#%' OR LOCATION LIKE '%missing%'").empty());
+}
+
+TEST_F(PlaylistLocationsTest, AListThatCannotBeReadIsToldAndLeavesNoPlaylist)
+{
+    fs::create_directories(home.Path("files"));
+    StartAll();
+    const struct {
+        std::string file;
+        std::string text;
+        std::string why;
+    } cases[] = {
+        {"mix.txt", "/music/a.mp3\n", "there is no reader for files ending in \".txt\""},
+        {"empty.m3u", "#EXTM3U\n#EXTVLCOPT:x\n", "it holds no entries"},
+        {"cut.xspf", "<playlist><trackList><track><location>a.mp3</location>",
+         "it is no well-formed XSPF playlist (an element that is never closed)"},
+        {"gone.pls", "[playlist]\nFile1=gone.mp3\nFile2=/no/such/b.mp3\n",
+         "none of its entries can be played (2 of them name files that do not exist)"},
+    };
+    const size_t lists = Query("SELECT ID FROM PLAYLIST").size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = home.Path("files/" + c.file);
+        WriteTextFile(path, c.text);
+        playlistHost.messages.clear();
+        EXPECT_EQ(-1, manager->ImportPlaylistFile(Helpers::FromUtf8(path), L"", L""));
+        EXPECT_EQ((std::vector<std::wstring>{Helpers::FromUtf8("The playlist \"" + path + "\" could not be read: " +
+                                                               c.why + ".")}),
+                  playlistHost.messages);
+    }
+    EXPECT_EQ(lists, Query("SELECT ID FROM PLAYLIST").size());
+}
+
+TEST_F(PlaylistLocationsTest, AFileGivenToTheProgramIsOpenedAsAPlaylistOrASong)
+{
+    fs::create_directories(home.Path("files/lists"));
+    const std::string first = WriteWav("lists/first.wav", 2, 3.0);
+    const std::string song = WriteWav("song.wav", 2, 2.0);
+    WriteTextFile(home.Path("files/lists/mix.m3u"), "#EXTM3U\ngone.wav\nfirst.wav\n");
+    WriteTextFile(home.Path("files/text.mp3"), "no sound in here\n");
+    StartAll();
+    const size_t librarySongs = Query("SELECT ID FROM SONG").size();
+
+    // A playlist file: a new playlist, shown in the library and played from its first entry.
+    EXPECT_TRUE(manager->OpenLocation(Helpers::FromUtf8(FileUri(home.Path("files/lists/mix.m3u")))));
+    const int id = manager->GetActivePlaylistId();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(L"mix", manager->GetPlaylistName(id));
+    EXPECT_EQ(id, manager->GetFocusedPlaylistId());
+    EXPECT_EQ((std::vector<int>{1}), playlistHost.tasks);
+    EXPECT_EQ(0, manager->GetCurrentIndex());
+    EXPECT_TRUE(engine->IsPlaying());
+    EXPECT_EQ(Helpers::FromUtf8(first), engine->GetSourceName(0));
+
+    // A song: into the active playlist, and played.
+    playlistHost.messages.clear();
+    EXPECT_TRUE(manager->OpenLocation(Helpers::FromUtf8(song)));
+    EXPECT_EQ(id, manager->GetActivePlaylistId());
+    EXPECT_EQ(1, manager->GetCurrentIndex());
+    EXPECT_EQ(Helpers::FromUtf8(song), engine->GetSourceName(0));
+    EXPECT_EQ(librarySongs + 2, Query("SELECT ID FROM SONG").size());
+
+    // A song that is missing or no audio: the user is told, nothing is added.
+    const std::wstring missing = Helpers::FromUtf8(home.Path("files/missing.mp3"));
+    const std::wstring text = Helpers::FromUtf8(home.Path("files/text.mp3"));
+    EXPECT_TRUE(manager->OpenLocation(missing));
+    EXPECT_TRUE(manager->OpenLocation(text));
+    EXPECT_EQ((std::vector<std::wstring>{L"The file \"" + missing + L"\" cannot be found.",
+                                         L"The file \"" + text + L"\" is no song that SONVIA can play."}),
+              playlistHost.messages);
+    EXPECT_EQ(librarySongs + 2, Query("SELECT ID FROM SONG").size());
+    EXPECT_EQ(Helpers::FromUtf8(song), engine->GetSourceName(0));
+
+    // Web songs, packages and links are the command manager's.
+    EXPECT_FALSE(manager->OpenLocation(Url("/song.mp3")));
+    EXPECT_FALSE(manager->OpenLocation(L"sns://127.0.0.1/skins/a.sns"));
+    EXPECT_FALSE(manager->OpenLocation(Helpers::FromUtf8(home.Path("files/a.sns"))));
+    EXPECT_EQ(2u, playlistHost.messages.size());
 }
 
 TEST_F(PlaylistLocationsTest, SharingWritesAnXspfFileIntoTheTemporaryFolderAndQueuesIt)
