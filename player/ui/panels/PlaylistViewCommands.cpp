@@ -249,7 +249,8 @@ void PlaylistView::ImportUrlIntoSelected()
 void PlaylistView::ImportPlaylistFile()
 {
     FileChoiceDialog dialog(this, "Choose a playlist", "/",
-                            "All Files (*.*)|*.*|M3U Playlists (*.m3u)|*.m3u|PLS Playlists(*.pls)|*.pls",
+                            "All Files (*.*)|*.*|M3U Playlists (*.m3u;*.m3u8)|*.m3u;*.M3U;*.m3u8;*.M3U8|"
+                            "PLS Playlists(*.pls)|*.pls;*.PLS|XSPF Playlists (*.xspf)|*.xspf;*.XSPF",
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
         return;

@@ -14,6 +14,7 @@
 #include "errors/Exception.h"
 #include "events/TaskEventArgs.h"
 #include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
 #include "services/CommandManager.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/LogManager.h"
@@ -240,10 +241,14 @@ void MainForm::Marshal(API::IEventHandler* handler, API::IEventArgs* args)
 void MainForm::OpenPath(const wxString& path)
 {
     CoreImp& core = CoreImp::Get();
+    const std::wstring text = path.ToStdWstring();
+    // Playlist and song files: the playlist manager opens them and tells what fails.
+    Services::PlaylistManager* playlists = core.GetPlaylistManager();
+    if (playlists != nullptr && playlists->OpenLocation(text))
+        return;
     Services::CommandManager* commands = core.GetCommandManager();
     if (commands == nullptr)
         return;
-    const std::wstring text = path.ToStdWstring();
     int scheme = 0;
     std::wstring target = commands->ExecuteUrl(text, &scheme);
     if (target.empty())

@@ -415,7 +415,8 @@ TEST_F(PlaylistList, ImportsGoToTheLibraryFromTheFileMenuAndToTheFocusedPlaylist
     EXPECT_EQ("/", DialogScript::Get().GetSeen()[0].folder);
     EXPECT_EQ("Choose a playlist", DialogScript::Get().GetSeen()[1].message);
     EXPECT_EQ("/", DialogScript::Get().GetSeen()[1].folder);
-    EXPECT_EQ("All Files (*.*)|*.*|M3U Playlists (*.m3u)|*.m3u|PLS Playlists(*.pls)|*.pls",
+    EXPECT_EQ("All Files (*.*)|*.*|M3U Playlists (*.m3u;*.m3u8)|*.m3u;*.M3U;*.m3u8;*.M3U8|"
+              "PLS Playlists(*.pls)|*.pls;*.PLS|XSPF Playlists (*.xspf)|*.xspf;*.XSPF",
               DialogScript::Get().GetSeen()[1].wildcard);
     EXPECT_EQ(playlists + 1, PlaylistIds().size());
     EXPECT_EQ(2, done.count) << "a cancelled folder dialog imports nothing";

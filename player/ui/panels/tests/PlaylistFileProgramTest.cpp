@@ -1,0 +1,122 @@
+// The whole program under a private X server, started the way a user opens
+// a playlist file with it ("Sonvia list.m3u" in the list's folder): the
+// list becomes a playlist of the songs it names, stored where they are, and
+// its first song plays.
+#include "ChildProgram.h"
+#include "ProgramHome.h"
+#include "ProgramTestMain.h"
+#include "XvfbServer.h"
+
+#include "MainForm.h"
+#include "SonviaApp.h"
+
+#include "TestMedia.h"
+
+#include "CppSQLite3DB.h"
+#include "core/CoreImp.h"
+#include "engine/Engine.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Sonvia::SonviaApp;
+using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::ProgramHome;
+using Sonvia::Testing::ProgramOutcome;
+using Sonvia::Testing::ProgramScript;
+
+namespace {
+
+// The program is started in the folder of the list it is given.
+class InFolder {
+public:
+    explicit InFolder(const fs::path& folder) : mBefore(fs::current_path()) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(mBefore); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    fs::path mBefore;
+};
+
+std::vector<std::string> Rows(const fs::path& database, const char* sql)
+{
+    CppSQLite3DB db;
+    db.open(database.c_str());
+    std::vector<std::string> rows;
+    for (CppSQLite3Query query = db.execQuery(sql); !query.eof(); query.nextRow()) {
+        std::string row;
+        for (int field = 0; field < query.numFields(); ++field)
+            row += (field > 0 ? "|" : "") + std::string(query.getStringField(field, "(null)"));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(PlaylistFileProgram, AnExtendedM3uGivenToTheProgramIsImportedWithItsSongsWhereTheyAreAndPlays)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    fs::create_directories(home.Settings());
+    std::ofstream(home.Settings() / "options.xml")
+        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+    const fs::path folder = home.Root() / "music" / "evening";
+    fs::create_directories(folder);
+    const auto signal = sonvia::input::test::MakeSignal(20 * 44100, 2);
+    static std::string first;
+    first = (folder / "01 intro.mp3").string();
+    const std::string second = (folder / "02 second.mp3").string();
+    for (const std::string& song : {first, second})
+        ASSERT_EQ("", sonvia::input::test::WriteMp3(song, signal, 2, 44100, {{"title", "Tagged"}}, 3));
+    std::ofstream(folder / "list.m3u") << "#EXTM3U\n#PLAYLIST:Evening\n#EXTINF:215,Intro: Overture\n01 intro.mp3\n"
+                                          "#EXTVLCOPT:network-caching=1000\n#EXTINF:12,Second\nfile://"
+                                       << folder.string() << "/02%20second.mp3\n#EXTINF:30,Gone\nmissing.mp3\n";
+
+    ProgramScript script;
+    script
+        .WaitFor("the list's first song plays",
+                 [](SonviaApp& app) {
+                     Sonvia::Services::PlaylistManager& playlists = *Sonvia::CoreImp::Get().GetPlaylistManager();
+                     Sonvia::Services::Engine& engine = *Sonvia::CoreImp::Get().GetEngine();
+                     const int active = playlists.GetActivePlaylistId();
+                     return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted() && active > 0 &&
+                            playlists.GetPlaylistName(active) == L"list" && playlists.GetCurrentIndex() == 0 &&
+                            engine.IsPlaying() && engine.GetSourceName(0) == Sonvia::Helpers::FromUtf8(first);
+                 },
+                 30000)
+        .Screenshot("playlist-file-program-playing.png")
+        .Close();
+    ProgramOutcome outcome;
+    {
+        InFolder started(folder);
+        outcome = ChildProgram(home, script, {"list.m3u"}).Run(120000);
+    }
+    EXPECT_TRUE(outcome.HasNote("ok the list's first song plays")) << outcome.Describe();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    const std::string skipped = "1 entry of the playlist \"list\" was skipped: its file does not exist.";
+    EXPECT_TRUE(std::any_of(outcome.notes.begin(), outcome.notes.end(),
+                            [&](const std::string& note) {
+                                return note.rfind("dialog ", 0) == 0 && note.find(skipped) != std::string::npos;
+                            }))
+        << outcome.Describe();
+    EXPECT_FALSE(outcome.HasNoteStartingWith("dialog Import Music")) << "the list filled the library";
+
+    const fs::path database = home.UserData() / "SONVIA.db";
+    ASSERT_TRUE(fs::exists(database));
+    EXPECT_EQ((std::vector<std::string>{first + "|Intro: Overture|215000", second + "|Second|12000"}),
+              Rows(database, "SELECT LOCATION, NAME, TIME FROM SONG ORDER BY LOCATION"));
+    EXPECT_EQ((std::vector<std::string>{"list|" + first, "list|" + second}),
+              Rows(database, "SELECT PLAYLIST.NAME, SONG.LOCATION FROM PLAYLIST_ENTRY "
+                             "JOIN PLAYLIST ON PLAYLIST.ID = PLAYLIST_ID JOIN SONG ON SONG.ID = SONG_ID "
+                             "WHERE PLAYLIST_ID > 0 ORDER BY PLAY_INDEX"));
+}
+
+}  // namespace
