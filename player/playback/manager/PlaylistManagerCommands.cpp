@@ -122,7 +122,11 @@ void PlaylistManager::ShowOnlinePlaylist(std::map<std::wstring, std::wstring>& p
         const int status = mHost.PushStatus(L"Importing Playlist...");
         try {
             if (PackageNames::IsWebAddress(url)) {
-                ImportPlaylistFile(url, type, std::wstring());
+                // The user was told why; the page still gets its playlist.
+                if (ImportPlaylistFile(url, type, std::wstring()) < 0) {
+                    std::vector<API::MetaMap> none;
+                    CreatePlaylistFromEntries(none, FileNameParts::Split(url).name, std::wstring());
+                }
             } else {
                 // As a list that cannot be fetched: an empty playlist.
                 LogRefusedAddress(L"pladd", url);

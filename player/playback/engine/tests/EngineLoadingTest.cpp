@@ -110,7 +110,7 @@ TEST_F(EngineTest, APlaylistFilePlaysItsFirstEntry)
     EXPECT_NE(L"", results.Values().at(0));
 }
 
-TEST_F(EngineTest, APlaylistWithoutEntriesOrAnUnknownExtensionIsNotPlayedAsAPlaylist)
+TEST_F(EngineTest, APlaylistWithoutEntriesIsNotPlayedAndAnExtensionInCapitalsNamesAPlaylist)
 {
     Start();
     EventRecorder updated(engine->SourceUpdated);
@@ -126,11 +126,14 @@ TEST_F(EngineTest, APlaylistWithoutEntriesOrAnUnknownExtensionIsNotPlayedAsAPlay
     EXPECT_EQ(0, updated.Count());
     EXPECT_FALSE(engine->IsLoading());
 
-    // Not a registered extension as written: handed to the engine as audio.
+    // "MIX.M3U" is an M3U list like any other: its entry plays.
     const std::string capitals = home.Path("files/LIST.M3U");
-    sonvia::input::test::WriteText(capitals, WriteWav("entry.wav", 2, 1.0) + "\n");
-    EXPECT_THROW(engine->LoadFile(Helpers::FromUtf8(capitals)), AudioException);
-    EXPECT_TRUE(host.Messages().size() == 2u);
+    sonvia::input::test::WriteText(capitals, "#EXTM3U\n#EXTVLCOPT:x\nentry.wav\n");
+    WriteWav("entry.wav", 2, 1.0);
+    engine->LoadFile(Helpers::FromUtf8(capitals));
+    EXPECT_EQ(2u, host.Messages().size());
+    EXPECT_EQ(1, updated.Count());
+    EXPECT_TRUE(engine->IsPlaying());
 }
 
 }  // namespace
