@@ -82,12 +82,12 @@ TEST_F(PlaylistSerializerRegistryTest, ReadsAFileWithTheSerializerOfItsExtension
         int expected;
         std::wstring problem;  // its beginning
     } cases[] = {
-        {"M3U", Put("list.m3u", m3u), 1},
-        {"PLS", Put("list.pls", "File1=/a.wav\nFile2=/b.wav\n"), 2},
+        {"M3U", Put("list.m3u", m3u), 1, L""},
+        {"PLS", Put("list.pls", "File1=/a.wav\nFile2=/b.wav\n"), 2, L""},
         {"XSPF", Put("list.xspf", "<playlist><trackList><track><location>/a</location></track></trackList></playlist>"),
-         1},
-        {"an extension in capitals", Put("LIST.M3U", m3u), 1},
-        {"UTF-8 M3U", Put("list.m3u8", m3u), 1},
+         1, L""},
+        {"an extension in capitals", Put("LIST.M3U", m3u), 1, L""},
+        {"UTF-8 M3U", Put("list.m3u8", m3u), 1, L""},
         {"an unknown extension", Put("list.txt", m3u), 0, L"there is no reader for files ending in \".txt\""},
         {"a file that does not exist", folder.WideFile("missing.m3u"), 0, L"the file cannot be opened"},
         {"a folder", [this] {
@@ -97,7 +97,7 @@ TEST_F(PlaylistSerializerRegistryTest, ReadsAFileWithTheSerializerOfItsExtension
          0, L"the file cannot be opened"},
         {"an XSPF that is not well-formed", Put("cut.xspf", "<playlist><trackList><track>"), 0,
          L"it is no well-formed XSPF playlist"},
-        {"no entries is no problem of the file", Put("empty.pls", "[playlist]\n"), 0},
+        {"no entries is no problem of the file", Put("empty.pls", "[playlist]\n"), 0, L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
