@@ -308,9 +308,9 @@ bool PlaylistManager::OpenLocation(const std::wstring& location)
     std::wstring path = location;
     PlaylistEntryLocations::FileUriPath(location, path);
     const std::wstring extension = LowerText(ExtensionOfLocation(path));
-    const bool list = TheEngine().GetPlaylistSerializers().IsPlaylistExtension(extension);
     const bool local = PlaylistEntryLocations::IsLocal(path);
-    // Packages, links and songs on the web are the command manager's.
+    const bool list = (local || IsRemote(path)) && TheEngine().GetPlaylistSerializers().IsPlaylistExtension(extension);
+    // Packages, "sns://" links and songs on the web are the command manager's.
     if (!list && (!local || extension == L"sns" || extension == L"sna"))
         return false;
 

@@ -379,6 +379,7 @@ TEST_F(PlaylistLocationsTest, AFileGivenToTheProgramIsOpenedAsAPlaylistOrASong)
     // Web songs, packages and links are the command manager's.
     EXPECT_FALSE(manager->OpenLocation(Url("/song.mp3")));
     EXPECT_FALSE(manager->OpenLocation(L"sns://127.0.0.1/skins/a.sns"));
+    EXPECT_FALSE(manager->OpenLocation(L"sns://127.0.0.1/lists/mix.m3u"));
     EXPECT_FALSE(manager->OpenLocation(Helpers::FromUtf8(home.Path("files/a.sns"))));
     EXPECT_EQ(2u, playlistHost.messages.size());
 }
