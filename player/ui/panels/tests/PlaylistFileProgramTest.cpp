@@ -108,6 +108,10 @@ TEST(PlaylistFileProgram, AnExtendedM3uGivenToTheProgramIsImportedWithItsSongsWh
                             }))
         << outcome.Describe();
     EXPECT_FALSE(outcome.HasNoteStartingWith("dialog Import Music")) << "the list filled the library";
+    // The entry left out is in the log, by the path it was looked for at.
+    EXPECT_NE(std::string::npos,
+              home.ReadLog().find((folder / "missing.mp3").string() + "\" does not exist; the entry is left out."))
+        << home.ReadLog();
 
     const fs::path database = home.UserData() / "SONVIA.db";
     ASSERT_TRUE(fs::exists(database));
