@@ -9,6 +9,9 @@
 
 #include <memory>
 
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
+
 namespace Sonvia::UI::Controls {
 namespace {
 
@@ -38,6 +41,46 @@ void Finished(GObject* source, GAsyncResult* outcome, gpointer data)
     }
     if (evaluation->done)
         evaluation->done(result);
+}
+
+// The top-level window whose exposures a view watches while it is mapped.
+const char* const WatchedWindowKey = "sonvia-exposure-window";
+
+GdkFilterReturn TopLevelEvent(GdkXEvent* native, GdkEvent*, gpointer data)
+{
+    const XEvent* event = static_cast<const XEvent*>(native);
+    if (event->type != Expose)
+        return GDK_FILTER_CONTINUE;
+    GtkWidget* view = static_cast<GtkWidget*>(data);
+    GtkWidget* top = gtk_widget_get_toplevel(view);
+    int x = 0;
+    int y = 0;
+    if (!gtk_widget_is_drawable(view) || !gtk_widget_translate_coordinates(view, top, 0, 0, &x, &y))
+        return GDK_FILTER_CONTINUE;
+    const GdkRectangle area{x, y, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view)};
+    const GdkRectangle exposed{event->xexpose.x, event->xexpose.y, event->xexpose.width, event->xexpose.height};
+    if (gdk_rectangle_intersect(&area, &exposed, nullptr))
+        gtk_widget_queue_draw(view);
+    return GDK_FILTER_CONTINUE;
+}
+
+void StopWatching(GtkWidget* view)
+{
+    auto* window = static_cast<GdkWindow*>(g_object_steal_data(G_OBJECT(view), WatchedWindowKey));
+    if (window == nullptr)
+        return;
+    gdk_window_remove_filter(window, &TopLevelEvent, view);
+    g_object_unref(window);
+}
+
+void StartWatching(GtkWidget* view)
+{
+    StopWatching(view);
+    GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(view));
+    if (window == nullptr || !GDK_IS_X11_WINDOW(window))
+        return;
+    g_object_set_data(G_OBJECT(view), WatchedWindowKey, g_object_ref(window));
+    gdk_window_add_filter(window, &TopLevelEvent, view);
 }
 
 }  // namespace
@@ -72,6 +115,16 @@ void WebKitView::Prepare(wxWebView* view, bool scrolling)
         webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(web), sheet);
         webkit_user_style_sheet_unref(sheet);
     }
+    RedrawOnExpose(web);
+}
+
+void WebKitView::RedrawOnExpose(WebKitWebView* web)
+{
+    GtkWidget* view = GTK_WIDGET(web);
+    g_signal_connect(view, "map", G_CALLBACK(+[](GtkWidget* widget, gpointer) { StartWatching(widget); }), nullptr);
+    g_signal_connect(view, "unmap", G_CALLBACK(+[](GtkWidget* widget, gpointer) { StopWatching(widget); }), nullptr);
+    if (gtk_widget_get_mapped(view))
+        StartWatching(view);
 }
 
 void WebKitView::Evaluate(wxWebView* view, const std::string& script, const std::string& world, Done done)

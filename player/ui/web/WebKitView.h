@@ -21,8 +21,15 @@ public:
 
     // What a new wxWebView needs before its first page: no hand-over of the
     // opener's own view for new windows (the toolkit's handler for them
-    // crashes WebKit), the program's user agent, and when asked no scroll bars.
+    // crashes WebKit), the program's user agent, when asked no scroll bars,
+    // and a whole redraw when its window is exposed (RedrawOnExpose).
     static void Prepare(wxWebView* view, bool scrolling);
+
+    // Without a compositor, a dialog or menu closing over the view leaves its
+    // area to be drawn again; WebKit keeps only what it last drew, so the
+    // whole view is asked to draw again whenever an exposure of its
+    // top-level window touches it.
+    static void RedrawOnExpose(WebKitWebView* web);
 
     static WebKitWebView* Native(wxWebView* view);
     // WebKit's own user agent followed by " SONVIA <version>-Mac".

@@ -5,6 +5,7 @@
 #include "GuiTesting.h"
 #include "ProgramHome.h"
 #include "ProgramTestMain.h"
+#include "X11Screen.h"
 #include "XvfbServer.h"
 
 #include "support/FakeOnlineService.h"
@@ -46,6 +47,7 @@
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,6 +128,45 @@ void CoverTheScene()
     cover->SetSize(wxRect(page->GetScreenPosition() + wxPoint(20, 20), page->GetSize() - wxSize(40, 40)));
     cover->Show();
 }
+
+// Whether the scene page's view has drawn all of itself since this was last
+// cleared.
+bool sceneDrawnWhole = false;
+
+gboolean SceneDrawn(GtkWidget* view, cairo_t* cr, gpointer)
+{
+    GdkRectangle clip;
+    if (gdk_cairo_get_clip_rectangle(cr, &clip) && clip.width >= gtk_widget_get_allocated_width(view) &&
+        clip.height >= gtk_widget_get_allocated_height(view))
+        sceneDrawnWhole = true;
+    return FALSE;
+}
+
+// The scene page's area as the X server shows it.
+wxImage SceneOnScreen()
+{
+    const wxRect area = ScenePage()->GetScreenRect();
+    return Sonvia::Testing::X11Screen().Capture(area.x, area.y, area.width, area.height);
+}
+
+// The share of pixels (in hundredths) that differ clearly between two
+// pictures of one size; 100 when they cannot be compared.
+int PercentChanged(const wxImage& before, const wxImage& after)
+{
+    if (!before.IsOk() || !after.IsOk() || before.GetSize() != after.GetSize())
+        return 100;
+    long changed = 0;
+    const long all = static_cast<long>(before.GetWidth()) * before.GetHeight();
+    const unsigned char* a = before.GetData();
+    const unsigned char* b = after.GetData();
+    for (long i = 0; i < all; ++i) {
+        if (std::abs(a[3 * i] - b[3 * i]) + std::abs(a[3 * i + 1] - b[3 * i + 1]) + std::abs(a[3 * i + 2] - b[3 * i + 2]) > 60)
+            ++changed;
+    }
+    return static_cast<int>(changed * 100 / std::max(1L, all));
+}
+
+wxImage sceneUncovered;
 
 // A drag of the listener from where the page draws it (0.25, 0.75) to the right.
 void DragTheListener()
@@ -341,6 +382,65 @@ TEST(WebProgram, TheHomePagesStreamsAreListedAndPlayAndMyEchoversesShowsTheDefau
     for (const char* step : {"ok window", "ok two streams listed", "ok engine playing", "ok default listed"})
         EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
     EXPECT_GE(service.requestCount("/music/second.mp3"), 1u);
+}
+
+// A dialog closing over a corner of the scene: the X server exposes only
+// that corner, and the whole page is drawn again, as it was before.
+TEST(WebProgram, TheScenePageIsDrawnAgainWhenADialogOverItCloses)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.SetAppSetting("SceneLinkPort", "0");
+    ProgramScript script;
+    script.WaitFor("window", [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown(); })
+        .WaitFor("scene connected", [](SonviaApp&) { return Scene() != nullptr && Scene()->GetLink().IsConnected(); },
+                 60000)
+        .Then("listener placed", [](SonviaApp&) { Scene()->SetListenerPosition(0.25f, 0.75f); })
+        .WaitFor("page shows the listener",
+                 [](SonviaApp&) { return PageSays("String(snMovie.scene.listener.x)", "0.25"); }, 30000)
+        .Then("frames asked for",
+              [](SonviaApp&) {
+                  Sonvia::UI::Controls::WebKitView::Evaluate(
+                      ScenePage(),
+                      "(function(){var n=0;function f(){if(++n<3)requestAnimationFrame(f);else window.snFramesDrawn=1;}"
+                      "requestAnimationFrame(f);})()",
+                      std::string(), Sonvia::UI::Controls::WebKitView::Done());
+              })
+        .WaitFor("page drawn", [](SonviaApp&) { return PageSays("String(window.snFramesDrawn)", "1"); }, 10000)
+        .Then("corner covered",
+              [](SonviaApp&) {
+                  sceneUncovered = SceneOnScreen();
+                  g_signal_connect(Sonvia::UI::Controls::WebKitView::Native(ScenePage()), "draw",
+                                   G_CALLBACK(&SceneDrawn), nullptr);
+                  cover = new wxDialog(Sonvia::UI::MainForm::GetInstance(), wxID_ANY, "cover", wxDefaultPosition,
+                                       wxDefaultSize, wxBORDER_NONE);
+                  cover->Bind(wxEVT_PAINT, [](wxPaintEvent&) {
+                      wxPaintDC dc(cover);
+                      dc.SetBackground(*wxRED_BRUSH);
+                      dc.Clear();
+                      coverPainted = true;
+                  });
+                  cover->SetSize(wxRect(ScenePage()->GetScreenPosition() + wxPoint(10, 10), wxSize(60, 60)));
+                  cover->Show();
+              })
+        .WaitFor("cover on screen",
+                 [](SonviaApp&) {
+                     const int changed = PercentChanged(sceneUncovered, SceneOnScreen());
+                     return coverPainted && changed > 0 && changed < 20;
+                 })
+        .Then("cover closed",
+              [](SonviaApp&) {
+                  sceneDrawnWhole = false;
+                  cover->Destroy();
+              })
+        .WaitFor("whole page drawn again", [](SonviaApp&) { return sceneDrawnWhole; })
+        .WaitFor("page on screen as before", [](SonviaApp&) { return PercentChanged(sceneUncovered, SceneOnScreen()) == 0; })
+        .Screenshot("web-program-scene-after-dialog.png")
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+    ASSERT_TRUE(outcome.finished) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    for (const char* step : {"ok page drawn", "ok cover on screen", "ok whole page drawn again", "ok page on screen as before"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
 }
 
 }  // namespace
