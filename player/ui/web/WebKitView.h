@@ -26,9 +26,8 @@ public:
     static void Prepare(wxWebView* view, bool scrolling);
 
     // Without a compositor, a dialog or menu closing over the view leaves its
-    // area to be drawn again; WebKit keeps only what it last drew, so the
-    // whole view is asked to draw again whenever an exposure of its
-    // top-level window touches it.
+    // area to be drawn again; the whole view is then asked to draw, so it
+    // never waits for its page's next frame to show again (X11 only).
     static void RedrawOnExpose(WebKitWebView* web);
 
     static WebKitWebView* Native(wxWebView* view);
