@@ -1,6 +1,7 @@
 // main() of the in-process GUI tests: a private home and X server, the
 // toolkit started once, an active event loop, every modal dialog answered
 // (ModalAnswers), and a toolkit assertion failing the running test.
+#include "CrashTrace.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
 #include "XvfbServer.h"
@@ -51,6 +52,7 @@ void FailOnAssert(const wxString& file, int line, const wxString& function, cons
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    Sonvia::Testing::InstallCrashTrace();
     Sonvia::Testing::XvfbServer xvfb;
     std::string error;
     if (!xvfb.Start("1600x1200x24", error)) {

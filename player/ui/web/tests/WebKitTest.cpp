@@ -45,7 +45,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace Sonvia::Testing {
 namespace {
@@ -124,6 +126,19 @@ public:
         return !ended.empty() && EndsWith(ended.back(), Helpers::FromUtf8(path));
     }
 
+    // What the site heard, for a failure's message.
+    std::string Describe() const
+    {
+        std::string text;
+        for (const auto& [name, list] : {std::make_pair("asked", &asked), std::make_pair("ended", &ended),
+                                         std::make_pair("failed", &failed)}) {
+            text += std::string("\n") + name + ":";
+            for (const std::wstring& url : *list)
+                text += " " + Helpers::ToUtf8(url);
+        }
+        return text;
+    }
+
     std::vector<std::wstring> asked;
     std::vector<std::wstring> ended;
     std::vector<std::wstring> failed;
@@ -159,7 +174,7 @@ protected:
     }
     void WaitEnded(const std::string& path)
     {
-        ASSERT_TRUE(RunUntil([&] { return site.Ended(path); }, Wait)) << path;
+        ASSERT_TRUE(RunUntil([&] { return site.Ended(path); }, Wait)) << path << site.Describe();
     }
     std::wstring Url(const std::string& path) { return Helpers::FromUtf8(server.url(path)); }
 
