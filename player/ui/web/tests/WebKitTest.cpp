@@ -60,6 +60,10 @@ using UI::Controls::MovieWebView;
 using UI::Controls::WebKitView;
 
 constexpr int Wait = 30000;
+// A page load waits, in a new view, for WebKit to start that view's web
+// process: nearly all of the first load's time (2 s of 2.1 s with the machine
+// at a load of 20), and it grows with the machine's load.
+constexpr int LoadWait = 90000;
 
 // Runs a script in the page and waits for its answer (as text), running the
 // toolkit's events meanwhile.
@@ -174,7 +178,7 @@ protected:
     }
     void WaitEnded(const std::string& path)
     {
-        ASSERT_TRUE(RunUntil([&] { return site.Ended(path); }, Wait)) << path << site.Describe();
+        ASSERT_TRUE(RunUntil([&] { return site.Ended(path); }, LoadWait)) << path << site.Describe();
     }
     std::wstring Url(const std::string& path) { return Helpers::FromUtf8(server.url(path)); }
 
