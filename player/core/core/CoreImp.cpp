@@ -250,8 +250,10 @@ void CoreImp::CloseServices()
 {
     EventDelivery::SetExiting(true);
     const bool holdsAny = std::any_of(mServices.begin(), mServices.end(), [](API::IService* s) { return s != nullptr; });
-    if (mInitialized.empty() && !holdsAny)
+    if (mInitialized.empty() && !holdsAny) {
+        Services::LogManager::EndInstance();
         return;
+    }
 
     // After a complete start the fixed order; after a start that failed half
     // way, what came up closes in reverse. The log service, the engine service
@@ -285,6 +287,10 @@ void CoreImp::CloseServices()
     // Made but never brought up: deleted without a Close.
     for (int slot = SlotCount - 1; slot >= 0; --slot)
         DeleteSlot(static_cast<Slot>(slot));
+    // The log exists from its first line on, held in its slot or not (a start
+    // that ended before the slot was filled): its kept lines belong to this
+    // start and must not be written into the next one's log.
+    Services::LogManager::EndInstance();
     mInitialized.clear();
     mInterfaces.clear();
     mStarted = false;

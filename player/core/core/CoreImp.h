@@ -78,9 +78,10 @@ public:
     // Sonvia::Exception when one fails; CloseServices then closes what was
     // brought up.
     void CreateServices();
-    // Closes every service brought up, exactly once, and deletes them all. A
-    // service whose Close throws is logged and the others are still closed; the
-    // first failure is thrown afterwards.
+    // Closes every service brought up, exactly once, and deletes them all, the
+    // log manager also when its slot never held it. A service whose Close
+    // throws is logged and the others are still closed; the first failure is
+    // thrown afterwards.
     void CloseServices();
 
     // Id 40: a new web client each time (the caller releases it). Other ids:

@@ -9,6 +9,7 @@
 #include "SonviaAPI.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace Sonvia::Services {
 namespace {
@@ -48,6 +49,21 @@ LogManager* LogManager::GetInstance()
     if (gInstance == nullptr)
         gInstance = new LogManager();
     return gInstance;
+}
+
+void LogManager::EndInstance()
+{
+    LogManager* instance = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(gInstanceLock);
+        std::swap(instance, gInstance);
+        if (instance != nullptr)
+            Helpers::CoreLog::SetSink(nullptr);
+    }
+    if (instance == nullptr)
+        return;
+    instance->Close();
+    delete instance;
 }
 
 LogManager::LogManager()

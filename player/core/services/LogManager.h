@@ -15,8 +15,9 @@ namespace Sonvia::Services {
 // writes "app.log" in the engine's log folder. There is one instance
 // (GetInstance), usable from any thread and from before the core exists;
 // lines logged before Initialize has opened the engine logger are kept and
-// written, in order, once it has. The core deletes the instance at the end
-// of its close sequence; a later GetInstance makes a fresh, unconnected one.
+// written, in order, once it has. The core ends the instance at the end of
+// its close sequence (EndInstance), whoever made it; a later GetInstance
+// makes a fresh, unconnected one.
 //
 // The threshold is the "LogLevel" setting of "appSettings": "trace" 1,
 // "debug" 2, "info" 3, "warning" 4, "error" 5, "fatal" 6 (any letter case);
@@ -25,6 +26,8 @@ namespace Sonvia::Services {
 class LogManager : public API::IService {
 public:
     static LogManager* GetInstance();
+    // Closes and deletes the instance, if there is one, with the lines it kept.
+    static void EndInstance();
 
     // Reads "LogLevel" afresh (the core's configuration), maps it as above and
     // makes it the threshold that the logging operations use on every thread.

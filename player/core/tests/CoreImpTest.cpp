@@ -42,9 +42,6 @@ protected:
     void SetUp() override
     {
         Journal().clear();
-        // A fresh log service: tests that start only part of the core leave
-        // lines queued in the one they made, which would reach this "app.log".
-        delete Sonvia::Services::LogManager::GetInstance();
         catalog.appFolder = home.Root() / "app";
         CoreImp::Get().SetServiceCatalog(&catalog);
     }
@@ -140,6 +137,16 @@ TEST_F(CoreTest, ServicesStartAndCloseInTheirOrdersWithTimingLines)
     CoreImp::Get().CloseServices();
     EXPECT_EQ(journal, Journal().size()) << "a second close finds nothing to do";
     CoreImp::Get().PlayerStart.Unsubscribe(&started);
+}
+
+TEST_F(CoreTest, AStartLogsNoLineKeptByAnEarlierStartThatWasClosed)
+{
+    WriteConfiguration("<add key=\"LogLevel\" value=\"trace\"/>");
+    // Only the first two services came up: their lines are still kept, unwritten.
+    CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+    CoreImp::Get().CloseServices();
+    Start();
+    EXPECT_EQ(kStartOrder, TimingLines("initialized"));
 }
 
 TEST_F(CoreTest, TraceStartupTracesOnlyTheStartWhateverItsLetterCase)

@@ -26,8 +26,6 @@ protected:
     void SetUp() override { CoreImp::Get().Initialize(home.AppData().wstring(), false, false); }
     void TearDown() override
     {
-        if (LogManager* log = CoreImp::Get().GetLogManager(); log == nullptr)
-            delete LogManager::GetInstance();
         CoreImp::Get().CloseServices();
         SNV_Disconnect();
     }
