@@ -58,3 +58,16 @@ function(sonvia_add_gui_test)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT})
 endfunction()
+
+# sonvia_targets_named(regex dir out): the targets made in dir and the
+# folders below it whose names match regex.
+function(sonvia_targets_named regex dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  list(FILTER found INCLUDE REGEX "${regex}")
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    sonvia_targets_named("${regex}" ${subdir} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()

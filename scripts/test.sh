@@ -47,6 +47,10 @@ sanitized_build "$top/build-tsan" -DSONVIA_SANITIZE=thread
 if command -v clang++ >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVIA_FUZZ=ON >/dev/null
   targets=$(cmake --build "$top/build-fuzz" --target help)
+  # Each fuzzer carries the sanitizer settings its leak checks need
+  # (common/fuzz/FuzzerSanitizerOptions.cpp); this probe shows that they hold.
+  cmake --build "$top/build-fuzz" -j"$(nproc)" --target fuzzer_leak_check_probe
+  "$top/build-fuzz/bin/fuzzer_leak_check_probe"
   fuzzers=$(sed -n 's/^\.\.\. \([A-Za-z0-9_]*_fuzzer\)$/\1/p' <<<"$targets")
   for fuzzer in $fuzzers; do
     cmake --build "$top/build-fuzz" -j"$(nproc)" --target "$fuzzer"
