@@ -23,6 +23,19 @@ function(sonvia_add_test)
   endif()
 endfunction()
 
+# sonvia_audio_path(target...): code that runs for every block of samples
+# (the engine, the modules and their DSP, the decoding layer and its add-ons).
+# Its loops are written to vectorise, which GCC's -O2 does only for loops that
+# need no remainder: every optimised build compiles it as Release does, so the
+# program built with the default RelWithDebInfo renders as fast as the
+# benchmark's Release build.
+function(sonvia_audio_path)
+  foreach(target ${ARGN})
+    target_compile_options(${target} PRIVATE
+      $<$<OR:$<CONFIG:Release>,$<CONFIG:RelWithDebInfo>,$<CONFIG:MinSizeRel>>:-O3>)
+  endforeach()
+endfunction()
+
 # sonvia_add_engine_module(name SOURCES ...): an engine module library, built
 # into bin/Modules/ as lib<name>.so, linking the engine by SONAME.
 function(sonvia_add_engine_module name)
@@ -33,6 +46,7 @@ function(sonvia_add_engine_module name)
     LIBRARY_OUTPUT_DIRECTORY ${SONVIA_MODULES_DIR}
     BUILD_RPATH "$ORIGIN/..")
   target_link_libraries(${name} PRIVATE Drovik ${M_LIBS})
+  sonvia_audio_path(${name})
   # Unique symbols would keep the library loaded after its last module is gone.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   install(TARGETS ${name} LIBRARY DESTINATION bin/Modules)
