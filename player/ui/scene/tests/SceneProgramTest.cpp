@@ -364,6 +364,17 @@ TEST(ScenePanelsProgram, MotionRecordedWithTheScenesOwnToolsIsSavedAndPlaysAgain
                      return done >= 1.0;
                  },
                  30000)
+        // The page passes the hand's places on as it gets to them: a release
+        // before the last one reached the engine would end the path short.
+        .WaitFor("the hand's last place recorded",
+                 [](SonviaApp&) {
+                     const float* x = nullptr;
+                     const float* y = nullptr;
+                     int count = 0;
+                     Engine().GetSourceTranslationData(0, 0, &x, &y, &count);
+                     return count > 0 && Distance({x[count - 1], y[count - 1]}, dragged.back()) < 0.02;
+                 },
+                 30000)
         .Then("sound 1 released",
               [](SonviaApp&) {
                   wxUIActionSimulator().MouseUp();
@@ -439,7 +450,8 @@ TEST(ScenePanelsProgram, MotionRecordedWithTheScenesOwnToolsIsSavedAndPlaysAgain
     EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
     for (const char* step :
          {"ok scene connected", "ok playing", "ok creating", "ok motion menu shown", "ok record mode on",
-          "ok motion menu closed", "ok sound 1 found", "ok dragged for two seconds", "ok motion recorded",
+          "ok motion menu closed", "ok sound 1 found", "ok dragged for two seconds",
+          "ok the hand's last place recorded", "ok motion recorded",
           "ok motion menu shown again", "ok record mode off", "ok the page shows the sound on the path",
           "ok display flag toggled"})
         EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
