@@ -190,6 +190,11 @@ Playlist& PlaylistManager::Loaded(int id)
     return playlist != nullptr ? *playlist : *LoadPlaylist(id);
 }
 
+Playlist* PlaylistManager::GetPlaylist(int id)
+{
+    return &Loaded(id);
+}
+
 Playlist* PlaylistManager::GetPlaylist(int id, const std::wstring& filter)
 {
     Playlist& playlist = Loaded(id);
@@ -211,7 +216,7 @@ Playlist* PlaylistManager::GetPlaylist(int id, const std::wstring& filter)
 
 API::IPlaylist* PlaylistManager::GetPlaylistInterface(int id)
 {
-    return GetPlaylist(id, std::wstring());
+    return GetPlaylist(id);
 }
 
 void PlaylistManager::UnloadPlaylist(int id)

@@ -114,10 +114,13 @@ public:
     // ---- cache ----------------------------------------------------------------------
     // Reads the playlist's rows into a new cached playlist (all entries visible).
     Playlist* LoadPlaylist(int id);
-    // The cached playlist (loaded when absent) with the search filter applied:
-    // an entry stays visible when its title, artist, album or Echoverse name
-    // matches "*filter*" ("*" and "?" are wildcards), letter case ignored.
-    Playlist* GetPlaylist(int id, const std::wstring& filter = std::wstring());
+    // The cached playlist (loaded when absent) as it is: a search applied to
+    // it stays on.
+    Playlist* GetPlaylist(int id);
+    // The same with the search filter applied: an entry stays visible when
+    // its title, artist, album or Echoverse name matches "*filter*" ("*" and
+    // "?" are wildcards), letter case ignored; an empty filter shows all.
+    Playlist* GetPlaylist(int id, const std::wstring& filter);
     // Null when not cached; never loads.
     Playlist* FindLoadedPlaylist(int id) const;
     void UnloadPlaylist(int id);

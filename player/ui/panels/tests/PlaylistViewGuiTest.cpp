@@ -514,5 +514,55 @@ TEST_F(PlaylistList, SharingChecksTheStreamsThenTheLoginThenUploads)
     EXPECT_TRUE(service.waitForPosts(sonvia::test::FakeOnlineService::PlaylistUploadPath, 1, std::chrono::seconds(30)));
 }
 
+// Gestures on the playlist rows ask the manager about the playlist; what the
+// song list's search hides stays hidden to Next and Previous.
+TEST_F(PlaylistList, TheSearchStaysOnWhateverIsDoneWithThePlaylistRows)
+{
+    // "Song 05" to "Song 16": the search leaves the first and the eleventh.
+    std::vector<int> ids;
+    for (const wchar_t* name : {L"05", L"06", L"07", L"08", L"09", L"10", L"11", L"12", L"13", L"14", L"15", L"16"})
+        ids.push_back(SongNamed(std::wstring(L"Song ") + name));
+    const int mix = World().MakePlaylist(L"Mix", ids);
+    const int other = World().MakePlaylist(L"Other", {});
+    Select(mix);
+    Playlists().GetPlaylist(mix);
+    Playlists().SetActivePlaylist(mix);
+    Panel()->SetMusicFilter("Song ?5");
+    ASSERT_EQ(2, Playlists().GetVisibleItemCount());
+    const int first = 0;
+    const int second = 10;
+    auto* drops = dynamic_cast<PlaylistDropTarget*>(List()->GetDropTarget());
+    ASSERT_NE(nullptr, drops);
+    const struct {
+        const char* gesture;
+        std::function<void()> run;
+    } cases[] = {
+        {"a right click", [this, mix] {
+             Gestures gestures;
+             SendListEvent(View(), wxEVT_LIST_ITEM_RIGHT_CLICK, RowOf(mix));
+         }},
+        {"a row selected", [this, mix, other] {
+             Select(other);
+             Select(mix);
+         }},
+        {"a drag over", [this, mix, drops] {
+             const wxPoint over = RowPoint(List(), RowOf(mix));
+             drops->OnDragOver(over.x, over.y, wxDragCopy);
+             drops->OnLeave();
+         }},
+    };
+    for (const auto& test : cases) {
+        Playlists().SetCurrentIndex(first);
+        test.run();
+        EXPECT_EQ(2, Playlists().GetVisibleItemCount()) << test.gesture;
+        Playlists().Next();
+        EXPECT_EQ(second, Playlists().GetCurrentIndex()) << test.gesture;
+        Playlists().Previous();
+        EXPECT_EQ(first, Playlists().GetCurrentIndex()) << test.gesture;
+    }
+    Panel()->SetMusicFilter("");
+    Playlists().SetCurrentIndex(-1);
+}
+
 }  // namespace
 }  // namespace Sonvia::Testing
