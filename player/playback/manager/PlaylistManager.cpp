@@ -202,6 +202,7 @@ Playlist* PlaylistManager::GetPlaylist(int id, const std::wstring& filter)
     // a while to match.
     if (playlist.IsFilteredBy(filter))
         return &playlist;
+    const int visibleBefore = CountVisible(playlist);
     if (filter.empty()) {
         for (PlaylistItem& entry : playlist.GetEntries())
             entry.SetVisible(true);
@@ -211,7 +212,21 @@ Playlist* PlaylistManager::GetPlaylist(int id, const std::wstring& filter)
         job.Apply(playlist);
     }
     playlist.SetFilteredBy(filter);
+    AnnounceVisibleChange(playlist, visibleBefore);
     return &playlist;
+}
+
+int PlaylistManager::CountVisible(Playlist& playlist)
+{
+    const std::vector<PlaylistItem>& entries = playlist.GetEntries();
+    return static_cast<int>(
+        std::count_if(entries.begin(), entries.end(), [](const PlaylistItem& entry) { return entry.IsVisible(); }));
+}
+
+void PlaylistManager::AnnounceVisibleChange(Playlist& playlist, int visibleBefore)
+{
+    if (&playlist == mActivePlaylist && CountVisible(playlist) != visibleBefore)
+        Fire(QueueStateChange, mActivePlaylistId, -1);
 }
 
 API::IPlaylist* PlaylistManager::GetPlaylistInterface(int id)
@@ -596,11 +611,7 @@ PlaylistItem* PlaylistManager::GetItemAt(int id, int index)
 
 int PlaylistManager::GetVisibleItemCount() const
 {
-    if (mActivePlaylist == nullptr)
-        return 0;
-    const std::vector<PlaylistItem>& entries = mActivePlaylist->GetEntries();
-    return static_cast<int>(
-        std::count_if(entries.begin(), entries.end(), [](const PlaylistItem& entry) { return entry.IsVisible(); }));
+    return mActivePlaylist == nullptr ? 0 : CountVisible(*mActivePlaylist);
 }
 
 bool PlaylistManager::GetCurrentEntry(std::wstring& location, bool& isProtected)

@@ -391,6 +391,15 @@ private:
     Move MovePrevious(bool& restart);
     void Advance(bool forward, LoadFailure failure);
     bool AnyVisible(Playlist* playlist) const;
+    // The search hides every entry of the active playlist while one is
+    // current: a playing engine stops and the entry stays current, so that
+    // Previous and Next know where to go once the search is cleared.
+    bool StopWithEverythingHidden();
+    // After a search was applied to the playlist: when it is the active one
+    // and the number of entries shown changed, QueueStateChange tells the
+    // play bar.
+    void AnnounceVisibleChange(Playlist& playlist, int visibleBefore);
+    static int CountVisible(Playlist& playlist);
     void PlayCurrentEntryOrSkip(bool withSkin, LoadFailure failure);
     void LoadCurrentSkin(const std::wstring& path);
     // The process's own generator, seeded once.

@@ -60,9 +60,13 @@ std::unique_ptr<PlaylistFilterJob> PlaylistManager::PrepareFilter(int playlistId
 bool PlaylistManager::FinishFilter(int playlistId, PlaylistFilterJob& job)
 {
     Playlist* playlist = FindLoadedPlaylist(playlistId);
-    if (playlist == nullptr || !job.Apply(*playlist))
+    if (playlist == nullptr)
+        return false;
+    const int visibleBefore = CountVisible(*playlist);
+    if (!job.Apply(*playlist))
         return false;
     playlist->SetFilteredBy(job.GetFilter());
+    AnnounceVisibleChange(*playlist, visibleBefore);
     return true;
 }
 

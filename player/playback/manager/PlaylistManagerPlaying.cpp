@@ -85,12 +85,24 @@ bool PlaylistManager::AnyVisible(Playlist* playlist) const
     return std::any_of(entries.begin(), entries.end(), [](const PlaylistItem& entry) { return entry.IsVisible(); });
 }
 
+bool PlaylistManager::StopWithEverythingHidden()
+{
+    Playlist* active = ActivePlaylist();
+    if (GetCurrentIndex() < 0 || AnyVisible(active))
+        return false;
+    TheEngine().Stop();
+    Fire(QueueStateChange, mActivePlaylistId, GetCurrentIndex());
+    return true;
+}
+
 PlaylistManager::Move PlaylistManager::MoveNext()
 {
     Playlist* active = ActivePlaylist();
     Engine& engine = TheEngine();
     if (!AnyVisible(active) && !engine.IsPlaying())
         return Move::None;
+    if (StopWithEverythingHidden())
+        return Move::Stopped;
 
     int target = -1;
     if (active != nullptr) {
@@ -129,6 +141,8 @@ PlaylistManager::Move PlaylistManager::MovePrevious(bool& restart)
     if (static_cast<unsigned>(engine.GetCurrentTime()) > kRestartAfterMs) {
         restart = true;
         target = current;
+    } else if (StopWithEverythingHidden()) {
+        return Move::Stopped;
     } else if (active != nullptr) {
         std::vector<PlaylistItem>& entries = active->GetEntries();
         for (int index = current - 1; index >= 0 && target < 0; --index) {

@@ -148,6 +148,35 @@ TEST_F(PlaylistPlayingTest, FilteredAndUnavailableEntriesArePassedOverBothWays)
     EXPECT_EQ(locations[2], Playing());
 }
 
+// A search that hides every entry leaves nothing to go on to: the engine stops
+// and the entry stays current; the search's changes to what the active
+// playlist shows are announced, so the play bar can follow.
+TEST_F(PlaylistPlayingTest, WithEveryEntryHiddenNextAndPreviousStopAndKeepTheCurrentEntry)
+{
+    MakeFive();
+    const int other = manager->CreatePlaylist(L"Other");
+    manager->PlayEntry(5, 2, false);
+    QueueEventLog log(*manager);
+    manager->GetPlaylist(other, L"nothing matches");
+    EXPECT_TRUE(log.Take().empty()) << "not the active playlist";
+    manager->GetPlaylist(5, L"nothing matches");
+    EXPECT_EQ((std::vector<std::wstring>{Queue(L"QueueStateChange", 5, -1)}), log.Take());
+    manager->GetPlaylist(5, L"nothing matches either");
+    EXPECT_TRUE(log.Take().empty()) << "as many shown as before";
+
+    for (const bool forward : {true, false}) {
+        manager->PlayEntry(5, 2, false);
+        forward ? manager->Next() : manager->Previous();
+        EXPECT_TRUE(Stopped()) << forward;
+        EXPECT_EQ(2, manager->GetCurrentIndex()) << forward;
+    }
+    log.Take();
+    manager->GetPlaylist(5, L"");
+    EXPECT_EQ((std::vector<std::wstring>{Queue(L"QueueStateChange", 5, -1)}), log.Take());
+    manager->Next();
+    EXPECT_EQ(3, manager->GetCurrentIndex());
+}
+
 TEST_F(PlaylistPlayingTest, NextWhilePausedMovesTheMarkAndStopsWithoutPlaying)
 {
     MakeFive();

@@ -10,7 +10,9 @@
 #include "XvfbServer.h"
 
 #include "MainForm.h"
+#include "PictureControl.h"
 #include "PlayBarPanel.h"
+#include "SearchBoxControl.h"
 #include "SonviaApp.h"
 #include "ToolPanel.h"
 #include "logic/FormatTime.h"
@@ -25,6 +27,7 @@
 #include "engine/Engine.h"
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
+#include "services/TaskManager.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +52,36 @@ Sonvia::Services::Engine& Engine()
     return *Sonvia::CoreImp::Get().GetEngine();
 }
 
+Sonvia::UI::Panels::ToolPanel* Tools()
+{
+    Sonvia::UI::MainForm* form = Sonvia::UI::MainForm::GetInstance();
+    return form != nullptr ? dynamic_cast<Sonvia::UI::Panels::ToolPanel*>(form->GetPanels().tool) : nullptr;
+}
+
+Sonvia::Services::PlaylistManager& Playlists()
+{
+    return *Sonvia::CoreImp::Get().GetPlaylistManager();
+}
+
+// A real click (XTest) in the middle of a window.
+void ClickOn(wxWindow* window)
+{
+    const wxRect rect = window->GetScreenRect();
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    pointer.MouseClick();
+}
+
 PlayBarPanel* Bar()
 {
     Sonvia::UI::MainForm* form = Sonvia::UI::MainForm::GetInstance();
     auto* tool = form != nullptr ? dynamic_cast<Sonvia::UI::Panels::ToolPanel*>(form->GetPanels().tool) : nullptr;
     return tool != nullptr ? tool->GetPlayBar() : nullptr;
+}
+
+bool ToolEnabled(int id)
+{
+    return Bar()->GetButtonBar()->GetTool(id)->IsThisEnabled();
 }
 
 bool PlayLooksLike(const char* tip)
@@ -208,6 +236,59 @@ TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
     const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
     for (const char* step : {"ok playing", "ok paused", "ok the time stands", "ok resumed", "ok the second song plays",
                              "ok position: held there", "ok the time jumped", "ok silent"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+}
+
+// The search hides every song while one plays; the song ends and nothing is
+// left to go on to. Clearing the search gives the play bar back its buttons.
+TEST(PanelsProgram, ClearingASearchThatHidEverythingBringsThePlayBarBack)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    fs::create_directories(home.Settings());
+    std::ofstream(home.Settings() / "options.xml")
+        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+    static std::vector<std::string> songs;
+    songs = MakeSongs(home.Root() / "music");
+
+    ProgramScript script;
+    script
+        .WaitFor("window",
+                 [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted(); })
+        .Then("songs and the library",
+              [](SonviaApp&) {
+                  std::vector<std::wstring> locations;
+                  for (const std::string& song : songs)
+                      locations.push_back(Sonvia::Helpers::FromUtf8(song));
+                  Playlists().SetActivePlaylist(-2);
+                  Playlists().AddLocations(-2, locations, true);
+                  Sonvia::CoreImp::Get().GetTaskManager()->SetTaskVisibleById(1, true, 0);
+              })
+        .WaitFor("play usable", [](SonviaApp&) { return ToolEnabled(PlayBarPanel::PlayTool); })
+        .Click("PlayTool")
+        .WaitFor("the first song plays", [](SonviaApp&) { return Engine().IsPlaying() && !Engine().IsPaused(); })
+        .Click("NextTool")
+        .WaitFor("the second song plays",
+                 [](SonviaApp&) { return Playlists().GetCurrentIndex() == 1 && Engine().IsPlaying(); })
+        .Then("click the search box", [](SonviaApp&) { ClickOn(Tools()->GetSearchBox()); })
+        .WaitFor("the search box has the focus", [](SonviaApp&) { return Tools()->GetSearchBox()->HasFocus(); })
+        .Then("type what no song matches", [](SonviaApp&) { wxUIActionSimulator().Text("zzz"); })
+        .WaitFor("every song hidden", [](SonviaApp&) { return Playlists().GetVisibleItemCount() == 0; })
+        .Then("near the song's end", [](SonviaApp&) { Engine().SetCurrentTime(Engine().GetTotalTime() - 300); })
+        .WaitFor("the song ended", [](SonviaApp&) { return !Engine().IsPlaying(); })
+        .Then("clear the search", [](SonviaApp&) { ClickOn(Tools()->GetSearchRight()); })
+        .WaitFor("every song shown", [](SonviaApp&) { return Playlists().GetVisibleItemCount() == 3; })
+        .WaitFor("play, previous and next usable", [](SonviaApp&) {
+            return ToolEnabled(PlayBarPanel::PlayTool) && ToolEnabled(PlayBarPanel::PreviousTool) &&
+                   ToolEnabled(PlayBarPanel::NextTool);
+        })
+        .Screenshot("panels-program-search-cleared.png")
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
+    for (const char* step : {"ok every song hidden", "ok the song ended", "ok every song shown",
+                             "ok play, previous and next usable"})
         EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
     EXPECT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
