@@ -266,7 +266,8 @@ public:
     std::wstring GetLocalPlaylistFile(const std::wstring& location, std::wstring& extension);
     // The downloaded copy of a remote playlist file; "" when it cannot be had.
     std::wstring FetchRemotePlaylist(const std::wstring& location);
-    // Plays a file or address outside the playlists (a playlist file by its first entry).
+    // Plays a file or address outside the playlists (a playlist file by its
+    // first entry; of a list from the web, its first web location).
     void PlayFile(const std::wstring& location, Engine::LoadCallback callback, void* user);
     // Files that exist and remote locations become songs (new ones also in
     // -2) and entries of the playlist; with readTags, a file the decoder
@@ -279,9 +280,10 @@ public:
     // A new playlist from an M3U, PLS or XSPF file or address; its id. Its
     // entries are resolved from where the list is (relative ones against its
     // folder or address, file:// URIs to paths); local files that do not
-    // exist are left out, and the user is told how many. When nothing can be
-    // read (no reader, no file, no playable entry) the user is told why, no
-    // playlist is made and the answer is -1.
+    // exist are left out, and the user is told how many. A list from the web
+    // then keeps only its web locations. When nothing can be read (no reader,
+    // no file, no playable entry) the user is told why, no playlist is made
+    // and the answer is -1.
     int ImportPlaylistFile(const std::wstring& location, const std::wstring& extension, const std::wstring& referrer);
     // A file or address the program is given to open (its first argument, an
     // open request): a playlist file becomes a new playlist, shown and played
@@ -405,6 +407,9 @@ private:
     // The process's own generator, seeded once.
     static unsigned RandomUpTo(unsigned high);
 
+    // PlayFile of a list from the web: its first web location plays; without
+    // one the user is told.
+    void PlayWebList(const std::wstring& location, std::wstring extension, Engine::LoadCallback callback, void* user);
     // The song location of the current entry; "" when none.
     std::wstring CurrentSongLocation();
     // Stops the engine and clears the current entry.

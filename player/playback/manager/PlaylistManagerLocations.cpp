@@ -18,6 +18,8 @@
 #include "Library.h"
 #include "LibrarySession.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace Sonvia::Services {
@@ -75,6 +77,27 @@ bool SameIgnoringCase(const std::wstring& a, const std::wstring& b)
     return a.size() == b.size() && LowerText(a) == LowerText(b);
 }
 
+// A list from the web names only web locations: a path of this machine in
+// it, a song or an Echoverse, is left out, so that a page cannot have local
+// files played, stored or shown.
+void KeepWebLocations(std::vector<API::MetaMap>& records, const std::wstring& list)
+{
+    const auto local = [&list](const API::MetaMap& record) {
+        const auto location = record.find(API::LOCATION);
+        if (location == record.end() || location->second.empty() || IsRemote(location->second))
+            return false;
+        LogManager::GetInstance()->LogError(L"Queue Manager: the list " + list + L" names \"" + location->second +
+                                            L"\", which is not a web location; it was left out.");
+        return true;
+    };
+    records.erase(std::remove_if(records.begin(), records.end(), local), records.end());
+    for (API::MetaMap& record : records) {
+        const auto skin = record.find(API::SKIN_LOCATION);
+        if (skin != record.end() && !IsRemote(skin->second))
+            record.erase(skin);
+    }
+}
+
 std::wstring WithForwardSlashes(std::wstring location)
 {
     for (wchar_t& c : location) {
@@ -82,6 +105,27 @@ std::wstring WithForwardSlashes(std::wstring location)
             c = L'/';
     }
     return location;
+}
+
+// The entries of a list resolved from where the list is, in order; an entry
+// that cannot be played is left out with a log line. missing counts the
+// local files left out because they do not exist.
+std::vector<API::MetaMap> PreparedEntries(std::vector<API::MetaMap>& records, const PlaylistEntryLocations& locations,
+                                          const std::wstring& list, size_t& missing)
+{
+    std::vector<API::MetaMap> playable;
+    for (API::MetaMap& record : records) {
+        std::wstring why;
+        const PlaylistEntryLocations::Entry entry = locations.Prepare(record, why);
+        if (entry == PlaylistEntryLocations::Entry::Ready) {
+            playable.push_back(std::move(record));
+            continue;
+        }
+        if (entry == PlaylistEntryLocations::Entry::Missing)
+            ++missing;
+        LogQueueError(L"the playlist \"" + list + L"\": " + why + L"; the entry is left out.");
+    }
+    return playable;
 }
 
 }  // namespace
@@ -124,8 +168,32 @@ void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallbac
         extension = FileNameParts::Split(location).extension;
         isList = formats.IsPlaylistExtension(extension);
     }
+    if (isList && IsRemote(location)) {
+        PlayWebList(location, extension, callback, user);
+        return;
+    }
     const std::wstring path = isList ? GetLocalPlaylistFile(location, extension) : location;
     engine.LoadFileWithCallback(path, callback, user);
+}
+
+void PlaylistManager::PlayWebList(const std::wstring& location, std::wstring extension, Engine::LoadCallback callback,
+                                  void* user)
+{
+    Engine& engine = TheEngine();
+    const std::wstring path = GetLocalPlaylistFile(location, extension);
+    std::vector<API::MetaMap> records;
+    PlaylistHeader header;
+    if (path != location)
+        engine.GetPlaylistSerializers().ReadPlaylistFile(path, records, header);
+    const PlaylistEntryLocations locations(location, PlaylistSerializerRegistry::ExtensionOf(path));
+    size_t missing = 0;
+    std::vector<API::MetaMap> playable = PreparedEntries(records, locations, location, missing);
+    KeepWebLocations(playable, location);
+    if (playable.empty()) {
+        mHost.ShowMessage(PlaylistSerializerRegistry::NoValidEntryMessage);
+        return;
+    }
+    engine.LoadFileWithCallback(playable.front()[API::LOCATION], callback, user);
 }
 
 int PlaylistManager::AddLocations(int playlistId, const std::vector<std::wstring>& locations, bool readTags)
@@ -252,29 +320,16 @@ int PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std:
     PlaylistSerializerRegistry& formats = TheEngine().GetPlaylistSerializers();
     formats.ReadPlaylistFile(path, records, header, &problem);
     const bool remote = IsRemote(location);
-    if (remote) {
-        // A list from the internet names no package on this machine.
-        for (API::MetaMap& record : records) {
-            const auto skin = record.find(API::SKIN_LOCATION);
-            if (skin != record.end() && !IsRemote(skin->second))
-                record.erase(skin);
-        }
-    }
 
     // Entries point from where the list is: a downloaded copy stands for its address.
     const PlaylistEntryLocations locations(remote ? location : path, PlaylistSerializerRegistry::ExtensionOf(path));
-    std::vector<API::MetaMap> playable;
     size_t missing = 0;
-    for (API::MetaMap& record : records) {
-        std::wstring why;
-        const PlaylistEntryLocations::Entry entry = locations.Prepare(record, why);
-        if (entry == PlaylistEntryLocations::Entry::Ready) {
-            playable.push_back(std::move(record));
-            continue;
-        }
-        if (entry == PlaylistEntryLocations::Entry::Missing)
-            ++missing;
-        LogQueueError(L"the playlist \"" + location + L"\": " + why + L"; the entry is left out.");
+    std::vector<API::MetaMap> playable = PreparedEntries(records, locations, location, missing);
+    if (remote) {
+        // Only once resolved is a relative entry known to be a web address.
+        KeepWebLocations(playable, location);
+        // A file of this machine a web list names is left out for that, not as missing.
+        missing = 0;
     }
 
     if (playable.empty()) {

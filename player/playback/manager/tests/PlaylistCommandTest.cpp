@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
+#include "services/CommandManager.h"
 #include "services/TaskManager.h"
 
 namespace fs = std::filesystem;
@@ -178,6 +179,31 @@ TEST_F(PlaylistCommands, PladdImportsTheListAndShowsItsPage)
         EXPECT_EQ(c.entries, EntriesOf(made.back()).size()) << c.what;
         EXPECT_TRUE(TaskShown(0)) << c.what;
     }
+}
+
+// A list from the web names only web locations: paths of this machine in it
+// are left out, whether the list is added ("pladd") or played from a link.
+TEST_F(PlaylistCommands, AListFromTheWebKeepsOnlyItsWebLocations)
+{
+    const std::wstring mine = Song("private.wav", 30.0);
+    service.addFile("/songs/two.wav", Bytes(Song("two.wav", 30.0)));
+    const std::string web = service.url("/songs/two.wav");
+    service.addFile("/lists/mixed.m3u", "/etc/passwd\n" + Helpers::ToUtf8(mine) + "\n" + web +
+                                            "\nfile:///etc/passwd\nrelative.mp3\n");
+    const std::wstring list = Helpers::FromUtf8(service.url("/lists/mixed.m3u"));
+
+    Parameters parameters{{L"baseUrl", list}, {L"id", L"7"}, {L"type", L"m3u"}};
+    ASSERT_TRUE(playlists->ExecuteCommand(L"pladd", parameters));
+    const std::vector<int> made = PlaylistsNamed(L"playlist");
+    ASSERT_EQ(1u, made.size());
+    EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{{Helpers::FromUtf8(web), L""}}),
+              EntriesOf(made[0]));
+    EXPECT_EQ((std::vector<std::string>{web}), Query("SELECT LOCATION FROM SONG"));
+
+    // "sns://" before a web address plays what the list names first.
+    const std::wstring link = L"sns://" + list.substr(list.find(L"://") + 3);
+    CoreImp::Get().GetCommandManager()->ExecuteUrl(link, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Helpers::FromUtf8(web); }));
 }
 
 }  // namespace

@@ -78,19 +78,27 @@ TEST_F(PlaylistLocationsTest, ARemotePlaylistFileIsFetchedUnderANameOfItsExtensi
     EXPECT_EQ("[playlist]\nFile1=/music/a.mp3\n", ReadTextFile(home.Path("Temp/playlist.pls")));
 }
 
-TEST_F(PlaylistLocationsTest, PlayFilePlaysAFileOrTheFirstEntryOfAListFromTheWebDirectly)
+TEST_F(PlaylistLocationsTest, PlayFilePlaysAFileOrTheFirstWebEntryOfAListFromTheWebDirectly)
 {
     const std::string song = WriteWav("first.wav", 2, 25.0);
-    server.route("/get.m3u", ServeText("#EXTM3U\n#EXTINF:30,First\n" + song + "\n"));
+    const std::string bytes = ReadTextFile(song);
+    server.route("/first.wav", serveBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()), "audio/wav"));
+    // A path of this machine in a list from the web is passed over.
+    server.route("/get.m3u", ServeText("#EXTM3U\n#EXTINF:30,First\n" + song + "\n" + server.url("/first.wav") + "\n"));
+    server.route("/local.m3u", ServeText(song + "\n"));
     StartAll();
     const size_t libraryEntries = manager->GetPlaylist(-2)->GetEntries().size();
 
     manager->PlayFile(Url("/get.m3u?x=1"), nullptr, nullptr);
     EXPECT_EQ((std::vector<std::wstring>{Temp("playlist.m3u")}), DownloadedTargets());
-    // The engine names its source after the list; the song is the list's entry.
-    EXPECT_EQ(Temp("playlist.m3u"), engine->GetSourceName(0));
+    ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Url("/first.wav"); }));
     EXPECT_EQ(25000, engine->GetTotalTime());
-    EXPECT_TRUE(engine->IsPlaying());
+    engine->Stop();
+
+    manager->PlayFile(Url("/local.m3u"), nullptr, nullptr);
+    EXPECT_FALSE(engine->IsPlaying());
+    EXPECT_EQ((std::vector<std::wstring>{L"Could not find a valid entry in the playlist."}), playlistHost.messages);
+    DownloadedTargets();
 
     const std::wstring other = Wav("other.wav", 30.0);
     manager->PlayFile(other, nullptr, nullptr);
