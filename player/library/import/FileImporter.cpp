@@ -130,7 +130,7 @@ void FileImporter::Walk(const std::wstring& folder, API::IProgressCallback* prog
         if (dir.IsOpened())
             dir.Traverse(*this, wxEmptyString, wxDIR_FILES | wxDIR_DIRS);
         else
-            LogError(L"the folder \"" + folder + L"\" cannot be read.");
+            SkipFolder(folder);
     }
     mProgress = nullptr;
 }
@@ -169,8 +169,40 @@ wxDirTraverseResult FileImporter::OnFile(const wxString& file)
 
 wxDirTraverseResult FileImporter::OnOpenError(const wxString& folder)
 {
-    LogError(L"the folder \"" + folder.ToStdWstring() + L"\" cannot be read.");
+    SkipFolder(folder.ToStdWstring());
     return wxDIR_IGNORE;
+}
+
+void FileImporter::SkipFolder(const std::wstring& folder)
+{
+    LogError(L"the folder \"" + folder + L"\" cannot be read; it was skipped.");
+    ShowStatus(L"Skipped \"" + folder + L"\": it cannot be read");
+    ++mFoldersSkipped;
+}
+
+void FileImporter::LeaveOut(const std::wstring& path, const std::wstring& reason)
+{
+    LogError(L"\"" + path + L"\" was left out: " + reason);
+    ++mFilesLeftOut;
+}
+
+std::vector<std::wstring> FileImporter::TakeLeftOutNotes()
+{
+    std::vector<std::wstring> notes;
+    if (mFilesLeftOut > 0)
+    {
+        notes.push_back(CountOf(mFilesLeftOut, L"file was", L"files were") +
+                        L" not imported: the player cannot open " + (mFilesLeftOut == 1 ? L"it" : L"them") +
+                        L" as audio.");
+    }
+    if (mFoldersSkipped > 0)
+    {
+        notes.push_back(CountOf(mFoldersSkipped, L"folder", L"folders") + L" could not be read; what " +
+                        (mFoldersSkipped == 1 ? L"it holds" : L"they hold") + L" was not imported.");
+    }
+    mFilesLeftOut = 0;
+    mFoldersSkipped = 0;
+    return notes;
 }
 
 void FileImporter::ShowStatus(const std::wstring& text)
@@ -210,17 +242,32 @@ void FileImporter::ImportFile(const std::wstring& path, int playlistId, bool loc
         API::MetaMap record;
         if (local)
         {
-            try
+            // A pipe or device would keep the engine's read waiting.
+            struct stat status;
+            if (::stat(wxString(path).fn_str(), &status) != 0 || !S_ISREG(status.st_mode))
             {
-                if (mServices.audioFileInfo)
-                    mServices.audioFileInfo(path, &record);
-            }
-            catch (const Exception& failure)
-            {
-                LogError(L"the tags of \"" + path + L"\" cannot be read: " + failure.GetMessage());
+                LeaveOut(path, L"it is not a plain file.");
                 return;
             }
-            // A file the engine cannot read still gets a name.
+            if (mServices.audioFileInfo)
+            {
+                try
+                {
+                    mServices.audioFileInfo(path, &record);
+                }
+                catch (const Exception& failure)
+                {
+                    LeaveOut(path, L"its tags cannot be read: " + failure.GetMessage());
+                    return;
+                }
+                // The engine tells the channels of every file it opens.
+                if (record.find(API::CHANNELS) == record.end())
+                {
+                    LeaveOut(path, L"the engine cannot open it as audio.");
+                    return;
+                }
+            }
+            // A song without a title goes by its file name.
             auto name = record.find(API::NAME);
             if (name == record.end() || name->second.empty())
                 record[API::NAME] = BaseNameOf(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IImporter.h"
+#include "ImportLeftOut.h"
 
 #include "metadata/MetaMap.h"
 
@@ -46,8 +47,11 @@ struct FileImporterServices
 //
 // Runs on the import worker. Hidden files and folders are left out; links
 // are followed, but a folder reached twice (a link cycle) is walked once. A
-// file that cannot be read or stored is logged and the walk goes on.
-class FileImporter : public API::IImporter, public wxDirTraverser
+// folder that cannot be read, and a file with an audio extension that the
+// engine cannot open as audio (or that is no plain file), is left out with a
+// log line (a folder also with a status text) and the walk goes on; the
+// import manager tells the user how many at the end.
+class FileImporter : public API::IImporter, public wxDirTraverser, public ImportLeftOut
 {
 public:
     explicit FileImporter(FileImporterServices services = {});
@@ -73,6 +77,8 @@ public:
     // One file (local) or web location into the library and the playlist.
     void ImportFile(const std::wstring& path, int playlistId, bool local);
 
+    std::vector<std::wstring> TakeLeftOutNotes() override;
+
     const std::vector<std::wstring>& GetExtensions() const { return mExtensions; }
     // The text after the last dot of the file name, empty when none.
     static std::wstring ExtensionOf(const std::wstring& path);
@@ -86,6 +92,9 @@ private:
     // False when the folder was walked already in this import.
     bool Visit(const std::wstring& folder);
     void ShowStatus(const std::wstring& text);
+    void SkipFolder(const std::wstring& folder);
+    // Logged and counted.
+    void LeaveOut(const std::wstring& path, const std::wstring& reason);
 
     FileImporterServices mServices;
     API::ILibrary* mLibrary = nullptr;
@@ -98,6 +107,9 @@ private:
     // The writes of the import in progress.
     std::unique_ptr<ImportBatch> mBatch;
     std::set<std::pair<dev_t, ino_t>> mVisited;
+    // Since the last TakeLeftOutNotes.
+    int mFilesLeftOut = 0;
+    int mFoldersSkipped = 0;
 };
 
 } // namespace Sonvia::Services

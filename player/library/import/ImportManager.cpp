@@ -1,5 +1,6 @@
 #include "ImportManager.h"
 
+#include "ImportLeftOut.h"
 #include "ImportWorker.h"
 #include "LibrarySchema.h"
 
@@ -318,6 +319,7 @@ int ImportManager::Entry()
     std::vector<API::IImporter*> importers;
     std::multimap<std::wstring, std::wstring> paths;
     bool haveRequest = false;
+    std::vector<std::wstring> leftOut;
 
     mQueueLock.Lock();
     mCancelled = false;
@@ -356,7 +358,7 @@ int ImportManager::Entry()
     {
         if (IsCancelled())
             break;
-        RunRequest(request, importers, paths, *library);
+        RunRequest(request, importers, paths, *library, leftOut);
         mQueueLock.Lock();
         locked = true;
         if (!mQueue.empty())
@@ -397,20 +399,43 @@ int ImportManager::Entry()
     mFinished.notify_all();
 
     ImportDone.Fire(nullptr, true);
-    if (StatusManager* status = Status())
+    StatusManager* status = Status();
+    if (status != nullptr)
         status->EndProgress(this);
     library.reset();
+    if (!leftOut.empty() && status != nullptr)
+    {
+        std::wstring text;
+        for (const std::wstring& note : leftOut)
+            text += (text.empty() ? L"" : L"\n") + note;
+        status->ShowMessage(text);
+    }
     return 0;
 }
 
 void ImportManager::RunRequest(const ImportRequest& request, const std::vector<API::IImporter*>& importers,
-                               const std::multimap<std::wstring, std::wstring>& paths, Library& library)
+                               const std::multimap<std::wstring, std::wstring>& paths, Library& library,
+                               std::vector<std::wstring>& leftOut)
 {
     std::wstring name = request.importer;
     const auto run = [&](API::IImporter* importer, const std::vector<std::wstring>& importPaths, int playlistId,
                          const std::wstring& referrer) {
         // Returns false once cancelled: no further path of any importer then.
         wxMutexLocker importLock(mImportLock);
+        // What it left out, also of an import that ended early.
+        struct Notes
+        {
+            API::IImporter* importer;
+            std::vector<std::wstring>& leftOut;
+            ~Notes()
+            {
+                if (auto* notes = dynamic_cast<ImportLeftOut*>(importer))
+                {
+                    for (std::wstring& note : notes->TakeLeftOutNotes())
+                        leftOut.push_back(std::move(note));
+                }
+            }
+        } notes{importer, leftOut};
         try
         {
             importer->SetLibrary(&library);

@@ -65,7 +65,8 @@ struct ImportManagerServices
 // keeps working on the core's library meanwhile. Reports through ImportStarted,
 // ImportProgress and ImportDone (delivered on the GUI thread) and through the
 // status service's progress stack, where it is the sink that the status bar
-// can cancel. Keeps its settings in the options section "import".
+// can cancel; what its importers left out is told in one message at the end
+// of the run. Keeps its settings in the options section "import".
 //
 // Everything but the worker runs on the GUI thread; StartImport and the
 // options handler never wait for the queue lock. Close and destruction cancel
@@ -164,8 +165,10 @@ private:
     // The worker's body.
     int Entry();
     // One request of the worker; an exception leaving an importer ends it.
+    // What the importers left out is added to leftOut.
     void RunRequest(const ImportRequest& request, const std::vector<API::IImporter*>& importers,
-                    const std::multimap<std::wstring, std::wstring>& paths, Library& library);
+                    const std::multimap<std::wstring, std::wstring>& paths, Library& library,
+                    std::vector<std::wstring>& leftOut);
     void WorkerFinished();
     // On the GUI thread: the worker threads that have ended are joined and freed.
     void ReapWorkers();

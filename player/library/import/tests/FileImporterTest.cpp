@@ -9,8 +9,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <random>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,13 +141,43 @@ TEST_F(FileImporterTest, HiddenEntriesAreLeftOutAndALinkCycleIsWalkedOnce)
     EXPECT_EQ("A,C,E", Text("SELECT GROUP_CONCAT(NAME, ',') FROM (SELECT NAME FROM SONG ORDER BY NAME)"));
 }
 
-TEST_F(FileImporterTest, FilesTheEngineCannotReadAreStoredUnderTheirFileNames)
+TEST_F(FileImporterTest, FilesTheEngineCannotOpenAsAudioAreLeftOutAndCounted)
 {
-    TaggedFiles::WriteJunk(File("tree/Broken Song.mp3"), std::string(4096, 'x'));
-    TaggedFiles::WriteJunk(File("tree/empty.mp3"), "");
+    std::string noise(8192, '\0');
+    std::mt19937 random(45);
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const std::pair<const char*, std::string> junk[] = {
+        {"tree/text.mp3", "Dear diary, this is not a song.\n"},
+        {"tree/empty.mp3", ""},
+        {"tree/noise.mp3", noise},
+        {"tree/header only.mp3", std::string("ID3\x03\x00\x00\x00\x00\x7f", 9)},
+        {"tree/sub/noise.wav", noise},
+        {"tree/sub/EMPTY.FLAC", ""},
+    };
+    for (const auto& [name, bytes] : junk)
+        TaggedFiles::WriteJunk(File(name), bytes);
+    // A pipe would keep the engine's read waiting for a writer.
+    ASSERT_EQ(0, mkfifo(File("tree/pipe.mp3").c_str(), 0644));
     media.WriteUntaggedMp3(File("tree/no tags.mp3"));
+    media.WriteWav(File("tree/sub/tone.wav"));
+
     Import(File("tree"));
-    EXPECT_EQ("Broken Song,empty,no tags", Names());
+    EXPECT_EQ("no tags,tone", Names());
+    EXPECT_EQ(2, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
+    const Strings logged = LoggedErrors();
+    ASSERT_EQ(7u, logged.size());
+    for (const auto& [name, bytes] : junk)
+    {
+        EXPECT_EQ(1, std::count_if(logged.begin(), logged.end(), [&](const std::wstring& line) {
+                      return line.find(L"\"" + WideFile(name) + L"\" was left out") != std::wstring::npos;
+                  })) << name;
+    }
+    EXPECT_EQ((Strings{L"7 files were not imported: the player cannot open them as audio."}),
+              importer.TakeLeftOutNotes());
+    EXPECT_TRUE(importer.TakeLeftOutNotes().empty()) << "told once";
+    Import(File("tree/text.mp3"));
+    EXPECT_EQ((Strings{L"1 file was not imported: the player cannot open it as audio."}), importer.TakeLeftOutNotes());
 }
 
 TEST_F(FileImporterTest, AFileThatCannotBeReadOrStoredIsLoggedAndTheWalkGoesOn)
@@ -178,15 +210,23 @@ TEST_F(FileImporterTest, AFileThatCannotBeReadOrStoredIsLoggedAndTheWalkGoesOn)
 
 TEST_F(FileImporterTest, AFolderThatCannotBeOpenedIsLoggedAndTheRestIsImported)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
     media.WriteMp3(File("tree/a.mp3"), {"A", "", "", "", ""});
     media.WriteMp3(File("tree/locked/b.mp3"), {"B", "", "", "", ""});
+    media.WriteMp3(File("tree/z/c.mp3"), {"C", "", "", "", ""});
     ASSERT_EQ(0, chmod(File("tree/locked").c_str(), 0));
-    Import(File("tree"));
-    EXPECT_EQ("A", Names());
+    StatusRecorder recorder(status);
+    {
+        OrdinaryUserFiles user(home.Root());
+        if (!user.Active())
+            GTEST_SKIP() << "permissions cannot be made to bind here";
+        Import(File("tree"));
+    }
+    EXPECT_EQ("A,C", Names());
     ASSERT_EQ(1u, LoggedErrors().size());
     EXPECT_NE(std::wstring::npos, LoggedErrors()[0].find(WideFile("tree/locked")));
+    const Strings texts = recorder.Texts();
+    EXPECT_EQ(1, std::count(texts.begin(), texts.end(), L"Skipped \"" + WideFile("tree/locked") + L"\": it cannot be read"));
+    EXPECT_EQ((Strings{L"1 folder could not be read; what it holds was not imported."}), importer.TakeLeftOutNotes());
 }
 
 TEST_F(FileImporterTest, ACancelStopsTheWalkWithinOneFileAndKeepsWhatCameIn)

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Sonvia::Testing
@@ -67,8 +68,8 @@ protected:
     }
 
     // 500 tagged songs in folders by artist and album, 10 files that are not
-    // audio, 2 ".mp3" files that are not either, a hidden folder and a link
-    // back up the tree.
+    // audio, 2 ".mp3" files that are not either (left out), a hidden folder
+    // and a link back up the tree.
     void WriteTree()
     {
         for (int song = 0; song < SongCount; ++song)
@@ -107,14 +108,12 @@ TEST_F(ImportEndToEndTest, AGeneratedTreeComesInOnceWithItsTagsThroughTheWorker)
     manager->StartImport(false);
     ASSERT_TRUE(WaitForDone(done, 1));
 
-    EXPECT_EQ(SongCount + 2, Count("SELECT COUNT(*) FROM SONG"));
-    EXPECT_EQ(SongCount + 2, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
+    EXPECT_EQ(SongCount, Count("SELECT COUNT(*) FROM SONG"));
+    EXPECT_EQ(SongCount, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
     EXPECT_EQ(AlbumCount, Count("SELECT COUNT(*) FROM ALBUM"));
     EXPECT_EQ(ArtistCount, Count("SELECT COUNT(*) FROM ARTIST"));
     EXPECT_EQ(0, SongsWithoutEntry(-2));
-    EXPECT_EQ("corrupt one,corrupt two",
-              Text("SELECT GROUP_CONCAT(NAME, ',') FROM (SELECT NAME FROM SONG WHERE LOCATION LIKE '%damaged%' "
-                   "ORDER BY NAME)"));
+    EXPECT_EQ(0, Count("SELECT COUNT(*) FROM SONG WHERE LOCATION LIKE '%damaged%'"));
     EXPECT_EQ(1, started.Count());
     EXPECT_EQ(1, done.Count());
 
@@ -122,7 +121,7 @@ TEST_F(ImportEndToEndTest, AGeneratedTreeComesInOnceWithItsTagsThroughTheWorker)
     auto gui = OpenLibrary();
     Services::LibrarySession session(*gui);
     Services::CSQLiteDataTable table(gui->GetPlaylistEntryTable(-2));
-    ASSERT_EQ(SongCount + 2, table.GetRowCount());
+    ASSERT_EQ(SongCount, table.GetRowCount());
     std::map<std::wstring, int> seen;
     for (int row = 0; row < table.GetRowCount(); ++row)
     {
@@ -143,12 +142,16 @@ TEST_F(ImportEndToEndTest, AGeneratedTreeComesInOnceWithItsTagsThroughTheWorker)
     EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), L"Scanning \"" + WideFile("tree/damaged") + L"\""));
     EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), L"Importing \"Song 7\""));
 
-    // Again: nothing new.
+    // Again: nothing new, and the same two left out.
     manager->StartImport(false);
     ASSERT_TRUE(WaitForDone(done, 2));
-    EXPECT_EQ(SongCount + 2, Count("SELECT COUNT(*) FROM SONG"));
-    EXPECT_EQ(SongCount + 2, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
-    EXPECT_TRUE(LoggedErrors().empty());
+    EXPECT_EQ(SongCount, Count("SELECT COUNT(*) FROM SONG"));
+    EXPECT_EQ(SongCount, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
+    // Told after each run, once its progress has ended.
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Messages().size() == 2; }));
+    const std::wstring told = L"2 files were not imported: the player cannot open them as audio.";
+    EXPECT_EQ((Strings{told, told}), recorder.Messages());
+    EXPECT_EQ(4u, LoggedErrors().size());
 }
 
 TEST_F(ImportEndToEndTest, DroppedFilesGoIntoTheirPlaylist)
@@ -170,6 +173,33 @@ TEST_F(ImportEndToEndTest, DroppedFilesGoIntoTheirPlaylist)
                               "WHERE PLAYLIST_ID = 7 ORDER BY PLAY_INDEX)"));
     EXPECT_EQ(1, started.Count());
     EXPECT_EQ(1, done.Count());
+}
+
+// Two dropped folders: one holds a folder that cannot be read and a song file
+// that is not audio. Everything readable comes in; the user is told once,
+// at the end, what was left out.
+TEST_F(ImportEndToEndTest, WhatCouldNotBeImportedIsToldOnceAtTheEnd)
+{
+    media.WriteMp3(File("first/a.mp3"), {"A", "", "", "", ""});
+    media.WriteMp3(File("first/locked/b.mp3"), {"B", "", "", "", ""});
+    TaggedFiles::WriteJunk(File("first/notes.mp3"), "not a song");
+    media.WriteMp3(File("second/c.mp3"), {"C", "", "", "", ""});
+    ASSERT_EQ(0, chmod(File("first/locked").c_str(), 0));
+    StatusRecorder recorder(status);
+    EventCounter done(manager->ImportDone);
+    {
+        OrdinaryUserFiles user(home.Root());
+        if (!user.Active())
+            GTEST_SKIP() << "permissions cannot be made to bind here";
+        manager->QueueImport(L"files", {WideFile("first"), WideFile("second")}, -2, L"");
+        ASSERT_TRUE(WaitForDone(done, 1));
+    }
+    EXPECT_EQ("A,C", Text("SELECT GROUP_CONCAT(NAME, ',') FROM (SELECT NAME FROM SONG ORDER BY NAME)"));
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.Messages().empty(); }));
+    EXPECT_EQ((Strings{L"1 file was not imported: the player cannot open it as audio.\n"
+                       L"1 folder could not be read; what it holds was not imported."}),
+              recorder.Messages());
+    EXPECT_EQ((Strings{L"begin Importing", L"end"}), recorder.Modes()) << "told once the progress has ended";
 }
 
 // Cancelled half-way from the GUI thread: the file stays whole, no song
@@ -220,8 +250,8 @@ TEST_F(ImportEndToEndTest, ACancelHalfWayLeavesAWholeLibraryThatALaterImportComp
 
     manager->QueueImport(L"files", {WideFile("tree")}, playlist, L"");
     ASSERT_TRUE(WaitForDone(done, 2));
-    EXPECT_EQ(SongCount + 2, Count("SELECT COUNT(*) FROM SONG"));
-    EXPECT_EQ(SongCount + 2, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
+    EXPECT_EQ(SongCount, Count("SELECT COUNT(*) FROM SONG"));
+    EXPECT_EQ(SongCount, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
     EXPECT_EQ(0, SongsWithoutEntry(playlist));
 }
 
@@ -263,7 +293,7 @@ TEST_F(ImportEndToEndTest, TheGuiLibraryKeepsWorkingDuringAnImport)
     }));
     EXPECT_GT(calls, 0);
     EXPECT_EQ(0, failures);
-    EXPECT_EQ(SongCount + 2 + calls, Count("SELECT COUNT(*) FROM SONG"));
+    EXPECT_EQ(SongCount + calls, Count("SELECT COUNT(*) FROM SONG"));
     RecordProperty("longest_gui_call_ms",
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
 }

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <dirent.h>
 #include <ftw.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +101,47 @@ PrivateHome::~PrivateHome()
          FTW_DEPTH | FTW_PHYS);
 }
 
+// ---- OrdinaryUserFiles -------------------------------------------------------------
+
+namespace
+{
+
+constexpr uid_t NobodyId = 65534;
+
+} // namespace
+
+OrdinaryUserFiles::OrdinaryUserFiles(const std::string& folder)
+{
+    if (geteuid() != 0)
+    {
+        mActive = true;
+        return;
+    }
+    nftw(folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) {
+        return lchown(path, NobodyId, NobodyId);
+    }, 16, FTW_PHYS);
+    // Per thread; each call answers the id before it.
+    setfsgid(NobodyId);
+    setfsuid(NobodyId);
+    mSwitched = true;
+    if (static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) != NobodyId)
+        return;
+    // The folders above it must let that user through.
+    if (DIR* listing = opendir(folder.c_str()))
+    {
+        closedir(listing);
+        mActive = true;
+    }
+}
+
+OrdinaryUserFiles::~OrdinaryUserFiles()
+{
+    if (!mSwitched)
+        return;
+    setfsuid(0);
+    setfsgid(0);
+}
+
 // ---- EventCounter ---------------------------------------------------------------
 
 EventCounter::EventCounter(SnEvent& event, std::function<void()> onFire) : mEvent(&event), mOnFire(std::move(onFire))
@@ -175,8 +218,16 @@ int StatusRecorder::Handler::Invoke(API::IBase*, API::IEventArgs* args)
         auto* status = static_cast<StatusEventArgs*>(args);
         if (!status->Text.empty())
             mOwner.mTexts.push_back(status->Text);
+        if (status->Kind == StatusEventArgs::Message)
+            mOwner.mMessages.push_back(status->Text);
     }
     return 0;
+}
+
+std::vector<std::wstring> StatusRecorder::Messages()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mMessages;
 }
 
 std::vector<std::wstring> StatusRecorder::Texts()

@@ -55,6 +55,26 @@ private:
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> mSaved;
 };
 
+// File permissions bind this thread as they bind an ordinary user, also when
+// the tests run as root: while the object lives, the thread's file-system ids
+// are those of "nobody" (which drops root's power to pass over permissions),
+// and the folder with everything in it is given to that user. Not active
+// when the ids cannot be changed or the folder cannot be reached so.
+class OrdinaryUserFiles
+{
+public:
+    explicit OrdinaryUserFiles(const std::string& folder);
+    ~OrdinaryUserFiles();
+    OrdinaryUserFiles(const OrdinaryUserFiles&) = delete;
+    OrdinaryUserFiles& operator=(const OrdinaryUserFiles&) = delete;
+
+    bool Active() const { return mActive; }
+
+private:
+    bool mSwitched = false;
+    bool mActive = false;
+};
+
 // Counts the firings of an event and notes whether each ran on the GUI thread.
 class EventCounter : public API::IEventHandler
 {
@@ -83,6 +103,8 @@ public:
     explicit StatusRecorder(Services::StatusManager& status);
     ~StatusRecorder();
     std::vector<std::wstring> Texts();
+    // The texts of message boxes only.
+    std::vector<std::wstring> Messages();
     std::vector<std::wstring> Modes();
     // The sinks that began, in order.
     std::vector<API::IProgressCallback*> BegunSinks();
@@ -105,6 +127,7 @@ private:
     Handler mModeHandler{*this, true};
     std::mutex mLock;
     std::vector<std::wstring> mTexts;
+    std::vector<std::wstring> mMessages;
     std::vector<std::wstring> mModes;
     std::vector<API::IProgressCallback*> mSinks;
 };
