@@ -130,35 +130,95 @@ void iTunesImporter::Import(const std::wstring& path, API::IProgressCallback* pr
 void iTunesImporter::ParseLibrary(const std::wstring& path, API::IProgressCallback* progress)
 {
     std::ifstream file(Helpers::ToUtf8(path), std::ios::binary);
-    if (!file)
+    std::string bytes;
+    char chunk[65536];
+    while (file.good() && bytes.size() <= MaxFileBytes)
+    {
+        file.read(chunk, sizeof chunk);
+        bytes.append(chunk, static_cast<size_t>(file.gcount()));
+    }
+    if (!file.is_open() || file.bad())
     {
         LogError(L"\"" + path + L"\" cannot be read.");
+        mUnreadable = L"the file cannot be read";
         return;
     }
+    ParseBytes(bytes, progress);
+}
+
+void iTunesImporter::ParseLibraryText(std::string_view bytes, API::IProgressCallback* progress)
+{
+    std::string text(bytes);
+    ParseBytes(text, progress);
+}
+
+void iTunesImporter::ParseBytes(std::string& text, API::IProgressCallback* progress)
+{
+    // Too large a file is refused below, without a copy first.
+    const size_t replaced = text.size() <= MaxFileBytes ? ReplaceBadText(text) : 0;
+    if (replaced > 0)
+        LogError(std::to_wstring(replaced) + L" bytes that are not UTF-8 text were read as U+FFFD.");
     TiXmlDocument document;
     std::string reason;
     Helpers::XmlDocumentReader::Limits limits;
     limits.maxBytes = MaxFileBytes;
-    if (!Helpers::XmlDocumentReader::Read(file, document, reason, limits))
+    if (!Helpers::XmlDocumentReader::Parse(text, document, reason, limits))
     {
-        LogError(L"\"" + path + L"\" was not imported: " + Helpers::FromUtf8(reason));
+        LogError(L"the library was not imported: " + Helpers::FromUtf8(reason));
+        mUnreadable = Helpers::FromUtf8(reason);
         return;
     }
     ParseDocument(document, progress);
 }
 
-void iTunesImporter::ParseLibraryText(std::string_view bytes, API::IProgressCallback* progress)
+std::size_t iTunesImporter::ReplaceBadText(std::string& bytes)
 {
-    TiXmlDocument document;
-    std::string reason;
-    Helpers::XmlDocumentReader::Limits limits;
-    limits.maxBytes = MaxFileBytes;
-    if (!Helpers::XmlDocumentReader::Parse(bytes, document, reason, limits))
+    if (bytes.find('\0') == std::string::npos && Helpers::IsValidUtf8(bytes))
+        return 0;
+    std::string out;
+    out.reserve(bytes.size() + 64);
+    std::size_t replaced = 0;
+    for (std::size_t at = 0; at < bytes.size();)
     {
-        LogError(L"the library was not imported: " + Helpers::FromUtf8(reason));
-        return;
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        // The length its lead byte announces; 0 for a byte no sequence starts with.
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
+        if (lead != 0 && length != 0 && at + length <= bytes.size() &&
+            Helpers::IsValidUtf8(std::string_view(bytes).substr(at, length)))
+        {
+            out.append(bytes, at, length);
+            at += length;
+        }
+        else
+        {
+            out += "\xEF\xBF\xBD";
+            ++replaced;
+            ++at;
+        }
     }
-    ParseDocument(document, progress);
+    bytes.swap(out);
+    return replaced;
+}
+
+std::vector<std::wstring> iTunesImporter::TakeLeftOutNotes()
+{
+    std::vector<std::wstring> notes;
+    if (!mUnreadable.empty())
+        notes.push_back(L"The iTunes library was not imported: " + mUnreadable + L".");
+    if (mDamagedTracks > 0)
+    {
+        notes.push_back(CountOf(mDamagedTracks, L"track", L"tracks") +
+                        L" of the iTunes library could not be imported: the file names " +
+                        (mDamagedTracks == 1 ? L"its location" : L"their locations") +
+                        L" with bytes that are not text.");
+    }
+    mUnreadable.clear();
+    mDamagedTracks = 0;
+    return notes;
 }
 
 void iTunesImporter::ParseDocument(const TiXmlDocument& document, API::IProgressCallback* progress)
@@ -288,6 +348,14 @@ void iTunesImporter::ImportTrack(const TrackFields& fields, API::MetaMap& record
     if (location.empty())
     {
         --mAccepted;
+        return;
+    }
+    // A location that lost bytes names no file.
+    if (location.find(L'\uFFFD') != std::wstring::npos)
+    {
+        --mAccepted;
+        ++mDamagedTracks;
+        LogError(L"a track was left out: its location \"" + location + L"\" holds bytes that are not text.");
         return;
     }
     // A song must have a name; iTunes shows the file's.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IImporter.h"
+#include "ImportLeftOut.h"
 
 #include "metadata/MetaMap.h"
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TiXmlDocument;
 class TiXmlElement;
@@ -26,9 +28,12 @@ class StatusManager;
 // built again on every import, under its iTunes playlist id.
 //
 // Runs on the import worker. The playlist id and referrer of a request are
-// not used. A file that cannot be read, is not a property list, or is larger
-// than MaxFileBytes imports nothing and is logged.
-class iTunesImporter : public API::IImporter
+// not used. Bytes that are not UTF-8 text (and NULs) are read as U+FFFD, so
+// one bad byte costs at most the track it is in: a track whose location holds
+// one is left out. A file that cannot be read, is not a property list, or is
+// larger than MaxFileBytes imports nothing. Both are logged and told to the
+// user through the import manager.
+class iTunesImporter : public API::IImporter, public ImportLeftOut
 {
 public:
     using TrackFields = std::map<std::wstring, std::wstring>;
@@ -69,7 +74,15 @@ public:
 
     int GetAcceptedTrackCount() const { return mAccepted; }
 
+    std::vector<std::wstring> TakeLeftOutNotes() override;
+
+    // Every byte sequence that is not UTF-8, and every NUL, becomes U+FFFD;
+    // the number of bytes replaced.
+    static std::size_t ReplaceBadText(std::string& bytes);
+
 private:
+    // The file's bytes, their bad text replaced in place.
+    void ParseBytes(std::string& bytes, API::IProgressCallback* progress);
     void ParseDocument(const TiXmlDocument& document, API::IProgressCallback* progress);
     void ImportTrack(const TrackFields& fields, API::MetaMap& record, ImportBatch& batch);
     void ImportPlaylist(const TiXmlElement* playlist, ImportBatch& batch);
@@ -79,6 +92,9 @@ private:
     StatusManager* mStatus;
     bool mEnabled = true;
     int mAccepted = 0;
+    // Since the last TakeLeftOutNotes.
+    int mDamagedTracks = 0;
+    std::wstring mUnreadable;
 };
 
 } // namespace Sonvia::Services

@@ -273,6 +273,40 @@ TEST_F(ITunesImporterTest, FilesThatAreNoLibraryImportNothing)
     importer.Import(Helpers::FromUtf8(home.Path("Music")), &progress, -2, L"");
 }
 
+// A byte that is not UTF-8 text, or a NUL, costs at most the track it is in:
+// in a text it is read as U+FFFD, in a location the track is left out and
+// the user told; in the markup itself the file cannot be read, and the user
+// is told that too.
+TEST_F(ITunesImporterTest, BadBytesCostOnlyTheTrackTheyAreIn)
+{
+    PlistWriter plist;
+    plist.AddTrack(1, AudioTrack("one", "1.mp3"));
+    plist.AddTrack(2, AudioTrack("Caf\xE9", "2.mp3"));
+    std::vector<PlistField> commented = AudioTrack("three", "3.mp3");
+    commented.push_back(String("Comments", std::string("before\0after", 12)));
+    plist.AddTrack(3, commented);
+    plist.AddTrack(4, AudioTrack("four", "4\xFF.mp3"));
+    plist.AddTrack(5, AudioTrack("five", "5.mp3"));
+    plist.AddPlaylist("Mix", {Integer("Playlist ID", 200)}, {1, 4, 5});
+    Import(plist);
+
+    EXPECT_EQ("one,Caf\xEF\xBF\xBD,three,five", Names());
+    EXPECT_EQ("before\xEF\xBF\xBD" "after", Text("SELECT COMMENT FROM SONG WHERE NAME = 'three'"));
+    EXPECT_EQ("one,five", Entries("Mix"));
+    EXPECT_EQ((Strings{L"1 track of the iTunes library could not be imported: the file names its location with bytes "
+                       L"that are not text."}),
+              importer.TakeLeftOutNotes());
+    EXPECT_TRUE(importer.TakeLeftOutNotes().empty()) << "told once";
+
+    std::string broken = plist.Text();
+    broken.replace(broken.find("<dict>"), 6, std::string("<di\0ct>", 7));
+    std::ofstream(home.Path("broken.xml"), std::ios::binary) << broken;
+    importer.Import(Helpers::FromUtf8(home.Path("broken.xml")), &progress, -2, L"");
+    const Strings notes = importer.TakeLeftOutNotes();
+    ASSERT_EQ(1u, notes.size());
+    EXPECT_EQ(0u, notes[0].find(L"The iTunes library was not imported: ")) << Helpers::ToUtf8(notes[0]);
+}
+
 // Through the import manager: "itunes" finds the library under the Music
 // folder the options load derives, and runs before the folders.
 TEST_F(ITunesImporterTest, ARescanImportsTheLibraryUnderTheMusicFolder)
