@@ -12,13 +12,12 @@
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistHost.h"
+#include "manager/WebListLocations.h"
 #include "model/PlaylistViewColumn.h"
 #include "services/LogManager.h"
 
 #include "Library.h"
 #include "LibrarySession.h"
-
-#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -75,27 +74,6 @@ bool IsPlainExtension(const std::wstring& extension)
 bool SameIgnoringCase(const std::wstring& a, const std::wstring& b)
 {
     return a.size() == b.size() && LowerText(a) == LowerText(b);
-}
-
-// A list from the web names only web locations: a path of this machine in
-// it, a song or an Echoverse, is left out, so that a page cannot have local
-// files played, stored or shown.
-void KeepWebLocations(std::vector<API::MetaMap>& records, const std::wstring& list)
-{
-    const auto local = [&list](const API::MetaMap& record) {
-        const auto location = record.find(API::LOCATION);
-        if (location == record.end() || location->second.empty() || IsRemote(location->second))
-            return false;
-        LogManager::GetInstance()->LogError(L"Queue Manager: the list " + list + L" names \"" + location->second +
-                                            L"\", which is not a web location; it was left out.");
-        return true;
-    };
-    records.erase(std::remove_if(records.begin(), records.end(), local), records.end());
-    for (API::MetaMap& record : records) {
-        const auto skin = record.find(API::SKIN_LOCATION);
-        if (skin != record.end() && !IsRemote(skin->second))
-            record.erase(skin);
-    }
 }
 
 std::wstring WithForwardSlashes(std::wstring location)

@@ -12,8 +12,10 @@
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "errors/Exception.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/ScopedStatus.h"
 #include "manager/PlaylistManager.h"
+#include "manager/WebListLocations.h"
 #include "model/Playlist.h"
 #include "model/PlaylistViewColumn.h"
 #include "model/QueueEventArgs.h"
@@ -163,6 +165,8 @@ std::vector<API::MetaMap> LeechPanel::ReadPlaylistAddress(const std::wstring& ad
               wxString::FromUTF8(error.what()).ToStdWstring());
         return records;
     }
+    if (Services::IsRemote(address))
+        Services::KeepWebLocations(read, address);
     for (API::MetaMap& entry : read) {
         // A numbered gap of a PLS file has nothing to play.
         const auto found = entry.find(API::LOCATION);

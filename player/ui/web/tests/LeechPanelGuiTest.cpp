@@ -66,6 +66,11 @@ protected:
             reply.sendResponse(200, "#EXTM3U\n" + base + "one.mp3\n#EXTINF:-1,Named\n" + base + "two.mp3\n",
                                "audio/x-mpegurl");
         });
+        // Paths of this machine before and between the web locations.
+        server->route("/mixed.m3u", [base](const HttpRequest&, HttpReply& reply) {
+            reply.sendResponse(200, "/etc/passwd\nfile:///etc/passwd\n" + base + "found.mp3\n/home/user/private.mp3\n",
+                               "audio/x-mpegurl");
+        });
         server->route("/broken.pls", [](const HttpRequest&, HttpReply& reply) {
             reply.sendResponse(200, "<html>not a playlist</html>", "text/html");
         });
@@ -196,6 +201,21 @@ TEST_F(LeechPanelTest, PlaylistFilesOnThePageContributeEveryEntryButPlayOnlyTheF
     EXPECT_TRUE(panel->PlayStream(Url("/found.mp3")));
     EXPECT_EQ(1, Web().GetItemCount());
     EXPECT_EQ(0, Playlists().GetCurrentIndex());
+}
+
+// A list on a page names only web locations: local paths in it are neither
+// shown nor played.
+TEST_F(LeechPanelTest, AListOnAPageKeepsOnlyItsWebLocations)
+{
+    const std::vector<std::wstring> web{Url("/found.mp3").ToStdWstring()};
+    panel->SetStreams(Page, List({server->url("/mixed.m3u").c_str()}));
+    EXPECT_EQ(web, Column(SONG_LOCATION));
+
+    Playlists().ClearPlaylistEntries(-3);
+    panel->SetPageAddress(Page);
+    EXPECT_TRUE(panel->PlayStream(Url("/mixed.m3u")));
+    EXPECT_EQ(web, Column(SONG_LOCATION));
+    EXPECT_TRUE(RunUntil([] { return Playlists().IsPlaying(); }, 20000)) << "the served MP3 plays";
 }
 
 TEST_F(LeechPanelTest, OnlyUnreadablePlaylistsEmptyTheListAndKeepPlayFirstForTheNextEntries)

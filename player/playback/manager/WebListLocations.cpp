@@ -1,0 +1,28 @@
+#include "manager/WebListLocations.h"
+
+#include "helpers/RemoteTest.h"
+#include "services/LogManager.h"
+
+#include <algorithm>
+
+namespace Sonvia::Services {
+
+void KeepWebLocations(std::vector<API::MetaMap>& records, const std::wstring& list)
+{
+    const auto local = [&list](const API::MetaMap& record) {
+        const auto location = record.find(API::LOCATION);
+        if (location == record.end() || location->second.empty() || IsRemote(location->second))
+            return false;
+        LogManager::GetInstance()->LogError(L"Queue Manager: the list " + list + L" names \"" + location->second +
+                                            L"\", which is not a web location; it was left out.");
+        return true;
+    };
+    records.erase(std::remove_if(records.begin(), records.end(), local), records.end());
+    for (API::MetaMap& record : records) {
+        const auto skin = record.find(API::SKIN_LOCATION);
+        if (skin != record.end() && !IsRemote(skin->second))
+            record.erase(skin);
+    }
+}
+
+}  // namespace Sonvia::Services
