@@ -193,8 +193,9 @@ int PlaylistManager::AddLocations(int playlistId, const std::vector<std::wstring
                 API::MetaMap record;
                 if (readTags) {
                     TheEngine().GetAudioFileInfo(location, &record);
-                    // The decoder tells nothing of a file it cannot open: no song.
-                    if (!IsRemote(location) && record.find(API::NAME) == record.end()) {
+                    // The engine tells the channels of every file it opens (as
+                    // the folder import checks): without them, no song.
+                    if (!IsRemote(location) && record.find(API::CHANNELS) == record.end()) {
                         LogQueueError(L"\"" + location + L"\" is no audio file that can be played; it is not added.");
                         continue;
                     }
