@@ -12,6 +12,8 @@
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "errors/Exception.h"
+#include "formats/PlaylistEntryLocations.h"
+#include "formats/PlaylistSerializerRegistry.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/ScopedStatus.h"
 #include "manager/PlaylistManager.h"
@@ -165,15 +167,19 @@ std::vector<API::MetaMap> LeechPanel::ReadPlaylistAddress(const std::wstring& ad
               wxString::FromUTF8(error.what()).ToStdWstring());
         return records;
     }
-    if (Services::IsRemote(address))
-        Services::KeepWebLocations(read, address);
+    // Entries point from the list's address; only then is a relative one known to be a web location.
+    const Services::PlaylistEntryLocations locations(address, Services::PlaylistSerializerRegistry::ExtensionOf(local));
     for (API::MetaMap& entry : read) {
         // A numbered gap of a PLS file has nothing to play.
         const auto found = entry.find(API::LOCATION);
         if (found == entry.end() || found->second.empty())
             continue;
-        records.push_back(std::move(entry));
+        found->second = locations.Resolve(found->second);
+        if (!found->second.empty())
+            records.push_back(std::move(entry));
     }
+    if (Services::IsRemote(address))
+        Services::KeepWebLocations(records, address);
     if (records.empty())
         Trace(L"the playlist file " + address + L" gave no entries.");
     return records;

@@ -196,9 +196,12 @@ TEST_F(PlaylistCommands, AListFromTheWebKeepsOnlyItsWebLocations)
     ASSERT_TRUE(playlists->ExecuteCommand(L"pladd", parameters));
     const std::vector<int> made = PlaylistsNamed(L"playlist");
     ASSERT_EQ(1u, made.size());
-    EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{{Helpers::FromUtf8(web), L""}}),
+    // The relative entry is a web location beside the list.
+    const std::string relative = service.url("/lists/relative.mp3");
+    EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{{Helpers::FromUtf8(web), L""},
+                                                                   {Helpers::FromUtf8(relative), L""}}),
               EntriesOf(made[0]));
-    EXPECT_EQ((std::vector<std::string>{web}), Query("SELECT LOCATION FROM SONG"));
+    EXPECT_EQ((std::vector<std::string>{web, relative}), Query("SELECT LOCATION FROM SONG ORDER BY ID"));
 
     // "sns://" before a web address plays what the list names first.
     const std::wstring link = L"sns://" + list.substr(list.find(L"://") + 3);

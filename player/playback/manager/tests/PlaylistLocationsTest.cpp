@@ -83,8 +83,9 @@ TEST_F(PlaylistLocationsTest, PlayFilePlaysAFileOrTheFirstWebEntryOfAListFromThe
     const std::string song = WriteWav("first.wav", 2, 25.0);
     const std::string bytes = ReadTextFile(song);
     server.route("/first.wav", serveBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()), "audio/wav"));
-    // A path of this machine in a list from the web is passed over.
-    server.route("/get.m3u", ServeText("#EXTM3U\n#EXTINF:30,First\n" + song + "\n" + server.url("/first.wav") + "\n"));
+    // A path of this machine in a list from the web is passed over; a
+    // relative entry is read against the list's address.
+    server.route("/get.m3u", ServeText("#EXTM3U\n#EXTINF:30,First\n" + song + "\nfirst.wav\n"));
     server.route("/local.m3u", ServeText(song + "\n"));
     StartAll();
     const size_t libraryEntries = manager->GetPlaylist(-2)->GetEntries().size();

@@ -66,9 +66,12 @@ protected:
             reply.sendResponse(200, "#EXTM3U\n" + base + "one.mp3\n#EXTINF:-1,Named\n" + base + "two.mp3\n",
                                "audio/x-mpegurl");
         });
-        // Paths of this machine before and between the web locations.
+        // Paths of this machine before and between the web locations; a
+        // relative entry is a web location beside the list.
         server->route("/mixed.m3u", [base](const HttpRequest&, HttpReply& reply) {
-            reply.sendResponse(200, "/etc/passwd\nfile:///etc/passwd\n" + base + "found.mp3\n/home/user/private.mp3\n",
+            reply.sendResponse(200,
+                               "/etc/passwd\nfile:///etc/passwd\n" + base +
+                                   "found.mp3\n/home/user/private.mp3\nrelative.mp3\n",
                                "audio/x-mpegurl");
         });
         server->route("/broken.pls", [](const HttpRequest&, HttpReply& reply) {
@@ -209,7 +212,7 @@ TEST_F(LeechPanelTest, AListOnAPageKeepsOnlyItsWebLocations)
 {
     const std::vector<std::wstring> web{Url("/found.mp3").ToStdWstring()};
     panel->SetStreams(Page, List({server->url("/mixed.m3u").c_str()}));
-    EXPECT_EQ(web, Column(SONG_LOCATION));
+    EXPECT_EQ((std::vector<std::wstring>{web[0], Url("/relative.mp3").ToStdWstring()}), Column(SONG_LOCATION));
 
     Playlists().ClearPlaylistEntries(-3);
     panel->SetPageAddress(Page);
