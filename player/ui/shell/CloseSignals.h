@@ -16,6 +16,10 @@ public:
     static void Install(std::function<void()> onSignal);
     // Restores the default actions.
     static void Remove();
+    // Readable from a signal's arrival until the GUI thread takes it (-1
+    // when not installed): a wait outside the event loop (a later start
+    // handing its arguments over) ends on it.
+    static int PendingDescriptor();
 };
 
 }  // namespace Sonvia::UI

@@ -1,97 +1,31 @@
 #include "InstanceChannel.h"
 
+#include "LocalSocket.h"
+
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace Sonvia::UI {
 namespace {
 
-constexpr char kGreeting[] = "SONVIA-OPEN 1";
-constexpr char kAnswer[] = "OK";
+using namespace LocalSocket;
 
-std::string ErrorText(const char* what, int error)
-{
-    return std::string(what) + ": " + std::strerror(error);
-}
+// The digits of an argument count no request can exceed.
+constexpr size_t kLongestCount = 7;
 
-bool MakeAddress(const std::string& path, sockaddr_un& address)
+bool StartsWith(const std::string& text, const std::string& start)
 {
-    address = sockaddr_un{};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-bool PeerIsThisUser(int connection)
-{
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
-}
-
-bool WriteAll(int connection, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t sent = send(connection, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(sent);
-    }
-    return true;
-}
-
-// Reads until the peer shuts its side down. False on an error, on more than
-// `limit` bytes, when the deadline passes or when `wake` becomes readable.
-bool ReadToEnd(int connection, int wake, size_t limit, std::string& bytes)
-{
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(InstanceChannel::ExchangeTimeoutSeconds);
-    char buffer[4096];
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd waits[2] = {{connection, POLLIN, 0}, {wake, POLLIN, 0}};
-        const int ready = poll(waits, wake >= 0 ? 2 : 1, static_cast<int>(left));
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (wake >= 0 && waits[1].revents != 0)
-            return false;
-        if (ready == 0 || waits[0].revents == 0)
-            continue;
-        const ssize_t received = recv(connection, buffer, sizeof buffer, 0);
-        if (received == 0)
-            return true;
-        if (received < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return false;
-        }
-        if (bytes.size() + static_cast<size_t>(received) > limit)
-            return false;
-        bytes.append(buffer, static_cast<size_t>(received));
-    }
+    return text.compare(0, start.size(), start) == 0;
 }
 
 }  // namespace
+
+InstanceChannel::InstanceChannel(std::chrono::milliseconds exchangeTimeout) : mTimeout(exchangeTimeout) {}
 
 InstanceChannel::~InstanceChannel()
 {
@@ -100,7 +34,9 @@ InstanceChannel::~InstanceChannel()
 
 std::string InstanceChannel::BuildRequest(const std::vector<std::string>& arguments)
 {
-    std::string bytes(kGreeting);
+    std::string bytes(Greeting);
+    bytes.push_back('\0');
+    bytes += std::to_string(arguments.size());
     bytes.push_back('\0');
     for (const std::string& argument : arguments) {
         // A NUL would split the argument in two.
@@ -110,29 +46,44 @@ std::string InstanceChannel::BuildRequest(const std::vector<std::string>& argume
     return bytes;
 }
 
-bool InstanceChannel::ParseRequest(const std::string& bytes, std::vector<std::string>& arguments)
+InstanceChannel::Parsed InstanceChannel::ParseRequest(const std::string& bytes, std::vector<std::string>& arguments)
 {
     arguments.clear();
-    if (bytes.empty() || bytes.back() != '\0')
-        return false;
-    size_t start = 0;
-    bool greeted = false;
-    while (start < bytes.size()) {
+    const std::string greeting(Greeting, std::strlen(Greeting) + 1);
+    if (bytes.size() < greeting.size())
+        return StartsWith(greeting, bytes) ? Parsed::Incomplete : Parsed::Bad;
+    if (!StartsWith(bytes, greeting))
+        return Parsed::Bad;
+    size_t start = greeting.size();
+    const size_t countEnd = bytes.find('\0', start);
+    const size_t digits = (countEnd == std::string::npos ? bytes.size() : countEnd) - start;
+    if (digits > kLongestCount ||
+        !std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(start + digits), [](char c) { return c >= '0' && c <= '9'; }))
+        return Parsed::Bad;
+    if (countEnd == std::string::npos)
+        return Parsed::Incomplete;
+    if (digits == 0)
+        return Parsed::Bad;
+    const size_t count = std::stoul(bytes.substr(start, digits));
+    start = countEnd + 1;
+    while (arguments.size() < count) {
         const size_t end = bytes.find('\0', start);
-        std::string piece = bytes.substr(start, end - start);
-        start = end + 1;
-        if (!greeted) {
-            if (piece != kGreeting)
-                return false;
-            greeted = true;
-            continue;
+        if (end == std::string::npos) {
+            arguments.clear();
+            return Parsed::Incomplete;
         }
-        arguments.push_back(std::move(piece));
+        arguments.push_back(bytes.substr(start, end - start));
+        start = end + 1;
     }
-    return greeted;
+    if (start != bytes.size()) {
+        arguments.clear();
+        return Parsed::Bad;
+    }
+    return Parsed::Complete;
 }
 
-bool InstanceChannel::Serve(const std::string& path, Receiver receiver, std::string& error)
+bool InstanceChannel::Serve(const std::string& path, Receiver receiver, std::string& error, Note note)
 {
     Stop();
     sockaddr_un address;
@@ -159,19 +110,43 @@ bool InstanceChannel::Serve(const std::string& path, Receiver receiver, std::str
         unlink(path.c_str());
         return false;
     }
-    if (pipe2(mWake, O_CLOEXEC) != 0) {
+    if (pipe2(mWake, O_CLOEXEC) != 0 || pipe2(mOpened, O_CLOEXEC) != 0) {
         error = ErrorText("pipe", errno);
         close(listener);
         unlink(path.c_str());
-        mWake[0] = mWake[1] = -1;
+        for (int* ends : {mWake, mOpened}) {
+            for (int i = 0; i < 2; ++i) {
+                if (ends[i] >= 0)
+                    close(ends[i]);
+                ends[i] = -1;
+            }
+        }
         return false;
     }
     mListener = listener;
     mPath = path;
     mReceiver = std::move(receiver);
+    mNote = std::move(note);
+    {
+        std::lock_guard<std::mutex> guard(mTakingLock);
+        mTaking = nullptr;
+    }
     mStopping = false;
     mThread = std::thread([this] { Entry(); });
     return true;
+}
+
+void InstanceChannel::Open(Taking taking)
+{
+    if (mListener < 0)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(mTakingLock);
+        mTaking = std::move(taking);
+    }
+    const char byte = 1;
+    while (write(mOpened[1], &byte, 1) < 0 && errno == EINTR) {
+    }
 }
 
 void InstanceChannel::Stop()
@@ -184,14 +159,31 @@ void InstanceChannel::Stop()
     }
     if (mThread.joinable())
         mThread.join();
+    for (const auto& connection : mConnections)
+        connection->thread.join();
+    mConnections.clear();
     close(mListener);
     mListener = -1;
-    for (int& end : mWake) {
-        close(end);
-        end = -1;
+    for (int* ends : {mWake, mOpened}) {
+        for (int i = 0; i < 2; ++i) {
+            close(ends[i]);
+            ends[i] = -1;
+        }
     }
     unlink(mPath.c_str());
     mPath.clear();
+}
+
+void InstanceChannel::Tell(const std::string& text) const
+{
+    if (mNote)
+        mNote(text);
+}
+
+bool InstanceChannel::IsTaking()
+{
+    std::lock_guard<std::mutex> guard(mTakingLock);
+    return !mTaking || mTaking();
 }
 
 void InstanceChannel::Entry()
@@ -207,61 +199,103 @@ void InstanceChannel::Entry()
             return;
         if (waits[0].revents == 0)
             continue;
-        const int connection = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (connection < 0)
             continue;
-        Answer(connection);
-        close(connection);
+        for (auto it = mConnections.begin(); it != mConnections.end();) {
+            if ((*it)->done) {
+                (*it)->thread.join();
+                it = mConnections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (mConnections.size() >= MostConnections) {
+            close(connection);
+            Tell("Too many later starts at once: one was asked to try again");
+            continue;
+        }
+        auto served = std::make_unique<Connection>();
+        Connection* own = served.get();
+        own->thread = std::thread([this, connection, own] {
+            Answer(connection);
+            close(connection);
+            own->done = true;
+        });
+        mConnections.push_back(std::move(served));
     }
+}
+
+bool InstanceChannel::WaitUntilOpen(int connection)
+{
+    ++mWaiting;
+    const auto deadline = Clock::now() + std::max(mTimeout, std::chrono::milliseconds(std::chrono::seconds(StartUpTimeoutSeconds)));
+    pollfd waits[3] = {{mWake[0], POLLIN, 0}, {mOpened[0], POLLIN, 0}, {connection, POLLIN, 0}};
+    const int which = WaitForAny(waits, 3, deadline);
+    --mWaiting;
+    if (which == 1)
+        return true;
+    if (which == 2)
+        Tell("A later start gave up its request before this player took it");
+    else if (which < 0)
+        Tell("A later start's request waited too long for this player to start");
+    return false;
 }
 
 void InstanceChannel::Answer(int connection)
 {
     if (!PeerIsThisUser(connection))
         return;
+    auto deadline = Clock::now() + mTimeout;
     std::string bytes;
     std::vector<std::string> arguments;
-    if (!ReadToEnd(connection, mWake[0], LargestRequest, bytes) || !ParseRequest(bytes, arguments))
+    for (;;) {
+        const Parsed parsed = ParseRequest(bytes, arguments);
+        if (parsed == Parsed::Complete)
+            break;
+        if (parsed == Parsed::Bad || bytes.size() > LargestRequest)
+            return;
+        pollfd waits[2] = {{mWake[0], POLLIN, 0}, {connection, POLLIN, 0}};
+        if (WaitForAny(waits, 2, deadline) != 1 || ReceiveSome(connection, bytes) != Received::Some)
+            return;
+    }
+
+    const std::string gaveUp = "A later start gave up its request before this player took it";
+    pollfd opened = {mOpened[0], POLLIN, 0};
+    if (poll(&opened, 1, 0) != 1) {
+        if (!WriteAll(connection, WaitAnswer, mWake[0], deadline)) {
+            Tell(gaveUp);
+            return;
+        }
+        if (!WaitUntilOpen(connection))
+            return;
+    }
+    if (!IsTaking()) {
+        Tell("A later start's request came while this player closes; it was not taken");
         return;
+    }
+    deadline = Clock::now() + mTimeout;
+    if (!WriteAll(connection, ReadyAnswer, mWake[0], deadline)) {
+        Tell(gaveUp);
+        return;
+    }
+
+    pollfd waits[2] = {{mWake[0], POLLIN, 0}, {connection, POLLIN, 0}};
+    WaitForAny(waits, 2, deadline);
+    // From here a "GO" the sender writes fails there; one written before is read below.
+    shutdown(connection, SHUT_RD);
+    std::string answer;
+    while (answer.size() < std::strlen(Confirmation) && ReceiveSome(connection, answer) == Received::Some) {
+        pollfd more = {connection, POLLIN, 0};
+        if (poll(&more, 1, 0) != 1)
+            break;
+    }
+    if (answer != Confirmation) {
+        Tell(gaveUp);
+        return;
+    }
     if (mReceiver)
         mReceiver(std::move(arguments));
-    WriteAll(connection, kAnswer);
-}
-
-InstanceChannel::Sent InstanceChannel::Send(const std::string& path, const std::vector<std::string>& arguments,
-                                            std::string& error)
-{
-    sockaddr_un address;
-    if (!MakeAddress(path, address)) {
-        error = "the socket path is too long: " + path;
-        return Sent::Failed;
-    }
-    const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connection < 0) {
-        error = ErrorText("socket", errno);
-        return Sent::Failed;
-    }
-    if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        const int code = errno;
-        close(connection);
-        error = ErrorText("connect", code);
-        return code == ENOENT || code == ECONNREFUSED ? Sent::NobodyListens : Sent::Failed;
-    }
-    Sent result = Sent::Failed;
-    std::string reply;
-    const timeval timeout{ExchangeTimeoutSeconds, 0};
-    setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    if (!PeerIsThisUser(connection)) {
-        error = "the socket is served by another user";
-    } else if (!WriteAll(connection, BuildRequest(arguments)) || shutdown(connection, SHUT_WR) != 0) {
-        error = ErrorText("send", errno);
-    } else if (!ReadToEnd(connection, -1, 64, reply) || reply != kAnswer) {
-        error = "the running player did not answer";
-    } else {
-        result = Sent::Delivered;
-    }
-    close(connection);
-    return result;
 }
 
 }  // namespace Sonvia::UI

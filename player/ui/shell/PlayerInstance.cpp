@@ -7,9 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 
 namespace Sonvia::UI {
@@ -83,7 +83,8 @@ std::string PlayerInstance::PrivateFolder(std::string& error)
 }
 
 PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& arguments,
-                                           InstanceChannel::Receiver receiver, std::string& note)
+                                           InstanceChannel::Receiver receiver, std::string& note,
+                                           const InstanceChannel::SendOptions& sending, InstanceChannel::Note served)
 {
     Release();
     std::string error;
@@ -94,15 +95,19 @@ PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& argum
     }
     const std::string lock = mFolder + "/" + LockName;
     const std::string socket = mFolder + "/" + SocketName;
-    // A second round only after a lock that nobody serves was removed.
-    for (int round = 0; round < 2; ++round) {
+    // Its holder may have taken the lock a moment ago and not serve yet, or
+    // be closing (it refuses, then gives the lock back): ask again until the
+    // deadline. A lock that nobody serves until then is removed, once.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ServeWaitMilliseconds);
+    bool removed = false;
+    for (;;) {
         auto checker = std::make_unique<wxSingleInstanceChecker>();
         if (!checker->Create(LockName, mFolder)) {
             note = "the instance lock " + lock + " cannot be taken";
             return Claim::Alone;
         }
         if (!checker->IsAnotherRunning()) {
-            if (!mChannel.Serve(socket, std::move(receiver), error)) {
+            if (!mChannel.Serve(socket, std::move(receiver), error, std::move(served))) {
                 // Unreachable, this player does not keep later starts waiting for it.
                 note = "later starts cannot reach this player: " + error;
                 return Claim::Alone;
@@ -112,27 +117,46 @@ PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& argum
         }
         checker.reset();
 
-        // Its holder may have taken the lock a moment ago and not serve yet.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ServeWaitMilliseconds);
-        for (;;) {
-            switch (InstanceChannel::Send(socket, arguments, error)) {
-            case InstanceChannel::Sent::Delivered:
-                return Claim::HandedOver;
-            case InstanceChannel::Sent::Failed:
+        const InstanceChannel::Sent sent = InstanceChannel::Send(socket, arguments, sending, error);
+        switch (sent) {
+        case InstanceChannel::Sent::Delivered:
+            return Claim::HandedOver;
+        case InstanceChannel::Sent::Failed:
+            note = error;
+            return Claim::Failed;
+        case InstanceChannel::Sent::Stopped:
+            note = error;
+            return Claim::Stopped;
+        case InstanceChannel::Sent::NobodyListens:
+        case InstanceChannel::Sent::Refused:
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (sent == InstanceChannel::Sent::Refused) {
                 note = error;
                 return Claim::Failed;
-            case InstanceChannel::Sent::NobodyListens:
-                break;
             }
-            if (std::chrono::steady_clock::now() >= deadline)
+            if (removed)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // The process the lock names is not a player: its number was reused.
+            unlink(lock.c_str());
+            removed = true;
+            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ServeWaitMilliseconds);
+            continue;
         }
-        // The process the lock names is not a player: its number was reused.
-        unlink(lock.c_str());
+        pollfd stop = {sending.stop, POLLIN, 0};
+        if (poll(&stop, 1, RetryMilliseconds) > 0) {
+            note = "stopped before the running player took the request";
+            return Claim::Stopped;
+        }
     }
     note = "the instance lock " + lock + " is held and nobody serves " + socket;
     return Claim::Alone;
+}
+
+void PlayerInstance::Open(InstanceChannel::Taking taking)
+{
+    mChannel.Open(std::move(taking));
 }
 
 void PlayerInstance::Release()

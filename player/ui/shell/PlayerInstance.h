@@ -13,9 +13,10 @@ namespace Sonvia::UI {
 // One running player per user. The first start takes the instance lock
 // (the toolkit's single-instance checker) in the user's private runtime
 // folder and serves an InstanceChannel beside it; a later start hands its
-// arguments over that channel and ends. A lock a crashed run left (its
-// process gone, or its number since taken by another process, so that
-// nobody serves the channel) does not stop the next start.
+// arguments over that channel and ends. The player takes them once Open is
+// called (its main window is up); until then a later start waits. A lock a
+// crashed run left (its process gone, or its number since taken by another
+// process, so that nobody serves the channel) does not stop the next start.
 class PlayerInstance {
 public:
     static constexpr const char* LockName = "instance.lock";
@@ -23,12 +24,15 @@ public:
     // How long a later start waits for a player that holds the lock to
     // serve its channel before it takes the lock as a crashed run's.
     static constexpr int ServeWaitMilliseconds = 5000;
+    // Between two attempts to reach it.
+    static constexpr int RetryMilliseconds = 50;
 
     enum class Claim {
         First,       // this process is the player; the channel is served
         HandedOver,  // a running player took the arguments
         Alone,       // no private folder or lock: this process runs on its own
-        Failed       // a running player did not take them (see the note)
+        Failed,      // a running player did not take them (see the note)
+        Stopped      // the stop descriptor became readable first; nothing was handed over
     };
 
     PlayerInstance();
@@ -37,12 +41,20 @@ public:
     PlayerInstance(const PlayerInstance&) = delete;
     PlayerInstance& operator=(const PlayerInstance&) = delete;
 
-    // Becomes the player, or hands `arguments` (UTF-8) to the one running.
-    // `receiver` gets the arguments of later starts, on the channel's thread.
-    // `note` says what went wrong for Alone and Failed.
-    Claim Take(const std::vector<std::string>& arguments, InstanceChannel::Receiver receiver, std::string& note);
-    // The channel is closed and the lock given back (a later start becomes the player).
+    // Becomes the player, or hands `arguments` (UTF-8) to the one running
+    // as `sending` says (how long, what ends the wait early). `receiver`
+    // gets the arguments of later starts, on a thread of the channel, and
+    // `served` its notes about requests it did not carry out. `note` says
+    // what went wrong for Alone, Failed and Stopped.
+    Claim Take(const std::vector<std::string>& arguments, InstanceChannel::Receiver receiver, std::string& note,
+               const InstanceChannel::SendOptions& sending = {}, InstanceChannel::Note served = nullptr);
+    // Later starts' requests are taken from now on, while `taking` holds.
+    void Open(InstanceChannel::Taking taking = nullptr);
+    // The channel is closed and the lock given back: a later start, also
+    // one that waits for Open, becomes the player.
     void Release();
+    // Later starts that wait for Open.
+    size_t WaitingRequests() const { return mChannel.WaitingRequests(); }
 
     // "$XDG_RUNTIME_DIR/SONVIA" when that folder is the user's, else
     // "$TMPDIR/sonvia-<uid>" (or under /tmp): made with mode 0700 when

@@ -133,10 +133,8 @@ void SonviaApp::RunStartup()
         AddImageHandler(new wxICOHandler());
         mPackageMode = UI::StartupSwitches::IsPackageMode(mArguments);
         // Before anything of the user's is read: a later start only hands on.
-        if (!mPackageMode && !ClaimInstance()) {
-            mExitCode = 0;
+        if (!mPackageMode && !ClaimInstance())
             return;
-        }
 
         core.SetInfoProvider(&mInfo);
         core.SetAppUpgrader(&mUpgrader);
@@ -195,6 +193,9 @@ void SonviaApp::RunStartup()
         form->Refresh();
         form->Update();
         core.ProcessPendingEvents();
+        // Later starts have waited for the window; from now on their requests are taken.
+        if (mInstance)
+            mInstance->Open([] { return !CoreImp::Get().IsExiting(); });
         if (mArguments.size() > 1)
             form->OpenPath(UI::OpenArguments::Resolve(mArguments[1], UI::OpenArguments::WorkingFolder()));
         if (mSplashShown)
@@ -224,14 +225,25 @@ bool SonviaApp::ClaimInstance()
     for (size_t i = 1; i < mArguments.size(); ++i)
         handed.push_back(Helpers::ToUtf8(UI::OpenArguments::Resolve(mArguments[i], folder)));
     mInstance = std::make_unique<UI::PlayerInstance>();
+    UI::InstanceChannel::SendOptions sending;
+    // SIGTERM or SIGINT ends a start that waits for the running player.
+    sending.stop = UI::CloseSignals::PendingDescriptor();
+    sending.onWaiting = [] {
+        std::fprintf(stderr, "Waiting for the running player to take the request (SIGTERM or Ctrl-C ends this start).\n");
+    };
     std::string note;
-    const UI::PlayerInstance::Claim claim =
-        mInstance->Take(handed, [this](std::vector<std::string> arguments) { OnHandedArguments(std::move(arguments)); },
-                        note);
+    const UI::PlayerInstance::Claim claim = mInstance->Take(
+        handed, [this](std::vector<std::string> arguments) { OnHandedArguments(std::move(arguments)); }, note,
+        sending, [](const std::string& text) { Services::LogManager::GetInstance()->LogError(Helpers::FromUtf8(text)); });
     switch (claim) {
     case UI::PlayerInstance::Claim::First:
         return true;
     case UI::PlayerInstance::Claim::HandedOver:
+        mExitCode = 0;
+        return false;
+    case UI::PlayerInstance::Claim::Stopped:
+        std::fprintf(stderr, "Ended by a signal before the running player took the request; nothing was opened.\n");
+        mExitCode = 1;
         return false;
     case UI::PlayerInstance::Claim::Alone:
         mInstanceNote = Helpers::FromUtf8(note);
@@ -271,6 +283,10 @@ void SonviaApp::Fail(const std::wstring& text)
     // Packing runs without a user to answer a box.
     if (mPackageMode)
         return;
+    // While the box is up a later start becomes the player, rather than
+    // hand its request to this one, which will never open it.
+    if (mInstance)
+        mInstance->Release();
     wxWindow* parent = nullptr;
     if (mSplash) {
         mSplash->Raise();

@@ -35,8 +35,12 @@ class PlayerInstance;
 // fails shows the "Fatal Error" box and ends with status 1.
 //
 // One player runs per user: a later start hands its arguments to the
-// running one (which opens them and comes to the front) and ends with
-// status 0.
+// running one (which takes them once its main window is up, opens them and
+// comes to the front) and ends with status 0. A player that does not take
+// them in time gets the "Fatal Error" box and status 1 (and never opens
+// them); SIGTERM or SIGINT ends a start that waits with status 1. A start
+// that fails gives the lock up before its "Fatal Error" box, so that a
+// start meanwhile becomes the player.
 //
 // SIGTERM and SIGINT close the main window the normal way.
 class SonviaApp : public wxApp {

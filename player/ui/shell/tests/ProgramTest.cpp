@@ -3,6 +3,7 @@
 // children driven by scripts (packing, failed start-ups, crashes, vetoes).
 #include "ChildProgram.h"
 #include "GuiTesting.h"
+#include "InstanceTesting.h"
 #include "ProgramHome.h"
 #include "ProgramProcess.h"
 #include "X11Screen.h"
@@ -312,13 +313,18 @@ TEST(Program, ASecondStartHandsItsSongToTheRunningPlayerWhichPlaysItAndEndsWithZ
     // The second start: the real program, from the song's folder, with a relative path.
     static std::unique_ptr<Sonvia::Testing::ProgramProcess> second;
     static int largeWindows = -1;
+    // Clients that connect to the player and say nothing keep nobody waiting.
+    static std::vector<Sonvia::Testing::RawClient> idle(2);
+    const std::string socket = (home.Root() / "runtime" / "SONVIA" / Sonvia::UI::PlayerInstance::SocketName).string();
 
     ProgramScript script;
     script.Answer(wxID_NO)  // the empty library
         .WaitFor("window", [](SonviaApp& app) { return MainWindowShown(app) && app.GetMainForm()->IsIdleStarted(); },
                  60000)
         .Then("start again with a song",
-              [&home, music](SonviaApp&) {
+              [&home, music, socket](SonviaApp&) {
+                  for (Sonvia::Testing::RawClient& client : idle)
+                      client.Connect(socket);
                   second = std::make_unique<Sonvia::Testing::ProgramProcess>(
                       SONVIA_PROGRAM, std::vector<std::string>{"handed.wav"}, home);
                   second->SetWorkingFolder(music.string());
@@ -330,6 +336,8 @@ TEST(Program, ASecondStartHandsItsSongToTheRunningPlayerWhichPlaysItAndEndsWithZ
                      if (!second->WaitForExit(0))
                          return false;
                      std::ofstream(secondExit) << (second->ExitedNormally() ? second->ExitCode() : -100 - second->TermSignal());
+                     for (Sonvia::Testing::RawClient& client : idle)
+                         client.Close();
                      return true;
                  },
                  60000)

@@ -1,0 +1,383 @@
+// The channel a later start hands its arguments over: what it carries,
+// who may use it, that a request is carried out exactly when its sender
+// reports success, that no client keeps another waiting, and that a sender
+// never waits without limit.
+#include "InstanceChannel.h"
+#include "InstanceTesting.h"
+
+#include "CoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Sonvia::Testing::EventuallyTrue;
+using Sonvia::Testing::Inbox;
+using Sonvia::Testing::RawClient;
+using Sonvia::Testing::TemporaryFolder;
+using Sonvia::UI::InstanceChannel;
+
+constexpr uid_t kNobody = 65534;
+
+int ModeOf(const fs::path& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+// Sends raw bytes as a client would, ends its writing, and returns the answer.
+std::string RawExchange(const std::string& path, const std::string& bytes)
+{
+    RawClient client;
+    if (!client.Connect(path))
+        return "no connection";
+    client.Write(bytes);
+    client.EndWriting();
+    return client.Read();
+}
+
+// A pipe whose reading end serves as a sender's stop descriptor.
+class StopPipe {
+public:
+    StopPipe()
+    {
+        if (::pipe(mEnds) != 0)
+            ADD_FAILURE() << "pipe";
+    }
+    ~StopPipe()
+    {
+        ::close(mEnds[0]);
+        ::close(mEnds[1]);
+    }
+    int Descriptor() const { return mEnds[0]; }
+    void Raise() const
+    {
+        if (::write(mEnds[1], "x", 1) != 1)
+            ADD_FAILURE() << "write";
+    }
+
+private:
+    int mEnds[2] = {-1, -1};
+};
+
+// A channel served from a fresh folder.
+class ServedChannel {
+public:
+    explicit ServedChannel(std::chrono::milliseconds timeout = std::chrono::seconds(InstanceChannel::ExchangeTimeoutSeconds))
+        : channel(timeout)
+    {
+        std::string error;
+        EXPECT_TRUE(channel.Serve(Path(), inbox.Receiver(), error, inbox.Notes())) << error;
+    }
+    std::string Path() const { return (folder.Path() / "instance.socket").string(); }
+
+    TemporaryFolder folder;
+    Inbox inbox;
+    InstanceChannel channel;
+};
+
+TEST(InstanceChannel, ARequestReachesTheServerOnceOpenAndTheSocketIsPrivate)
+{
+    TemporaryFolder folder;
+    const std::string path = (folder.Path() / "instance.socket").string();
+    // A crashed run's socket file is replaced.
+    std::ofstream(path) << "left";
+    Inbox inbox;
+    InstanceChannel channel;
+    std::string error;
+    ASSERT_TRUE(channel.Serve(path, inbox.Receiver(), error)) << error;
+    EXPECT_EQ(0600, ModeOf(path));
+    channel.Open();
+
+    const std::vector<std::string> arguments = {"/music/\xC3\xA9t\xC3\xA9.mp3", "sns://host/a.sns?x=1&y=2", ""};
+    EXPECT_EQ(InstanceChannel::Sent::Delivered, InstanceChannel::Send(path, arguments, error)) << error;
+    EXPECT_EQ(InstanceChannel::Sent::Delivered, InstanceChannel::Send(path, {}, error)) << "nothing to open: still asked";
+    ASSERT_TRUE(inbox.WaitFor(2));
+    EXPECT_EQ(arguments, inbox.Requests()[0]);
+    EXPECT_TRUE(inbox.Requests()[1].empty());
+
+    channel.Stop();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(InstanceChannel::Sent::NobodyListens, InstanceChannel::Send(path, arguments, error));
+}
+
+TEST(InstanceChannel, ARequestIsCarriedOutExactlyWhenItsSenderConfirmsIt)
+{
+    ServedChannel served;
+    served.channel.Open();
+    const std::string request = InstanceChannel::BuildRequest({"/x.mp3"});
+    // Not a request, or not this version's: no answer.
+    for (const std::string& bytes : {std::string("GET / HTTP/1.0\r\n\r\n"), std::string("SONVIA-OPEN 1\0/x.mp3\0", 21),
+                                     std::string("SONVIA-OPEN 2\0" "1\0/unterminated", 29), request + "GO\n"})
+        EXPECT_EQ("", RawExchange(served.Path(), bytes)) << bytes;
+
+    // A sender that stops writing, or goes, after the player is ready has given up.
+    EXPECT_EQ("READY\n", RawExchange(served.Path(), request));
+    {
+        RawClient client;
+        ASSERT_TRUE(client.Connect(served.Path()));
+        ASSERT_TRUE(client.Write(request));
+        EXPECT_EQ("READY\n", client.Read(6));
+    }
+    ASSERT_TRUE(served.inbox.WaitForNotes(2));
+    EXPECT_TRUE(served.inbox.Requests().empty());
+
+    RawClient client;
+    ASSERT_TRUE(client.Connect(served.Path()));
+    ASSERT_TRUE(client.Write(request));
+    EXPECT_EQ("READY\n", client.Read(6));
+    ASSERT_TRUE(client.Write("GO\n"));
+    ASSERT_TRUE(served.inbox.WaitFor(1));
+    EXPECT_EQ(std::vector<std::string>{"/x.mp3"}, served.inbox.Requests()[0]);
+    EXPECT_EQ(2u, served.inbox.NoteLines().size());
+}
+
+TEST(InstanceChannel, AConfirmationAfterThePlayerGaveUpFailsAtTheSender)
+{
+    ServedChannel served(std::chrono::milliseconds(200));
+    served.channel.Open();
+    RawClient client;
+    ASSERT_TRUE(client.Connect(served.Path()));
+    ASSERT_TRUE(client.Write(InstanceChannel::BuildRequest({"/late.mp3"})));
+    EXPECT_EQ("READY\n", client.Read(6));
+    // Stopped, say, until the player's deadline passed.
+    ASSERT_TRUE(client.WaitForEnd());
+    EXPECT_FALSE(client.Write("GO\n")) << "the sender would report success for a request that is dropped";
+    ASSERT_TRUE(served.inbox.WaitForNotes(1));
+    EXPECT_TRUE(served.inbox.Requests().empty());
+}
+
+TEST(InstanceChannel, SilentAndStalledClientsKeepNobodyWaiting)
+{
+    ServedChannel served;
+    served.channel.Open();
+    const std::string request = InstanceChannel::BuildRequest({"/stalled.mp3"});
+    std::vector<RawClient> clients(4);
+    // Connected and silent; half a request; a whole one, never confirmed.
+    ASSERT_TRUE(clients[0].Connect(served.Path()));
+    ASSERT_TRUE(clients[1].Connect(served.Path()));
+    ASSERT_TRUE(clients[2].Connect(served.Path()));
+    ASSERT_TRUE(clients[2].Write(request.substr(0, request.size() / 2)));
+    ASSERT_TRUE(clients[3].Connect(served.Path()));
+    ASSERT_TRUE(clients[3].Write(request));
+    EXPECT_EQ("READY\n", clients[3].Read(6));
+
+    std::string error;
+    EXPECT_EQ(InstanceChannel::Sent::Delivered, InstanceChannel::Send(served.Path(), {"/a.mp3"}, error)) << error;
+    ASSERT_TRUE(served.inbox.WaitFor(1));
+    EXPECT_EQ(std::vector<std::string>{"/a.mp3"}, served.inbox.Requests()[0]);
+}
+
+TEST(InstanceChannel, ARequestWaitsUntilTheServerOpensOrItsSenderStops)
+{
+    ServedChannel served;
+    StopPipe stop;
+    InstanceChannel::SendOptions options;
+    options.stop = stop.Descriptor();
+    std::string stoppedError;
+    auto stopped = std::async(std::launch::async, [&] {
+        return InstanceChannel::Send(served.Path(), {"/stopped.mp3"}, options, stoppedError);
+    });
+    ASSERT_TRUE(EventuallyTrue([&] { return served.channel.WaitingRequests() == 1; }));
+    stop.Raise();
+    EXPECT_EQ(InstanceChannel::Sent::Stopped, stopped.get()) << stoppedError;
+    ASSERT_TRUE(served.inbox.WaitForNotes(1));
+
+    std::string error;
+    auto waiting = std::async(std::launch::async,
+                              [&] { return InstanceChannel::Send(served.Path(), {"/waited.mp3"}, error); });
+    ASSERT_TRUE(EventuallyTrue([&] { return served.channel.WaitingRequests() == 1; }));
+    EXPECT_TRUE(served.inbox.Requests().empty());
+    served.channel.Open();
+    EXPECT_EQ(InstanceChannel::Sent::Delivered, waiting.get()) << error;
+    ASSERT_TRUE(served.inbox.WaitFor(1));
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"/waited.mp3"}}), served.inbox.Requests());
+}
+
+TEST(InstanceChannel, AClosingServerRefusesAndAStoppedOneDropsWhatWaits)
+{
+    {
+        ServedChannel served;
+        served.channel.Open([] { return false; });
+        std::string error;
+        EXPECT_EQ(InstanceChannel::Sent::Refused, InstanceChannel::Send(served.Path(), {"/a.mp3"}, error));
+        ASSERT_TRUE(served.inbox.WaitForNotes(1));
+        EXPECT_TRUE(served.inbox.Requests().empty());
+    }
+    ServedChannel served;
+    std::string error;
+    auto waiting = std::async(std::launch::async,
+                              [&] { return InstanceChannel::Send(served.Path(), {"/b.mp3"}, error); });
+    ASSERT_TRUE(EventuallyTrue([&] { return served.channel.WaitingRequests() == 1; }));
+    served.channel.Stop();
+    EXPECT_EQ(InstanceChannel::Sent::Refused, waiting.get()) << error;
+    EXPECT_TRUE(served.inbox.Requests().empty());
+}
+
+// A socket whose player takes nothing: its queue of connections is full, or
+// it accepts and reads but never answers.
+class DeafPlayer {
+public:
+    DeafPlayer(const std::string& path, bool accepting) : mPath(path)
+    {
+        mListener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        EXPECT_EQ(0, ::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+        EXPECT_EQ(0, ::listen(mListener, 1));
+        if (accepting)
+            return;
+        for (;;) {
+            mQueued.emplace_back();
+            if (!mQueued.back().Connect(path, false))
+                break;
+        }
+    }
+    ~DeafPlayer()
+    {
+        ::close(mListener);
+        ::unlink(mPath.c_str());
+    }
+
+private:
+    std::string mPath;
+    int mListener = -1;
+    std::vector<RawClient> mQueued;
+};
+
+TEST(InstanceChannel, ASenderWaitsNoLongerThanItsTimeOutAndEndsOnItsStopDescriptor)
+{
+    TemporaryFolder folder;
+    const std::string path = (folder.Path() / "instance.socket").string();
+    for (const bool accepting : {false, true}) {
+        DeafPlayer deaf(path, accepting);
+        std::string error;
+        InstanceChannel::SendOptions options;
+        options.timeout = std::chrono::milliseconds(300);
+        EXPECT_EQ(InstanceChannel::Sent::Failed, InstanceChannel::Send(path, {"/a.mp3"}, options, error)) << accepting;
+        EXPECT_NE(std::string::npos, error.find(accepting ? "did not take the request" : "did not accept"))
+            << error;
+
+        // A close request while it waits (here: as soon as it says it waits).
+        StopPipe stop;
+        options.timeout = std::chrono::seconds(60);
+        options.stop = stop.Descriptor();
+        bool toldWaiting = false;
+        options.onWaiting = [&] {
+            toldWaiting = true;
+            stop.Raise();
+        };
+        EXPECT_EQ(InstanceChannel::Sent::Stopped, InstanceChannel::Send(path, {"/a.mp3"}, options, error)) << error;
+        EXPECT_TRUE(toldWaiting);
+    }
+}
+
+TEST(InstanceChannel, AProcessOfAnotherUserIsRefusedEitherWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to become another user";
+    TemporaryFolder folder;
+    // Reachable by anyone, so that only the check of the peer stands in the way.
+    fs::permissions(folder.Path(), fs::perms::all);
+    const std::string path = (folder.Path() / "instance.socket").string();
+    Inbox inbox;
+    InstanceChannel channel;
+    std::string error;
+    ASSERT_TRUE(channel.Serve(path, inbox.Receiver(), error)) << error;
+    channel.Open();
+    ::chmod(path.c_str(), 0666);
+    const pid_t client = ::fork();
+    if (client == 0) {
+        if (::setuid(kNobody) != 0)
+            ::_exit(9);
+        RawClient raw;
+        if (!raw.Connect(path))
+            ::_exit(8);
+        // Refused, the connection may be closed before this is written.
+        raw.Write(InstanceChannel::BuildRequest({"/etc/shadow"}));
+        const bool answered = !raw.Read(6).empty();
+        raw.Write("GO\n");
+        ::_exit(answered ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(client, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "another user's process was answered: " << status;
+    channel.Stop();
+    EXPECT_TRUE(inbox.Requests().empty());
+
+    // A socket another user serves gets nothing from this user.
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    ASSERT_EQ(0, ::pipe(done));
+    const pid_t server = ::fork();
+    if (server == 0) {
+        if (::setuid(kNobody) != 0)
+            ::_exit(9);
+        InstanceChannel other;
+        std::string reason;
+        bool served = other.Serve(path, [](std::vector<std::string>) { ::_exit(3); }, reason);
+        other.Open();
+        ::chmod(path.c_str(), 0666);
+        const char byte = served ? 1 : 0;
+        if (::write(ready[1], &byte, 1) != 1)
+            ::_exit(8);
+        char wait;
+        if (::read(done[0], &wait, 1) < 0)
+            ::_exit(8);
+        other.Stop();
+        ::_exit(0);
+    }
+    char served = 0;
+    ASSERT_EQ(1, ::read(ready[0], &served, 1));
+    ASSERT_EQ(1, served);
+    EXPECT_EQ(InstanceChannel::Sent::Failed, InstanceChannel::Send(path, {"/music/a.mp3"}, error));
+    EXPECT_NE(std::string::npos, error.find("another user")) << error;
+    EXPECT_EQ(1, ::write(done[1], "x", 1));
+    ::waitpid(server, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's server received the request";
+    for (int end : {ready[0], ready[1], done[0], done[1]})
+        ::close(end);
+}
+
+TEST(InstanceChannel, RequestsAreParsedStrictly)
+{
+    using Parsed = InstanceChannel::Parsed;
+    std::vector<std::string> arguments;
+    const std::string request = InstanceChannel::BuildRequest({"a", "", "b c"});
+    EXPECT_EQ(Parsed::Complete, InstanceChannel::ParseRequest(request, arguments));
+    EXPECT_EQ((std::vector<std::string>{"a", "", "b c"}), arguments);
+    EXPECT_EQ(Parsed::Complete, InstanceChannel::ParseRequest(std::string("SONVIA-OPEN 2\0" "0\0", 16), arguments));
+    EXPECT_TRUE(arguments.empty());
+    // Every part of a request is still a request under way.
+    for (size_t length = 0; length < request.size(); ++length)
+        EXPECT_EQ(Parsed::Incomplete, InstanceChannel::ParseRequest(request.substr(0, length), arguments)) << length;
+    const struct {
+        std::string bytes;
+        const char* why;
+    } bad[] = {
+        {std::string("SONVIA-OPEN 1\0a\0", 16), "an older version"},
+        {std::string("\0", 1), "no greeting"},
+        {std::string("a\0SONVIA-OPEN 2\0", 16), "something before the greeting"},
+        {std::string("SONVIA-OPEN 2\0\0", 15), "no count"},
+        {std::string("SONVIA-OPEN 2\0x1\0a\0", 19), "a count that is not a number"},
+        {std::string("SONVIA-OPEN 2\0" "12345678", 22), "a count no request reaches"},
+        {request + "GO\n", "more than the request"},
+        {std::string("SONVIA-OPEN 2\0" "1\0a\0b\0", 20), "more arguments than counted"},
+    };
+    for (const auto& c : bad)
+        EXPECT_EQ(Parsed::Bad, InstanceChannel::ParseRequest(c.bytes, arguments)) << c.why;
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Second starts of the real program while the player cannot take their
+// request: its start failed and shows its error box, or it does not run
+// (stopped). A second start then becomes the player, or tells the truth
+// and its request is never carried out; a signal ends one that waits.
+#include "ChildProgram.h"
+#include "GuiTesting.h"
+#include "InstanceTesting.h"
+#include "ProgramHome.h"
+#include "ProgramProcess.h"
+#include "ProgramTestMain.h"
+#include "XvfbServer.h"
+
+#include "MainForm.h"
+#include "PlayerInstance.h"
+#include "SonviaApp.h"
+#include "TestMedia.h"
+#include "core/CoreImp.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/defs.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using Sonvia::SonviaApp;
+using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::EventuallyTrue;
+using Sonvia::Testing::ProgramHome;
+using Sonvia::Testing::ProgramOutcome;
+using Sonvia::Testing::ProgramProcess;
+using Sonvia::Testing::ProgramScript;
+using Sonvia::Testing::RawClient;
+
+namespace {
+
+constexpr int kStartMilliseconds = 60000;
+
+std::string WriteSong(const ProgramHome& home, const std::string& name)
+{
+    const fs::path music = home.Root() / "home" / "Music";
+    fs::create_directories(music);
+    const std::string song = (music / name).string();
+    EXPECT_EQ("", sonvia::input::test::WriteWav(song, sonvia::input::test::MakeSignal(30 * 44100, 2), 2, 44100));
+    return song;
+}
+
+bool ShowsOnStandardError(const ProgramProcess& program, const std::string& text)
+{
+    return EventuallyTrue([&] { return program.StandardError().find(text) != std::string::npos; },
+                          std::chrono::milliseconds(kStartMilliseconds));
+}
+
+// A player whose window is up.
+void StartPlayer(ProgramProcess& player)
+{
+    ASSERT_TRUE(player.Start());
+    ProgramProcess::Window window;
+    ASSERT_TRUE(player.WaitForWindow("SONVIA", 720, kStartMilliseconds, window)) << player.StandardError();
+    ASSERT_TRUE(player.WaitForLogLine("Starting main loop", kStartMilliseconds)) << player.StandardError();
+}
+
+void ExpectEndsWith(ProgramProcess& program, int code)
+{
+    ASSERT_TRUE(program.WaitForExit(kStartMilliseconds)) << program.StandardError();
+    EXPECT_TRUE(program.ExitedNormally()) << "signal " << program.TermSignal() << "\n" << program.StandardError();
+    EXPECT_EQ(code, program.ExitCode()) << program.StandardError();
+}
+
+TEST(SecondStart, WhileAFailedStartShowsItsErrorBoxBecomesThePlayerAndOpensItsSong)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    // Interface images the container refuses: a fatal start-up error.
+    const fs::path damaged = home.Root() / "damaged";
+    fs::create_directories(damaged);
+    std::string bytes = {0, 0, 0, 7};
+    bytes.append(48, 'x');
+    std::ofstream(damaged / "sonvia.res", std::ios::binary) << bytes;
+    home.SetEnvironment("SONVIA_APP_DATA", damaged.string());
+    ProgramProcess failed(SONVIA_PROGRAM, {}, home);
+    failed.SetOutputPrefix("failed-");
+    ASSERT_TRUE(failed.Start());
+    ProgramProcess::Window box;
+    ASSERT_TRUE(failed.WaitForWindow("Fatal Error", 1, kStartMilliseconds, box)) << failed.StandardError();
+
+    home.SetEnvironment("SONVIA_APP_DATA", Sonvia::Testing::BuiltAppDataFolder().string());
+    static std::string song;
+    song = WriteSong(home, "after-failure.wav");
+    ProgramScript script;
+    script.Answer(wxID_NO)  // the empty library
+        .WaitFor("window", [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown(); },
+                 kStartMilliseconds)
+        .WaitFor("its song is the current entry",
+                 [](SonviaApp&) {
+                     Sonvia::Services::PlaylistManager* playlists = Sonvia::CoreImp::Get().GetPlaylistManager();
+                     std::wstring location;
+                     bool isProtected = false;
+                     return playlists != nullptr && playlists->GetCurrentEntry(location, isProtected) &&
+                            location == Sonvia::Helpers::FromUtf8(song);
+                 },
+                 30000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script, {song}).Run(180000);
+    for (const char* step : {"ok window", "ok its song is the current entry"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+
+    failed.Signal(SIGTERM);
+    ExpectEndsWith(failed, 1);
+}
+
+TEST(SecondStart, ARequestAStoppedPlayerDidNotTakeIsNeverCarriedOutAndASignalEndsAStartThatWaits)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    const std::string song = WriteSong(home, "not-taken.wav");
+    ProgramProcess player(SONVIA_PROGRAM, {}, home);
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(player));
+    player.Signal(SIGSTOP);
+
+    // Its request waits in the stopped player's queue; the start gives up in time.
+    ProgramProcess refused(SONVIA_PROGRAM, {song}, home);
+    refused.SetOutputPrefix("refused-");
+    ASSERT_TRUE(refused.Start());
+    ASSERT_TRUE(ShowsOnStandardError(refused, "did not take the request")) << refused.StandardError();
+
+    // With the queue full a start cannot even connect: SIGTERM ends its wait.
+    const std::string socket =
+        (home.Root() / "runtime" / "SONVIA" / Sonvia::UI::PlayerInstance::SocketName).string();
+    std::vector<RawClient> queue;
+    do
+        queue.emplace_back();
+    while (queue.back().Connect(socket, false));
+    ProgramProcess ended(SONVIA_PROGRAM, {song}, home);
+    ended.SetOutputPrefix("ended-");
+    ASSERT_TRUE(ended.Start());
+    ASSERT_TRUE(ShowsOnStandardError(ended, "Waiting for the running player")) << ended.StandardError();
+    ended.Signal(SIGTERM);
+    ExpectEndsWith(ended, 1);
+    EXPECT_NE(std::string::npos, ended.StandardError().find("nothing was opened")) << ended.StandardError();
+    queue.clear();
+
+    player.Signal(SIGCONT);
+    ASSERT_TRUE(player.WaitForLogLine("A later start gave up its request", kStartMilliseconds)) << home.ReadLog();
+    EXPECT_EQ(std::string::npos, home.ReadLog().find("Another start handed over")) << home.ReadLog();
+    refused.Signal(SIGTERM);
+    ExpectEndsWith(refused, 1);
+    player.Signal(SIGTERM);
+    ExpectEndsWith(player, 0);
+}
+
+}  // namespace
