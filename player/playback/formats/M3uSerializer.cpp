@@ -19,15 +19,16 @@ void AddEntry(std::vector<API::MetaMap>& entries, const std::wstring& location, 
 }
 
 // "#EXTINF:215,Title": the duration between the first ':' and the first ',',
-// the title after that ','. A line without both keeps the values as they were.
-void ReadExtInf(const std::wstring& line, std::wstring& duration, std::wstring& title)
+// the title after that ','. A line without both gives nothing (false).
+bool ReadExtInf(const std::wstring& line, std::wstring& duration, std::wstring& title)
 {
     const size_t colon = line.find(L':');
     const size_t comma = line.find(L',');
     if (colon == std::wstring::npos || comma == std::wstring::npos)
-        return;
+        return false;
     duration = comma > colon ? line.substr(colon + 1, comma - colon - 1) : std::wstring();
     title = line.substr(comma + 1);
+    return true;
 }
 
 bool StartsWithIgnoringCase(const std::string& line, const char* prefix)
@@ -74,33 +75,36 @@ void M3uSerializer::Deserialize(std::istream& in)
     PlaylistLineReader reader(in);
     std::string line;
     bool tooLong = false;
-    if (!reader.Next(line, tooLong))
-        return;
-
-    if (tooLong || line.find("EXTM3U") == std::string::npos) {
-        do {
-            if (tooLong)
-                LogLongLine();
-            if (tooLong || line.empty())
-                continue;
-            const std::wstring text = Decode(line);
-            AddEntry(mEntries, text, text, L"-1");
-        } while (reader.Next(line, tooLong));
-        return;
-    }
-
-    // Values of an EXTINF line carry over to every later location until the next one.
+    bool first = true;
+    bool extended = false;
+    // What an EXTINF line gave, for the next location only.
+    bool described = false;
     std::wstring duration;
     std::wstring title;
     while (reader.Next(line, tooLong)) {
+        const bool header = first && !tooLong && line.find("EXTM3U") != std::string::npos;
+        first = false;
         if (tooLong)
             LogLongLine();
-        if (tooLong || line.empty())
+        if (header)
+            extended = true;
+        if (tooLong || header || line.empty())
             continue;
-        if (StartsWithIgnoringCase(line, "#EXTINF"))
-            ReadExtInf(Decode(line), duration, title);
-        else if (line[0] != '#')
-            AddEntry(mEntries, Decode(line), title, duration);
+        if (line[0] == '#') {
+            if (StartsWithIgnoringCase(line, "#EXTINF"))
+                described = ReadExtInf(Decode(line), duration, title) || described;
+            continue;
+        }
+        const std::wstring location = Decode(line);
+        if (described)
+            AddEntry(mEntries, location, title, duration);
+        else if (extended)
+            AddEntry(mEntries, location, std::wstring(), std::wstring());
+        else
+            AddEntry(mEntries, location, location, L"-1");
+        described = false;
+        duration.clear();
+        title.clear();
     }
 }
 
