@@ -1,6 +1,7 @@
 #include "formats/PlaylistEntryLocations.h"
 
 #include "helpers/FileNameParts.h"
+#include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/UriReference.h"
 #include "helpers/UriText.h"
@@ -159,6 +160,9 @@ std::string PlaylistEntryLocations::ResolveRelative(const std::string& relative)
 
 std::wstring PlaylistEntryLocations::Resolve(const std::wstring& written) const
 {
+    // A NUL would end the path early: a name it cannot be.
+    if (written.find(L'\0') != std::wstring::npos)
+        return std::wstring();
     const std::string text = Helpers::ToUtf8(written);
     if (text.empty())
         return std::wstring();
@@ -200,11 +204,16 @@ PlaylistEntryLocations::Entry PlaylistEntryLocations::Prepare(API::MetaMap& reco
     }
     const std::wstring resolved = Resolve(written);
     if (resolved.empty()) {
-        why = L"\"" + written + L"\" names nothing that can be played";
+        why = Helpers::LogQuoted(written) + L" names nothing that can be played";
         return Entry::NoLocation;
     }
+    // Before anything looks at this machine's files for it.
+    if (mRemote && !IsWebLocation(resolved)) {
+        why = Helpers::LogQuoted(resolved) + L" is not a web location";
+        return Entry::NotWeb;
+    }
     if (IsLocal(resolved) && !IsRegularFile(resolved)) {
-        why = L"\"" + resolved + L"\" does not exist";
+        why = Helpers::LogQuoted(resolved) + L" does not exist";
         return Entry::Missing;
     }
     record[API::LOCATION] = resolved;

@@ -13,4 +13,18 @@ inline bool IsRemote(const std::wstring& location)
     return PathManager::IsRemote(location, scheme);
 }
 
+// A web location: what the web client fetches and the engine streams, the
+// remote locations and https ones (any letter case).
+inline bool IsWebLocation(const std::wstring& location)
+{
+    if (IsRemote(location))
+        return true;
+    std::wstring scheme = location.substr(0, 8);
+    for (wchar_t& c : scheme) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return scheme == L"https://";
+}
+
 }  // namespace Sonvia::Services

@@ -7,6 +7,7 @@
 #include "formats/PlaylistSerializerRegistry.h"
 #include "helpers/FileNameParts.h"
 #include "helpers/Guid.h"
+#include "helpers/LogText.h"
 #include "helpers/LowerText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/UriText.h"
@@ -101,7 +102,7 @@ std::vector<API::MetaMap> PreparedEntries(std::vector<API::MetaMap>& records, co
         }
         if (entry == PlaylistEntryLocations::Entry::Missing)
             ++missing;
-        LogQueueError(L"the playlist \"" + list + L"\": " + why + L"; the entry is left out.");
+        LogQueueError(L"the playlist " + Helpers::LogQuoted(list) + L": " + why + L"; the entry is left out.");
     }
     return playable;
 }
@@ -304,12 +305,8 @@ int PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std:
     const PlaylistEntryLocations locations(remote ? location : path, PlaylistSerializerRegistry::ExtensionOf(path));
     size_t missing = 0;
     std::vector<API::MetaMap> playable = PreparedEntries(records, locations, location, missing);
-    if (remote) {
-        // Only once resolved is a relative entry known to be a web address.
+    if (remote)
         KeepWebLocations(playable, location);
-        // A file of this machine a web list names is left out for that, not as missing.
-        missing = 0;
-    }
 
     if (playable.empty()) {
         if (problem.empty() && records.empty())
