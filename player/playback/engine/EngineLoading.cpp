@@ -123,7 +123,7 @@ void Engine::CompleteAsyncLoad()
             mLoadCallback(1, error, &metadata, mLoadCallbackUser);
         }
     } else if (result == mAsyncPath) {
-        ReadSourceInfo(&metadata, 0);
+        ReadStreamInfo(&metadata);
         const int count = Truncated(ReadValue(kChannelsOut, 0));
         const int length = Truncated(ReadValue(kLengthOut, 0));
         if (IAudioEngine* engine = SNV_GetEngineInstance())

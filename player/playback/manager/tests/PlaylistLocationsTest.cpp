@@ -270,6 +270,31 @@ TEST_F(PlaylistLocationsTest, AListFromTheWebNamesOnlyWebLocations)
     EXPECT_TRUE(playlistHost.messages.empty()) << "no file of this machine was looked for, so none is missing";
 }
 
+TEST_F(PlaylistLocationsTest, AListsTitleForAStreamStaysUnlessTheStreamSendsOne)
+{
+    server.route("/bare", serveBytes(liveLoop(), "audio/mpeg"));
+    server.route("/live", serveStation(Station{}));
+    server.route("/radio.m3u", ServeText("#EXTM3U\n#EXTINF:-1,Radio\nbare\n#EXTINF:-1,Station\nlive\n"));
+    StartAll();
+    const int id = manager->ImportPlaylistFile(Url("/radio.m3u"), L"", L"");
+    ASSERT_GT(id, 0);
+    const struct {
+        std::string path;
+        std::string stored;
+    } cases[] = {
+        {"/bare", "Radio|-1000"},
+        {"/live", "Test Radio|-1000"},
+    };
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(cases[index].path);
+        manager->PlayEntry(id, static_cast<int>(index), false);
+        ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Url(cases[index].path); }));
+        EXPECT_EQ((std::vector<std::string>{cases[index].stored}),
+                  Query("SELECT NAME, TIME FROM SONG WHERE LOCATION = '" + server.url(cases[index].path) + "'"));
+        engine->Stop();
+    }
+}
+
 // The local path of a file as a file:// URI, its space escaped.
 std::string FileUri(const std::string& path)
 {
