@@ -315,9 +315,8 @@ int PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std:
             problem = L"none of its entries can be played" +
                       (missing > 0 ? L" (" + std::to_wstring(missing) + L" of them name files that do not exist)"
                                    : std::wstring());
-        const std::wstring text = L"The playlist \"" + location + L"\" could not be read: " + problem + L".";
-        LogQueueError(text);
-        mHost.ShowMessage(text);
+        LogQueueError(L"The playlist " + Helpers::LogQuoted(location) + L" could not be read: " + problem + L".");
+        mHost.ShowMessage(L"The playlist \"" + location + L"\" could not be read: " + problem + L".");
         return -1;
     }
 
@@ -369,7 +368,7 @@ bool PlaylistManager::OpenLocation(const std::wstring& location)
         }
         PlayEntry(playlistId, index, true);
     } catch (const Exception& error) {
-        LogQueueError(L"\"" + path + L"\" cannot be played: " + error.GetMessage());
+        LogQueueError(Helpers::LogQuoted(path) + L" cannot be played: " + error.GetMessage());
         mHost.ShowMessage(L"\"" + path + L"\" cannot be played: " + error.GetMessage());
     }
     return true;

@@ -258,7 +258,8 @@ TEST_F(PlaylistLocationsTest, AListFromTheWebNamesOnlyWebLocations)
 {
     const std::string mine = Helpers::ToUtf8(Wav("mine.wav"));
     server.route("/web.m3u", ServeText("#EXTM3U\n#EXTINF:3,Mine\n" + mine + "\n/no/such/song.mp3\nfile://" + mine +
-                                       "\n#EXTINF:-1,Secure\nHTTPS://radio.example/secure\n#EXTINF:5,Beside\nbeside.mp3\n"));
+                                       "\n#EXTINF:-1,Secure\nHTTPS://radio.example/secure\n"
+                                       "#EXTINF:5,Beside\nbeside.mp3\n"));
     StartAll();
     const int id = manager->ImportPlaylistFile(Url("/web.m3u"), L"", L"");
     ASSERT_GT(id, 0);
@@ -288,7 +289,8 @@ TEST_F(PlaylistLocationsTest, AListsTitleForAStreamStaysUnlessTheStreamSendsOne)
     for (size_t index = 0; index < std::size(cases); ++index) {
         SCOPED_TRACE(cases[index].path);
         manager->PlayEntry(id, static_cast<int>(index), false);
-        ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Url(cases[index].path); }));
+        const std::wstring url = Url(cases[index].path);
+        ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == url; }));
         EXPECT_EQ((std::vector<std::string>{cases[index].stored}),
                   Query("SELECT NAME, TIME FROM SONG WHERE LOCATION = '" + server.url(cases[index].path) + "'"));
         engine->Stop();
