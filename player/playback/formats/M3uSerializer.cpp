@@ -19,16 +19,15 @@ void AddEntry(std::vector<API::MetaMap>& entries, const std::wstring& location, 
 }
 
 // "#EXTINF:215,Title": the duration between the first ':' and the first ',',
-// the title after that ','. A line without both gives nothing (false).
-bool ReadExtInf(const std::wstring& line, std::wstring& duration, std::wstring& title)
+// the title after that ','. A line without both keeps the values as they were.
+void ReadExtInf(const std::wstring& line, std::wstring& duration, std::wstring& title)
 {
     const size_t colon = line.find(L':');
     const size_t comma = line.find(L',');
     if (colon == std::wstring::npos || comma == std::wstring::npos)
-        return false;
+        return;
     duration = comma > colon ? line.substr(colon + 1, comma - colon - 1) : std::wstring();
     title = line.substr(comma + 1);
-    return true;
 }
 
 bool StartsWithIgnoringCase(const std::string& line, const char* prefix)
@@ -76,35 +75,35 @@ void M3uSerializer::Deserialize(std::istream& in)
     std::string line;
     bool tooLong = false;
     bool first = true;
-    bool extended = false;
+    bool plain = true;
     // What an EXTINF line gave, for the next location only.
-    bool described = false;
     std::wstring duration;
     std::wstring title;
     while (reader.Next(line, tooLong)) {
         const bool header = first && !tooLong && line.find("EXTM3U") != std::string::npos;
         first = false;
-        if (tooLong)
+        if (tooLong) {
             LogLongLine();
-        if (header)
-            extended = true;
-        if (tooLong || header || line.empty())
-            continue;
-        if (line[0] == '#') {
-            if (StartsWithIgnoringCase(line, "#EXTINF"))
-                described = ReadExtInf(Decode(line), duration, title) || described;
             continue;
         }
-        const std::wstring location = Decode(line);
-        if (described)
-            AddEntry(mEntries, location, title, duration);
-        else if (extended)
-            AddEntry(mEntries, location, std::wstring(), std::wstring());
-        else
-            AddEntry(mEntries, location, location, L"-1");
-        described = false;
+        if (line.empty())
+            continue;
+        if (header || line[0] == '#') {
+            plain = false;
+            if (StartsWithIgnoringCase(line, "#EXTINF"))
+                ReadExtInf(Decode(line), duration, title);
+            continue;
+        }
+        AddEntry(mEntries, Decode(line), title, duration);
         duration.clear();
         title.clear();
+    }
+    // A list without any '#' line: each location is its own title, of unknown length.
+    if (plain) {
+        for (API::MetaMap& entry : mEntries) {
+            entry[API::NAME] = entry[API::LOCATION];
+            entry[API::TIME] = L"-1";
+        }
     }
 }
 

@@ -8,12 +8,12 @@ namespace Sonvia::Services {
 
 // M3U playlists, read only. Every non-empty line that does not begin with '#'
 // is a location, kept exactly as written; a line beginning with '#' is a
-// directive or a comment, never an entry. An "#EXTINF" line gives its
-// duration and title to the next location only. A location without one has
-// an empty duration and title in an extended list (a first line holding
-// "EXTM3U"), and in a plain list its own text as title and "-1" as duration.
-// "m3u8" lists are UTF-8; in an "m3u" list a line that is no UTF-8 is read as
-// Latin-1.
+// directive or a comment, never an entry, and a first line holding "EXTM3U"
+// is the header. An "#EXTINF" line gives its duration and title to the next
+// location only; a location without one has neither. In a list without any
+// '#' line (nor header), each location is its own title and its duration is
+// "-1". "m3u8" lists are UTF-8; in an "m3u" list a line that is no UTF-8 is
+// read as Latin-1.
 class M3uSerializer : public IPlaylistSerializer {
 public:
     explicit M3uSerializer(const char* extension = "m3u") : mExtension(extension) {}

@@ -55,11 +55,12 @@ TEST(M3uSerializerTest, ReadsTheFixtures)
          {{L"/EXTINF/a.mp3", L"", L""}}},
         {"a line that is no UTF-8 is Latin-1", "#EXTM3U\n#EXTINF:1,Caf\xE9\n/m/\xC9t\xE9.mp3\n/m/\xC3\xA9.mp3\n",
          {{L"/m/\u00C9t\u00E9.mp3", L"Caf\u00E9", L"1"}, {L"/m/\u00E9.mp3", L"", L""}}},
-        {"plain: '#' lines are comments; an EXTINF line describes the next location only",
+        {"without a header: '#' lines are comments; an EXTINF line describes the next location only",
          "# Playlist written by Other Player\n#EXTINF:3,Song A\na.wav\n#EXTINF:5,Song D\nd.wav\n"
          "Intro: Overture.wav\n#\n# note\n",
-         {{L"a.wav", L"Song A", L"3"}, {L"d.wav", L"Song D", L"5"},
-          {L"Intro: Overture.wav", L"Intro: Overture.wav", L"-1"}}},
+         {{L"a.wav", L"Song A", L"3"}, {L"d.wav", L"Song D", L"5"}, {L"Intro: Overture.wav", L"", L""}}},
+        {"a comment after the locations counts too", "a.wav\nb.wav\n# written by hand\n",
+         {{L"a.wav", L"", L""}, {L"b.wav", L"", L""}}},
         {"plain: relative paths stay relative, blanks are skipped, the last line needs no line end",
          "\n../b.ogg\n\n  c.wav",
          {{L"../b.ogg", L"../b.ogg", L"-1"}, {L"  c.wav", L"  c.wav", L"-1"}}},
@@ -74,8 +75,8 @@ TEST(M3uSerializerTest, ReadsTheFixtures)
         {"a line of 1000 bytes is skipped whole; 999 bytes are kept",
          longLine + "\n" + longestLine + "\r\nb.mp3\n",
          {{PlaybackTest::W(longestLine), PlaybackTest::W(longestLine), L"-1"}, {L"b.mp3", L"b.mp3", L"-1"}}},
-        {"an overlong first line is no EXTM3U header", "#EXTM3U" + longLine + "\n#EXTINF:1,T\na.mp3\nb.mp3\n",
-         {{L"a.mp3", L"T", L"1"}, {L"b.mp3", L"b.mp3", L"-1"}}},
+        {"an overlong first line is no EXTM3U header", "#EXTM3U" + longLine + "\na.mp3\n",
+         {{L"a.mp3", L"a.mp3", L"-1"}}},
         {"an empty file", "", {}},
     };
     for (const Case& c : cases) {
