@@ -46,6 +46,15 @@ bool IsDrivePath(const std::string& text)
            text[1] == ':' && (text[2] == '\\' || text[2] == '/');
 }
 
+bool HasControlCharacter(const std::string& text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 std::string WithForwardSlashes(std::string text)
 {
     for (char& c : text) {
@@ -167,6 +176,9 @@ std::wstring PlaylistEntryLocations::Resolve(const std::wstring& written) const
     if (text.empty())
         return std::wstring();
     const Helpers::UriParts parts = Helpers::UriParts::Parse(text);
+    // A URI escapes what is no text; a raw line break in one is no address.
+    if ((mUris || IsUri(parts)) && HasControlCharacter(text))
+        return std::wstring();
     if (IsUri(parts)) {
         std::wstring path;
         if (IsAsciiNamed(parts.scheme, "file"))

@@ -46,6 +46,10 @@ TEST(PlaylistEntryLocationsTest, EntriesPointFromWhereTheListIs)
         {"a list from the web: an XSPF reference keeps its escapes", L"http://h/l/mix.xspf", L"xspf",
          L"b%20c.flac", L"http://h/l/b%20c.flac"},
         {"a list given as a file URI", L"file:///m/l/mix.m3u", L"m3u", L"a.mp3", L"/m/l/a.mp3"},
+        {"a raw line break in an XSPF location names nothing", L"http://h/l/mix.xspf", L"xspf",
+         L"a\n(0:0:0) | ERROR | b.mp3", L""},
+        {"nor in an address", L"/m/mix.m3u", L"m3u", L"http://h/a\rb.mp3", L""},
+        {"a control character in a path is the file's", L"/m/mix.m3u", L"m3u", L"a\tb.mp3", L"/m/a\tb.mp3"},
         {"nothing written", L"/m/mix.m3u", L"m3u", L"", L""},
     };
     for (const auto& c : cases) {
