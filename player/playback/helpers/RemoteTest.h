@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helpers/LowerText.h"
 #include "services/PathManager.h"
 
 #include <string>
@@ -17,14 +18,7 @@ inline bool IsRemote(const std::wstring& location)
 // remote locations and https ones (any letter case).
 inline bool IsWebLocation(const std::wstring& location)
 {
-    if (IsRemote(location))
-        return true;
-    std::wstring scheme = location.substr(0, 8);
-    for (wchar_t& c : scheme) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return scheme == L"https://";
+    return IsRemote(location) || LowerText(location.substr(0, 8)) == L"https://";
 }
 
 }  // namespace Sonvia::Services
