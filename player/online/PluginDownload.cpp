@@ -9,6 +9,7 @@
 #include "WebClient.h"
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
+#include "helpers/LogText.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
@@ -266,7 +267,7 @@ bool PluginManager::DownloadPlugin(const std::wstring& url)
     std::wstring wideName;
     if (!Helpers::TryFromUtf8(name, wideName) || !Net::IsSafeFileName(wideName) || name[0] == '.' ||
         Extension(name) != "so") {
-        LogError(L"Plugin Manager: not a plug-in library name: " + url);
+        LogError(L"Plugin Manager: not a plug-in library name: " + Helpers::LogQuoted(url));
         ShowMessage(kFailedDownload);
         return false;
     }
@@ -302,7 +303,7 @@ bool PluginManager::Install(const std::wstring& url, const std::wstring& target,
             signature = buffer.Text();
         }
     } catch (const Exception& error) {
-        LogError(L"Plugin Manager: " + url + L": " + error.GetMessage());
+        LogError(L"Plugin Manager: " + Helpers::LogQuoted(url) + L": " + error.GetMessage());
     }
     if (!fetched) {
         ShowMessage(kFailedDownload);
@@ -311,7 +312,8 @@ bool PluginManager::Install(const std::wstring& url, const std::wstring& target,
 
     const bool genuine = PluginSignature::Verify(library, signature, key);
     if (!genuine)
-        LogError(L"Plugin Manager: the signature of " + url + L" does not match; the download was deleted");
+        LogError(L"Plugin Manager: the signature of " + Helpers::LogQuoted(url) +
+                 L" does not match; the download was deleted");
     const std::string destination = Helpers::ToUtf8(update ? target + L".new" : target);
     bool kept = false;
     if (genuine) {

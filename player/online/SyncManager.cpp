@@ -11,6 +11,7 @@
 #include "errors/WebException.h"
 #include "helpers/CoreLog.h"
 #include "helpers/Guid.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 
 #include <curl/curl.h>
@@ -256,7 +257,8 @@ bool SyncManager::CopyLocal(const std::wstring& source, const std::wstring& targ
     if (error) {
         std::error_code ignored;
         fs::remove(part, ignored);
-        Helpers::CoreLog::LogError(L"Sync Manager: could not copy " + source + L" to " + target + L": " +
+        Helpers::CoreLog::LogError(L"Sync Manager: could not copy " + Helpers::LogQuoted(source) + L" to " +
+                                   Helpers::LogQuoted(target) + L": " +
                                    Helpers::FromUtf8(error.message()));
         return false;
     }
@@ -269,7 +271,7 @@ std::wstring SyncManager::DownloadSkin(const std::wstring& source, const std::ws
     const std::wstring name = Net::WebClient::GetFileName(source);
     if (!Net::IsSafeFileName(name) || !Net::HasPackageExtension(name)) {
         if (!name.empty())
-            Helpers::CoreLog::LogError(L"Sync Manager: not an Echoverse package name: " + name);
+            Helpers::CoreLog::LogError(L"Sync Manager: not an Echoverse package name: " + Helpers::LogQuoted(name));
         return std::wstring();
     }
     const std::wstring target = mHost.GetSkinsFolder() + L"/" + name;
@@ -278,7 +280,8 @@ std::wstring SyncManager::DownloadSkin(const std::wstring& source, const std::ws
 
     if (IsFile(source)) {
         if (local != LocalSource::Allowed) {
-            Helpers::CoreLog::LogError(L"Sync Manager: a local file was refused as a download source: " + source);
+            Helpers::CoreLog::LogError(L"Sync Manager: a local file was refused as a download source: " +
+                                       Helpers::LogQuoted(source));
             return std::wstring();
         }
         if (!CopyLocal(source, target))
@@ -318,7 +321,7 @@ std::wstring SyncManager::DownloadVisualFile(const std::wstring& source, LocalSo
         name = guid.GetText() + (dot == std::wstring::npos ? L"" : L"." + extension);
     }
     if (!Net::IsSafeFileName(name)) {
-        Helpers::CoreLog::LogError(L"Sync Manager: not a visual file name: " + name);
+        Helpers::CoreLog::LogError(L"Sync Manager: not a visual file name: " + Helpers::LogQuoted(name));
         return std::wstring();
     }
 
@@ -334,7 +337,8 @@ std::wstring SyncManager::DownloadVisualFile(const std::wstring& source, LocalSo
 
     if (IsFile(source)) {
         if (local != LocalSource::Allowed) {
-            Helpers::CoreLog::LogError(L"Sync Manager: a local file was refused as a download source: " + source);
+            Helpers::CoreLog::LogError(L"Sync Manager: a local file was refused as a download source: " +
+                                       Helpers::LogQuoted(source));
             return std::wstring();
         }
         if (!CopyLocal(source, path))

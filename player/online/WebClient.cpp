@@ -4,6 +4,7 @@
 #include "Reachability.h"
 #include "TransferHandle.h"
 #include "errors/WebException.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 
 #include <cstdio>
@@ -136,7 +137,7 @@ bool WebClient::GetToStream(TransferHandle& handle, const std::string& url, std:
     handle.SetCallback(CURLOPT_WRITEFUNCTION, &WriteToStream);
     handle.SetOption(CURLOPT_WRITEDATA, static_cast<void*>(&target));
     handle.SetOption(CURLOPT_FOLLOWLOCATION, 1L);
-    return handle.Perform(L"Downloading " + Helpers::FromUtf8(url));
+    return handle.Perform(L"Downloading " + Helpers::LogQuoted(Helpers::FromUtf8(url)));
 }
 
 bool WebClient::Fail(const TransferHandle& handle, const std::wstring& message, int code)
@@ -167,7 +168,7 @@ bool WebClient::DownloadToFile(TransferHandle& handle, const std::string& url, c
         handle.SetCallback(CURLOPT_WRITEFUNCTION, &WriteToStream);
         handle.SetOption(CURLOPT_WRITEDATA, static_cast<void*>(&target));
         handle.SetOption(CURLOPT_FOLLOWLOCATION, 1L);
-        done = handle.Perform(L"Downloading " + Helpers::FromUtf8(url));
+        done = handle.Perform(L"Downloading " + Helpers::LogQuoted(Helpers::FromUtf8(url)));
     } catch (const WebException& error) {
         failure = error.GetMessage();
         failureCode = error.GetResultCode();
@@ -229,7 +230,7 @@ bool WebClient::PostForm(const char* url, bool quiet)
         handle.SetOption(CURLOPT_MIMEPOST, static_cast<void*>(form));
         handle.SetCallback(CURLOPT_WRITEFUNCTION, &DiscardAnswer);
         handle.SetOption(CURLOPT_WRITEDATA, static_cast<void*>(&answerBytes));
-        done = handle.Perform(L"Uploading " + Helpers::FromUtf8(address));
+        done = handle.Perform(L"Uploading " + Helpers::LogQuoted(Helpers::FromUtf8(address)));
         mLastResultCode = handle.GetResultCode();
     } catch (const Exception& error) {
         if (const auto* transfer = dynamic_cast<const WebException*>(&error))

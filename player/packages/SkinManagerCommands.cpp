@@ -7,6 +7,7 @@
 #include "SkinManagerHost.h"
 
 #include "core/CoreImp.h"
+#include "helpers/LogText.h"
 #include "services/LogManager.h"
 #include "services/StatusManager.h"
 
@@ -41,7 +42,7 @@ bool SkinManager::ExecuteCommand(const std::wstring& command, std::map<std::wstr
     if (IO::SkinLocations::IsWebAddress(address))
         local = mHost.DownloadSkin(address, referrer);
     else
-        LogManager::GetInstance()->LogError(L"Echoverse Manager: \"load\" refused " + address +
+        LogManager::GetInstance()->LogError(L"Echoverse Manager: \"load\" refused " + Helpers::LogQuoted(address) +
                                             L": only http, https and ftp addresses are downloaded.");
 
     if (!IO::SkinLocations::IsFile(local)) {

@@ -6,6 +6,7 @@
 #include "core/IServiceCatalog.h"
 #include "errors/Exception.h"
 #include "errors/SkinException.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 #include "helpers/Version.h"
 #include "services/ActionManager.h"
@@ -157,9 +158,9 @@ bool CommandManager::ExecuteCommand(const std::wstring& command, const std::wstr
     try {
         return Execute(command, argumentText);
     } catch (const Exception& error) {
-        Refuse(L"\"" + command + L"\" failed: " + error.GetMessage());
+        Refuse(Helpers::LogQuoted(command) + L" failed: " + error.GetMessage());
     } catch (const std::exception& error) {
-        Refuse(L"\"" + command + L"\" failed: " + Helpers::FromUtf8(error.what()));
+        Refuse(Helpers::LogQuoted(command) + L" failed: " + Helpers::FromUtf8(error.what()));
     }
     return false;
 }
@@ -175,7 +176,7 @@ bool CommandManager::Execute(const std::wstring& command, const std::wstring& ar
             return false;
         }
         if (!ReadTruncatedNumber(arguments[1], action)) {
-            Refuse(L"\"ExecuteAction\": \"" + arguments[1] + L"\" is not an action number.");
+            Refuse(L"\"ExecuteAction\": " + Helpers::LogQuoted(arguments[1]) + L" is not an action number.");
             return false;
         }
         ActionManager* actions = CoreImp::Get().GetActionManager();
@@ -186,12 +187,12 @@ bool CommandManager::Execute(const std::wstring& command, const std::wstring& ar
 
     if (command == L"PlayFile" || command == L"LoadSkin") {
         if (arguments.empty() || arguments[0].empty()) {
-            Refuse(L"\"" + command + L"\" needs a location.");
+            Refuse(Helpers::LogQuoted(command) + L" needs a location.");
             return false;
         }
         ICommandHost* host = Host();
         if (host == nullptr) {
-            Refuse(L"\"" + command + L"\": nothing can play or load it now.");
+            Refuse(Helpers::LogQuoted(command) + L": nothing can play or load it now.");
             return false;
         }
         if (command == L"PlayFile") {
@@ -214,7 +215,7 @@ bool CommandManager::Execute(const std::wstring& command, const std::wstring& ar
 
     ICommandGroup* engine = Group(L"ae");
     if (engine == nullptr) {
-        Refuse(L"\"" + command + L"\": no group takes it.");
+        Refuse(Helpers::LogQuoted(command) + L": no group takes it.");
         return false;
     }
     return engine->ExecuteCommand(command, arguments);
@@ -293,9 +294,9 @@ std::wstring CommandManager::ExecuteUrl(const std::wstring& url, int* schemeFlag
     try {
         return DispatchUrl(url, schemeFlag);
     } catch (const Exception& error) {
-        Refuse(L"The address " + url + L" failed: " + error.GetMessage());
+        Refuse(L"The address " + Helpers::LogQuoted(url) + L" failed: " + error.GetMessage());
     } catch (const std::exception& error) {
-        Refuse(L"The address " + url + L" failed: " + Helpers::FromUtf8(error.what()));
+        Refuse(L"The address " + Helpers::LogQuoted(url) + L" failed: " + Helpers::FromUtf8(error.what()));
     }
     return std::wstring();
 }
@@ -324,7 +325,7 @@ std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFla
     if (schemeFlag != nullptr)
         *schemeFlag = scheme;
     if (!valid) {
-        Refuse(L"The address " + url + L" has a malformed query; nothing was done.");
+        Refuse(L"The address " + Helpers::LogQuoted(url) + L" has a malformed query; nothing was done.");
         return std::wstring();
     }
     if (baseUrl.empty())
@@ -344,7 +345,8 @@ std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFla
         if (ICommandGroup* target = Group(group))
             target->ExecuteCommand(command, parameters);
         else
-            Refuse(L"The address " + url + L" names the group \"" + group + L"\", which nobody serves.");
+            Refuse(L"The address " + Helpers::LogQuoted(url) + L" names the group " + Helpers::LogQuoted(group) +
+                   L", which nobody serves.");
         return Get(parameters, L"returnValue");
     }
 
@@ -357,10 +359,10 @@ std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFla
             if (echoverse && host != nullptr && !host->IsPlaying())
                 host->PlayCurrentEntry();
         } else {
-            Refuse(L"The address " + url + L" cannot be opened now.");
+            Refuse(L"The address " + Helpers::LogQuoted(url) + L" cannot be opened now.");
         }
     } else if (host == nullptr) {
-        Refuse(L"The address " + url + L" cannot be played now.");
+        Refuse(L"The address " + Helpers::LogQuoted(url) + L" cannot be played now.");
     } else if (scheme == 1) {
         host->PlayFile(text);
     } else {

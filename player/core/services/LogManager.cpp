@@ -2,6 +2,7 @@
 
 #include "core/CoreImp.h"
 #include "helpers/CoreLog.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 #include "services/ConfigurationManagerImpl.h"
 
@@ -160,8 +161,10 @@ void LogManager::LogError(const std::wstring& text)
 
 void LogManager::Write(int level, const std::wstring& text)
 {
+    // Whatever a line carries (an address inside an error text too), no password reaches the log.
+    const std::wstring line = Helpers::WithoutCredentials(text);
     std::lock_guard<std::mutex> guard(mLock);
-    WriteLocked(level, text);
+    WriteLocked(level, line);
 }
 
 void LogManager::WriteLocked(int level, const std::wstring& text)

@@ -1,6 +1,7 @@
-// Guid, RandomInRange and the shortened label's text.
+// Guid, RandomInRange, the shortened label's text and outside text in log lines.
 #include "helpers/EllipsizeText.h"
 #include "helpers/Guid.h"
+#include "helpers/LogText.h"
 #include "helpers/RandomInRange.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,47 @@ TEST(EllipsizeText, ShortensOnlyWhatDoesNotFit)
     std::wstring shown;
     EXPECT_FALSE(Sonvia::Helpers::EllipsizeText(L"", {}, 5, shown));
     EXPECT_EQ(L"", shown);
+}
+
+TEST(LogText, AddressesLoseTheirUserAndPassword)
+{
+    const struct {
+        const wchar_t* text;
+        const wchar_t* logged;
+    } cases[] = {
+        {L"http://user:secret@host/a.mp3", L"http://host/a.mp3"},
+        {L"FTP://user@host:21", L"FTP://host:21"},
+        {L"https://u:p@ss@host?x=a@b#c@d", L"https://host?x=a@b#c@d"},
+        {L"Downloading http://a:b@one/ and sns://c:d@two/x", L"Downloading http://one/ and sns://two/x"},
+        {L"http://host/path@x", L"http://host/path@x"},
+        {L"mailto:user@host", L"mailto:user@host"},
+        {L"://user@host", L"://user@host"},
+        {L"http://@host/", L"http://host/"},
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.logged, Sonvia::Helpers::WithoutCredentials(c.text)) << c.text;
+}
+
+TEST(LogText, QuotedTextCannotEndTheLineOrTheQuotes)
+{
+    const struct {
+        std::wstring text;
+        std::wstring logged;
+    } cases[] = {
+        {L"/music/a.mp3", L"\"/music/a.mp3\""},
+        {L"a\n    (0:0:0) | ERROR | forged", L"\"a\\n    (0:0:0) | ERROR | forged\""},
+        {std::wstring(L"nul\0byte", 8), L"\"nul\\0byte\""},
+        {L"cr\rtab\tesc\x1b del\x7f nel\x85", L"\"cr\\rtab\\tesc\\x1b del\\x7f nel\\x85\""},
+        {L"line\u2028para\u2029", L"\"line\\u2028para\\u2029\""},
+        {std::wstring(1, static_cast<wchar_t>(0xD800)) + std::wstring(1, static_cast<wchar_t>(0x110000)),
+         L"\"\\ud800\\U00110000\""},
+        {L"say \"hi\" \\ bye", L"\"say \\\"hi\\\" \\\\ bye\""},
+        {L"caf\u00e9 \u266b", L"\"caf\u00e9 \u266b\""},
+        {L"http://user:secret@radio.example/live\n", L"\"http://radio.example/live\\n\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.logged, Sonvia::Helpers::LogQuoted(c.text));
 }
 
 }  // namespace

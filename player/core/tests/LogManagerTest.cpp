@@ -137,6 +137,22 @@ TEST_F(LogManagerTest, TraceLevelWritesTraceLinesAndWorkersLogSafely)
         EXPECT_NE(std::string::npos, text.find("worker " + std::to_string(t) + " line 199"));
 }
 
+TEST_F(LogManagerTest, NoLineWritesTheUserAndPasswordOfAnAddress)
+{
+    SetWord(L"trace");
+    LogManager* log = LogManager::GetInstance();
+    log->LogError(L"kept: http://user:secret@radio.example/live failed");
+    ConnectEngine();
+    log->Initialize();
+    log->LogTrace(L"ftp://me:secret@files.example/a.m3u and https://secret@host/x");
+    Sonvia::Helpers::CoreLog::LogError(L"WebClient Error: http://a:secret@host/ cannot be reached");
+    const std::string text = AppLog();
+    EXPECT_EQ(std::string::npos, text.find("secret")) << text;
+    EXPECT_NE(std::string::npos, text.find("kept: http://radio.example/live failed")) << text;
+    EXPECT_NE(std::string::npos, text.find("ftp://files.example/a.m3u and https://host/x")) << text;
+    EXPECT_NE(std::string::npos, text.find("WebClient Error: http://host/ cannot be reached")) << text;
+}
+
 TEST_F(LogManagerTest, WithoutAnEngineItStaysUnconnected)
 {
     LogManager* log = LogManager::GetInstance();

@@ -6,6 +6,7 @@
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
 #include "helpers/CoreLog.h"
+#include "helpers/LogText.h"
 #include "helpers/ScopedStatus.h"
 #include "services/PathManager.h"
 
@@ -175,14 +176,14 @@ wxDirTraverseResult FileImporter::OnOpenError(const wxString& folder)
 
 void FileImporter::SkipFolder(const std::wstring& folder)
 {
-    LogError(L"the folder \"" + folder + L"\" cannot be read; it was skipped.");
+    LogError(L"the folder " + Helpers::LogQuoted(folder) + L" cannot be read; it was skipped.");
     ShowStatus(L"Skipped \"" + folder + L"\": it cannot be read");
     ++mFoldersSkipped;
 }
 
 void FileImporter::LeaveOut(const std::wstring& path, const std::wstring& reason)
 {
-    LogError(L"\"" + path + L"\" was left out: " + reason);
+    LogError(Helpers::LogQuoted(path) + L" was left out: " + reason);
     ++mFilesLeftOut;
 }
 

@@ -4,6 +4,7 @@
 #include "Library.h"
 
 #include "helpers/CoreLog.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 
 #include <sqlite3.h>
@@ -16,7 +17,7 @@ namespace
 
 void LogUnitFailure(const std::wstring& what, const std::wstring& reason)
 {
-    Helpers::CoreLog::LogError(L"Import: \"" + what + L"\" was not imported: " + reason);
+    Helpers::CoreLog::LogError(L"Import: " + Helpers::LogQuoted(what) + L" was not imported: " + reason);
 }
 
 } // namespace

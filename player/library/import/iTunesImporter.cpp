@@ -5,6 +5,7 @@
 
 #include "core/CoreImp.h"
 #include "helpers/CoreLog.h"
+#include "helpers/LogText.h"
 #include "helpers/ScopedStatus.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
@@ -139,7 +140,7 @@ void iTunesImporter::ParseLibrary(const std::wstring& path, API::IProgressCallba
     }
     if (!file.is_open() || file.bad())
     {
-        LogError(L"\"" + path + L"\" cannot be read.");
+        LogError(Helpers::LogQuoted(path) + L" cannot be read.");
         mUnreadable = L"the file cannot be read";
         return;
     }
@@ -355,7 +356,8 @@ void iTunesImporter::ImportTrack(const TrackFields& fields, API::MetaMap& record
     {
         --mAccepted;
         ++mDamagedTracks;
-        LogError(L"a track was left out: its location \"" + location + L"\" holds bytes that are not text.");
+        LogError(L"a track was left out: its location " + Helpers::LogQuoted(location) +
+                 L" holds bytes that are not text.");
         return;
     }
     // A song must have a name; iTunes shows the file's.
@@ -408,7 +410,7 @@ void iTunesImporter::ImportPlaylist(const TiXmlElement* playlist, ImportBatch& b
             // import nor be replaced by the next one.
             if (!haveId)
             {
-                LogError(L"the playlist \"" + name + L"\" has no id and was left out.");
+                LogError(L"the playlist " + Helpers::LogQuoted(name) + L" has no id and was left out.");
                 return;
             }
             std::vector<long> trackIds;

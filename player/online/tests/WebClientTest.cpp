@@ -178,6 +178,27 @@ TEST_F(WebClientTest, CookieValuesCannotEndTheHeaderAndNeverReachTheLog)
     EXPECT_EQ(std::wstring::npos, LogLines::All().find(L"se;cret"));
 }
 
+TEST_F(WebClientTest, AUserAndPasswordInAnAddressNeverReachTheLog)
+{
+    service.addFile("/lists/a.m3u", "a.mp3\n");
+    const auto withUser = [this](const std::string& path) {
+        const std::string url = service.url(path);
+        return url.substr(0, url.find("://") + 3) + "user:secret@" + url.substr(url.find("://") + 3);
+    };
+    EXPECT_TRUE(WebClient(true).DownloadFile(Wide(withUser("/lists/a.m3u")), Wide(Target("a.m3u"))));
+    EXPECT_FALSE(WebClient(true).DownloadFile(Wide(withUser("/lists/missing.m3u")), Wide(Target("b.m3u"))));
+    EXPECT_TRUE(WebClient(true).PostForm(withUser(sonvia::test::FakeOnlineService::UploadPath).c_str(), true));
+    const std::wstring log = LogLines::All();
+    EXPECT_EQ(std::wstring::npos, log.find(L"secret")) << Helpers::ToUtf8(log);
+    EXPECT_NE(std::wstring::npos, log.find(L"BEGIN: Downloading \"" + Url("/lists/a.m3u") + L"\"\n"))
+        << Helpers::ToUtf8(log);
+    EXPECT_NE(std::wstring::npos, log.find(L"END: Downloading \"" + Url("/lists/missing.m3u") + L"\"\n"))
+        << Helpers::ToUtf8(log);
+    EXPECT_NE(std::wstring::npos,
+              log.find(L"END: Uploading \"" + Url(sonvia::test::FakeOnlineService::UploadPath) + L"\"\n"))
+        << Helpers::ToUtf8(log);
+}
+
 TEST_F(WebClientTest, CookiesGoOnlyToTheServiceOverHttpsOrToTheLoopbackAddress)
 {
     settings.Set(L"ServiceHost", L"www.example.test");

@@ -172,6 +172,9 @@ public:
     void GetAudioFileInfo(const std::wstring& path, API::IMetadata* out);
     // The tags of a loaded source.
     void ReadSourceInfo(API::IMetadata* out, int source);
+    // What a stream that opened as source 0 tells of itself: a title only
+    // when it sent one, and no length.
+    void ReadStreamInfo(API::IMetadata* out);
 
     // The position of the last name in the list equal to name; -1 when none.
     static int FindOutputDevice(const std::vector<std::wstring>& names, const std::wstring& name);

@@ -7,6 +7,7 @@
 #include "engine/SourceEventArgs.h"
 #include "engine/VolumeCurve.h"
 
+#include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 
 #include "IAudioEngine.h"
@@ -28,33 +29,11 @@ constexpr int kChannelNumbers = static_cast<int>(std::size(SNV_AudioFileChannels
 
 const wchar_t* const kProtectedStream = L"Protected Stream";
 
-// An internet location, which the engine opens as a stream on its own thread:
-// the path service's remote locations (HTTP, FTP) and HTTPS, which the input
-// module streams as well.
-bool IsStream(const std::wstring& location)
-{
-    if (IsRemote(location))
-        return true;
-    std::wstring scheme = location.substr(0, 8);
-    for (wchar_t& c : scheme) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return scheme == L"https://";
-}
-
 // The location as the engine writes it into its error texts: without user,
 // password, query and fragment.
 std::wstring AsInErrorText(const std::wstring& location)
 {
-    std::wstring text = location.substr(0, location.find_first_of(L"?#"));
-    const size_t scheme = text.find(L"://");
-    const size_t hostStart = scheme == std::wstring::npos ? 0 : scheme + 3;
-    const size_t hostEnd = text.find(L'/', hostStart);
-    const size_t at = text.rfind(L'@', hostEnd);
-    if (at != std::wstring::npos && at >= hostStart && (hostEnd == std::wstring::npos || at < hostEnd))
-        text.erase(hostStart, at + 1 - hostStart);
-    return text;
+    return Helpers::WithoutCredentials(location.substr(0, location.find_first_of(L"?#")));
 }
 
 int Truncated(float value)
@@ -79,7 +58,8 @@ void Engine::LoadFile(std::wstring path)
         mHost.ShowMessage(PlaylistSerializerRegistry::NoValidEntryMessage);
         return;
     }
-    if (IsStream(path)) {
+    // An internet location: the engine opens it as a stream on its own thread.
+    if (IsWebLocation(path)) {
         LoadFileAsync(path);
         return;
     }
@@ -143,7 +123,7 @@ void Engine::CompleteAsyncLoad()
             mLoadCallback(1, error, &metadata, mLoadCallbackUser);
         }
     } else if (result == mAsyncPath) {
-        ReadSourceInfo(&metadata, 0);
+        ReadStreamInfo(&metadata);
         const int count = Truncated(ReadValue(kChannelsOut, 0));
         const int length = Truncated(ReadValue(kLengthOut, 0));
         if (IAudioEngine* engine = SNV_GetEngineInstance())

@@ -217,6 +217,29 @@ void Engine::ReadSourceInfo(API::IMetadata* out, int source)
     FillMetadata(ReadTextList(kAudioFileInfo, source), out);
 }
 
+void Engine::ReadStreamInfo(API::IMetadata* out)
+{
+    if (out == nullptr)
+        return;
+    std::vector<std::wstring> list;
+    {
+        std::lock_guard<std::mutex> guard(mFileInfoLock);
+        list = ReadTextList(kAudioFileInfo, 0);
+    }
+    // The input module names a stream after its address first (".../live"
+    // is "live"): only a later NAME is a title the stream sent (a tag in its
+    // first bytes, the station's name). Its TIME is the length of the bytes
+    // fetched, which is not the stream's.
+    std::vector<std::wstring> sent;
+    for (size_t n = 0; n + 1 < list.size(); n += 2) {
+        if (list[n] == L"TIME" || (n == 0 && list[n] == L"NAME"))
+            continue;
+        sent.push_back(list[n]);
+        sent.push_back(list[n + 1]);
+    }
+    FillMetadata(sent, out);
+}
+
 void Engine::FillMetadata(const std::vector<std::wstring>& list, API::IMetadata* out)
 {
     for (size_t n = 0; n + 1 < list.size(); n += 2) {

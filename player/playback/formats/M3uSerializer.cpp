@@ -74,33 +74,36 @@ void M3uSerializer::Deserialize(std::istream& in)
     PlaylistLineReader reader(in);
     std::string line;
     bool tooLong = false;
-    if (!reader.Next(line, tooLong))
-        return;
-
-    if (tooLong || line.find("EXTM3U") == std::string::npos) {
-        do {
-            if (tooLong)
-                LogLongLine();
-            if (tooLong || line.empty())
-                continue;
-            const std::wstring text = Decode(line);
-            AddEntry(mEntries, text, text, L"-1");
-        } while (reader.Next(line, tooLong));
-        return;
-    }
-
-    // Values of an EXTINF line carry over to every later location until the next one.
+    bool first = true;
+    bool plain = true;
+    // What an EXTINF line gave, for the next location only.
     std::wstring duration;
     std::wstring title;
     while (reader.Next(line, tooLong)) {
-        if (tooLong)
+        const bool header = first && !tooLong && line.find("EXTM3U") != std::string::npos;
+        first = false;
+        if (tooLong) {
             LogLongLine();
-        if (tooLong || line.empty())
             continue;
-        if (StartsWithIgnoringCase(line, "#EXTINF"))
-            ReadExtInf(Decode(line), duration, title);
-        else if (line[0] != '#')
-            AddEntry(mEntries, Decode(line), title, duration);
+        }
+        if (line.empty())
+            continue;
+        if (header || line[0] == '#') {
+            plain = false;
+            if (StartsWithIgnoringCase(line, "#EXTINF"))
+                ReadExtInf(Decode(line), duration, title);
+            continue;
+        }
+        AddEntry(mEntries, Decode(line), title, duration);
+        duration.clear();
+        title.clear();
+    }
+    // A list without any '#' line: each location is its own title, of unknown length.
+    if (plain) {
+        for (API::MetaMap& entry : mEntries) {
+            entry[API::NAME] = entry[API::LOCATION];
+            entry[API::TIME] = L"-1";
+        }
     }
 }
 

@@ -6,12 +6,14 @@
 
 namespace Sonvia::Services {
 
-// M3U playlists, read only. A first line holding "EXTM3U" makes the rest
-// extended M3U, where each "#EXTINF" line gives the duration and title of the
-// locations after it and no other line beginning with '#' is an entry
-// (directives and comments); otherwise every non-empty line is a location,
-// comment lines included. Locations stay exactly as written. "m3u8" lists
-// are UTF-8; in an "m3u" list a line that is no UTF-8 is read as Latin-1.
+// M3U playlists, read only. Every non-empty line that does not begin with '#'
+// is a location, kept exactly as written; a line beginning with '#' is a
+// directive or a comment, never an entry, and a first line holding "EXTM3U"
+// is the header. An "#EXTINF" line gives its duration and title to the next
+// location only; a location without one has neither. In a list without any
+// '#' line (nor header), each location is its own title and its duration is
+// "-1". "m3u8" lists are UTF-8; in an "m3u" list a line that is no UTF-8 is
+// read as Latin-1.
 class M3uSerializer : public IPlaylistSerializer {
 public:
     explicit M3uSerializer(const char* extension = "m3u") : mExtension(extension) {}

@@ -1,6 +1,7 @@
 #include "formats/PlaylistEntryLocations.h"
 
 #include "helpers/FileNameParts.h"
+#include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/UriReference.h"
 #include "helpers/UriText.h"
@@ -43,6 +44,15 @@ bool IsDrivePath(const std::string& text)
 {
     return text.size() >= 3 && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) &&
            text[1] == ':' && (text[2] == '\\' || text[2] == '/');
+}
+
+bool HasControlCharacter(const std::string& text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
 }
 
 std::string WithForwardSlashes(std::string text)
@@ -159,10 +169,16 @@ std::string PlaylistEntryLocations::ResolveRelative(const std::string& relative)
 
 std::wstring PlaylistEntryLocations::Resolve(const std::wstring& written) const
 {
+    // A NUL would end the path early: a name it cannot be.
+    if (written.find(L'\0') != std::wstring::npos)
+        return std::wstring();
     const std::string text = Helpers::ToUtf8(written);
     if (text.empty())
         return std::wstring();
     const Helpers::UriParts parts = Helpers::UriParts::Parse(text);
+    // A URI escapes what is no text; a raw line break in one is no address.
+    if ((mUris || IsUri(parts)) && HasControlCharacter(text))
+        return std::wstring();
     if (IsUri(parts)) {
         std::wstring path;
         if (IsAsciiNamed(parts.scheme, "file"))
@@ -200,11 +216,16 @@ PlaylistEntryLocations::Entry PlaylistEntryLocations::Prepare(API::MetaMap& reco
     }
     const std::wstring resolved = Resolve(written);
     if (resolved.empty()) {
-        why = L"\"" + written + L"\" names nothing that can be played";
+        why = Helpers::LogQuoted(written) + L" names nothing that can be played";
         return Entry::NoLocation;
     }
+    // Before anything looks at this machine's files for it.
+    if (mRemote && !IsWebLocation(resolved)) {
+        why = Helpers::LogQuoted(resolved) + L" is not a web location";
+        return Entry::NotWeb;
+    }
     if (IsLocal(resolved) && !IsRegularFile(resolved)) {
-        why = L"\"" + resolved + L"\" does not exist";
+        why = Helpers::LogQuoted(resolved) + L" does not exist";
         return Entry::Missing;
     }
     record[API::LOCATION] = resolved;

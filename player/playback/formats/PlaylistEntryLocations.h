@@ -23,12 +23,15 @@ public:
     // that can be played.
     std::wstring Resolve(const std::wstring& written) const;
 
-    enum class Entry { Ready, NoLocation, Missing };
+    enum class Entry { Ready, NoLocation, NotWeb, Missing };
     // Makes an entry record ready to become a song: LOCATION resolved, a NAME
     // that is missing or only repeats the location replaced by the file's
     // name, TIME in milliseconds ("-1000" for unknown or a stream; none when
-    // it is no number). A local file that does not exist is Missing. Unless
-    // Ready, `why` tells what is wrong with the entry.
+    // it is no number). A list from the web names only web locations (http,
+    // https, ftp): anything else in it is NotWeb, and nothing of this machine
+    // is looked at for it. A local file that does not exist is Missing.
+    // Unless Ready, `why` tells what is wrong with the entry, its texts
+    // quoted for a log line.
     Entry Prepare(API::MetaMap& record, std::wstring& why) const;
 
     // A location that is no URI: a path on this machine.

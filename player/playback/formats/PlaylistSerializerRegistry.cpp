@@ -6,6 +6,7 @@
 #include "formats/SpiffSerializer.h"
 #include "helpers/CoreLog.h"
 #include "helpers/FileNameParts.h"
+#include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "serialization/SerializationHelper.h"
@@ -134,7 +135,8 @@ PlaylistSerializerRegistry::PlayableLocation PlaylistSerializerRegistry::TakeFir
             location = entry[API::LOCATION];
             return PlayableLocation::FirstEntry;
         }
-        Helpers::CoreLog::LogError(L"The playlist \"" + location + L"\": " + why + L"; the entry is passed over.");
+        Helpers::CoreLog::LogError(L"The playlist " + Helpers::LogQuoted(location) + L": " + why +
+                                   L"; the entry is passed over.");
     }
     return PlayableLocation::NoValidEntry;
 }

@@ -2,6 +2,7 @@
 
 #include "formats/PlaylistLineReader.h"
 #include "helpers/CoreLog.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 
 #include <cerrno>
@@ -77,8 +78,8 @@ void PlsSerializer::Deserialize(std::istream& in)
 
         const long entryNumber = ReadNumber(number);
         if (entryNumber > MaxEntryNumber) {
-            Helpers::CoreLog::LogError(L"A PLS line for entry " + Helpers::FromUtf8(number) + L" (above " +
-                                       std::to_wstring(MaxEntryNumber) + L") was left out.");
+            Helpers::CoreLog::LogError(L"A PLS line for entry " + Helpers::LogQuoted(Helpers::FromUtf8(number)) +
+                                       L" (above " + std::to_wstring(MaxEntryNumber) + L") was left out.");
             continue;
         }
         const size_t index = entryNumber <= 0 ? 0 : static_cast<size_t>(entryNumber - 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helpers/LowerText.h"
 #include "services/PathManager.h"
 
 #include <string>
@@ -11,6 +12,13 @@ inline bool IsRemote(const std::wstring& location)
 {
     std::wstring scheme;
     return PathManager::IsRemote(location, scheme);
+}
+
+// A web location: what the web client fetches and the engine streams, the
+// remote locations and https ones (any letter case).
+inline bool IsWebLocation(const std::wstring& location)
+{
+    return IsRemote(location) || LowerText(location.substr(0, 8)) == L"https://";
 }
 
 }  // namespace Sonvia::Services

@@ -5,6 +5,7 @@
 #include "manager/PlaylistManager.h"
 
 #include "helpers/FileNameParts.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 #include "manager/PackageNames.h"
 #include "manager/PlaylistHost.h"
@@ -61,8 +62,8 @@ std::wstring AddressPart(const std::wstring& text)
 
 void LogRefusedAddress(const std::wstring& command, const std::wstring& url)
 {
-    LogManager::GetInstance()->LogError(L"Queue Manager: \"" + command + L"\" takes only web addresses; " + url +
-                                        L" was refused.");
+    LogManager::GetInstance()->LogError(L"Queue Manager: " + Helpers::LogQuoted(command) +
+                                        L" takes only web addresses; " + Helpers::LogQuoted(url) + L" was refused.");
 }
 
 }  // namespace

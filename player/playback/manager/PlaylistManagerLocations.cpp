@@ -7,6 +7,7 @@
 #include "formats/PlaylistSerializerRegistry.h"
 #include "helpers/FileNameParts.h"
 #include "helpers/Guid.h"
+#include "helpers/LogText.h"
 #include "helpers/LowerText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/UriText.h"
@@ -101,7 +102,7 @@ std::vector<API::MetaMap> PreparedEntries(std::vector<API::MetaMap>& records, co
         }
         if (entry == PlaylistEntryLocations::Entry::Missing)
             ++missing;
-        LogQueueError(L"the playlist \"" + list + L"\": " + why + L"; the entry is left out.");
+        LogQueueError(L"the playlist " + Helpers::LogQuoted(list) + L": " + why + L"; the entry is left out.");
     }
     return playable;
 }
@@ -304,12 +305,8 @@ int PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std:
     const PlaylistEntryLocations locations(remote ? location : path, PlaylistSerializerRegistry::ExtensionOf(path));
     size_t missing = 0;
     std::vector<API::MetaMap> playable = PreparedEntries(records, locations, location, missing);
-    if (remote) {
-        // Only once resolved is a relative entry known to be a web address.
+    if (remote)
         KeepWebLocations(playable, location);
-        // A file of this machine a web list names is left out for that, not as missing.
-        missing = 0;
-    }
 
     if (playable.empty()) {
         if (problem.empty() && records.empty())
@@ -318,9 +315,8 @@ int PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std:
             problem = L"none of its entries can be played" +
                       (missing > 0 ? L" (" + std::to_wstring(missing) + L" of them name files that do not exist)"
                                    : std::wstring());
-        const std::wstring text = L"The playlist \"" + location + L"\" could not be read: " + problem + L".";
-        LogQueueError(text);
-        mHost.ShowMessage(text);
+        LogQueueError(L"The playlist " + Helpers::LogQuoted(location) + L" could not be read: " + problem + L".");
+        mHost.ShowMessage(L"The playlist \"" + location + L"\" could not be read: " + problem + L".");
         return -1;
     }
 
@@ -372,7 +368,7 @@ bool PlaylistManager::OpenLocation(const std::wstring& location)
         }
         PlayEntry(playlistId, index, true);
     } catch (const Exception& error) {
-        LogQueueError(L"\"" + path + L"\" cannot be played: " + error.GetMessage());
+        LogQueueError(Helpers::LogQuoted(path) + L" cannot be played: " + error.GetMessage());
         mHost.ShowMessage(L"\"" + path + L"\" cannot be played: " + error.GetMessage());
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include "errors/Exception.h"
 #include "helpers/FileNameParts.h"
+#include "helpers/LogText.h"
 #include "manager/PackageFiles.h"
 #include "manager/PackageNames.h"
 #include "manager/PlaylistHost.h"
@@ -27,7 +28,8 @@ namespace Column = PlaylistViewColumn;
 
 void LogRefused(const std::wstring& package, const std::wstring& what)
 {
-    LogManager::GetInstance()->LogError(L"Queue Manager: the package " + package + L" holds " + what +
+    LogManager::GetInstance()->LogError(L"Queue Manager: the package " + Helpers::LogQuoted(package) + L" holds " +
+                                        what +
                                         L", which is not a plain file name; it was passed over.");
 }
 
@@ -46,7 +48,7 @@ bool PlaylistManager::ExportPlaylistPackage(int playlistId, const std::wstring& 
                                             std::wstring* reason)
 {
     auto fail = [&](const std::wstring& why) {
-        LogManager::GetInstance()->LogError(L"Queue Manager: the playlist package " + path +
+        LogManager::GetInstance()->LogError(L"Queue Manager: the playlist package " + Helpers::LogQuoted(path) +
                                             L" was not written: " + why);
         if (reason != nullptr)
             *reason = why;
@@ -128,11 +130,11 @@ int PlaylistManager::ImportPackage(const std::wstring& path)
         const std::wstring& skin = item.GetSkinLocation();
         const bool webSong = PackageNames::IsWebAddress(song);
         if (!song.empty() && !webSong && !PackageNames::IsSingleName(song)) {
-            LogRefused(path, L"the song \"" + song + L"\"");
+            LogRefused(path, L"the song " + Helpers::LogQuoted(song));
             continue;
         }
         if (!skin.empty() && !PackageNames::IsSingleName(skin)) {
-            LogRefused(path, L"the Echoverse \"" + skin + L"\"");
+            LogRefused(path, L"the Echoverse " + Helpers::LogQuoted(skin));
             continue;
         }
         API::MetaMap record;
@@ -159,7 +161,7 @@ void PlaylistManager::UnpackEntries(IO::ZipContainer& container, const std::wstr
         if (name == PackageNames::ManifestEntry)
             continue;
         if (!PackageNames::IsSingleName(name)) {
-            LogRefused(path, L"the entry \"" + name + L"\"");
+            LogRefused(path, L"the entry " + Helpers::LogQuoted(name));
             continue;
         }
         if (PackageNames::IsSkinEntry(name)) {

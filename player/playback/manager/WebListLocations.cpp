@@ -1,5 +1,6 @@
 #include "manager/WebListLocations.h"
 
+#include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "services/LogManager.h"
 
@@ -11,16 +12,18 @@ void KeepWebLocations(std::vector<API::MetaMap>& records, const std::wstring& li
 {
     const auto local = [&list](const API::MetaMap& record) {
         const auto location = record.find(API::LOCATION);
-        if (location == record.end() || location->second.empty() || IsRemote(location->second))
+        if (location == record.end() || location->second.empty() || IsWebLocation(location->second))
             return false;
-        LogManager::GetInstance()->LogError(L"Queue Manager: the list " + list + L" names \"" + location->second +
-                                            L"\", which is not a web location; it was left out.");
+        LogManager::GetInstance()->LogError(L"Queue Manager: the list " + Helpers::LogQuoted(list) + L" names " +
+                                            Helpers::LogQuoted(location->second) +
+                                            L", which is not a web location; it was left out.");
         return true;
     };
     records.erase(std::remove_if(records.begin(), records.end(), local), records.end());
     for (API::MetaMap& record : records) {
+        record.erase(API::SKIN_UUID);
         const auto skin = record.find(API::SKIN_LOCATION);
-        if (skin != record.end() && !IsRemote(skin->second))
+        if (skin != record.end() && !IsWebLocation(skin->second))
             record.erase(skin);
     }
 }

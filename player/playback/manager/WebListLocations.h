@@ -7,10 +7,13 @@
 
 namespace Sonvia::Services {
 
-// A list from the web names only web locations: an entry whose location is a
-// path of this machine is left out with a log line, and a local Echoverse is
-// taken off the entries kept, so that a page cannot have local files played,
-// stored or shown. list names the list in the log.
+// A list from the web names only web locations (http, https, ftp): an entry
+// whose location is anything else (a path of this machine) is left out with
+// a log line, and the entries kept lose what would pair them with an
+// Echoverse of this machine (a SKIN_LOCATION that is no web location, and
+// any SKIN_UUID, which finds the user's own Echoverse of that id), so that a
+// page can have no local file played, stored or shown. list names the list
+// in the log.
 void KeepWebLocations(std::vector<API::MetaMap>& records, const std::wstring& list);
 
 }  // namespace Sonvia::Services

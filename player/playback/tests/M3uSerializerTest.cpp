@@ -37,15 +37,16 @@ TEST(M3uSerializerTest, ReadsTheFixtures)
     const std::string longLine(1000, 'x');
     const std::string longestLine(999, 'y');
     const std::vector<Case> cases = {
-        {"extended: EXTINF values carry over to every later location",
-         "#EXTM3U\n#EXTINF:215,Title\n/music/a.mp3\nhttp://host/b.mp3\n",
-         {{L"/music/a.mp3", L"Title", L"215"}, {L"http://host/b.mp3", L"Title", L"215"}}},
-        {"extended: a location before any EXTINF has empty values; a later EXTINF replaces them",
+        {"extended: an EXTINF line describes the next location only",
+         "#EXTM3U\n#EXTINF:-1,Radio\nhttp://host/live\n/music/tagged.mp3\nIntro: Overture.mp3\n",
+         {{L"http://host/live", L"Radio", L"-1"}, {L"/music/tagged.mp3", L"", L""},
+          {L"Intro: Overture.mp3", L"", L""}}},
+        {"extended: a location before any EXTINF has empty values; the title may hold commas",
          "#EXTM3U\na.mp3\n#EXTINF:-1,Radio, live\nhttp://radio/\n",
          {{L"a.mp3", L"", L""}, {L"http://radio/", L"Radio, live", L"-1"}}},
-        {"extended: an EXTINF without a comma keeps the values it had",
-         "#EXTM3U\n#EXTINF:10,One\na.mp3\n#EXTINF:20\nb.mp3\n",
-         {{L"a.mp3", L"One", L"10"}, {L"b.mp3", L"One", L"10"}}},
+        {"extended: an EXTINF without a comma gives nothing; one before it still counts",
+         "#EXTM3U\n#EXTINF:10,One\na.mp3\n#EXTINF:20\nb.mp3\n#EXTINF:30,Three\n#EXTINF:40\nc.mp3\n",
+         {{L"a.mp3", L"One", L"10"}, {L"b.mp3", L"", L""}, {L"c.mp3", L"Three", L"30"}}},
         {"extended: EXTM3U may sit anywhere in the first line; no other line beginning with '#' is an entry",
          "\xEF\xBB\xBF  #EXTM3U x\n#PLAYLIST:Mix\n#EXTGRP:Rock\n#EXTALB:LP\n#extinf:7,Low\n#EXTVLCOPT:foo\n"
          "# a comment\n#\na.mp3\n",
@@ -53,10 +54,13 @@ TEST(M3uSerializerTest, ReadsTheFixtures)
         {"extended: EXTINF only where a line begins with it", "#EXTM3U\n/EXTINF/a.mp3\n",
          {{L"/EXTINF/a.mp3", L"", L""}}},
         {"a line that is no UTF-8 is Latin-1", "#EXTM3U\n#EXTINF:1,Caf\xE9\n/m/\xC9t\xE9.mp3\n/m/\xC3\xA9.mp3\n",
-         {{L"/m/\u00C9t\u00E9.mp3", L"Caf\u00E9", L"1"}, {L"/m/\u00E9.mp3", L"Caf\u00E9", L"1"}}},
-        {"plain: a path, then a comment line that is an entry too",
-         "/music/a.mp3\n# note\n",
-         {{L"/music/a.mp3", L"/music/a.mp3", L"-1"}, {L"# note", L"# note", L"-1"}}},
+         {{L"/m/\u00C9t\u00E9.mp3", L"Caf\u00E9", L"1"}, {L"/m/\u00E9.mp3", L"", L""}}},
+        {"without a header: '#' lines are comments; an EXTINF line describes the next location only",
+         "# Playlist written by Other Player\n#EXTINF:3,Song A\na.wav\n#EXTINF:5,Song D\nd.wav\n"
+         "Intro: Overture.wav\n#\n# note\n",
+         {{L"a.wav", L"Song A", L"3"}, {L"d.wav", L"Song D", L"5"}, {L"Intro: Overture.wav", L"", L""}}},
+        {"a comment after the locations counts too", "a.wav\nb.wav\n# written by hand\n",
+         {{L"a.wav", L"", L""}, {L"b.wav", L"", L""}}},
         {"plain: relative paths stay relative, blanks are skipped, the last line needs no line end",
          "\n../b.ogg\n\n  c.wav",
          {{L"../b.ogg", L"../b.ogg", L"-1"}, {L"  c.wav", L"  c.wav", L"-1"}}},
@@ -71,8 +75,8 @@ TEST(M3uSerializerTest, ReadsTheFixtures)
         {"a line of 1000 bytes is skipped whole; 999 bytes are kept",
          longLine + "\n" + longestLine + "\r\nb.mp3\n",
          {{PlaybackTest::W(longestLine), PlaybackTest::W(longestLine), L"-1"}, {L"b.mp3", L"b.mp3", L"-1"}}},
-        {"an overlong first line is no EXTM3U header", "#EXTM3U" + longLine + "\n#EXTINF:1,T\n",
-         {{L"#EXTINF:1,T", L"#EXTINF:1,T", L"-1"}}},
+        {"an overlong first line is no EXTM3U header", "#EXTM3U" + longLine + "\na.mp3\n",
+         {{L"a.mp3", L"a.mp3", L"-1"}}},
         {"an empty file", "", {}},
     };
     for (const Case& c : cases) {

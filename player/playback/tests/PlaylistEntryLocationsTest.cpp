@@ -46,6 +46,10 @@ TEST(PlaylistEntryLocationsTest, EntriesPointFromWhereTheListIs)
         {"a list from the web: an XSPF reference keeps its escapes", L"http://h/l/mix.xspf", L"xspf",
          L"b%20c.flac", L"http://h/l/b%20c.flac"},
         {"a list given as a file URI", L"file:///m/l/mix.m3u", L"m3u", L"a.mp3", L"/m/l/a.mp3"},
+        {"a raw line break in an XSPF location names nothing", L"http://h/l/mix.xspf", L"xspf",
+         L"a\n(0:0:0) | ERROR | b.mp3", L""},
+        {"nor in an address", L"/m/mix.m3u", L"m3u", L"http://h/a\rb.mp3", L""},
+        {"a control character in a path is the file's", L"/m/mix.m3u", L"m3u", L"a\tb.mp3", L"/m/a\tb.mp3"},
         {"nothing written", L"/m/mix.m3u", L"m3u", L"", L""},
     };
     for (const auto& c : cases) {
@@ -79,6 +83,8 @@ TEST(PlaylistEntryLocationsTest, AnEntryBecomesASongRecordOrIsToldWhyNot)
     PlaybackTest::WriteFile(folder.File("here.mp3"), "x");
     const PlaylistEntryLocations seconds(folder.WideFile("mix.m3u"), L"m3u");
     const PlaylistEntryLocations milliseconds(folder.WideFile("mix.xspf"), L"xspf");
+    const PlaylistEntryLocations web(L"http://h/l/mix.m3u", L"m3u");
+    const std::wstring here = folder.WideFile("here.mp3");
     const struct {
         const char* what;
         const PlaylistEntryLocations& list;
@@ -104,6 +110,20 @@ TEST(PlaylistEntryLocationsTest, AnEntryBecomesASongRecordOrIsToldWhyNot)
         {"a numbered gap of a PLS list", seconds, {}, Entry::NoLocation, L"(absent)", L"(absent)", L"(absent)"},
         {"a file on another host", seconds, {{LOCATION, L"file://server/a.mp3"}}, Entry::NoLocation,
          L"file://server/a.mp3", L"(absent)", L"(absent)"},
+        {"a NUL would cut the path short", seconds, {{LOCATION, here + std::wstring(1, L'\0') + L"x"}},
+         Entry::NoLocation, here + std::wstring(1, L'\0') + L"x", L"(absent)", L"(absent)"},
+        {"a list from the web: a file of this machine that exists", web, {{LOCATION, here}}, Entry::NotWeb, here,
+         L"(absent)", L"(absent)"},
+        {"a list from the web: one that does not", web, {{LOCATION, L"/no/such.mp3"}}, Entry::NotWeb,
+         L"/no/such.mp3", L"(absent)", L"(absent)"},
+        {"a list from the web: a file URI", web, {{LOCATION, L"file://" + here}}, Entry::NotWeb, L"file://" + here,
+         L"(absent)", L"(absent)"},
+        {"a list from the web: another scheme", web, {{LOCATION, L"rtsp://h/live"}}, Entry::NotWeb,
+         L"rtsp://h/live", L"(absent)", L"(absent)"},
+        {"a list from the web: https and ftp are web locations", web, {{LOCATION, L"HTTPS://h/a.mp3"}},
+         Entry::Ready, L"HTTPS://h/a.mp3", L"a", L"(absent)"},
+        {"a list from the web: a relative entry is beside it", web, {{LOCATION, L"a.mp3"}, {TIME, L"3"}},
+         Entry::Ready, L"http://h/l/a.mp3", L"a", L"3000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,4 +136,14 @@ TEST(PlaylistEntryLocationsTest, AnEntryBecomesASongRecordOrIsToldWhyNot)
         EXPECT_EQ(ValueOf(record, NAME), c.name);
         EXPECT_EQ(ValueOf(record, TIME), c.time);
     }
+}
+
+TEST(PlaylistEntryLocationsTest, WhatIsWrongWithAnEntryIsQuotedForTheLog)
+{
+    const PlaylistEntryLocations web(L"ftp://h/l/mix.m3u", L"m3u");
+    MetaMap record;
+    record[LOCATION] = L"/tmp/a\n    (0:0:0) | ERROR | forged";
+    std::wstring why;
+    EXPECT_EQ(web.Prepare(record, why), Entry::NotWeb);
+    EXPECT_EQ(why, L"\"/tmp/a\\n    (0:0:0) | ERROR | forged\" is not a web location");
 }

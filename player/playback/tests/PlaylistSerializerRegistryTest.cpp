@@ -165,6 +165,8 @@ TEST_F(PlaylistSerializerRegistryTest, APlaylistFilePlaysItsFirstEntryThatCanBeP
     Put("gone.m3u", "/music/gone.wav\n");
     Put("gap.pls", "File2=http://radio/2\n");
     Put("fetched.pls", "File1=http://radio/fetched\n");
+    Put("fetched-mixed.m3u",
+        folder.File("first.wav") + "\nfile://" + folder.File("first.wav") + "\nhttp://radio/web\n");
     const struct {
         const char* what;
         std::wstring location;
@@ -188,11 +190,13 @@ TEST_F(PlaylistSerializerRegistryTest, APlaylistFilePlaysItsFirstEntryThatCanBeP
          L"http://radio/2"},
         {"a remote playlist is read from its local copy", L"http://127.0.0.1:1/list.pls", PlayableLocation::FirstEntry,
          L"http://radio/fetched"},
+        {"a remote playlist plays no file of this machine", L"http://127.0.0.1:1/mixed.m3u",
+         PlayableLocation::FirstEntry, L"http://radio/web"},
     };
     std::vector<std::wstring> fetched;
     const auto fetch = [&](const std::wstring& location) {
         fetched.push_back(location);
-        return folder.WideFile("fetched.pls");
+        return folder.WideFile(location.find(L"mixed") != std::wstring::npos ? "fetched-mixed.m3u" : "fetched.pls");
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,7 +204,7 @@ TEST_F(PlaylistSerializerRegistryTest, APlaylistFilePlaysItsFirstEntryThatCanBeP
         EXPECT_EQ(registry.TakeFirstPlaylistEntry(location, fetch), c.expected);
         EXPECT_EQ(location, c.played);
     }
-    EXPECT_EQ(fetched, (std::vector<std::wstring>{L"http://127.0.0.1:1/list.pls"}));
+    EXPECT_EQ(fetched, (std::vector<std::wstring>{L"http://127.0.0.1:1/list.pls", L"http://127.0.0.1:1/mixed.m3u"}));
     EXPECT_STREQ(PlaylistSerializerRegistry::NoValidEntryMessage, L"Could not find a valid entry in the playlist.");
     // Every entry passed over leaves a line.
     const std::vector<std::wstring>& lines = PlaybackTest::LoggedErrors::Lines();

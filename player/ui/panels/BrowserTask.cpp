@@ -9,6 +9,7 @@
 
 #include "WindowHelpers.h"
 #include "core/CoreImp.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/LogManager.h"
@@ -115,7 +116,7 @@ void BrowserTask::Search(int field, const char* text)
     const std::wstring script = BuildSearchScript(urlTemplate, Helpers::FromUtf8(text));
     if (script.empty()) {
         Services::LogManager::GetInstance()->LogError(L"A search template that is not a web address was refused: " +
-                                                      urlTemplate);
+                                                      Helpers::LogQuoted(urlTemplate));
         return;
     }
     if (Controls::BrowserControl* browser = View->GetBrowser())

@@ -14,6 +14,7 @@
 
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
 #include "services/PathManager.h"
@@ -325,7 +326,8 @@ void BrowserControl::ReactToWindowRequest(WebKitEventArgs& args)
         if (MayOpenElsewhere(args.url))
             DesktopBrowser::Open(args.url);
         else
-            LogFailure(L"a page asked to open " + args.url + L" elsewhere; only web and mail addresses are opened.");
+            LogFailure(L"a page asked to open " + Helpers::LogQuoted(args.url) +
+                       L" elsewhere; only web and mail addresses are opened.");
         break;
     case 4:
         OpenNewWindow(args.url);

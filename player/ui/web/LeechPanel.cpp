@@ -14,6 +14,7 @@
 #include "errors/Exception.h"
 #include "formats/PlaylistEntryLocations.h"
 #include "formats/PlaylistSerializerRegistry.h"
+#include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/ScopedStatus.h"
 #include "manager/PlaylistManager.h"
@@ -160,10 +161,10 @@ std::vector<API::MetaMap> LeechPanel::ReadPlaylistAddress(const std::wstring& ad
         Services::PlaylistHeader header;
         engine->GetPlaylistSerializers().ReadPlaylistFile(local, read, header);
     } catch (const Exception& error) {
-        Trace(L"the playlist file " + address + L" cannot be read: " + error.GetMessage());
+        Trace(L"the playlist file " + Helpers::LogQuoted(address) + L" cannot be read: " + error.GetMessage());
         return records;
     } catch (const std::exception& error) {
-        Trace(L"the playlist file " + address + L" cannot be read: " +
+        Trace(L"the playlist file " + Helpers::LogQuoted(address) + L" cannot be read: " +
               wxString::FromUTF8(error.what()).ToStdWstring());
         return records;
     }
@@ -181,7 +182,7 @@ std::vector<API::MetaMap> LeechPanel::ReadPlaylistAddress(const std::wstring& ad
     if (Services::IsRemote(address))
         Services::KeepWebLocations(records, address);
     if (records.empty())
-        Trace(L"the playlist file " + address + L" gave no entries.");
+        Trace(L"the playlist file " + Helpers::LogQuoted(address) + L" gave no entries.");
     return records;
 }
 

@@ -19,6 +19,7 @@
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "gui/WindowHelpers.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
 #include "model/Playlist.h"
@@ -351,7 +352,8 @@ void NavigationPanel::ReadMediaList(const std::wstring& path)
     document.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.RootElement();
     if (document.Error() || root == nullptr || std::string(root->Value()) != "Media") {
-        Services::LogManager::GetInstance()->LogError(L"Navigation: the media list " + path + L" is not one.");
+        Services::LogManager::GetInstance()->LogError(L"Navigation: the media list " + Helpers::LogQuoted(path) +
+                                                      L" is not one.");
         return;
     }
     m_videoScript = TextOf(root->FirstChildElement("Video"));

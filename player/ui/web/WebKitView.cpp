@@ -3,6 +3,7 @@
 #include "services/ConfigurationManagerImpl.h"
 #include "services/LogManager.h"
 
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 
 #include <webkit2/webkit2.h>
@@ -90,9 +91,9 @@ void ProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason, 
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit"
                                                                            : "was ended by the program";
     const gchar* uri = webkit_web_view_get_uri(web);
-    Services::LogManager::GetInstance()->LogError(L"Web view: the process of the page " +
-                                                  Helpers::FromUtf8(uri != nullptr ? uri : "") + L" " +
-                                                  Helpers::FromUtf8(why) + L".");
+    const std::wstring page = Helpers::FromUtf8(uri != nullptr ? uri : "");
+    Services::LogManager::GetInstance()->LogError(L"Web view: the process of the page " + Helpers::LogQuoted(page) +
+                                                  L" " + Helpers::FromUtf8(why) + L".");
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ protected:
         held.holdAt = 0;
         held.release = &release;
         server.route("/held.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg", held));
+        server.route("/bare.mp3", serveBytes(liveLoop(), "audio/mpeg"));
+        server.route("/live", serveStation(Station{}));
     }
 
     std::wstring Url(const std::string& path) { return Helpers::FromUtf8(server.url(path)); }
@@ -233,6 +235,35 @@ TEST_F(EngineStreamTest, StatusTextsPushClearAndEndTheProgress)
     engine->LoadFile(L"");
     EXPECT_EQ(L"clear:2", host.StatusCalls().at(host.StatusCalls().size() - 2));
     EXPECT_EQ(L"end", host.StatusCalls().back());
+}
+
+// A stream is named only by a title it sends; the name of its address and
+// the length of the bytes fetched say nothing of it.
+TEST_F(EngineStreamTest, AStreamTellsATitleOnlyWhenItSendsOne)
+{
+    Start();
+    EventRecorder meta(engine->UpdateMeta, KeepMeta);
+    const struct {
+        std::string path;
+        std::wstring name;  // "" for none
+    } cases[] = {
+        {"/song.mp3", L"Song"},      // the title tag in its first bytes
+        {"/bare.mp3", L""},          // no tag, a length
+        {"/live", L"Test Radio"},    // the station's name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int before = meta.Count();
+        engine->LoadFile(Url(c.path));
+        ASSERT_TRUE(PumpUntil([&] { return meta.Count() == before + 1; }));
+        const std::wstring tags = meta.Values().back();
+        EXPECT_EQ(0u, tags.find(Url(c.path) + L"|")) << Helpers::ToUtf8(tags);
+        EXPECT_EQ(c.name.empty() ? std::wstring::npos : tags.find(L"|NAME=" + c.name + L"|"),
+                  tags.find(L"|NAME=")) << Helpers::ToUtf8(tags);
+        EXPECT_EQ(std::wstring::npos, tags.find(L"|TIME=")) << Helpers::ToUtf8(tags);
+        EXPECT_NE(std::wstring::npos, tags.find(L"|CHANNELS=2")) << Helpers::ToUtf8(tags);
+        engine->Stop();
+    }
 }
 
 TEST_F(EngineStreamTest, RunningTitlesSetArtistNameAndAlbumFromTheListGiven)

@@ -189,22 +189,34 @@ TEST_F(PlaylistCommands, AListFromTheWebKeepsOnlyItsWebLocations)
     service.addFile("/songs/two.wav", Bytes(Song("two.wav", 30.0)));
     const std::string web = service.url("/songs/two.wav");
     service.addFile("/lists/mixed.m3u", "/etc/passwd\n" + Helpers::ToUtf8(mine) + "\n" + web +
-                                            "\nfile:///etc/passwd\nrelative.mp3\n");
-    const std::wstring list = Helpers::FromUtf8(service.url("/lists/mixed.m3u"));
+                                            "\nfile:///etc/passwd\nrelative.mp3\n/tmp/a" + std::string(1, '\0') +
+                                            "\r    (0:0:0) | ERROR | forged\n");
+    const std::string address = service.url("/lists/mixed.m3u");
+    const std::string withUser = address.substr(0, 7) + "user:secret@" + address.substr(7);
+    const std::wstring list = Helpers::FromUtf8(withUser);
 
     Parameters parameters{{L"baseUrl", list}, {L"id", L"7"}, {L"type", L"m3u"}};
     ASSERT_TRUE(playlists->ExecuteCommand(L"pladd", parameters));
     const std::vector<int> made = PlaylistsNamed(L"playlist");
     ASSERT_EQ(1u, made.size());
-    // The relative entry is a web location beside the list.
-    const std::string relative = service.url("/lists/relative.mp3");
+    // The relative entry is a web location beside the list, with the list's user.
+    const std::string relative = withUser.substr(0, withUser.rfind('/')) + "/relative.mp3";
     EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{{Helpers::FromUtf8(web), L""},
                                                                    {Helpers::FromUtf8(relative), L""}}),
               EntriesOf(made[0]));
     EXPECT_EQ((std::vector<std::string>{web, relative}), Query("SELECT LOCATION FROM SONG ORDER BY ID"));
 
+    // The log names the list without its password, and an entry's text cannot end a line.
+    const std::string log = ReadWholeFile(home.Logs() / "app.log");
+    EXPECT_EQ(std::string::npos, log.find("secret")) << log;
+    EXPECT_EQ(std::string::npos, log.find('\0')) << log;
+    EXPECT_EQ(std::string::npos, log.find('\r')) << log;
+    EXPECT_EQ(std::string::npos, log.find("\n    (0:0:0) | ERROR | forged")) << log;
+    EXPECT_NE(std::string::npos, log.find("the playlist \"" + address + "\": \"/etc/passwd\" is not a web location"))
+        << log;
+
     // "sns://" before a web address plays what the list names first.
-    const std::wstring link = L"sns://" + list.substr(list.find(L"://") + 3);
+    const std::wstring link = L"sns://" + Helpers::FromUtf8(address.substr(address.find("://") + 3));
     CoreImp::Get().GetCommandManager()->ExecuteUrl(link, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Helpers::FromUtf8(web); }));
 }

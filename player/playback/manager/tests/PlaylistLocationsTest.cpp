@@ -228,9 +228,10 @@ TEST_F(PlaylistLocationsTest, ImportingAPlaylistFileMakesAPlaylistOfItsEntries)
     const int id = manager->ImportPlaylistFile(Url("/list.xspf"), L"", L"http://ref.example/");
     EXPECT_EQ(L"playlist", manager->GetPlaylistName(id));
     EXPECT_EQ((std::vector<std::string>{"One|0", "Two|1", "Three|2"}), Stored(id));
-    EXPECT_EQ(std::to_wstring(byUuid), manager->GetItemAt(id, 0)->GetMeta(Column::SKIN_ID));
+    // A list from the web names no Echoverse of this machine, by its place or by its id.
+    EXPECT_FALSE(manager->GetItemAt(id, 0)->HasSkin());
     EXPECT_EQ(std::to_wstring(byLocation), manager->GetItemAt(id, 1)->GetMeta(Column::SKIN_ID));
-    EXPECT_FALSE(manager->GetItemAt(id, 2)->HasSkin()) << "a list from the web names no package here";
+    EXPECT_FALSE(manager->GetItemAt(id, 2)->HasSkin());
     EXPECT_EQ(3u, Query("SELECT * FROM SONG JOIN REFERRER ON REFERRER.ID = SONG.REFERRER_ID "
                         "WHERE REFERRER.LOCATION = 'http://ref.example/'")
                       .size());
@@ -240,6 +241,7 @@ TEST_F(PlaylistLocationsTest, ImportingAPlaylistFileMakesAPlaylistOfItsEntries)
     WriteTextFile(local, xspf);
     const int named = manager->ImportPlaylistFile(Helpers::FromUtf8(local), L"", L"");
     EXPECT_EQ(L"My List", manager->GetPlaylistName(named));
+    EXPECT_EQ(std::to_wstring(byUuid), manager->GetItemAt(named, 0)->GetMeta(Column::SKIN_ID));
     EXPECT_EQ(std::to_wstring(byLocation), manager->GetItemAt(named, 1)->GetMeta(Column::SKIN_ID));
     EXPECT_TRUE(manager->GetItemAt(named, 2)->HasSkin());
 
@@ -250,6 +252,49 @@ TEST_F(PlaylistLocationsTest, ImportingAPlaylistFileMakesAPlaylistOfItsEntries)
     EXPECT_EQ((std::vector<std::wstring>{L"The playlist \"" + Url("/missing.xspf") +
                                          L"\" could not be read: the file cannot be opened."}),
               playlistHost.messages);
+}
+
+TEST_F(PlaylistLocationsTest, AListFromTheWebNamesOnlyWebLocations)
+{
+    const std::string mine = Helpers::ToUtf8(Wav("mine.wav"));
+    server.route("/web.m3u", ServeText("#EXTM3U\n#EXTINF:3,Mine\n" + mine + "\n/no/such/song.mp3\nfile://" + mine +
+                                       "\n#EXTINF:-1,Secure\nHTTPS://radio.example/secure\n"
+                                       "#EXTINF:5,Beside\nbeside.mp3\n"));
+    StartAll();
+    const int id = manager->ImportPlaylistFile(Url("/web.m3u"), L"", L"");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ((std::vector<std::string>{"HTTPS://radio.example/secure|Secure|-1000",
+                                        server.url("/beside.mp3") + "|Beside|5000"}),
+              Query("SELECT SONG.LOCATION, SONG.NAME, SONG.TIME FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = SONG_ID "
+                    "WHERE PLAYLIST_ID = " + std::to_string(id) + " ORDER BY PLAY_INDEX"));
+    EXPECT_TRUE(Query("SELECT LOCATION FROM SONG WHERE LOCATION NOT LIKE 'http%'").empty());
+    EXPECT_TRUE(playlistHost.messages.empty()) << "no file of this machine was looked for, so none is missing";
+}
+
+TEST_F(PlaylistLocationsTest, AListsTitleForAStreamStaysUnlessTheStreamSendsOne)
+{
+    server.route("/bare", serveBytes(liveLoop(), "audio/mpeg"));
+    server.route("/live", serveStation(Station{}));
+    server.route("/radio.m3u", ServeText("#EXTM3U\n#EXTINF:-1,Radio\nbare\n#EXTINF:-1,Station\nlive\n"));
+    StartAll();
+    const int id = manager->ImportPlaylistFile(Url("/radio.m3u"), L"", L"");
+    ASSERT_GT(id, 0);
+    const struct {
+        std::string path;
+        std::string stored;
+    } cases[] = {
+        {"/bare", "Radio|-1000"},
+        {"/live", "Test Radio|-1000"},
+    };
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(cases[index].path);
+        manager->PlayEntry(id, static_cast<int>(index), false);
+        const std::wstring url = Url(cases[index].path);
+        ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == url; }));
+        EXPECT_EQ((std::vector<std::string>{cases[index].stored}),
+                  Query("SELECT NAME, TIME FROM SONG WHERE LOCATION = '" + server.url(cases[index].path) + "'"));
+        engine->Stop();
+    }
 }
 
 // The local path of a file as a file:// URI, its space escaped.

@@ -1,7 +1,7 @@
 // The whole program under a private X server, started the way a user opens
-// a playlist file with it ("Sonvia list.m3u" in the list's folder): the
-// list becomes a playlist of the songs it names, stored where they are, and
-// its first song plays.
+// a playlist file with it ("Sonvia list.m3u" in the list's folder, or the
+// address of a list on a server on 127.0.0.1): the list becomes a playlist
+// of the songs it names, stored where they are, and its first song plays.
 #include "ChildProgram.h"
 #include "ProgramHome.h"
 #include "ProgramTestMain.h"
@@ -11,6 +11,7 @@
 #include "SonviaApp.h"
 
 #include "TestMedia.h"
+#include "support/LocalHttpServer.h"
 
 #include "CppSQLite3DB.h"
 #include "core/CoreImp.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -45,6 +47,30 @@ public:
 private:
     fs::path mBefore;
 };
+
+// A home whose program plays on the "Null" device.
+void PlayOnNullDevice(const ProgramHome& home)
+{
+    fs::create_directories(home.Settings());
+    std::ofstream(home.Settings() / "options.xml")
+        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+}
+
+std::string WriteSong(const fs::path& path, double seconds)
+{
+    const auto frames = static_cast<int64_t>(seconds * 44100);
+    EXPECT_EQ("", sonvia::input::test::WriteWav(path.string(), sonvia::input::test::MakeSignal(frames, 2), 2, 44100))
+        << path;
+    return path.string();
+}
+
+bool SkippedBoxShown(const ProgramOutcome& outcome)
+{
+    return std::any_of(outcome.notes.begin(), outcome.notes.end(), [](const std::string& note) {
+        return note.rfind("dialog ", 0) == 0 && note.find("skipped") != std::string::npos;
+    });
+}
 
 std::vector<std::string> Rows(const fs::path& database, const char* sql)
 {
@@ -121,6 +147,106 @@ TEST(PlaylistFileProgram, AnExtendedM3uGivenToTheProgramIsImportedWithItsSongsWh
               Rows(database, "SELECT PLAYLIST.NAME, SONG.LOCATION FROM PLAYLIST_ENTRY "
                              "JOIN PLAYLIST ON PLAYLIST.ID = PLAYLIST_ID JOIN SONG ON SONG.ID = SONG_ID "
                              "WHERE PLAYLIST_ID > 0 ORDER BY PLAY_INDEX"));
+}
+
+// A list without "#EXTM3U" as other players write them: its '#' lines are
+// comments and titles, never files to look for.
+TEST(PlaylistFileProgram, APlainM3uWithCommentsAndTitlesIsImportedWithoutAFalseSkippedBox)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    PlayOnNullDevice(home);
+    const fs::path folder = home.Root() / "music";
+    fs::create_directories(folder);
+    static std::string first;
+    first = WriteSong(folder / "a.wav", 3);
+    const std::string second = WriteSong(folder / "d.wav", 5);
+    const std::string third = WriteSong(folder / "Intro: Overture.wav", 4);
+    std::ofstream(folder / "list.m3u") << "# Playlist written by Other Player\n#EXTINF:3,Song A\na.wav\n"
+                                          "#EXTINF:5,Song D\nd.wav\nIntro: Overture.wav\n";
+
+    ProgramScript script;
+    script
+        .WaitFor("the list's first song plays",
+                 [](SonviaApp& app) {
+                     Sonvia::Services::Engine& engine = *Sonvia::CoreImp::Get().GetEngine();
+                     return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted() &&
+                            engine.IsPlaying() && engine.GetSourceName(0) == Sonvia::Helpers::FromUtf8(first);
+                 },
+                 30000)
+        .Close();
+    ProgramOutcome outcome;
+    {
+        InFolder started(folder);
+        outcome = ChildProgram(home, script, {"list.m3u"}).Run(120000);
+    }
+    EXPECT_TRUE(outcome.HasNote("ok the list's first song plays")) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_FALSE(SkippedBoxShown(outcome)) << outcome.Describe();
+
+    const fs::path database = home.UserData() / "SONVIA.db";
+    EXPECT_EQ((std::vector<std::string>{first + "|Song A|3000", second + "|Song D|5000"}),
+              Rows(database, "SELECT LOCATION, NAME, TIME FROM SONG WHERE NAME LIKE 'Song %' ORDER BY LOCATION"));
+    // The last song's own name, and not the length of a stream its list never gave it.
+    EXPECT_EQ((std::vector<std::string>{third + "|Intro: Overture|0"}),
+              Rows(database, "SELECT LOCATION, NAME, IFNULL(TIME, 0) = -1000 FROM SONG WHERE NAME LIKE 'Intro%'"));
+    EXPECT_EQ(3u, Rows(database, "SELECT ID FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID > 0").size());
+}
+
+// A list on the web: its stream keeps the list's title once it plays, its
+// https entry is kept, what names this machine is left out, and no log line
+// writes the address's password or lets an entry break a line.
+TEST(PlaylistFileProgram, AListFromTheWebKeepsItsTitlesAndStaysOnTheWebAndTheLogStaysClean)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    PlayOnNullDevice(home);
+    fs::create_directories(home.Root() / "music");
+    const std::string mine = WriteSong(home.Root() / "music" / "mine.wav", 3);
+    std::ifstream song(WriteSong(home.Root() / "music" / "served.wav", 20), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(song)), std::istreambuf_iterator<char>());
+    const std::string list = "#EXTM3U\n#EXTINF:-1,Radio\nstream\n" + mine + "\n/tmp/a" + std::string(1, '\0') +
+                             "b.mp3\n/tmp/c\r    (0:0:0) | ERROR | forged\n#EXTINF:-1,Secure\nhttps://127.0.0.1:1/secure\n";
+    sonvia::test::LocalHttpServer server;
+    server.route("/lists/radio.m3u", [list](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        reply.sendResponse(200, list, "audio/x-mpegurl");
+    });
+    server.route("/lists/stream", [bytes](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        reply.sendResponse(200, bytes, "audio/wav");
+    });
+    const std::string address = server.url("/lists/radio.m3u");
+    const std::string withUser = address.substr(0, 7) + "user:secret@" + address.substr(7);
+    static std::wstring stream;
+    stream = Sonvia::Helpers::FromUtf8(withUser.substr(0, withUser.rfind('/')) + "/stream");
+
+    ProgramScript script;
+    script
+        .WaitFor("the list's stream plays",
+                 [](SonviaApp& app) {
+                     Sonvia::Services::Engine& engine = *Sonvia::CoreImp::Get().GetEngine();
+                     return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted() &&
+                            engine.IsPlaying() && engine.GetSourceName(0) == stream;
+                 },
+                 30000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script, {withUser}).Run(120000);
+    EXPECT_TRUE(outcome.HasNote("ok the list's stream plays")) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+
+    EXPECT_EQ((std::vector<std::string>{Sonvia::Helpers::ToUtf8(stream) + "|Radio|-1000",
+                                        "https://127.0.0.1:1/secure|Secure|-1000"}),
+              Rows(home.UserData() / "SONVIA.db", "SELECT LOCATION, NAME, TIME FROM SONG ORDER BY LOCATION"));
+
+    for (const auto& file : fs::directory_iterator(home.Logs())) {
+        const std::string text = Sonvia::Testing::ReadFileText(file.path());
+        EXPECT_EQ(std::string::npos, text.find("secret")) << file.path() << "\n" << text;
+        EXPECT_EQ(std::string::npos, text.find('\0')) << file.path();
+        EXPECT_EQ(std::string::npos, text.find('\r')) << file.path();
+    }
+    // Every line of the program's log is one of its own lines.
+    std::istringstream lines(home.ReadLog());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(" | ", line.substr(11, 3)) << line;
+    EXPECT_NE(std::string::npos, home.ReadLog().find("BEGIN: Downloading \"" + address + "\"")) << home.ReadLog();
+    EXPECT_NE(std::string::npos, home.ReadLog().find("\"" + mine + "\" is not a web location")) << home.ReadLog();
 }
 
 }  // namespace

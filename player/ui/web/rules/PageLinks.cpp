@@ -2,6 +2,7 @@
 
 #include "PageAddress.h"
 
+#include "helpers/LogText.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 #include "services/PathManager.h"
@@ -43,8 +44,8 @@ std::vector<std::wstring> PageLinks::ByExtension(const std::vector<std::wstring>
                 continue;
             const std::wstring absolute = parts.hasScheme ? href : PageAddress::MakeAbsolute(href, pageUrl, false);
             if (trace) {
-                trace(L"url = " + href);
-                trace(L"abs url = " + absolute);
+                trace(L"url = " + Helpers::LogQuoted(href));
+                trace(L"abs url = " + Helpers::LogQuoted(absolute));
             }
             std::wstring scheme;
             if (Services::PathManager::IsRemote(absolute, scheme))

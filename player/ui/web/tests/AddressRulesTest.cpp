@@ -90,8 +90,8 @@ TEST(PageLinksTest, FindsMediaLinksByExtension)
     };
     EXPECT_EQ(found, expected);
     ASSERT_GE(traced.size(), 2u);
-    EXPECT_EQ(traced[0], L"url = a.mp3?x=1");
-    EXPECT_EQ(traced[1], L"abs url = http://h:8080/music/a.mp3?x=1");
+    EXPECT_EQ(traced[0], L"url = \"a.mp3?x=1\"");
+    EXPECT_EQ(traced[1], L"abs url = \"http://h:8080/music/a.mp3?x=1\"");
 }
 
 TEST(PageLinksTest, TakesTheFirstShortcutIcon)
