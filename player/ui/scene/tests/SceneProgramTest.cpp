@@ -20,6 +20,8 @@
 #include "FlashControl.h"
 #include "api/IMovieVisualizer.h"
 #include "SkinManager.h"
+#include "SyncManager.h"
+#include "VisualStreamHandler.h"
 #include "SkinSourcePanel.h"
 #include "ZipContainer.h"
 #include "core/CoreImp.h"
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/defs.h>
+#include <wx/image.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 #include <wx/window.h>
@@ -473,6 +476,176 @@ TEST(ScenePanelsProgram, MotionRecordedWithTheScenesOwnToolsIsSavedAndPlaysAgain
         EXPECT_LT(DistanceToPath(sample, path), 0.03) << sample.x << "," << sample.y;
     EXPECT_LT(Distance(samples.back(), path.back()), 0.05);
     EXPECT_GT(Distance(samples.front(), samples.back()), 0.3) << "the samples go somewhere";
+}
+
+// ---- the scene's picture in a saved Echoverse --------------------------------------------
+
+// What the page's room showed last: the item's location and how it was shown.
+std::optional<std::string> RoomShows()
+{
+    return AskPage("(function(){var d=snMovie.drawn.item;return d?d.path+' | '+d.shown:'nothing';})()");
+}
+
+bool SceneConnected(SonviaApp& app)
+{
+    auto* scene = dynamic_cast<FlashVisualizer*>(CoreImp::Get().GetActiveVisualizer());
+    return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown() && scene != nullptr &&
+           scene->GetLink().IsConnected();
+}
+
+// Where the runs of a test leave notes for the next run and for the test.
+std::filesystem::path shared;
+
+std::string Note(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+// The scene page's description answer as an earlier page gave it.
+std::string oldAnswer;
+
+void OldAnswer(const std::string& description)
+{
+    oldAnswer = description;
+    std::string quoted;
+    for (const char c : description)
+        quoted += c == '\'' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    Sonvia::UI::Controls::WebKitView::Evaluate(
+        ScenePage(), "window.webkit.messageHandlers.snLink.postMessage('GetMovieDescrip,0," + quoted + "')",
+        std::string(), Sonvia::UI::Controls::WebKitView::Done());
+}
+
+bool OldAnswerTaken(SonviaApp&)
+{
+    return CoreImp::Get().GetActiveVisualizer()->GetMovieDescription() == Sonvia::Helpers::FromUtf8(oldAnswer);
+}
+
+// Saves the current Echoverse under a new name and notes where.
+void SaveAs(const std::wstring& name)
+{
+    Sonvia::Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+    Sonvia::Guid guid;
+    guid.Generate();
+    skins->GetCurrentManifest()->properties[L"name"] = name;
+    skins->GetCurrentManifest()->properties[L"uuid"] = guid.GetText();
+    std::wstring path = name;
+    skins->SaveSkin(path, false);
+    std::ofstream(shared / (Sonvia::Helpers::ToUtf8(name) + ".txt")) << Sonvia::Helpers::ToUtf8(path);
+}
+
+TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewStart)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.SetAppSetting("SceneLinkPort", "0");
+    home.SetEnvironment("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    shared = home.Root();
+    static std::wstring picture;
+
+    ProgramScript first;
+    first.Answer(wxID_NO)  // the empty library
+        .WaitFor("scene connected", SceneConnected, 60000)
+        .Then("picture added",
+              [](SonviaApp&) {
+                  // As the scene's "Add picture..." does with the file the user chose.
+                  wxImage image(64, 48);
+                  image.SetRGB(wxRect(0, 0, 64, 48), 200, 40, 40);
+                  const std::filesystem::path file = shared / "chosen.png";
+                  image.SaveFile(file.string(), wxBITMAP_TYPE_PNG);
+                  const std::wstring copy = CoreImp::Get().GetSyncManager()->DownloadVisualFile(
+                      file.wstring(), Sonvia::Services::SyncManager::LocalSource::Allowed);
+                  picture = std::filesystem::path(copy).filename().wstring();
+                  std::ofstream(shared / "picture.txt") << Sonvia::Helpers::ToUtf8(picture);
+              })
+        .WaitFor("the room shows the picture",
+                 [](SonviaApp&) {
+                     const std::optional<std::string> shown = RoomShows();
+                     return shown && *shown == Sonvia::Helpers::ToUtf8(picture) + " | picture";
+                 },
+                 30000)
+        // As Save does: the scene describes itself, then the Echoverse is written.
+        .Then("description asked for", [](SonviaApp&) { CoreImp::Get().GetActiveVisualizer()->RequestMovieDescription(); })
+        .WaitFor("description come",
+                 [](SonviaApp&) { return !CoreImp::Get().GetActiveVisualizer()->GetMovieDescription().empty(); })
+        .Then("saved", [](SonviaApp&) { SaveAs(L"with-picture"); })
+        .Close();
+    const ProgramOutcome made = ChildProgram(home, first).Run(180000);
+    ASSERT_TRUE(made.finished) << made.Describe();
+    for (const char* step : {"ok scene connected", "ok the room shows the picture", "ok description come", "done saved"})
+        ASSERT_TRUE(made.HasNote(step)) << step << "\n" << made.Describe();
+    const std::string name = Note(home.Root() / "picture.txt");
+    const std::string package = Note(home.Root() / "with-picture.txt");
+    ASSERT_FALSE(name.empty());
+    ASSERT_FALSE(package.empty());
+
+    ProgramScript second;
+    second.WaitFor("scene connected again", SceneConnected, 60000)
+        .Then("loaded",
+              [](SonviaApp&) {
+                  picture = Sonvia::Helpers::FromUtf8(Note(shared / "picture.txt"));
+                  std::wstring path = Sonvia::Helpers::FromUtf8(Note(shared / "with-picture.txt"));
+                  CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
+              })
+        .WaitFor("the room shows the saved picture",
+                 [](SonviaApp&) {
+                     const std::optional<std::string> shown = RoomShows();
+                     return shown && *shown == Sonvia::Helpers::ToUtf8(picture) + " | picture";
+                 },
+                 30000)
+        .Screenshot("scene-saved-picture.png")
+        // Packages an earlier scene page wrote hold a sentence where the
+        // location belongs: the picture it names is shown, and a sentence
+        // naming none shows nothing new, without an error.
+        .Then("an earlier page's answer naming the picture",
+              [](SonviaApp&) { OldAnswer("SONVIA scene with 2 sounds, showing " + Sonvia::Helpers::ToUtf8(picture)); })
+        .WaitFor("answer taken", OldAnswerTaken)
+        .Then("saved with it", [](SonviaApp&) { SaveAs(L"naming-picture"); })
+        .Then("an earlier page's answer naming nothing", [](SonviaApp&) { OldAnswer("SONVIA scene with 1 sound"); })
+        .WaitFor("that answer taken", OldAnswerTaken)
+        .Then("saved with that", [](SonviaApp&) { SaveAs(L"naming-none"); })
+        .Then("default loaded",
+              [](SonviaApp&) {
+                  std::wstring path = CoreImp::Get().GetSkinManager()->GetDefaultSkin();
+                  CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
+              })
+        .WaitFor("the room shows the default's scene",
+                 [](SonviaApp&) {
+                     const std::optional<std::string> shown = RoomShows();
+                     return shown && *shown == "room.png | picture";
+                 },
+                 30000)
+        .Then("sentence naming the picture loaded",
+              [](SonviaApp&) {
+                  std::wstring path = Sonvia::Helpers::FromUtf8(Note(shared / "naming-picture.txt"));
+                  CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
+              })
+        .WaitFor("the room shows the named picture",
+                 [](SonviaApp&) {
+                     const std::optional<std::string> shown = RoomShows();
+                     return shown && *shown == Sonvia::Helpers::ToUtf8(picture) + " | picture";
+                 },
+                 30000)
+        .Then("sentence naming nothing loaded",
+              [](SonviaApp&) {
+                  std::wstring path = Sonvia::Helpers::FromUtf8(Note(shared / "naming-none.txt"));
+                  CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
+                  // Whatever the page is sent from now on comes after this.
+                  CoreImp::Get().GetActiveVisualizer()->RequestMovieDescription();
+              })
+        .WaitFor("the scene still shows the picture",
+                 [](SonviaApp&) { return CoreImp::Get().GetActiveVisualizer()->GetMovieDescription() == picture; },
+                 30000)
+        .Close();
+    const ProgramOutcome loaded = ChildProgram(home, second).Run(180000);
+    ASSERT_TRUE(loaded.finished) << loaded.Describe();
+    EXPECT_EQ(0, loaded.exitCode) << loaded.Describe();
+    for (const char* step : {"ok the room shows the saved picture", "ok the room shows the default's scene",
+                             "ok the room shows the named picture", "ok the scene still shows the picture"})
+        EXPECT_TRUE(loaded.HasNote(step)) << step << "\n" << loaded.Describe();
+    for (const std::string& note : loaded.notes)
+        EXPECT_EQ(std::string::npos, note.find("could not be loaded")) << note;
 }
 
 TEST(ScenePanelsProgram, ALinkPortAnotherProgramHoldsGivesWayAndTheSceneStillConnects)
