@@ -26,6 +26,7 @@
 #include "ZipContainer.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
+#include "manager/PlaylistManager.h"
 #include "helpers/Guid.h"
 #include "helpers/Utf8Text.h"
 #include "services/TaskManager.h"
@@ -646,6 +647,69 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
         EXPECT_TRUE(loaded.HasNote(step)) << step << "\n" << loaded.Describe();
     for (const std::string& note : loaded.notes)
         EXPECT_EQ(std::string::npos, note.find("could not be loaded")) << note;
+}
+
+// ---- the scene's own Play ------------------------------------------------------------------
+
+// A real click on the page's named control, once the page shows it and its
+// play switch says the song plays (1) or not (0).
+ProgramScript& ClickPagePlay(ProgramScript& script, const std::string& name, const char* playing)
+{
+    static std::optional<wxPoint> at;
+    return script
+        .WaitFor(name + " shown",
+                 [playing](SonviaApp&) {
+                     const std::optional<std::string> play = AskPage("String(snMovie.scene.play)");
+                     if (!play || *play != playing)
+                         return false;
+                     return (at = ControlOnScreen("play")).has_value();
+                 },
+                 30000)
+        .Then(name,
+              [](SonviaApp&) {
+                  wxUIActionSimulator hand;
+                  hand.MouseMove(*at);
+                  hand.MouseClick();
+              });
+}
+
+TEST(ScenePanelsProgram, TheScenesPlayPlaysTheCurrentEntryWhenNothingPlaysAsThePlayBarDoes)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.SetAppSetting("SceneLinkPort", "0");
+    home.SetEnvironment("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    std::filesystem::create_directories(home.Settings());
+    std::ofstream(home.Settings() / "options.xml")
+        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+    static std::string song;
+    song = (home.Root() / "song.wav").string();
+    ASSERT_EQ("", sonvia::input::test::WriteWav(song, sonvia::input::test::MakeSignal(44100 * 30, 2), 2, 44100));
+
+    ProgramScript script;
+    script.WaitFor("scene connected", SceneConnected, 60000)
+        .Then("song in the library",
+              [](SonviaApp&) {
+                  auto& playlists = *CoreImp::Get().GetPlaylistManager();
+                  playlists.SetActivePlaylist(-2);
+                  playlists.AddLocations(-2, {Sonvia::Helpers::FromUtf8(song)}, true);
+              })
+        .WaitFor("song listed", [](SonviaApp&) { return CoreImp::Get().GetPlaylistManager()->GetVisibleItemCount() == 1; });
+    // Nothing loaded yet: the scene's Play starts the song as the play bar's would.
+    ClickPagePlay(script, "scene's Play", "0")
+        .WaitFor("playing", [](SonviaApp&) { return Engine().IsPlaying() && Engine().GetCurrentTime() > 0; }, 30000);
+    ClickPagePlay(script, "scene's Stop", "1")
+        .WaitFor("stopped", [](SonviaApp&) { return !Engine().IsPlaying(); }, 30000);
+    ClickPagePlay(script, "scene's Play after its Stop", "0")
+        .WaitFor("playing again", [](SonviaApp&) { return Engine().IsPlaying() && Engine().GetCurrentTime() > 0; }, 30000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+    ASSERT_TRUE(outcome.finished) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    for (const char* step : {"ok song listed", "ok playing", "ok stopped", "ok playing again"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    for (const std::string& note : outcome.notes)
+        EXPECT_EQ(std::string::npos, note.find("An error occurred")) << note;
 }
 
 TEST(ScenePanelsProgram, ALinkPortAnotherProgramHoldsGivesWayAndTheSceneStillConnects)
