@@ -50,7 +50,7 @@ bool IsMailLink(const gchar* uri)
 }  // namespace
 
 struct WebKitBackend::Signals {
-    static gboolean DecidePolicy(WebKitWebView* web, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+    static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data)
     {
         auto* self = static_cast<WebKitBackend*>(data);
@@ -70,8 +70,7 @@ struct WebKitBackend::Signals {
             return TRUE;
         }
         const int navigation = TypeOf(webkit_navigation_action_get_navigation_type(action));
-        if (self->mFrames.OnAction(navigation, Wide(uri), Wide(webkit_web_view_get_uri(web))) !=
-            Web::MainFrameNavigations::Step::DecideNow)
+        if (self->mFrames.OnAction(navigation, Wide(uri)) != Web::MainFrameNavigations::Step::DecideNow)
             return FALSE;
         if (!self->mSink->OnNavigation(navigation, Wide(uri))) {
             webkit_policy_decision_ignore(decision);
@@ -229,6 +228,7 @@ wxWindow* WebKitBackend::GetWindow()
 
 void WebKitBackend::Load(const std::string& url)
 {
+    mFrames.OnProgramLoad(Helpers::FromUtf8(url));
     mView->LoadURL(wxString::FromUTF8(url));
 }
 
