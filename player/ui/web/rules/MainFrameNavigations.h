@@ -36,13 +36,13 @@ public:
     // The address as WebKit reports it back, for comparing: scheme and host
     // in lower case, escapes decoded, "." and ".." folders resolved, "/" for
     // an empty path after a host.
-    static std::wstring Comparable(const std::wstring& url);
+    static std::string Comparable(const std::wstring& url);
 
 private:
     // Held addresses and how many navigations to each.
     std::map<std::wstring, int> mHeld;
     // The program's loads not yet under way, as comparable addresses.
-    std::vector<std::wstring> mProgramLoads;
+    std::vector<std::string> mProgramLoads;
 };
 
 }  // namespace Sonvia::Web
