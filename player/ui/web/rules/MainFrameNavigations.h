@@ -13,12 +13,11 @@ namespace Sonvia::Web {
 // comes. Decided before anything is fetched, as the panel's filter takes
 // them: a clicked link, a form, a history step or a reload (a frame's link
 // included), the program's own load and an address WebKit does not fetch
-// itself. Any other navigation
-// of type "other" (a page's or a frame's own load, a redirect) is held
-// until its response says whether it is the main frame's: a page's own load
-// that the panel refuses has then been asked of its server once, and stops
-// what else the page was still loading. An "about:" page fetches nothing of
-// anyone's and is never asked about.
+// itself. Any other navigation of type "other" (a page's or a frame's own
+// load, a redirect) is held until its response says whether it is the main
+// frame's: a page's own load that the panel refuses has then been asked of
+// its server once, and stops what else the page was still loading. An
+// "about:" page fetches nothing of anyone's and is never asked about.
 class MainFrameNavigations {
 public:
     enum class Step { DecideNow, AtResponse, Pass };
