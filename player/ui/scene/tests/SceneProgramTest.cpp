@@ -487,6 +487,13 @@ std::optional<std::string> RoomShows()
     return AskPage("(function(){var d=snMovie.drawn.item;return d?d.path+' | '+d.shown:'nothing';})()");
 }
 
+// Whether the room shows the picture at the location, drawn.
+bool RoomShowsPicture(const std::wstring& location)
+{
+    const std::optional<std::string> shown = RoomShows();
+    return shown && *shown == Sonvia::Helpers::ToUtf8(location) + " | picture";
+}
+
 bool SceneConnected(SonviaApp& app)
 {
     auto* scene = dynamic_cast<FlashVisualizer*>(CoreImp::Get().GetActiveVisualizer());
@@ -561,10 +568,7 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
                   std::ofstream(shared / "picture.txt") << Sonvia::Helpers::ToUtf8(picture);
               })
         .WaitFor("the room shows the picture",
-                 [](SonviaApp&) {
-                     const std::optional<std::string> shown = RoomShows();
-                     return shown && *shown == Sonvia::Helpers::ToUtf8(picture) + " | picture";
-                 },
+                 [](SonviaApp&) { return RoomShowsPicture(picture); },
                  30000)
         // As Save does: the scene describes itself, then the Echoverse is written.
         .Then("description asked for", [](SonviaApp&) { CoreImp::Get().GetActiveVisualizer()->RequestMovieDescription(); })
@@ -590,10 +594,7 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
                   CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
               })
         .WaitFor("the room shows the saved picture",
-                 [](SonviaApp&) {
-                     const std::optional<std::string> shown = RoomShows();
-                     return shown && *shown == Sonvia::Helpers::ToUtf8(picture) + " | picture";
-                 },
+                 [](SonviaApp&) { return RoomShowsPicture(picture); },
                  30000)
         .Screenshot("scene-saved-picture.png")
         // Packages an earlier scene page wrote hold a sentence where the
@@ -612,10 +613,7 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
                   CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
               })
         .WaitFor("the room shows the default's scene",
-                 [](SonviaApp&) {
-                     const std::optional<std::string> shown = RoomShows();
-                     return shown && *shown == "room.png | picture";
-                 },
+                 [](SonviaApp&) { return RoomShowsPicture(L"room.png"); },
                  30000)
         .Then("sentence naming the picture loaded",
               [](SonviaApp&) {
@@ -623,10 +621,7 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
                   CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
               })
         .WaitFor("the room shows the named picture",
-                 [](SonviaApp&) {
-                     const std::optional<std::string> shown = RoomShows();
-                     return shown && *shown == Sonvia::Helpers::ToUtf8(picture) + " | picture";
-                 },
+                 [](SonviaApp&) { return RoomShowsPicture(picture); },
                  30000)
         .Then("sentence naming nothing loaded",
               [](SonviaApp&) {
