@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 
 #include "engine/CommandArguments.h"
+#include "engine/EngineHost.h"
 
 #include "events/EventDelivery.h"
 
@@ -48,7 +49,12 @@ bool Engine::RunCommand(const std::wstring& command, const std::vector<std::wstr
 {
     const CommandArguments a(arguments);
     if (command == L"PlayAudio") {
-        SNV_Play();
+        // As the play bar's Play: a stopped engine holds no song to resume, so
+        // the current entry is played.
+        if (IsPaused())
+            SNV_Play();
+        else if (!IsPlaying())
+            mHost.PlayCurrentEntry(false);
     } else if (command == L"StopAudio") {
         Stop();
     } else if (command == L"SetAudioTime") {

@@ -207,8 +207,11 @@ void PlaylistView::DeleteSelectedPlaylistAndSongs()
 void PlaylistView::ImportFilesInto(int playlistId)
 {
     std::vector<std::wstring> types;
-    if (Services::Engine* engine = CoreImp::Get().GetEngine())
+    Services::Engine* engine = CoreImp::Get().GetEngine();
+    if (engine != nullptr) {
         engine->GetImportFileTypes(types);
+        engine->GetPlaylistSerializers().GetPlaylistExtensions(types);
+    }
     Services::PathManager* paths = CoreImp::Get().GetPathManager();
     const wxString music = paths != nullptr ? wxString(paths->GetMusicFolder()) : wxString();
     FileChoiceDialog dialog(this, "Choose music files", music, BuildImportWildcard(types),
@@ -218,10 +221,21 @@ void PlaylistView::ImportFilesInto(int playlistId)
     wxArrayString chosen;
     dialog.GetPaths(chosen);
     std::vector<std::wstring> files;
-    for (const wxString& path : chosen)
-        files.push_back(path.ToStdWstring());
+    std::vector<std::wstring> lists;
+    for (const wxString& path : chosen) {
+        const std::wstring file = path.ToStdWstring();
+        const bool isList = engine != nullptr && engine->GetPlaylistSerializers().IsPlaylistExtension(
+                                                     Services::PlaylistSerializerRegistry::ExtensionOf(file));
+        (isList ? lists : files).push_back(file);
+    }
     if (!files.empty())
         QueueImport(files, playlistId);
+    // A playlist file becomes a playlist of its own, as "Import Playlist" makes it.
+    PlaylistManager* playlists = Playlists();
+    for (const std::wstring& list : lists) {
+        if (playlists != nullptr)
+            playlists->ImportPlaylistFile(list, std::wstring(), std::wstring());
+    }
 }
 
 void PlaylistView::ImportFolderInto(int playlistId)

@@ -4,6 +4,7 @@
 #include "FlashVisualizer.h"
 #include "GuiThreadWork.h"
 #include "MovieLink.h"
+#include "SceneMovieText.h"
 #include "SkinDialog.h"
 #include "VisualIconFile.h"
 
@@ -293,9 +294,7 @@ void AnimationPanel::LoadDefaultSkin()
     path = skins.GetDefaultSkin();
     skins.LoadSkin(path, true, true);
     Services::Engine* engine = TheEngine();
-    m_currentMovie =
-        m_visualHandler != nullptr ? m_visualHandler->GetMovieForTime(engine != nullptr ? engine->GetCurrentTime() : 0)
-                                   : std::wstring();
+    m_currentMovie = MovieForTime(engine != nullptr ? engine->GetCurrentTime() : 0);
     if (!m_currentMovie.empty()) {
         if (API::IMovieVisualizer* scene = Scene())
             scene->InitMovie(m_currentMovie);
@@ -335,6 +334,15 @@ bool AnimationPanel::AskSaveChanges(wxWindow* parent)
     if (API::IMovieVisualizer* still = Scene())
         still->SetDirty(0);
     return false;
+}
+
+std::wstring AnimationPanel::MovieForTime(int time)
+{
+    if (m_visualHandler == nullptr)
+        return std::wstring();
+    const Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    return Controls::SceneMovieText::Location(m_visualHandler->GetMovieForTime(time),
+                                              paths != nullptr ? paths->GetVisualFolder() : std::wstring());
 }
 
 int AnimationPanel::PlayEnable() const
@@ -454,7 +462,7 @@ void AnimationPanel::OnSkinLoaded()
         return;
     if (m_visualHandler != nullptr) {
         m_visualHandler->ResetMovieIndex();
-        ShowMovie(m_visualHandler->GetMovieForTime(0));
+        ShowMovie(MovieForTime(0));
     }
     Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
     const IO::SkinManifest* manifest = skins != nullptr ? skins->GetCurrentManifest() : nullptr;

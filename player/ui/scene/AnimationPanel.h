@@ -118,6 +118,8 @@ private:
     void Unsubscribe();
     std::vector<Handler*> AllHandlers();
     int PlayEnable() const;
+    // The scene the Echoverse shows from the play time on, as the page takes it.
+    std::wstring MovieForTime(int time);
 
     std::wstring m_currentMovie;
     IO::VisualStreamHandler* m_visualHandler = nullptr;

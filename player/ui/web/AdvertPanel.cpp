@@ -236,9 +236,11 @@ void AdvertPanel::Execute(int action)
     static const wchar_t* const pages[] = {L"GettingStartedUrl", L"FAQUrl", L"FeedbackUrl"};
     if (action >= 0 && action <= 2) {
         const std::wstring address = AppSetting(pages[action]);
-        // A help page without an address has nothing to show.
+        // A help page without an address has nothing to show; the service's
+        // pages are not asked for while it cannot be reached (a load may
+        // then wait for a long time before it fails).
         if (!address.empty() && m_browser != nullptr)
-            m_browser->LoadURL(address);
+            m_browser->LoadURL(IsServiceReachable() ? address : GetOfflinePageURL());
         return;
     }
     if (action == AboutActionId) {

@@ -12,7 +12,8 @@ namespace Sonvia::UI::Panels {
 // The small web panel of the main window: the online service's advert page,
 // its online media page while an Echoverse is being made, and the "Help"
 // group of the main menu (the guide, the questions and the feedback page
-// shown here, and the About box). Its own filter keeps it on its own pages
+// shown here, the offline page in their place while the service cannot be
+// reached, and the About box). Its own filter keeps it on its own pages
 // and sends every other link to the home task. GUI thread only.
 class AdvertPanel : public BrowserPanel, public API::IActionGroup {
 public:

@@ -26,7 +26,8 @@ namespace Sonvia::UI::Controls {
 // panels: its address, host and folder, absolute links, its shortcut icon
 // and its links to media files.
 //
-// Which navigations the site decides: see NavigationGate. A page's new
+// Which navigations the site decides: see NavigationGate; a frame inside the
+// page is never one (the web view tells only the page's own). A page's new
 // window opens in a browser dialog of its own (the new page cannot reach its
 // opener). JavaScript boxes go to the status service's boxes. GUI thread only.
 class BrowserControl : public wxPanel, private IWebViewSink {

@@ -9,6 +9,8 @@
 #include "TextControl.h"
 #include "UIResources.h"
 
+#include "LocalPageAddress.h"
+
 #include "OnlineSettings.h"
 #include "PluginManager.h"
 #include "RSSChannel.h"
@@ -524,9 +526,14 @@ void NavigationPanel::UpdateAddressField(const std::wstring& url)
     m_addressField->ChangeValue(wxEmptyString);
     const std::wstring domain = Net::OnlineSettings::Get(Net::OnlineSettings::ServiceDomain);
     Services::PathManager* paths = CoreImp::Get().GetPathManager();
-    const std::wstring dataFolder = paths != nullptr ? Lowered(paths->GetApplicationDataFolder()) : std::wstring();
+    // The program's own pages, as the web view names them ("…/bin/../share"
+    // resolved, or their file address).
+    const std::wstring dataFolder =
+        paths != nullptr && !paths->GetApplicationDataFolder().empty()
+            ? paths->GetApplicationDataFolder() + paths->GetSeparator()
+            : std::wstring();
     if ((!domain.empty() && url.find(domain) != std::wstring::npos) ||
-        (!dataFolder.empty() && Lowered(url).find(dataFolder) != std::wstring::npos)) {
+        Web::LocalPageAddress::Contains(url, dataFolder)) {
         m_addressField->ChangeValue(SiteAddress());
         return;
     }

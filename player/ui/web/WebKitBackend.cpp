@@ -54,6 +54,8 @@ struct WebKitBackend::Signals {
                                  gpointer data)
     {
         auto* self = static_cast<WebKitBackend*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+            return DecideResponse(self, WEBKIT_RESPONSE_POLICY_DECISION(decision));
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
             type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
             return FALSE;
@@ -67,7 +69,10 @@ struct WebKitBackend::Signals {
             self->mSink->OnWindowRequest(4, Wide(uri), 0, 0);
             return TRUE;
         }
-        if (!self->mSink->OnNavigation(TypeOf(webkit_navigation_action_get_navigation_type(action)), Wide(uri))) {
+        const int navigation = TypeOf(webkit_navigation_action_get_navigation_type(action));
+        if (self->mFrames.OnAction(navigation, Wide(uri)) != Web::MainFrameNavigations::Step::DecideNow)
+            return FALSE;
+        if (!self->mSink->OnNavigation(navigation, Wide(uri))) {
             webkit_policy_decision_ignore(decision);
             self->NavigationRefused();
             return TRUE;
@@ -80,6 +85,21 @@ struct WebKitBackend::Signals {
             return TRUE;
         }
         return FALSE;
+    }
+
+    // A load held back until WebKit says whose it is: the page's own is
+    // decided now, before anything of it is shown; a frame's goes on.
+    static gboolean DecideResponse(WebKitBackend* self, WebKitResponsePolicyDecision* decision)
+    {
+        const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+        const bool mainFrame = webkit_response_policy_decision_is_main_frame_main_resource(decision) != FALSE;
+        if (!self->mFrames.OnResponse(Wide(uri), mainFrame) || self->mSink == nullptr)
+            return FALSE;
+        if (self->mSink->OnNavigation(Web::NavigationGate::Other, Wide(uri)))
+            return FALSE;
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        self->NavigationRefused();
+        return TRUE;
     }
 
     static GtkWidget* Create(WebKitWebView*, WebKitNavigationAction* action, gpointer data)
@@ -208,6 +228,7 @@ wxWindow* WebKitBackend::GetWindow()
 
 void WebKitBackend::Load(const std::string& url)
 {
+    mFrames.OnProgramLoad(Helpers::FromUtf8(url));
     mView->LoadURL(wxString::FromUTF8(url));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainFrameNavigations.h"
 #include "WebViewBackend.h"
 
 #include <memory>
@@ -11,7 +12,8 @@ namespace Sonvia::UI::Controls {
 // The WebKit web view under a BrowserControl: a wxWebView, with the
 // notifications the toolkit does not pass on taken from WebKit itself
 // (navigation types, close, new-window and resize requests, script dialogs,
-// load failures with their reasons). Page reads run in a script world of
+// load failures with their reasons). Only navigations of the main frame are
+// told (see MainFrameNavigations). Page reads run in a script world of
 // their own; an answer for a page that has gone since is dropped.
 class WebKitBackend : public WebViewBackend {
 public:
@@ -54,6 +56,8 @@ private:
 
     wxWebView* mView = nullptr;
     IWebViewSink* mSink = nullptr;
+    // Only the page's own navigations reach the sink; its frames load in place.
+    Web::MainFrameNavigations mFrames;
     // One per committed page: answers for an older page are dropped.
     std::shared_ptr<unsigned> mPageGeneration;
 };

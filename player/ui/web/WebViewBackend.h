@@ -25,8 +25,9 @@ struct ScriptDialog {
 class IWebViewSink {
 public:
     virtual ~IWebViewSink() = default;
-    // A navigation of the given type (NavigationGate::Type) is about to
-    // start; false cancels it.
+    // A navigation of the page (never of a frame inside it) of the given
+    // type (NavigationGate::Type) is about to start or, held until WebKit
+    // told whose it is, to be shown; false cancels it.
     virtual bool OnNavigation(int type, const std::wstring& url) = 0;
     // 8: the page is coming in (committed), 16: finished, 32: failed.
     virtual void OnStateChanged(int state, const std::wstring& url) = 0;

@@ -35,7 +35,7 @@ TEST_F(EngineTest, AeCommandsDriveTheEngine)
     float x0 = 0.0f;
     float y0 = 0.0f;
     engine->GetPrimarySourceTranslation(0, &x0, &y0);
-    // "PlayAudio" resumes; after a stop the engine needs the song loaded again.
+    // "PlayAudio" resumes what is paused.
     engine->Pause();
     ASSERT_TRUE(PumpUntil([&] { return engine->IsPaused(); }));
     struct Case {
@@ -89,6 +89,29 @@ TEST_F(EngineTest, AeCommandsDriveTheEngine)
     const auto before = parameters;
     EXPECT_FALSE(engine->ExecuteNamedCommand(L"PlayAudio", parameters));
     EXPECT_EQ(before, parameters);
+}
+
+TEST_F(EngineTest, PlayAudioWithNothingPlayingPlaysTheCurrentEntryAsThePlayBarDoes)
+{
+    Start();
+    // Nothing loaded yet: the engine is not asked to play an empty source.
+    ASSERT_TRUE(engine->ExecuteCommand(L"PlayAudio", {}));
+    EXPECT_EQ((std::vector<bool>{false}), host.PlayCurrentEntryCalls());
+    EXPECT_FALSE(engine->IsPlaying());
+
+    engine->LoadFile(Helpers::FromUtf8(WriteWav("song.wav", 2, 30.0)));
+    ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying(); }));
+    ASSERT_TRUE(engine->ExecuteCommand(L"PlayAudio", {}));
+    EXPECT_EQ(1u, host.PlayCurrentEntryCalls().size()) << "playing already";
+    EXPECT_TRUE(engine->IsPlaying() && !engine->IsPaused());
+
+    // A stop leaves no song in the engine to resume.
+    ASSERT_TRUE(engine->ExecuteCommand(L"StopAudio", {}));
+    ASSERT_TRUE(PumpUntil([&] { return !engine->IsPlaying(); }));
+    ASSERT_TRUE(engine->ExecuteCommand(L"PlayAudio", {}));
+    EXPECT_EQ((std::vector<bool>{false, false}), host.PlayCurrentEntryCalls());
+    PumpEngineQueue();
+    EXPECT_TRUE(host.Messages().empty()) << Helpers::ToUtf8(host.Messages().front());
 }
 
 TEST_F(EngineTest, SetAudioTimeSeeksToTheNumberItBeginsWith)

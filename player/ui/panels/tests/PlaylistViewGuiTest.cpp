@@ -422,6 +422,41 @@ TEST_F(PlaylistList, ImportsGoToTheLibraryFromTheFileMenuAndToTheFocusedPlaylist
     EXPECT_EQ(2, done.count) << "a cancelled folder dialog imports nothing";
 }
 
+TEST_F(PlaylistList, APlaylistFileChosenInImportFileBecomesAPlaylistBesideTheSongsChosenWithIt)
+{
+    Services::ImportManager* imports = CoreImp::Get().GetImportManager();
+    EventCounter done(imports->ImportDone);
+    const std::wstring song = World().WriteWav("beside-list.wav", 1.0);
+    const std::wstring listed = World().WriteWav("in-list.wav", 1.0);
+    const std::filesystem::path list = World().Home() / "files" / "Chosen List.M3U";
+    std::ofstream(list) << Helpers::ToUtf8(listed) << "\n";
+    const size_t playlists = PlaylistIds().size();
+    DialogScript::Get().QueuePaths({list.wstring(), song});
+    View()->Execute(PlaylistView::ImportFiles);
+    ASSERT_EQ(1u, DialogScript::Get().GetSeen().size());
+    // The dialog offers the lists with the music.
+    for (const char* type : {"*.m3u;*.M3U;", "*.m3u8;*.M3U8", "*.pls;*.PLS", "*.xspf;*.XSPF"})
+        EXPECT_TRUE(DialogScript::Get().GetSeen()[0].wildcard.AfterFirst('|').Contains(type))
+            << DialogScript::Get().GetSeen()[0].wildcard;
+    ASSERT_TRUE(RunUntil([&] { return done.count == 1; }, 30000));
+    ASSERT_EQ(playlists + 1, PlaylistIds().size());
+    int made = 0;
+    for (int id : PlaylistIds())
+        made = Playlists().GetPlaylistName(id) == L"Chosen List" ? id : made;
+    ASSERT_NE(0, made) << "the list is a playlist of its own";
+    ASSERT_EQ(1u, Entries(made));
+    EXPECT_EQ(listed, Playlists().GetPlaylist(made)->GetEntries()[0].GetMeta(17));
+    int songId = 0;
+    int listId = 0;
+    {
+        Services::LibrarySession session(World().TheLibrary());
+        songId = World().TheLibrary().FindSongId(song, false);
+        listId = World().TheLibrary().FindSongId(list.wstring(), false);
+    }
+    EXPECT_GE(EntryOfSong(-2, songId), 0) << "the song chosen with it goes to the library";
+    EXPECT_EQ(-1, listId) << "the list is no song";
+}
+
 TEST_F(PlaylistList, AStreamAddressGoesIntoTheSelectedPlaylistOnly)
 {
     const int into = World().MakePlaylist(L"Streams", {});

@@ -1,14 +1,18 @@
 // The texts that travel on the scene link and the files the scene reads:
 // invoke documents, the split of the movie's messages, its replies, the
-// framing of a byte stream, movie headers, video pages and socket owners.
+// framing of a byte stream, movie headers, video pages, an Echoverse's scene
+// texts and socket owners.
 #include "CoreTestSupport.h"
 #include "InvokeDocument.h"
 #include "LoopbackPeer.h"
 #include "MovieCommand.h"
 #include "MovieFramer.h"
 #include "MovieReply.h"
+#include "SceneMovieText.h"
 #include "SwfStageSize.h"
 #include "VideoPage.h"
+
+#include "helpers/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,8 @@
 #include <zlib.h>
 
 #include <clocale>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <locale>
 
@@ -248,6 +254,35 @@ TEST(VideoPage, TheStreamComesFromTheFirstLineWithBothValues)
               VideoPage::FindStreamAddress(page, L"video.example"));
     EXPECT_EQ(L"", VideoPage::FindStreamAddress(L"<html>\nvideo_id=1&s=2\n</html>", L"video.example"));
     EXPECT_EQ(L"", VideoPage::FindStreamAddress(L"", L"video.example"));
+}
+
+TEST(SceneMovieText, ALocationStaysAndAnEarlierPagesSentenceGivesTheFileItNamesWhenThere)
+{
+    TemporaryFolder visual;
+    std::ofstream(visual.Path() / "cfe1.png") << "png";
+    std::filesystem::create_directory(visual.Path() / "sub");
+    const std::wstring folder = visual.Path().wstring();
+    const struct {
+        const wchar_t* text;
+        const wchar_t* location;
+    } cases[] = {
+        {L"room.png", L"room.png"},
+        {L"http://h.example/p.jpg", L"http://h.example/p.jpg"},
+        {L"", L""},
+        {L"SONVIA scene with 2 sounds, showing cfe1.png", L"cfe1.png"},
+        {L"SONVIA scene with 1 sound, showing cfe1.png", L"cfe1.png"},
+        {L"SONVIA scene with 2 sounds, showing gone.png", L""},
+        {L"SONVIA scene with 2 sounds", L""},
+        {L"SONVIA scene with 0 sounds, showing sub", L""},
+        {L"SONVIA scene with 2 sounds, showing ../cfe1.png", L""},
+        {L"SONVIA scene with 2 sounds, showing ", L""},
+        // Not the sentence: a location that begins like it.
+        {L"SONVIA scene with two sounds, showing cfe1.png", L"SONVIA scene with two sounds, showing cfe1.png"},
+        {L"SONVIA scene with 2 soundsX", L"SONVIA scene with 2 soundsX"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.location, SceneMovieText::Location(c.text, folder)) << Helpers::ToUtf8(c.text);
+    EXPECT_EQ(L"", SceneMovieText::Location(L"SONVIA scene with 2 sounds, showing cfe1.png", L""));
 }
 
 sockaddr_in Endpoint(const char* address, int port)

@@ -20,10 +20,13 @@
 #include "FlashControl.h"
 #include "api/IMovieVisualizer.h"
 #include "SkinManager.h"
+#include "SyncManager.h"
+#include "VisualStreamHandler.h"
 #include "SkinSourcePanel.h"
 #include "ZipContainer.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
+#include "manager/PlaylistManager.h"
 #include "helpers/Guid.h"
 #include "helpers/Utf8Text.h"
 #include "services/TaskManager.h"
@@ -31,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/defs.h>
+#include <wx/image.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 #include <wx/window.h>
@@ -473,6 +477,234 @@ TEST(ScenePanelsProgram, MotionRecordedWithTheScenesOwnToolsIsSavedAndPlaysAgain
         EXPECT_LT(DistanceToPath(sample, path), 0.03) << sample.x << "," << sample.y;
     EXPECT_LT(Distance(samples.back(), path.back()), 0.05);
     EXPECT_GT(Distance(samples.front(), samples.back()), 0.3) << "the samples go somewhere";
+}
+
+// ---- the scene's picture in a saved Echoverse --------------------------------------------
+
+// What the page's room showed last: the item's location and how it was shown.
+std::optional<std::string> RoomShows()
+{
+    return AskPage("(function(){var d=snMovie.drawn.item;return d?d.path+' | '+d.shown:'nothing';})()");
+}
+
+// Whether the room shows the picture at the location, drawn.
+bool RoomShowsPicture(const std::wstring& location)
+{
+    const std::optional<std::string> shown = RoomShows();
+    return shown && *shown == Sonvia::Helpers::ToUtf8(location) + " | picture";
+}
+
+bool SceneConnected(SonviaApp& app)
+{
+    auto* scene = dynamic_cast<FlashVisualizer*>(CoreImp::Get().GetActiveVisualizer());
+    return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown() && scene != nullptr &&
+           scene->GetLink().IsConnected();
+}
+
+// Where the runs of a test leave notes for the next run and for the test.
+std::filesystem::path shared;
+
+std::string Note(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+// The scene page's description answer as an earlier page gave it.
+std::string oldAnswer;
+
+void OldAnswer(const std::string& description)
+{
+    oldAnswer = description;
+    std::string quoted;
+    for (const char c : description)
+        quoted += c == '\'' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    Sonvia::UI::Controls::WebKitView::Evaluate(
+        ScenePage(), "window.webkit.messageHandlers.snLink.postMessage('GetMovieDescrip,0," + quoted + "')",
+        std::string(), Sonvia::UI::Controls::WebKitView::Done());
+}
+
+bool OldAnswerTaken(SonviaApp&)
+{
+    return CoreImp::Get().GetActiveVisualizer()->GetMovieDescription() == Sonvia::Helpers::FromUtf8(oldAnswer);
+}
+
+// Saves the current Echoverse under a new name and notes where.
+void SaveAs(const std::wstring& name)
+{
+    Sonvia::Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+    Sonvia::Guid guid;
+    guid.Generate();
+    skins->GetCurrentManifest()->properties[L"name"] = name;
+    skins->GetCurrentManifest()->properties[L"uuid"] = guid.GetText();
+    std::wstring path = name;
+    skins->SaveSkin(path, false);
+    std::ofstream(shared / (Sonvia::Helpers::ToUtf8(name) + ".txt")) << Sonvia::Helpers::ToUtf8(path);
+}
+
+TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewStart)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.SetAppSetting("SceneLinkPort", "0");
+    home.SetEnvironment("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    shared = home.Root();
+    static std::wstring picture;
+
+    ProgramScript first;
+    first.Answer(wxID_NO)  // the empty library
+        .WaitFor("scene connected", SceneConnected, 60000)
+        .Then("picture added",
+              [](SonviaApp&) {
+                  // As the scene's "Add picture..." does with the file the user chose.
+                  wxImage image(64, 48);
+                  image.SetRGB(wxRect(0, 0, 64, 48), 200, 40, 40);
+                  const std::filesystem::path file = shared / "chosen.png";
+                  image.SaveFile(file.string(), wxBITMAP_TYPE_PNG);
+                  const std::wstring copy = CoreImp::Get().GetSyncManager()->DownloadVisualFile(
+                      file.wstring(), Sonvia::Services::SyncManager::LocalSource::Allowed);
+                  picture = std::filesystem::path(copy).filename().wstring();
+                  std::ofstream(shared / "picture.txt") << Sonvia::Helpers::ToUtf8(picture);
+              })
+        .WaitFor("the room shows the picture",
+                 [](SonviaApp&) { return RoomShowsPicture(picture); },
+                 30000)
+        // As Save does: the scene describes itself, then the Echoverse is written.
+        .Then("description asked for", [](SonviaApp&) { CoreImp::Get().GetActiveVisualizer()->RequestMovieDescription(); })
+        .WaitFor("description come",
+                 [](SonviaApp&) { return !CoreImp::Get().GetActiveVisualizer()->GetMovieDescription().empty(); })
+        .Then("saved", [](SonviaApp&) { SaveAs(L"with-picture"); })
+        .Close();
+    const ProgramOutcome made = ChildProgram(home, first).Run(180000);
+    ASSERT_TRUE(made.finished) << made.Describe();
+    for (const char* step : {"ok scene connected", "ok the room shows the picture", "ok description come", "done saved"})
+        ASSERT_TRUE(made.HasNote(step)) << step << "\n" << made.Describe();
+    const std::string name = Note(home.Root() / "picture.txt");
+    const std::string package = Note(home.Root() / "with-picture.txt");
+    ASSERT_FALSE(name.empty());
+    ASSERT_FALSE(package.empty());
+
+    ProgramScript second;
+    second.WaitFor("scene connected again", SceneConnected, 60000)
+        .Then("loaded",
+              [](SonviaApp&) {
+                  picture = Sonvia::Helpers::FromUtf8(Note(shared / "picture.txt"));
+                  std::wstring path = Sonvia::Helpers::FromUtf8(Note(shared / "with-picture.txt"));
+                  CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
+              })
+        .WaitFor("the room shows the saved picture",
+                 [](SonviaApp&) { return RoomShowsPicture(picture); },
+                 30000)
+        .Screenshot("scene-saved-picture.png")
+        // Packages an earlier scene page wrote hold a sentence where the
+        // location belongs: the picture it names is shown, and a sentence
+        // naming none shows nothing new, without an error.
+        .Then("an earlier page's answer naming the picture",
+              [](SonviaApp&) { OldAnswer("SONVIA scene with 2 sounds, showing " + Sonvia::Helpers::ToUtf8(picture)); })
+        .WaitFor("answer taken", OldAnswerTaken)
+        .Then("saved with it", [](SonviaApp&) { SaveAs(L"naming-picture"); })
+        .Then("an earlier page's answer naming nothing", [](SonviaApp&) { OldAnswer("SONVIA scene with 1 sound"); })
+        .WaitFor("that answer taken", OldAnswerTaken)
+        .Then("saved with that", [](SonviaApp&) { SaveAs(L"naming-none"); })
+        .Then("default loaded",
+              [](SonviaApp&) {
+                  std::wstring path = CoreImp::Get().GetSkinManager()->GetDefaultSkin();
+                  CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
+              })
+        .WaitFor("the room shows the default's scene",
+                 [](SonviaApp&) { return RoomShowsPicture(L"room.png"); },
+                 30000)
+        .Then("sentence naming the picture loaded",
+              [](SonviaApp&) {
+                  std::wstring path = Sonvia::Helpers::FromUtf8(Note(shared / "naming-picture.txt"));
+                  CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
+              })
+        .WaitFor("the room shows the named picture",
+                 [](SonviaApp&) { return RoomShowsPicture(picture); },
+                 30000)
+        .Then("sentence naming nothing loaded",
+              [](SonviaApp&) {
+                  std::wstring path = Sonvia::Helpers::FromUtf8(Note(shared / "naming-none.txt"));
+                  CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
+                  // Whatever the page is sent from now on comes after this.
+                  CoreImp::Get().GetActiveVisualizer()->RequestMovieDescription();
+              })
+        .WaitFor("the scene still shows the picture",
+                 [](SonviaApp&) { return CoreImp::Get().GetActiveVisualizer()->GetMovieDescription() == picture; },
+                 30000)
+        .Close();
+    const ProgramOutcome loaded = ChildProgram(home, second).Run(180000);
+    ASSERT_TRUE(loaded.finished) << loaded.Describe();
+    EXPECT_EQ(0, loaded.exitCode) << loaded.Describe();
+    for (const char* step : {"ok the room shows the saved picture", "ok the room shows the default's scene",
+                             "ok the room shows the named picture", "ok the scene still shows the picture"})
+        EXPECT_TRUE(loaded.HasNote(step)) << step << "\n" << loaded.Describe();
+    for (const std::string& note : loaded.notes)
+        EXPECT_EQ(std::string::npos, note.find("could not be loaded")) << note;
+}
+
+// ---- the scene's own Play ------------------------------------------------------------------
+
+// A real click on the page's named control, once the page shows it and its
+// play switch says the song plays (1) or not (0).
+ProgramScript& ClickPagePlay(ProgramScript& script, const std::string& name, const char* playing)
+{
+    static std::optional<wxPoint> at;
+    return script
+        .WaitFor(name + " shown",
+                 [playing](SonviaApp&) {
+                     const std::optional<std::string> play = AskPage("String(snMovie.scene.play)");
+                     if (!play || *play != playing)
+                         return false;
+                     return (at = ControlOnScreen("play")).has_value();
+                 },
+                 30000)
+        .Then(name,
+              [](SonviaApp&) {
+                  wxUIActionSimulator hand;
+                  hand.MouseMove(*at);
+                  hand.MouseClick();
+              });
+}
+
+TEST(ScenePanelsProgram, TheScenesPlayPlaysTheCurrentEntryWhenNothingPlaysAsThePlayBarDoes)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.SetAppSetting("SceneLinkPort", "0");
+    home.SetEnvironment("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    std::filesystem::create_directories(home.Settings());
+    std::ofstream(home.Settings() / "options.xml")
+        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+    static std::string song;
+    song = (home.Root() / "song.wav").string();
+    ASSERT_EQ("", sonvia::input::test::WriteWav(song, sonvia::input::test::MakeSignal(44100 * 30, 2), 2, 44100));
+
+    ProgramScript script;
+    script.WaitFor("scene connected", SceneConnected, 60000)
+        .Then("song in the library",
+              [](SonviaApp&) {
+                  auto& playlists = *CoreImp::Get().GetPlaylistManager();
+                  playlists.SetActivePlaylist(-2);
+                  playlists.AddLocations(-2, {Sonvia::Helpers::FromUtf8(song)}, true);
+              })
+        .WaitFor("song listed", [](SonviaApp&) { return CoreImp::Get().GetPlaylistManager()->GetVisibleItemCount() == 1; });
+    // Nothing loaded yet: the scene's Play starts the song as the play bar's would.
+    ClickPagePlay(script, "scene's Play", "0")
+        .WaitFor("playing", [](SonviaApp&) { return Engine().IsPlaying() && Engine().GetCurrentTime() > 0; }, 30000);
+    ClickPagePlay(script, "scene's Stop", "1")
+        .WaitFor("stopped", [](SonviaApp&) { return !Engine().IsPlaying(); }, 30000);
+    ClickPagePlay(script, "scene's Play after its Stop", "0")
+        .WaitFor("playing again", [](SonviaApp&) { return Engine().IsPlaying() && Engine().GetCurrentTime() > 0; }, 30000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+    ASSERT_TRUE(outcome.finished) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    for (const char* step : {"ok song listed", "ok playing", "ok stopped", "ok playing again"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    for (const std::string& note : outcome.notes)
+        EXPECT_EQ(std::string::npos, note.find("An error occurred")) << note;
 }
 
 TEST(ScenePanelsProgram, ALinkPortAnotherProgramHoldsGivesWayAndTheSceneStillConnects)

@@ -1,15 +1,19 @@
 // The pure address rules of the web views: loading an address, absolute
-// links, page links and icons, cookies, the navigation gate, the browser
-// panel's load rule, site icons and the script texts.
+// links, page links and icons, cookies, the navigation gate and which
+// navigations are the page's own, the browser panel's load rule, site icons
+// and the script texts.
 #include "AddressRule.h"
 #include "CookieLookup.h"
 #include "JsonText.h"
 #include "LocalPageAddress.h"
+#include "MainFrameNavigations.h"
 #include "NavigateRule.h"
 #include "NavigationGate.h"
 #include "PageAddress.h"
 #include "PageLinks.h"
 #include "SiteIconPlan.h"
+
+#include "helpers/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +158,64 @@ TEST(NavigationGateTest, FiltersFromTheFirstClickedLinkAndCancelsOnceAfterANewWi
     EXPECT_EQ(gate.Decide(T::FormSubmitted), V::Unfiltered);
     EXPECT_EQ(gate.Decide(T::Other), V::Cancelled);
     EXPECT_EQ(gate.Decide(T::Other), V::AskSite);
+}
+
+TEST(MainFrameNavigationsTest, WhatIsDecidedAtOnceAndWhatWaitsForTheResponse)
+{
+    using T = NavigationGate::Type;
+    using Step = MainFrameNavigations::Step;
+    const struct {
+        int type;
+        const wchar_t* url;
+        Step step;
+    } actions[] = {
+        {T::LinkClicked, L"http://b.example/", Step::DecideNow},  // also a link in a frame
+        {T::FormSubmitted, L"http://b.example/form", Step::DecideNow},
+        {T::Reload, L"http://a.example/page", Step::DecideNow},
+        {T::Other, L"sns://skin?id=1", Step::DecideNow},
+        {T::Other, L"mailto:someone@b.example", Step::DecideNow},
+        {T::Other, L"about:blank", Step::Pass},
+        {T::Other, L"About:srcdoc", Step::Pass},
+        {T::Other, L"https://ads.example/frame", Step::AtResponse},
+        {T::Other, L"file:///data/errorpage.html", Step::AtResponse},
+        {T::Other, L"data:text/html,hello", Step::AtResponse},
+    };
+    for (const auto& action : actions) {
+        MainFrameNavigations navigations;
+        EXPECT_EQ(navigations.OnAction(action.type, action.url), action.step) << Helpers::ToUtf8(action.url);
+    }
+
+    // The program's own load, once, however WebKit writes its address back.
+    const struct {
+        const wchar_t* asked;
+        const wchar_t* reported;
+    } loads[] = {
+        {L"file:///opt/bin/../share/SONVIA/advert.html", L"file:///opt/share/SONVIA/advert.html"},
+        {L"HTTP://A.Example", L"http://a.example/"},
+        {L"http://a.example/a%20b/./c?q=%20", L"http://a.example/a b/c?q=%20"},
+    };
+    for (const auto& load : loads) {
+        MainFrameNavigations navigations;
+        navigations.OnProgramLoad(load.asked);
+        EXPECT_EQ(navigations.OnAction(T::Other, L"http://a.example/other"), Step::AtResponse);
+        EXPECT_EQ(navigations.OnAction(T::Other, load.reported), Step::DecideNow) << Helpers::ToUtf8(load.asked);
+        EXPECT_EQ(navigations.OnAction(T::Other, load.reported), Step::AtResponse) << "a second one is not the program's";
+    }
+
+    // A frame's loads go on; the page's own is decided when its response comes.
+    MainFrameNavigations navigations;
+    const std::wstring frame = L"https://ads.example/frame";
+    ASSERT_EQ(navigations.OnAction(T::Other, frame), Step::AtResponse);
+    ASSERT_EQ(navigations.OnAction(T::Other, frame), Step::AtResponse);  // a second frame of it
+    EXPECT_FALSE(navigations.OnResponse(frame, false));
+    EXPECT_FALSE(navigations.OnResponse(L"http://a.example/clicked", true)) << "a link, decided already";
+    // The main frame's response came: what the page it replaced held is forgotten.
+    EXPECT_FALSE(navigations.OnResponse(frame, true));
+    ASSERT_EQ(navigations.OnAction(T::Other, L"http://a.example/next"), Step::AtResponse);
+    ASSERT_EQ(navigations.OnAction(T::Other, frame), Step::AtResponse);
+    EXPECT_TRUE(navigations.OnResponse(L"http://a.example/next", true));
+    EXPECT_FALSE(navigations.OnResponse(L"http://a.example/next", true)) << "asked once";
+    EXPECT_FALSE(navigations.OnResponse(frame, true));
 }
 
 TEST(LocalPageAddressTest, KnowsThePageByPathOrFileAddressAlsoWithFoldersResolved)

@@ -489,8 +489,13 @@ TEST_F(WebKitTest, TheAdvertPanelKeepsItsOwnAndHelpPagesAndSendsRedirectsHome)
 {
     HomeTask().addresses.clear();
     CoreImp::Get().GetTaskManager()->AddTask(&HomeTask());
+    // The advert holds a frame, which sends itself on, and then sends itself
+    // elsewhere: the frame's loads stay in the frame.
     ServePage(server, "/advert",
-              "<body>advert<script>setTimeout(function(){ location.href = '/elsewhere'; }, 0)</script></body>");
+              "<body>advert<iframe src='/frame'></iframe>"
+              "<script>function away(){ setTimeout(function(){ location.href = '/elsewhere'; }, 0); }</script></body>");
+    ServePage(server, "/frame", "<body>frame<script>location.replace('/frame/next')</script></body>");
+    ServePage(server, "/frame/next", "<body><p>the frame's next page</p><script>parent.away()</script></body>");
     ServePage(server, "/elsewhere", "<body>elsewhere</body>");
     ServePage(server, "/help/start", "<body>start here</body>");
     SetAppSetting(L"AdvertUrl", Url("/advert"));
@@ -502,12 +507,20 @@ TEST_F(WebKitTest, TheAdvertPanelKeepsItsOwnAndHelpPagesAndSendsRedirectsHome)
     advert->Initialize();
     PageProbe probe(advert->GetBrowser());
 
-    // The advert's own redirect goes to the home task, not into the panel.
-    ASSERT_TRUE(
-        RunUntil([&] { return !HomeTask().addresses.empty() || RequestsFor(server, "/elsewhere") > 0; }, Wait));
+    // The frame's loads are no navigations of the panel and stay in the
+    // frame; the advert's own redirect goes to the home task, not into the panel.
+    ASSERT_TRUE(RunUntil([&] { return !HomeTask().addresses.empty(); }, LoadWait));
     EXPECT_EQ(HomeTask().addresses, (std::vector<std::wstring>{Url("/elsewhere")}));
+    EXPECT_EQ(RequestsFor(server, "/frame/next"), 1u);
+    auto* view = dynamic_cast<wxWebView*>(advert->GetBrowser()->GetBackend().GetWindow());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(EvaluateNow(view, "document.querySelector('iframe').contentDocument.querySelector('p').textContent"),
+              "the frame's next page");
+    // WebKit tells a load of type "other" is the page's own only with its
+    // answer: the panel asked for it once and showed nothing of it.
+    EXPECT_LE(RequestsFor(server, "/elsewhere"), 1u);
     EXPECT_TRUE(RunUntil([&] { return probe.Finished(L"/advert"); }, Wait));
-    EXPECT_EQ(RequestsFor(server, "/elsewhere"), 0u);
+    EXPECT_EQ(view->GetCurrentURL().ToStdWstring(), Url("/advert"));
 
     // A help page stays in the panel.
     advert->Execute(0);
@@ -621,9 +634,11 @@ TEST_F(MovieViewTest, TheScenePageTalksToTheLinkThroughTheShim)
     ASSERT_TRUE(link.Send(Invoke("setGripEnable", "<number>1</number>")));
     ASSERT_TRUE(link.Send(Invoke("setStatusText", "<string>UnLocked &amp; &lt;ok&gt;</string>")));
     ASSERT_TRUE(link.Send(Invoke("setListenerPosition", "<number>0.250000</number><number>0.750000</number>")));
+    // The scene describes itself by what it shows, as it takes it to start on.
+    ASSERT_TRUE(link.Send(Invoke("initMovieString", "<string>scenes/a, b.swf</string>")));
     ASSERT_TRUE(link.Send(Invoke("getMovieDescrip", "")));
     ASSERT_TRUE(RunUntil([&] { return Has(link.Messages(), "GetMovieDescrip,"); }, Wait));
-    EXPECT_TRUE(Has(link.Messages(), "GetMovieDescrip,0,SONVIA scene with 2 sounds"));
+    EXPECT_TRUE(Has(link.Messages(), "GetMovieDescrip,0,scenes/a, b.swf")) << ::testing::PrintToString(link.Messages());
     EXPECT_EQ(Evaluate(movie, "snMovie.scene.listener.x + ',' + snMovie.scene.listener.y"), "0.25,0.75");
     EXPECT_EQ(Evaluate(movie, "snMovie.scene.statusText"), "UnLocked & <ok>");
     ASSERT_TRUE(link.Send(Invoke("getGripEnable", "")));

@@ -1,6 +1,7 @@
 // The program itself under a private X server: its scene shows the scene page
 // with the movie player found, the page follows what the program sends, and
-// the user's drag in the page moves the engine's listener.
+// the user's drag in the page moves the engine's listener; offline, the Help
+// pages and the Web task show the program's own pages.
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
@@ -13,6 +14,7 @@
 
 #include "BrowserControl.h"
 #include "BrowserPanel.h"
+#include "AdvertPanel.h"
 #include "BrowserTask.h"
 #include "LeechPanel.h"
 #include "LibraryPanel.h"
@@ -20,6 +22,7 @@
 #include "ListViewControl.h"
 #include "LocalSkinPanel.h"
 #include "NavigationPanel.h"
+#include "TextControl.h"
 #include "SkinViewControl.h"
 #include "SongView.h"
 #include "FlashVisualizer.h"
@@ -27,9 +30,12 @@
 #include "MainForm.h"
 #include "MovieWebView.h"
 #include "SonviaApp.h"
+#include "WebKitEventArgs.h"
 #include "WebKitView.h"
 
 #include "core/CoreImp.h"
+#include "helpers/Utf8Text.h"
+#include "services/ActionManager.h"
 #include "engine/Engine.h"
 #include "Library.h"
 #include "LibrarySession.h"
@@ -49,9 +55,13 @@
 
 #include <gtk/gtk.h>
 #include <unistd.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -382,6 +392,135 @@ TEST(WebProgram, TheHomePagesStreamsAreListedAndPlayAndMyEchoversesShowsTheDefau
     for (const char* step : {"ok window", "ok two streams listed", "ok engine playing", "ok default listed"})
         EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
     EXPECT_GE(service.requestCount("/music/second.mp3"), 1u);
+}
+
+Sonvia::UI::Panels::AdvertPanel* Advert()
+{
+    return dynamic_cast<Sonvia::UI::Panels::AdvertPanel*>(Sonvia::UI::MainForm::GetInstance()->GetPanels().advert);
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), std::wstring::npos, end) == 0;
+}
+
+// The pages a web view's control finished loading, in order.
+class FinishedPages : public Sonvia::API::IEventHandler {
+public:
+    int Invoke(Sonvia::API::IBase*, Sonvia::API::IEventArgs* args) override
+    {
+        auto* event = dynamic_cast<Sonvia::UI::Controls::WebKitEventArgs*>(args);
+        if (event != nullptr && event->kind == Sonvia::UI::Controls::WebKitEventArgs::Kind::State && event->code == 16)
+            pages.push_back(event->url);
+        return 0;
+    }
+    SONVIA_RESERVED_SLOTS
+
+    bool Last(const std::wstring& end) const { return !pages.empty() && EndsWith(pages.back(), end); }
+    std::vector<std::wstring> pages;
+};
+
+// Offline (the online service cannot be reached): each page of the Help
+// menu shows the advert panel's own offline page at once, also when its
+// address would never answer.
+TEST(WebProgram, TheHelpPagesOfflineShowTheProgramsOwnOfflinePage)
+{
+    // A server that takes connections and never answers them.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(0, ::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, ::listen(silent, 16));
+    ASSERT_EQ(0, ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size));
+    const std::string help = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/help/";
+
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.SetAppSetting("SceneLinkPort", "0");
+    home.SetAppSetting("GettingStartedUrl", help + "start");
+    home.SetAppSetting("FAQUrl", help + "faq");
+    home.SetAppSetting("FeedbackUrl", help + "feedback");
+    home.SetEnvironment("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    static FinishedPages events;
+    ProgramScript script;
+    script.WaitFor("window", [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown(); })
+        // The panel's first page (offline: its own) has come.
+        .WaitFor("the advert at rest",
+                 [](SonviaApp&) {
+                     auto* view = dynamic_cast<wxWebView*>(Advert()->GetBrowser()->GetBackend().GetWindow());
+                     return view != nullptr && !view->IsBusy() &&
+                            EndsWith(view->GetCurrentURL().ToStdWstring(), L"/advert.html");
+                 },
+                 60000)
+        .Then("advert watched", [](SonviaApp&) { Advert()->GetBrowser()->WebKitEvent.Subscribe(&events); });
+    for (const char* page : {"Getting Started Guide", "Frequently Asked Questions", "Send Feedback"}) {
+        script
+            .Then(std::string("asked for ") + page,
+                  [page](SonviaApp&) {
+                      events.pages.clear();
+                      // As the Help menu does.
+                      for (Sonvia::API::IActionGroup* group : Sonvia::CoreImp::Get().GetActionManager()->GetGroups()) {
+                          char name[256] = {};
+                          group->GetName(name);
+                          for (int i = 0; std::string(name) == "Help" && i < group->GetCount(); ++i) {
+                              char text[256] = {};
+                              if (std::string(group->GetAction(i)->GetText(text)) == page)
+                                  group->Execute(group->GetAction(i)->GetId());
+                          }
+                      }
+                  })
+            .WaitFor(std::string("the offline page for ") + page,
+                     [](SonviaApp&) { return events.Last(L"/advert.html"); },
+                     30000);
+    }
+    script.Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(240000);
+    ::close(silent);
+    ASSERT_TRUE(outcome.finished) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    for (const char* step : {"ok the offline page for Getting Started Guide",
+                             "ok the offline page for Frequently Asked Questions", "ok the offline page for Send Feedback"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+}
+
+// The program's own pages in the Web task (here the offline page) show
+// the site's address in the address field.
+TEST(WebProgram, TheAddressFieldShowsTheSiteOnTheProgramsOwnPages)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.SetAppSetting("SceneLinkPort", "0");
+    home.SetEnvironment("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    static std::filesystem::path record;
+    record = home.Root() / "web.txt";
+    static FinishedPages events;
+    ProgramScript script;
+    script.WaitFor("window", [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown(); })
+        .Then("web task shown", [](SonviaApp&) { Tasks()->SetTaskVisibleById(0, true, 0); })
+        .WaitFor("web view made", [](SonviaApp&) { return WebView() != nullptr; }, 30000)
+        .Then("web watched", [](SonviaApp&) { WebView()->GetBrowser()->WebKitEvent.Subscribe(&events); })
+        .Then("home asked for", [](SonviaApp&) {
+            wxCommandEvent home(wxEVT_MENU, NavigationPanel::HomeToolId);
+            WebView()->GetEventHandler()->ProcessEvent(home);
+        })
+        .WaitFor("the offline page shown",
+                 [](SonviaApp&) { return events.Last(L"/noconnection.html"); },
+                 60000)
+        .Then("address noted",
+              [](SonviaApp&) {
+                  std::ofstream(record) << WebView()->GetAddressField()->GetValue().ToStdString();
+              })
+        .Screenshot("web-program-address-offline.png")
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(240000);
+    ASSERT_TRUE(outcome.finished) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    ASSERT_TRUE(outcome.HasNote("ok the offline page shown")) << outcome.Describe();
+    // The harness's service domain.
+    std::ifstream in(record);
+    std::string shown;
+    std::getline(in, shown);
+    EXPECT_EQ("https://www.127.0.0.1", shown);
 }
 
 // A dialog closing over a corner of the scene: the X server exposes only
