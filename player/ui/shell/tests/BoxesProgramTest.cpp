@@ -3,6 +3,7 @@
 // window) while a box is up, wherever the box came from, ends the program
 // cleanly with its library whole; and boxes come one at a time, in order.
 #include "ChildProgram.h"
+#include "GuiTesting.h"
 #include "ProgramHome.h"
 #include "ProgramProcess.h"
 #include "ProgramTestMain.h"
@@ -206,6 +207,30 @@ TEST(BoxesProgram, ASigtermWhileABoxIsUpEndsTheProgramWithStatusZeroAndTheLibrar
         EXPECT_EQ(std::vector<std::string>{"ok"}, Rows(home.UserData() / "SONVIA.db", "PRAGMA integrity_check"));
         EXPECT_EQ(before, Songs(home));
     }
+}
+
+// A start that fails while the main window is being built (no scene
+// template) ends on its "Fatal Error" box; a close then ends that box, and
+// the failed start its process, with status 1.
+TEST(BoxesProgram, ASigtermWhileAFailedStartShowsItsFatalErrorEndsItWithStatusOne)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    WriteOptions(home);
+    const fs::path appData = home.Root() / "appdata";
+    fs::create_directories(appData);
+    for (const auto& file : fs::directory_iterator(Sonvia::Testing::BuiltAppDataFolder())) {
+        if (file.path().filename() != Sonvia::Services::SkinManager::SceneTemplateFile && file.is_regular_file())
+            fs::copy_file(file.path(), appData / file.path().filename());
+    }
+    home.SetEnvironment("SONVIA_APP_DATA", appData.string());
+    ProgramScript script;
+    script.SignalDuringDialogs("Fatal Error", SIGTERM);
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
+    EXPECT_TRUE(outcome.HasNote("shown Fatal Error")) << outcome.Describe();
+    EXPECT_TRUE(outcome.HasNote("signal " + std::to_string(SIGTERM))) << outcome.Describe();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(1, outcome.exitCode) << outcome.Describe();
+    EXPECT_NE(std::string::npos, outcome.standardError.find("Echoverse Template not found")) << outcome.Describe();
 }
 
 // ---- one box at a time --------------------------------------------------------------------
