@@ -1,5 +1,7 @@
 #include "DragRuns.h"
 
+#include "OpenDialogs.h"
+
 namespace Sonvia::UI::Panels {
 
 namespace {
@@ -17,6 +19,8 @@ wxDragResult RunDrag(wxWindow* source, wxDataObject& data)
     if (Handler())
         return Handler()(source, data);
     wxDropSource drag(data, source);
+    // The drag runs a loop of its own; a close waits for its end.
+    OpenDialogs::Scope open(nullptr, OpenDialogs::Kind::Loop);
     return drag.DoDragDrop(wxDrag_AllowMove);
 }
 

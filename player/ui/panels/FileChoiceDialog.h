@@ -2,8 +2,6 @@
 
 #include "OpenDialogs.h"
 
-#include "WindowHelpers.h"
-
 #include <wx/filedlg.h>
 
 namespace Sonvia::UI::Panels {
@@ -22,9 +20,7 @@ public:
 
     int ShowModal() override
     {
-        Helpers::BeforeShowModal();
-        OpenDialogs::Scope open(this);
-        return wxFileDialog::ShowModal();
+        return OpenDialogs::ShowModal(*this, [this] { return wxFileDialog::ShowModal(); });
     }
 
     void Answer(const wxArrayString& paths) { mAnswer = paths; }

@@ -2,8 +2,6 @@
 
 #include "OpenDialogs.h"
 
-#include "WindowHelpers.h"
-
 #include <wx/dirdlg.h>
 
 namespace Sonvia::UI::Panels {
@@ -19,9 +17,7 @@ public:
 
     int ShowModal() override
     {
-        Helpers::BeforeShowModal();
-        OpenDialogs::Scope open(this);
-        return wxDirDialog::ShowModal();
+        return OpenDialogs::ShowModal(*this, [this] { return wxDirDialog::ShowModal(); });
     }
 
     // The folder it opens at.

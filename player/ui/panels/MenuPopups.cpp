@@ -1,5 +1,7 @@
 #include "MenuPopups.h"
 
+#include "OpenDialogs.h"
+
 #include <wx/menu.h>
 #include <wx/window.h>
 
@@ -19,8 +21,11 @@ void PopUpMenu(wxWindow* window, wxMenu& menu)
 {
     if (Handler())
         Handler()(window, menu);
-    else if (window != nullptr)
+    else if (window != nullptr) {
+        // The window must outlive the menu's own loop: a close waits for it.
+        OpenDialogs::Scope open(nullptr, OpenDialogs::Kind::Loop);
         window->PopupMenu(&menu);
+    }
 }
 
 void SetPopUpHandler(std::function<void(wxWindow*, wxMenu&)> handler)

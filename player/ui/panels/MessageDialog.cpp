@@ -2,8 +2,6 @@
 
 #include "OpenDialogs.h"
 
-#include "WindowHelpers.h"
-
 namespace Sonvia::UI {
 
 MessageDialog::MessageDialog(wxWindow* parent, const wxString& message, const wxString& caption, long style,
@@ -14,9 +12,8 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& message, const wx
 
 int MessageDialog::ShowModal()
 {
-    Helpers::BeforeShowModal();
-    OpenDialogs::Scope open(this);
-    return wxGenericMessageDialog::ShowModal();
+    return OpenDialogs::ShowModal(
+        *this, [this] { return wxGenericMessageDialog::ShowModal(); }, OpenDialogs::Kind::Box);
 }
 
 }  // namespace Sonvia::UI

@@ -5,6 +5,7 @@
 #include "TextEntryDialog.h"
 
 #include "AnimateControl.h"
+#include "BoxTurns.h"
 #include "CustomToolBar.h"
 #include "GripControl.h"
 #include "LabelControl.h"
@@ -206,11 +207,21 @@ void StatusPanel::OnStatusChanged(API::IEventArgs* args)
     }
     case StatusEventArgs::Message:
     case StatusEventArgs::Error: {
-        // Both with the error icon; only the captions differ.
-        ErrorDialog box(DialogParent(), event->Text,
-                        event->Kind == StatusEventArgs::Message ? "SONVIA Message" : "SONVIA Error",
-                        wxOK | wxICON_ERROR);
-        box.ShowModal();
+        // Both with the error icon; only the captions differ. A box that
+        // cannot go up now (another is up, or the window is not) waits for its
+        // turn; the teller does not wait for that.
+        const wxString caption = event->Kind == StatusEventArgs::Message ? "SONVIA Message" : "SONVIA Error";
+        const wxString text = event->Text;
+        if (BoxTurns::CanShowNow()) {
+            ErrorDialog box(DialogParent(), text, caption, wxOK | wxICON_ERROR);
+            box.ShowModal();
+        } else {
+            BoxTurns::Wait([text, caption] {
+                ErrorDialog box(wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr, text, caption,
+                                wxOK | wxICON_ERROR);
+                box.ShowModal();
+            });
+        }
         break;
     }
     case StatusEventArgs::Question: {

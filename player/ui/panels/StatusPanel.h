@@ -17,7 +17,9 @@ namespace Sonvia::UI::Panels {
 // the running progress, the mini-mode button and the resize grip. It shows
 // the status manager's messages, errors, questions and text prompts as modal
 // dialogs; the thread that asked waits (the events arrive marshalled) and
-// then reads the answer from the event's arguments.
+// then reads the answer from the event's arguments. A message or error told
+// while another box is up, or before the main window is, waits for its turn
+// (BoxTurns) and goes up after it, in order.
 //
 // Tools of its bar: 101 mini mode, 0 Cancel (hidden while nothing real runs).
 class StatusPanel : public BasePanel {

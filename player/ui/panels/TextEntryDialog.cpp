@@ -2,8 +2,6 @@
 
 #include "OpenDialogs.h"
 
-#include "WindowHelpers.h"
-
 namespace Sonvia::UI {
 
 TextEntryDialog::TextEntryDialog(wxWindow* parent, const wxString& message, const wxString& caption,
@@ -14,9 +12,7 @@ TextEntryDialog::TextEntryDialog(wxWindow* parent, const wxString& message, cons
 
 int TextEntryDialog::ShowModal()
 {
-    Helpers::BeforeShowModal();
-    OpenDialogs::Scope open(this);
-    return wxTextEntryDialog::ShowModal();
+    return OpenDialogs::ShowModal(*this, [this] { return wxTextEntryDialog::ShowModal(); }, OpenDialogs::Kind::Box);
 }
 
 }  // namespace Sonvia::UI

@@ -3,6 +3,7 @@
 #include "PlayBarPanel.h"
 #include "logic/SearchHint.h"
 #include "InfoPanel.h"
+#include "OpenDialogs.h"
 #include "OptionsDlg.h"
 
 #include "LabelControl.h"
@@ -278,6 +279,8 @@ void ToolPanel::AddFields(wxMenu* menu, API::ISearcheable* search, int taskId)
 void ToolPanel::OnLeftDown(wxMouseEvent& event)
 {
     if (event.GetId() == SearchLeftId && FieldMenu.GetMenuItemCount() > 0) {
+        // The menu's own loop; a close waits for its end.
+        OpenDialogs::Scope open(nullptr, OpenDialogs::Kind::Loop);
         SearchLeft->PopupMenu(&FieldMenu, 5, SearchLeft->GetSize().GetHeight());
         return;
     }

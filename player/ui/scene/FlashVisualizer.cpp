@@ -5,6 +5,8 @@
 #include "SwfStageSize.h"
 #include "VideoPage.h"
 
+#include "OpenDialogs.h"
+
 #include "SkinManager.h"
 #include "SyncManager.h"
 #include "UIResources.h"
@@ -428,7 +430,7 @@ void FlashVisualizer::ChooseVisualFile()
 {
     wxFileDialog dialog(GetParent(), L"Choose An image", wxEmptyString, wxEmptyString, ImageFileTypes,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
+    if (OpenDialogs::ShowModal(dialog) != wxID_OK)
         return;
     // The preview event of the copy tells the scene panel about it.
     if (Services::SyncManager* sync = CoreImp::Get().GetSyncManager())

@@ -7,6 +7,7 @@
 #include "GuiThreadWork.h"
 #include "LoginDialog.h"
 #include "MenuPopups.h"
+#include "QuestionDialog.h"
 #include "SkinDataObject.h"
 #include "SkinViewControl.h"
 #include "UIResources.h"
@@ -30,7 +31,6 @@
 #include <wx/dcclient.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 
@@ -407,8 +407,8 @@ void LocalSkinPanel::DeleteSkin(int index)
     Services::SkinManager* skins = Skins();
     if (skins == nullptr || index < 0 || index >= Grid->GetItemCount())
         return;
-    wxMessageDialog question(this, "Do you want to delete the Echoverse?", "Delete Echoverse",
-                             wxYES_NO | wxICON_QUESTION);
+    QuestionDialog question(this, "Do you want to delete the Echoverse?", "Delete Echoverse",
+                            wxYES_NO | wxICON_QUESTION);
     if (question.ShowModal() != wxID_YES)
         return;
     const Controls::SkinViewItem item = Grid->GetItem(index);

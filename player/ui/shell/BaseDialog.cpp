@@ -1,5 +1,7 @@
 #include "BaseDialog.h"
 
+#include "OpenDialogs.h"
+
 namespace Sonvia::UI {
 
 wxBEGIN_EVENT_TABLE(BaseDialog, wxDialog)
@@ -13,6 +15,11 @@ BaseDialog::BaseDialog(wxWindow* parent, wxWindowID id, const wxString& title, c
                        const wxSize& size, long style, const wxString& name)
     : wxDialog(parent, id, title, position, size, style, name)
 {
+}
+
+int BaseDialog::ShowModal()
+{
+    return OpenDialogs::ShowModal(*this, [this] { return wxDialog::ShowModal(); });
 }
 
 // The toolkit's own handling goes on after each of these: the close event

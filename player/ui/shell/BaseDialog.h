@@ -9,11 +9,14 @@ namespace Sonvia::UI {
 // stays where the toolkit and the user put it (moving it to a browser panel
 // of the main window on close or on leaving the dialog would be an effect of
 // its own, and focus events are unreliable without a window manager).
+// Shown modally it is one of the OpenDialogs, which a close ends.
 class BaseDialog : public wxDialog {
 public:
     BaseDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position = wxDefaultPosition,
                const wxSize& size = wxDefaultSize, long style = wxDEFAULT_DIALOG_STYLE,
                const wxString& name = wxASCII_STR(wxDialogNameStr));
+
+    int ShowModal() override;
 
 private:
     void OnCloseWindow(wxCloseEvent& event);

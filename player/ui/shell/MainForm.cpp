@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "BasePanel.h"
+#include "BoxTurns.h"
 #include "InfoDialog.h"
 #include "MarshalEvent.h"
 #include "OpenDialogs.h"
@@ -25,6 +26,7 @@
 
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/recguard.h>
 #include <wx/sizer.h>
 
 namespace Sonvia::UI {
@@ -92,7 +94,14 @@ MainForm::MainForm()
     OpenRequests::SetMainWindow(this);
     SetBackgroundColour(UIResources::Get().BackColour);
     SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
-    CreatePanels();
+    try {
+        CreatePanels();
+    } catch (...) {
+        // No destructor runs for a window that never came up: nothing may
+        // go on pointing at it.
+        Detach();
+        throw;
+    }
     const wxImage& logo = UIResources::Get().GetImage("logo_32.png");
     if (logo.IsOk()) {
         wxIcon icon;
@@ -102,6 +111,11 @@ MainForm::MainForm()
 }
 
 MainForm::~MainForm()
+{
+    Detach();
+}
+
+void MainForm::Detach()
 {
     // Nothing may be posted to this window any more.
     mMarshaller.Shutdown();
@@ -273,20 +287,84 @@ void MainForm::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
     CoreImp& core = CoreImp::Get();
-    if (mTornDown || core.IsExiting())
+    // Whatever runs here may put a box up or close the window, so only one
+    // thing at a time and never from inside the loop of something open (the
+    // code that opened it is still on its way).
+    if (mTornDown || core.IsExiting() || BoxTurns::IsHeld() || OpenDialogs::Count() != 0)
         return;
-    if (Services::CommandManager* commands = core.GetCommandManager())
-        commands->ProcessPendingCommands();
-
-    if (IdleStarted) {
-        const wxArrayString pending = OpenRequests::TakePending();
-        for (const wxString& path : pending)
-            OpenPath(path);
+    wxRecursionGuard working(mIdleWorking);
+    if (working.IsInside())
+        return;
+    if (mClosePending) {
+        CloseNow();
         return;
     }
+    if (OpenDialogs::IsClosing())
+        return;
+    if (!mSetUp) {
+        mSetUp = true;
+        SetUpOnScreen();
+    }
+    // Messages told while another box was up, or before the window was.
+    if (BoxTurns::ShowNext()) {
+        event.RequestMore();
+        return;
+    }
+    if (Services::CommandManager* commands = core.GetCommandManager())
+        commands->ProcessPendingCommands();
+    // Paths handed to the program, one at a time: a box one of them shows
+    // is closed before the next is opened. A song the program was opened
+    // with plays first: the question about an empty library comes only when
+    // that song did not fill it.
+    if (BoxTurns::IsFree() && OpenRequests::HasPending()) {
+        OpenNext();
+        event.RequestMore();
+        return;
+    }
+    if (!IdleStarted && BoxTurns::IsFree()) {
+        PromptImportIfLibraryEmpty();
+        IdleStarted = true;
+    }
+}
 
-    // The first pass, once the window is on the screen.
-    IdleStarted = true;
+void MainForm::RequestClose()
+{
+    OpenDialogs::BeginClosing();
+    // A close under way asks its own questions (save the scene?); ending one
+    // of them is its answer, not a new request.
+    if (mClosing)
+        return;
+    mClosePending = true;
+    wxWakeUpIdle();
+}
+
+void MainForm::CloseNow()
+{
+    mClosePending = false;
+    // The close's own questions may go up.
+    OpenDialogs::EndClosing();
+    mClosing = true;
+    Close(false);
+    mClosing = false;
+    // Kept open (a player-exit handler said no): boxes may go up again.
+    if (!mTornDown)
+        OpenDialogs::EndClosing();
+}
+
+void MainForm::OpenNext()
+{
+    const wxString path = OpenRequests::TakeNext();
+    if (!path.empty()) {
+        OpenPath(path);
+    } else if (Services::StatusManager* status = CoreImp::Get().GetStatusManager()) {
+        status->ShowMessage(std::wstring(L"Could not load the Echoverse."));
+    }
+}
+
+// The first idle pass, once the window is on the screen.
+void MainForm::SetUpOnScreen()
+{
+    CoreImp& core = CoreImp::Get();
     SetWindowStyle(GetWindowStyle());
     SendSizeEvent();
     Freeze();
@@ -300,11 +378,6 @@ void MainForm::OnIdle(wxIdleEvent& event)
     Thaw();
     Refresh();
     UpdateWindowUI(wxUPDATE_UI_RECURSE | wxUPDATE_UI_FROMIDLE);
-    // A song the program was opened with plays first: the question about an
-    // empty library comes only when that song did not fill it.
-    for (const wxString& path : OpenRequests::TakePending())
-        OpenPath(path);
-    PromptImportIfLibraryEmpty();
 }
 
 void MainForm::PromptImportIfLibraryEmpty()
@@ -404,11 +477,8 @@ void MainForm::OnMarshalledCommand(wxCommandEvent& event)
 {
     switch (event.GetInt()) {
     case OpenRequestValue:
-        if (!event.GetString().empty()) {
-            OpenPath(event.GetString());
-        } else if (Services::StatusManager* status = CoreImp::Get().GetStatusManager()) {
-            status->ShowMessage(std::wstring(L"Could not load the Echoverse."));
-        }
+        // Waits its turn behind the requests before it.
+        OpenRequests::Open(event.GetString());
         break;
     case MarshalRequestValue:
         try {
@@ -433,6 +503,13 @@ void MainForm::OnClose(wxCloseEvent& event)
         event.Skip();
         return;
     }
+    // Asked from inside the loop of something that is open: that ends, and
+    // the close follows once the code that opened it has returned.
+    if (OpenDialogs::Count() != 0 && event.CanVeto()) {
+        event.Veto();
+        RequestClose();
+        return;
+    }
     CoreImp& core = CoreImp::Get();
     // A player-exit handler may keep the program open; then nothing is torn down.
     if (!core.CanClose() && event.CanVeto()) {
@@ -441,6 +518,7 @@ void MainForm::OnClose(wxCloseEvent& event)
     }
     mTornDown = true;
     mMarshaller.Shutdown();
+    OpenRequests::Drop();
     OpenDialogs::CancelAll();
     try {
         mParts.UnregisterImporters();

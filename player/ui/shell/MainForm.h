@@ -22,10 +22,15 @@ namespace Sonvia::UI {
 // when it is closed.
 //
 // Life: constructed (panels made and initialised, marshaller registered, not
-// shown) -> shown by the start-up -> first idle pass (default tasks shown,
-// library check) -> running -> closed: OnClose asks the core whether the
-// program may exit (a player-exit handler can veto), then tears down and
-// ends the main loop.
+// shown) -> shown by the start-up -> first idle pass (default tasks shown;
+// then the messages that waited, the paths handed over, the library check)
+// -> running -> closed: OnClose asks the core whether the program may exit
+// (a player-exit handler can veto), then tears down and ends the main loop.
+//
+// The idle work that may show a box (waiting messages, commands, paths to
+// open, the start-up question) runs one piece at a time, and only while
+// nothing of the program is open (OpenDialogs), the start-up is over and no
+// close is pending (BoxTurns): never from inside another box's loop.
 class MainForm : public wxFrame, public IEventMarshaller {
 public:
     MainForm();
@@ -38,6 +43,11 @@ public:
     // service; an "sns://" link to a ".sns" package also shows the home task
     // at the package's page.
     virtual void OpenPath(const wxString& path);
+    // Closes the window the normal way once nothing of the program is open:
+    // what is open ends now (a box answers Cancel), no new box goes up, and
+    // the close follows at idle time, after the code that opened it has
+    // returned. A request while the close is under way only ends its boxes.
+    void RequestClose();
     // The client size of the mini mode: 350 wide, as tall as the menu, tool,
     // room model and status panels plus 350.
     wxSize GetMiniModeSize() const;
@@ -52,6 +62,8 @@ public:
 
     const FramePanels& GetPanels() const { return mPanels; }
     FrameParts& GetParts() { return mParts; }
+    // The first idle pass is over: the default tasks are shown, and the paths
+    // held until then were opened and the library checked.
     bool IsIdleStarted() const { return IdleStarted; }
 
 private:
@@ -65,10 +77,17 @@ private:
         MainForm* mForm;
     };
 
+    // Clears what points at this window (the core's marshaller, the open
+    // requests, the instance pointer).
+    void Detach();
     void CreatePanels();
     void RegisterComponents();
     void InitializePanels();
     void ClosePanels();
+    void SetUpOnScreen();
+    void CloseNow();
+    // The oldest path handed to the program.
+    void OpenNext();
     void PromptImportIfLibraryEmpty();
     void RefreshScenePanel();
     void OnTaskModeChanged(API::IEventArgs* args);
@@ -86,7 +105,11 @@ private:
     wxSizer* mSceneColumn = nullptr;
     wxSize SavedClientSize;
     bool IdleStarted = false;
+    bool mSetUp = false;
+    int mIdleWorking = 0;  // wxRecursionGuardFlag
     bool mTornDown = false;
+    bool mClosePending = false;
+    bool mClosing = false;
     Task_ModeChangedHandler mModeHandler;
 
     wxDECLARE_EVENT_TABLE();

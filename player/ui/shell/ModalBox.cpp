@@ -2,8 +2,6 @@
 
 #include "OpenDialogs.h"
 
-#include "WindowHelpers.h"
-
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
@@ -14,12 +12,10 @@ int ModalBox::Show(wxWindow* parent, const wxString& text, const wxString& capti
 {
     if (parent == nullptr && wxTheApp != nullptr)
         parent = wxTheApp->GetTopWindow();
-    Helpers::BeforeShowModal();
     // The toolkit's own box (not the native one): its modal loop can be
     // ended from outside when the program is asked to close.
     wxGenericMessageDialog box(parent, text, caption, style);
-    OpenDialogs::Scope open(&box);
-    return box.ShowModal();
+    return OpenDialogs::ShowModal(box, OpenDialogs::Kind::Box);
 }
 
 void ModalBox::CancelOpenBox()

@@ -1,5 +1,9 @@
 #include "OpenDialogs.h"
 
+#include "BoxTurns.h"
+
+#include "WindowHelpers.h"
+
 #include <wx/dialog.h>
 
 #include <algorithm>
@@ -8,38 +12,85 @@
 namespace Sonvia::UI {
 namespace {
 
-std::vector<wxDialog*>& Dialogs()
+struct Open {
+    wxDialog* dialog;
+    OpenDialogs::Kind kind;
+    const void* guard;
+};
+
+std::vector<Open>& Dialogs()
 {
-    static std::vector<wxDialog*> dialogs;
+    static std::vector<Open> dialogs;
     return dialogs;
 }
 
+bool gClosing = false;
+
 }  // namespace
 
-OpenDialogs::Scope::Scope(wxDialog* dialog) : mDialog(dialog)
+OpenDialogs::Scope::Scope(wxDialog* dialog, Kind kind) : mDialog(dialog)
 {
-    Dialogs().push_back(mDialog);
+    Dialogs().push_back({dialog, kind, this});
 }
 
 OpenDialogs::Scope::~Scope()
 {
     auto& dialogs = Dialogs();
-    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), mDialog), dialogs.end());
+    dialogs.erase(std::remove_if(dialogs.begin(), dialogs.end(), [this](const Open& open) { return open.guard == this; }),
+                  dialogs.end());
+}
+
+int OpenDialogs::ShowModal(wxDialog& dialog, const std::function<int()>& show, Kind kind)
+{
+    if (gClosing)
+        return wxID_CANCEL;
+    Helpers::BeforeShowModal();
+    Scope open(&dialog, kind);
+    return show();
+}
+
+int OpenDialogs::ShowModal(wxDialog& dialog, Kind kind)
+{
+    return ShowModal(dialog, [&dialog] { return dialog.ShowModal(); }, kind);
 }
 
 void OpenDialogs::CancelAll()
 {
     // Innermost first: an outer modal loop ends only after the inner ones.
-    const std::vector<wxDialog*> dialogs = Dialogs();
+    const std::vector<Open> dialogs = Dialogs();
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
-        if ((*it)->IsModal())
-            (*it)->EndModal(wxID_CANCEL);
+        if (it->dialog != nullptr && it->dialog->IsModal())
+            it->dialog->EndModal(wxID_CANCEL);
     }
 }
 
 std::size_t OpenDialogs::Count()
 {
     return Dialogs().size();
+}
+
+std::size_t OpenDialogs::CountBoxes()
+{
+    const auto& dialogs = Dialogs();
+    return static_cast<std::size_t>(
+        std::count_if(dialogs.begin(), dialogs.end(), [](const Open& open) { return open.kind == Kind::Box; }));
+}
+
+void OpenDialogs::BeginClosing()
+{
+    gClosing = true;
+    BoxTurns::Drop();
+    CancelAll();
+}
+
+void OpenDialogs::EndClosing()
+{
+    gClosing = false;
+}
+
+bool OpenDialogs::IsClosing()
+{
+    return gClosing;
 }
 
 }  // namespace Sonvia::UI

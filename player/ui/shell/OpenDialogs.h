@@ -1,20 +1,30 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 class wxDialog;
 
 namespace Sonvia::UI {
 
-// The program's message boxes and text prompts while they are up, innermost
-// last, so that a request to close the program can end them: a box left
-// open would keep the main loop in its modal loop. GUI thread only.
+// Everything of the program that runs a loop of its own while it is up:
+// message boxes, questions and prompts (boxes), dialogs and choosers,
+// popup menus and drags, innermost last. A request to close the program
+// ends the dialogs (a dialog left open would keep the program in its loop)
+// and is carried out only once none is left, so that the code that showed
+// one has returned before any window goes. GUI thread only.
 class OpenDialogs {
 public:
-    // Records the dialog for the life of the guard (around ShowModal).
+    enum class Kind {
+        Box,     // a message box, question or prompt
+        Dialog,  // a dialog or chooser the user works in
+        Loop,    // a popup menu or a drag: waited for, not ended
+    };
+
+    // Records the dialog (null for a loop) for the life of the guard.
     class Scope {
     public:
-        explicit Scope(wxDialog* dialog);
+        explicit Scope(wxDialog* dialog, Kind kind = Kind::Box);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
@@ -23,9 +33,23 @@ public:
         wxDialog* mDialog;
     };
 
+    // Shows the dialog modally as one of the open dialogs; `show` is the
+    // toolkit's ShowModal of its class. While the program is closing nothing
+    // is shown and the answer is wxID_CANCEL.
+    static int ShowModal(wxDialog& dialog, const std::function<int()>& show, Kind kind = Kind::Dialog);
+    // The same for a dialog of the toolkit's own classes.
+    static int ShowModal(wxDialog& dialog, Kind kind = Kind::Dialog);
+
     // Ends every recorded dialog that is modal with wxID_CANCEL.
     static void CancelAll();
     static std::size_t Count();
+    static std::size_t CountBoxes();
+
+    // The program was asked to close: every dialog ends and no new one is
+    // shown until EndClosing (the close carried out, or refused).
+    static void BeginClosing();
+    static void EndClosing();
+    static bool IsClosing();
 };
 
 }  // namespace Sonvia::UI

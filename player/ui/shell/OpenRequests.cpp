@@ -1,6 +1,6 @@
 #include "OpenRequests.h"
 
-#include "MarshalEvent.h"
+#include <wx/app.h>
 
 namespace Sonvia::UI {
 namespace {
@@ -17,26 +17,29 @@ wxArrayString& Pending()
 
 void OpenRequests::Open(const wxString& pathOrAddress)
 {
-    if (gMainWindow == nullptr) {
-        Pending().Add(pathOrAddress);
-        return;
-    }
-    auto* request = new wxCommandEvent(MarshalEventType, 0);
-    request->SetInt(OpenRequestValue);
-    request->SetString(pathOrAddress);
-    wxQueueEvent(gMainWindow, request);
+    Pending().Add(pathOrAddress);
+    // The window takes it at its next idle time.
+    if (gMainWindow != nullptr)
+        wxWakeUpIdle();
 }
 
-wxArrayString OpenRequests::TakePending()
+wxString OpenRequests::TakeNext()
 {
-    wxArrayString taken;
-    taken.swap(Pending());
-    return taken;
+    if (Pending().empty())
+        return wxString();
+    const wxString next = Pending()[0];
+    Pending().RemoveAt(0);
+    return next;
 }
 
 bool OpenRequests::HasPending()
 {
     return !Pending().empty();
+}
+
+void OpenRequests::Drop()
+{
+    Pending().Clear();
 }
 
 void OpenRequests::SetMainWindow(wxEvtHandler* window)

@@ -1,5 +1,6 @@
 #include "SonviaApp.h"
 
+#include "BoxTurns.h"
 #include "CAutoRelease.h"
 #include "CloseSignals.h"
 #include "CrashSignals.h"
@@ -125,6 +126,8 @@ void SonviaApp::RunStartup()
     pool.Create();
     CoreImp& core = CoreImp::Get();
     UI::MainForm* form = nullptr;
+    // Messages told while the window is being built go up once it is.
+    UI::BoxTurns::HoldDuringStartup(true);
     try {
         UI::CrashSignals::Install();
         AddImageHandler(new wxGIFHandler());
@@ -196,8 +199,10 @@ void SonviaApp::RunStartup()
         // Later starts have waited for the window; from now on their requests are taken.
         if (mInstance)
             mInstance->Open([] { return !CoreImp::Get().IsExiting(); });
+        // Opened by the window at its first idle time, after the messages
+        // that waited for it; a box it shows is then the only one up.
         if (mArguments.size() > 1)
-            form->OpenPath(UI::OpenArguments::Resolve(mArguments[1], UI::OpenArguments::WorkingFolder()));
+            UI::OpenRequests::Open(UI::OpenArguments::Resolve(mArguments[1], UI::OpenArguments::WorkingFolder()));
         if (mSplashShown)
             LogTrace(L"Splash screen close.");
         LogTrace(L"Starting main loop");
@@ -212,8 +217,10 @@ void SonviaApp::RunStartup()
             form->Destroy();
         return;
     }
+    UI::BoxTurns::HoldDuringStartup(false);
+    mStarted = true;
     if (mCloseRequested)
-        form->CallAfter([this] { RequestClose(); });
+        form->RequestClose();
     if (Hook())
         Hook()(*this);
 }
@@ -257,16 +264,17 @@ bool SonviaApp::ClaimInstance()
 
 void SonviaApp::OnHandedArguments(std::vector<std::string> arguments)
 {
-    // Opened as the desktop's open hooks open them: at once, or after the
-    // main window's first idle pass while it is not up yet.
-    CallAfter([arguments = std::move(arguments)] {
+    // Opened as the desktop's open hooks open them: held in order, and the
+    // main window opens them one at a time once nothing of it is open.
+    CallAfter([this, arguments = std::move(arguments)] {
         if (CoreImp::Get().IsExiting())
             return;
         LogTrace(L"Another start handed over " + std::to_wstring(arguments.size()) + L" argument(s)");
         for (const std::string& argument : arguments)
             UI::OpenRequests::Open(wxString(Helpers::FromUtf8(argument)));
         UI::MainForm* form = UI::MainForm::GetInstance();
-        if (form == nullptr)
+        // A window still being built is shown by the start-up.
+        if (form == nullptr || !mStarted)
             return;
         if (form->IsIconized())
             form->Iconize(false);
@@ -374,13 +382,15 @@ UI::MainForm* SonviaApp::GetMainForm() const
 
 void SonviaApp::RequestClose()
 {
-    UI::OpenDialogs::CancelAll();
     UI::MainForm* form = GetMainForm();
-    if (form == nullptr) {
+    if (form == nullptr || !mStarted) {
+        // The window is not up yet: its boxes end, and the start-up hands the
+        // request on once it is (a failed start ends all the same).
+        UI::OpenDialogs::BeginClosing();
         mCloseRequested = true;
         return;
     }
-    form->Close(false);
+    form->RequestClose();
 }
 
 void SonviaApp::InstallCloseSignals()

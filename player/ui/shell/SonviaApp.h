@@ -70,8 +70,9 @@ public:
     void OpenFile(const wxString& path);
     void OpenUrl(const wxString& address);
 
-    // Closes the main window the normal way, or, during start-up, once it is
-    // up; a message box that is open is answered with Cancel.
+    // Closes the main window the normal way once the code that put up a box
+    // has returned (MainForm::RequestClose); during start-up, once the window
+    // is up. A box that is open is answered with Cancel.
     void RequestClose();
 
     UI::MainForm* GetMainForm() const;
@@ -101,6 +102,8 @@ private:
     bool mPackageMode = false;
     bool mSplashShown = false;
     bool mCloseRequested = false;
+    // The start-up is over and the main loop runs.
+    bool mStarted = false;
     bool mCurlStarted = false;
     int mExitCode = -1;
 };

@@ -1,5 +1,7 @@
 #include "MenuControl.h"
 
+#include "OpenDialogs.h"
+
 namespace Sonvia::UI::Controls {
 
 wxIMPLEMENT_DYNAMIC_CLASS(MenuControl, wxControl);
@@ -33,6 +35,8 @@ void MenuControl::SetText(const wxString& text)
 
 void MenuControl::PopUp()
 {
+    // The menu's own loop; a close waits for its end.
+    OpenDialogs::Scope open(nullptr, OpenDialogs::Kind::Loop);
     PopupMenu(&mMenu, 0, GetSize().GetHeight());
 }
 

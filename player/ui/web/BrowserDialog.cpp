@@ -3,6 +3,7 @@
 #include "BrowserPanelEx.h"
 
 #include "FocusedBrowserPanel.h"
+#include "OpenDialogs.h"
 
 #include <wx/app.h>
 #include <wx/sizer.h>
@@ -31,6 +32,11 @@ BrowserDialog::BrowserDialog(wxWindow* parent, const std::wstring& startAddress)
 BrowserDialog::~BrowserDialog()
 {
     mPanel->Close();
+}
+
+int BrowserDialog::ShowModal()
+{
+    return OpenDialogs::ShowModal(*this, [this] { return wxDialog::ShowModal(); });
 }
 
 void BrowserDialog::OnInitDialog(wxInitDialogEvent& event)

@@ -13,11 +13,14 @@ class BrowserPanelEx;
 // service (LoginDialog, EmailDialog); a web view opens one, not modally, for
 // each new window a page asks for. The page may close the dialog. On closing
 // the page is replaced by "about:blank" (a playing page falls silent); a
-// dialog without a modal run is then destroyed.
+// dialog without a modal run is then destroyed. Shown modally it is one of
+// the OpenDialogs, which a close ends.
 class BrowserDialog : public wxDialog {
 public:
     BrowserDialog(wxWindow* parent, const std::wstring& startAddress);
     ~BrowserDialog() override;
+
+    int ShowModal() override;
 
     BrowserPanelEx* GetBrowserPanel() const { return mPanel; }
 

@@ -8,6 +8,7 @@
 #include "SiteIconPlan.h"
 
 #include "FocusedBrowserPanel.h"
+#include "OpenDialogs.h"
 #include "UIResources.h"
 
 #include "ManifestNames.h"
@@ -148,7 +149,7 @@ public:
                              "Flash files (*.swf)|*.swf|JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|"
                              "GIF files (*.gif)|*.gif|Flash Video files (*.flv)|*.flv",
                              wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (chooser.ShowModal() != wxID_OK)
+        if (OpenDialogs::ShowModal(chooser) != wxID_OK)
             return std::wstring();
         return chooser.GetPath().ToStdWstring();
     }

@@ -1,5 +1,7 @@
 #include "ImageImport.h"
 
+#include "OpenDialogs.h"
+
 #include "SyncManager.h"
 #include "core/CoreImp.h"
 
@@ -14,7 +16,7 @@ bool ImageImport::Run(wxWindow* parent)
                         "Flash files (*.swf)|*.swf|JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|"
                         "GIF files (*.gif)|*.gif|Flash Video files (*.flv)|*.flv",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
+    if (OpenDialogs::ShowModal(dialog) != wxID_OK)
         return false;
     // The user chose this local file, so a local source is allowed here.
     if (Services::SyncManager* sync = CoreImp::Get().GetSyncManager())

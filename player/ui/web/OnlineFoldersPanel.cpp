@@ -3,6 +3,7 @@
 #include "BrowserControl.h"
 #include "ImageImport.h"
 #include "NavigationPanel.h"
+#include "OpenDialogs.h"
 #include "rules/LocalPageAddress.h"
 
 #include "core/CoreImp.h"
@@ -68,7 +69,7 @@ void OnlineFoldersPanel::OnChooseMediaFolder()
     Services::PathManager* paths = CoreImp::Get().GetPathManager();
     const std::wstring start = paths != nullptr ? paths->GetPicturesFolder() + paths->GetSeparator() : std::wstring();
     wxDirDialog dialog(this, "Choose a media directory", start, wxDD_DEFAULT_STYLE | wxDD_NEW_DIR_BUTTON);
-    if (dialog.ShowModal() == wxID_OK && m_owner != nullptr)
+    if (OpenDialogs::ShowModal(dialog) == wxID_OK && m_owner != nullptr)
         m_owner->Navigate(dialog.GetPath().ToStdWstring(), true);
 }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -50,44 +51,115 @@ std::string TitleOf(wxDialog* dialog)
     return dialog->GetTitle().utf8_string();
 }
 
+long MessageStyleOf(wxDialog* dialog)
+{
+    auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+    return box != nullptr ? box->GetMessageDialogStyle() : 0;
+}
+
+// What a user's first choice would be: No for a yes/no question, else OK.
+int DefaultAnswer(wxDialog* dialog)
+{
+    return (MessageStyleOf(dialog) & wxYES_NO) != 0 ? wxID_NO : wxID_OK;
+}
+
 // Answers every modal box without showing it, except those of the titles
 // the script shows.
 class AnsweringHook : public wxModalDialogHook {
 public:
-    AnsweringHook(std::vector<int> answers, std::vector<std::string> shown)
+    AnsweringHook(std::vector<int> answers, std::vector<ProgramScript::Shown> shown)
         : mAnswers(std::move(answers)), mShown(std::move(shown))
     {
     }
 
     int Enter(wxDialog* dialog) override
     {
+        // A class of the toolkit may pass its base's ShowModal here again.
+        for (Up& up : mUp) {
+            if (up.dialog == dialog) {
+                ++up.depth;
+                return wxID_NONE;
+            }
+        }
         const std::string title = TitleOf(dialog);
-        if (std::find(mShown.begin(), mShown.end(), title) != mShown.end()) {
+        if (!mUp.empty())
+            Note("stacked " + title + " over " + mUp.back().title);
+        if (const ProgramScript::Shown* shown = Find(title)) {
             Note("shown " + title);
+            mUp.push_back({dialog, title, 1});
+            if (shown->untilIdle)
+                EndOnceIdle(dialog);
+            if (shown->signal != 0)
+                SignalOnceRunning(dialog, shown->signal);
             return wxID_NONE;
         }
         std::string text;
-        long style = 0;
-        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
             text = box->GetMessage().utf8_string();
-            style = box->GetMessageDialogStyle();
-        }
         Note("dialog " + title + ": " + text);
         if (mNext < mAnswers.size())
             return mAnswers[mNext++];
-        return (style & wxYES_NO) != 0 ? wxID_NO : wxID_OK;
+        return DefaultAnswer(dialog);
     }
 
     void Exit(wxDialog* dialog) override
     {
-        const std::string title = TitleOf(dialog);
-        if (std::find(mShown.begin(), mShown.end(), title) != mShown.end())
-            Note("ended " + title);
+        const auto it =
+            std::find_if(mUp.begin(), mUp.end(), [dialog](const Up& up) { return up.dialog == dialog; });
+        if (it == mUp.end() || --it->depth > 0)
+            return;
+        Note("ended " + it->title);
+        mUp.erase(it);
     }
 
 private:
+    const ProgramScript::Shown* Find(const std::string& title) const
+    {
+        for (const ProgramScript::Shown& shown : mShown) {
+            if (shown.title == title)
+                return &shown;
+        }
+        return nullptr;
+    }
+
+    static void EndOnceIdle(wxDialog* dialog)
+    {
+        auto idle = std::make_shared<int>(0);
+        dialog->Bind(wxEVT_IDLE, [dialog, idle](wxIdleEvent& event) {
+            event.Skip();
+            if (!dialog->IsModal())
+                return;
+            if (++*idle < 2) {
+                event.RequestMore();
+                return;
+            }
+            dialog->EndModal(DefaultAnswer(dialog));
+        });
+    }
+
+    static void SignalOnceRunning(wxDialog* dialog, int signal)
+    {
+        auto raised = std::make_shared<bool>(false);
+        dialog->Bind(wxEVT_IDLE, [dialog, signal, raised](wxIdleEvent& event) {
+            event.Skip();
+            if (*raised || !dialog->IsModal())
+                return;
+            *raised = true;
+            Note("signal " + std::to_string(signal));
+            ::raise(signal);
+        });
+    }
+
+    // The dialogs shown for real that are up, innermost last.
+    struct Up {
+        wxDialog* dialog;
+        std::string title;
+        int depth;
+    };
+
     std::vector<int> mAnswers;
-    std::vector<std::string> mShown;
+    std::vector<ProgramScript::Shown> mShown;
+    std::vector<Up> mUp;
     size_t mNext = 0;
 };
 
@@ -211,7 +283,19 @@ ProgramScript& ProgramScript::Answer(int id)
 
 ProgramScript& ProgramScript::ShowDialogs(const std::string& title)
 {
-    mShownDialogs.push_back(title);
+    mShownDialogs.push_back({title, false, 0});
+    return *this;
+}
+
+ProgramScript& ProgramScript::ShowDialogsUntilIdle(const std::string& title)
+{
+    mShownDialogs.push_back({title, true, 0});
+    return *this;
+}
+
+ProgramScript& ProgramScript::SignalDuringDialogs(const std::string& title, int signal)
+{
+    mShownDialogs.push_back({title, false, signal});
     return *this;
 }
 

@@ -16,6 +16,7 @@ namespace Sonvia::Testing {
 // one after the other at the program's idle time, each check with its own
 // deadline. Modal boxes never stop a run: each is answered (and noted) with
 // the next queued answer, else No for a yes/no question and OK otherwise.
+// A dialog that opens while another is shown for real is noted as stacked.
 class ProgramScript {
 public:
     using Check = std::function<bool(SonviaApp& app)>;
@@ -43,15 +44,30 @@ public:
     // Modal dialogs of this title are shown for real instead of answered;
     // the steps go on while they are up.
     ProgramScript& ShowDialogs(const std::string& title);
+    // Modal dialogs of this title are shown for real and closed with their
+    // default answer once their own loop has gone idle twice (what runs at
+    // idle time has had its turn meanwhile).
+    ProgramScript& ShowDialogsUntilIdle(const std::string& title);
+    // Modal dialogs of this title are shown for real, and the program gets
+    // the signal once the dialog's own loop runs (as a user closing the
+    // program while the box is up).
+    ProgramScript& SignalDuringDialogs(const std::string& title, int signal);
 
     const std::vector<Step>& Steps() const { return mSteps; }
     const std::vector<int>& Answers() const { return mAnswers; }
-    const std::vector<std::string>& ShownDialogs() const { return mShownDialogs; }
+    // How a dialog of a title is shown for real: until the script ends it,
+    // until its loop has gone idle, or until a signal has been raised in it.
+    struct Shown {
+        std::string title;
+        bool untilIdle = false;
+        int signal = 0;
+    };
+    const std::vector<Shown>& ShownDialogs() const { return mShownDialogs; }
 
 private:
     std::vector<Step> mSteps;
     std::vector<int> mAnswers;
-    std::vector<std::string> mShownDialogs;
+    std::vector<Shown> mShownDialogs;
 };
 
 // How a run ended and what it left.
@@ -61,7 +77,8 @@ struct ProgramOutcome {
     int exitCode = -1;
     int signal = 0;
     // The script's notes, in order: "ok NAME", "done NAME", "timeout NAME",
-    // "dialog CAPTION: TEXT", "exit N".
+    // "dialog CAPTION: TEXT", "shown TITLE", "ended TITLE", "stacked TITLE
+    // over TITLE", "signal N", "exit N".
     std::vector<std::string> notes;
     std::string standardOutput;
     std::string standardError;

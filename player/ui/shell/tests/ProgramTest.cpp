@@ -233,6 +233,7 @@ public:
         }
         return 0;
     }
+    bool Used() const { return mUsed; }
 
 private:
     bool mUsed = false;
@@ -247,8 +248,9 @@ TEST(Program, APlayerExitVetoKeepsTheWindowOpenUntilTheNextClose)
     script.WaitFor("window", &MainWindowShown)
         .Then("veto", [](SonviaApp&) { Sonvia::CoreImp::Get().PlayerExit.Subscribe(&veto); })
         .Close()
+        // The close was carried out (at idle time) and said no to.
         .WaitFor("still open", [](SonviaApp& app) {
-            return MainWindowShown(app) && !Sonvia::CoreImp::Get().IsExiting() &&
+            return veto.Used() && MainWindowShown(app) && !Sonvia::CoreImp::Get().IsExiting() &&
                    !app.GetMainForm()->GetMarshaller().IsShutDown();
         })
         .Close();

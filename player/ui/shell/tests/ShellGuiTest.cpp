@@ -1,7 +1,11 @@
 // The shell's windows in this process, under the test's own X server: the
 // resource store, the base panel, the main window and its marshaller.
 #include "BasePanel.h"
+#include "BoxTurns.h"
 #include "MainForm.h"
+#include "MarshalEvent.h"
+#include "ModalBox.h"
+#include "OpenDialogs.h"
 #include "OpenRequests.h"
 #include "UIResources.h"
 #include "BrowserTask.h"
@@ -31,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 
 #include <atomic>
@@ -271,6 +276,8 @@ protected:
     }
     void TearDown() override
     {
+        Sonvia::UI::BoxTurns::HoldDuringStartup(false);
+        Sonvia::UI::OpenDialogs::EndClosing();
         if (MainForm* form = MainForm::GetInstance())
             form->Close(true);
         EXPECT_TRUE(RunUntil([] { return MainForm::GetInstance() == nullptr; }));
@@ -348,19 +355,78 @@ TEST_F(MainWindowTest, PathsHeldBeforeTheWindowExistsAreOpenedAfterItsFirstIdleP
     EXPECT_EQ("/music/second.mp3", form->opened[1]);
     EXPECT_FALSE(Sonvia::UI::OpenRequests::HasPending());
 
-    // Once the window exists, a request goes to it at once.
+    // Once the window is up, a request is opened at its next idle time; one
+    // that came as the open event (101) waits behind those before it.
     Sonvia::UI::OpenRequests::Open("/music/third.mp3");
-    EXPECT_FALSE(Sonvia::UI::OpenRequests::HasPending());
-    ASSERT_TRUE(RunUntil([&] { return form->opened.size() == 3; }));
+    wxCommandEvent posted(Sonvia::UI::MarshalEventType, 0);
+    posted.SetInt(Sonvia::UI::OpenRequestValue);
+    posted.SetString("/music/fourth.mp3");
+    form->GetEventHandler()->ProcessEvent(posted);
+    ASSERT_TRUE(RunUntil([&] { return form->opened.size() == 4; }));
     EXPECT_EQ("/music/third.mp3", form->opened[2]);
+    EXPECT_EQ("/music/fourth.mp3", form->opened[3]);
 
     StatusRecorder status;
     CoreImp::Get().GetStatusManager()->StatusChanged.Subscribe(&status);
     Sonvia::UI::OpenRequests::Open("");
     ASSERT_TRUE(RunUntil([&] { return !status.texts.empty(); }));
     EXPECT_EQ(L"Could not load the Echoverse.", status.texts[0]);
-    EXPECT_EQ(3u, form->opened.size()) << "an empty request opens nothing";
+    EXPECT_EQ(4u, form->opened.size()) << "an empty request opens nothing";
     CoreImp::Get().GetStatusManager()->StatusChanged.Unsubscribe(&status);
+}
+
+// While a box is up (its code still on the stack), the window's idle work
+// waits: paths handed over, messages told meanwhile, and a close, which ends
+// the box at once but takes the window down only after the box's code.
+TEST_F(MainWindowTest, WhileABoxIsUpPathsMessagesAndACloseWaitForItsCodeToReturn)
+{
+    auto* form = new RecordingForm();
+    form->Show();
+    ASSERT_TRUE(RunUntil([&] { return form->IsIdleStarted(); }));
+    const size_t asked = ModalAnswers::Get().GetShown().size();
+    {
+        wxDialog box(form, wxID_ANY, "box");
+        Sonvia::UI::OpenDialogs::Scope up(&box, Sonvia::UI::OpenDialogs::Kind::Box);
+        Sonvia::UI::OpenRequests::Open("/music/waiting.mp3");
+        CoreImp::Get().GetStatusManager()->ShowMessage(std::wstring(L"told meanwhile"));
+        for (int pass = 0; pass < 5; ++pass)
+            Sonvia::Testing::ProcessEvents();
+        EXPECT_TRUE(form->opened.empty()) << "nothing opens under a box";
+        EXPECT_EQ(asked, ModalAnswers::Get().GetShown().size()) << "no box over a box";
+
+        form->RequestClose();
+        EXPECT_TRUE(Sonvia::UI::OpenDialogs::IsClosing());
+        EXPECT_EQ(wxID_CANCEL, Sonvia::UI::ModalBox::Show(form, "later", "SONVIA", wxOK)) << "no new box while closing";
+        for (int pass = 0; pass < 5; ++pass)
+            Sonvia::Testing::ProcessEvents();
+        EXPECT_EQ(form, MainForm::GetInstance()) << "the window stays while the box's code runs";
+        EXPECT_FALSE(CoreImp::Get().IsExiting());
+    }
+    EXPECT_TRUE(RunUntil([] { return MainForm::GetInstance() == nullptr; }));
+    EXPECT_TRUE(form->opened.empty());
+    EXPECT_FALSE(Sonvia::UI::OpenRequests::HasPending()) << "a close drops what waited";
+    EXPECT_EQ(asked, ModalAnswers::Get().GetShown().size());
+}
+
+TEST_F(MainWindowTest, MessagesToldBeforeTheWindowIsUpComeOnceItIsInOrder)
+{
+    Sonvia::UI::BoxTurns::HoldDuringStartup(true);
+    auto* form = new MainForm();
+    CoreImp::Get().GetStatusManager()->ShowMessage(std::wstring(L"one"));
+    CoreImp::Get().GetStatusManager()->ShowError(std::wstring(L"two"));
+    form->Show();
+    for (int pass = 0; pass < 5; ++pass)
+        Sonvia::Testing::ProcessEvents();
+    EXPECT_TRUE(ModalAnswers::Get().GetShown().empty()) << "held while the start-up runs";
+    Sonvia::UI::BoxTurns::HoldDuringStartup(false);
+    ASSERT_TRUE(RunUntil([&] { return form->IsIdleStarted(); }));
+    const auto& shown = ModalAnswers::Get().GetShown();
+    ASSERT_EQ(3u, shown.size());
+    EXPECT_EQ("one", shown[0].text);
+    EXPECT_EQ("SONVIA Message", shown[0].caption);
+    EXPECT_EQ("two", shown[1].text);
+    EXPECT_EQ("SONVIA Error", shown[1].caption);
+    EXPECT_EQ("Import Music", shown[2].caption) << "the start-up question after them";
 }
 
 TEST_F(MainWindowTest, AnEchoverseLinkShowsTheHomeTaskAtThePackagesPage)

@@ -1,0 +1,354 @@
+// The program's message boxes and dialogs with the whole program in a forked
+// child under the private X server: a close (SIGTERM, as a user closing the
+// window) while a box is up, wherever the box came from, ends the program
+// cleanly with its library whole; and boxes come one at a time, in order.
+#include "ChildProgram.h"
+#include "GuiTesting.h"
+#include "ProgramHome.h"
+#include "ProgramProcess.h"
+#include "ProgramTestMain.h"
+#include "XvfbServer.h"
+
+#include "MainForm.h"
+#include "SonviaApp.h"
+
+#include "CppSQLite3DB.h"
+#include "SkinManager.h"
+#include "TestMedia.h"
+#include "core/CoreImp.h"
+#include "engine/Engine.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
+#include "services/StatusManager.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/toplevel.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <thread>
+
+namespace fs = std::filesystem;
+using Sonvia::SonviaApp;
+using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::ProgramHome;
+using Sonvia::Testing::ProgramOutcome;
+using Sonvia::Testing::ProgramScript;
+
+namespace {
+
+// The main window is up and its first idle pass is over.
+bool Started(SonviaApp& app)
+{
+    return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown() && app.GetMainForm()->IsIdleStarted();
+}
+
+void WriteOptions(const ProgramHome& home)
+{
+    fs::create_directories(home.Settings());
+    std::ofstream(home.Settings() / "options.xml")
+        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+}
+
+std::string WriteSong(const fs::path& path, uint32_t seed)
+{
+    fs::create_directories(path.parent_path());
+    EXPECT_EQ("", sonvia::input::test::WriteWav(path.string(),
+                                                 sonvia::input::test::MakeSignal(20 * 44100, 2, seed), 2, 44100));
+    return path.string();
+}
+
+// An M3U list of the lines given.
+fs::path WriteList(const fs::path& path, const std::vector<std::string>& lines)
+{
+    std::ofstream list(path);
+    for (const std::string& line : lines)
+        list << line << "\n";
+    return path;
+}
+
+std::vector<std::string> Rows(const fs::path& database, const char* sql)
+{
+    CppSQLite3DB db;
+    db.open(database.c_str());
+    std::vector<std::string> rows;
+    for (CppSQLite3Query query = db.execQuery(sql); !query.eof(); query.nextRow())
+        rows.push_back(query.getStringField(0, "(null)"));
+    return rows;
+}
+
+std::vector<std::string> Songs(const ProgramHome& home)
+{
+    return Rows(home.UserData() / "SONVIA.db", "SELECT LOCATION FROM SONG ORDER BY LOCATION");
+}
+
+// A shown top-level dialog of that title, modal.
+wxDialog* ModalDialogTitled(const wxString& title)
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog != nullptr && dialog->GetTitle() == title && dialog->IsModal())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// The real program handing its arguments to the running one (started from
+// the script, inside the child; it ends by itself once it has handed over).
+void StartAgainWith(const ProgramHome& home, std::vector<std::string> arguments)
+{
+    static std::unique_ptr<Sonvia::Testing::ProgramProcess> second;
+    second = std::make_unique<Sonvia::Testing::ProgramProcess>(SONVIA_PROGRAM, std::move(arguments), home);
+    second->SetOutputPrefix("second-");
+    second->Start();
+}
+
+bool NoteBefore(const ProgramOutcome& outcome, const std::string& first, const std::string& second)
+{
+    const auto a = std::find(outcome.notes.begin(), outcome.notes.end(), first);
+    const auto b = std::find(outcome.notes.begin(), outcome.notes.end(), second);
+    return a != outcome.notes.end() && b != outcome.notes.end() && a < b;
+}
+
+// ---- a close while a box is up ----------------------------------------------------------
+
+// A home whose library holds one song, from a start that opened it.
+struct PlayerHome {
+    ProgramHome home{Sonvia::Testing::ProgramXvfb().Display()};
+    fs::path music = home.Root() / "home" / "Music";
+    std::string song;
+
+    PlayerHome()
+    {
+        WriteOptions(home);
+        song = WriteSong(music / "kept.wav", 1);
+        ProgramScript script;
+        script.Answer(wxID_NO).WaitFor("started", &Started, 60000).Close();
+        const ProgramOutcome first = ChildProgram(home, script, {song}).Run(120000);
+        EXPECT_EQ(0, first.exitCode) << first.Describe();
+    }
+};
+
+struct CloseCase {
+    std::string name;
+    // The title of the box the close comes during.
+    std::string title;
+    // Prepares the home; the start's arguments; steps that bring the box up.
+    std::function<std::vector<std::string>(PlayerHome& player, ProgramScript& script)> arrange;
+};
+
+TEST(BoxesProgram, ASigtermWhileABoxIsUpEndsTheProgramWithStatusZeroAndTheLibraryWhole)
+{
+    PlayerHome player;
+    ProgramHome& home = player.home;
+    const std::vector<std::string> before = Songs(home);
+    ASSERT_EQ(std::vector<std::string>{player.song}, before);
+
+    const std::vector<CloseCase> cases = {
+        {"a start-up message: the default Echoverse cannot be read", "SONVIA Message",
+         [](PlayerHome& p, ProgramScript&) {
+             const fs::path skin =
+                 p.home.UserData() / "skins" / Sonvia::Helpers::ToUtf8(Sonvia::Services::SkinManager::DefaultSkinFile);
+             std::string bytes = Sonvia::Testing::ReadFileText(skin);
+             EXPECT_GT(bytes.size(), 64u) << skin;
+             std::mt19937 random(7);
+             for (size_t i = 4; i < bytes.size(); ++i)
+                 bytes[i] = static_cast<char>(random());
+             std::ofstream(skin, std::ios::binary | std::ios::trunc) << bytes;
+             return std::vector<std::string>{};
+         }},
+        {"an opened list's skipped entry", "SONVIA Message",
+         [](PlayerHome& p, ProgramScript&) {
+             return std::vector<std::string>{
+                 WriteList(p.music / "opened.m3u", {p.song, (p.music / "gone.wav").string()}).string()};
+         }},
+        {"a handed-over list's skipped entry", "SONVIA Message",
+         [](PlayerHome& p, ProgramScript& script) {
+             const std::string list =
+                 WriteList(p.music / "handed.m3u", {p.song, (p.music / "gone.wav").string()}).string();
+             ProgramHome* home = &p.home;
+             script.WaitFor("started", &Started, 60000).Then("start again", [home, list](SonviaApp&) {
+                 StartAgainWith(*home, {list});
+             });
+             return std::vector<std::string>{};
+         }},
+        {"a menu command's dialog: Help, About", "SONVIA",
+         [](PlayerHome&, ProgramScript& script) {
+             script.WaitFor("started", &Started, 60000).Then("About", [](SonviaApp& app) {
+                 wxMenuBar* bar = app.GetMainForm()->GetMenuBar();
+                 wxMenu* help = bar->GetMenu(static_cast<size_t>(bar->FindMenu("Help")));
+                 wxQueueEvent(help, new wxCommandEvent(wxEVT_MENU, help->FindItem("About SONVIA")));
+             });
+             return std::vector<std::string>{};
+         }},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramScript script;
+        script.SignalDuringDialogs(c.title, SIGTERM);
+        const std::vector<std::string> arguments = c.arrange(player, script);
+        script.WaitFor("the program ends", [](SonviaApp&) { return false; }, 60000);
+        const ProgramOutcome outcome = ChildProgram(home, script, arguments).Run(120000);
+        EXPECT_TRUE(outcome.HasNote("shown " + c.title)) << outcome.Describe();
+        EXPECT_TRUE(outcome.HasNote("signal " + std::to_string(SIGTERM))) << outcome.Describe();
+        EXPECT_TRUE(outcome.finished) << outcome.Describe();
+        EXPECT_TRUE(outcome.exited) << outcome.Describe();
+        EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+        EXPECT_FALSE(outcome.HasNoteStartingWith("stacked")) << outcome.Describe();
+        EXPECT_EQ(std::vector<std::string>{"ok"}, Rows(home.UserData() / "SONVIA.db", "PRAGMA integrity_check"));
+        EXPECT_EQ(before, Songs(home));
+    }
+}
+
+// A start that fails while the main window is being built (no scene
+// template) ends on its "Fatal Error" box; a close then ends that box, and
+// the failed start its process, with status 1.
+TEST(BoxesProgram, ASigtermWhileAFailedStartShowsItsFatalErrorEndsItWithStatusOne)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    WriteOptions(home);
+    const fs::path appData = home.Root() / "appdata";
+    fs::create_directories(appData);
+    for (const auto& file : fs::directory_iterator(Sonvia::Testing::BuiltAppDataFolder())) {
+        if (file.path().filename() != Sonvia::Services::SkinManager::SceneTemplateFile && file.is_regular_file())
+            fs::copy_file(file.path(), appData / file.path().filename());
+    }
+    home.SetEnvironment("SONVIA_APP_DATA", appData.string());
+    ProgramScript script;
+    script.SignalDuringDialogs("Fatal Error", SIGTERM);
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
+    EXPECT_TRUE(outcome.HasNote("shown Fatal Error")) << outcome.Describe();
+    EXPECT_TRUE(outcome.HasNote("signal " + std::to_string(SIGTERM))) << outcome.Describe();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(1, outcome.exitCode) << outcome.Describe();
+    EXPECT_NE(std::string::npos, outcome.standardError.find("Echoverse Template not found")) << outcome.Describe();
+}
+
+// ---- one box at a time --------------------------------------------------------------------
+
+TEST(BoxesProgram, AFirstStartWithAMissingFileTellsThatBeforeItAsksAboutTheEmptyLibrary)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    WriteOptions(home);
+    const std::string missing = (home.Root() / "nowhere" / "missing.wav").string();
+    ProgramScript script;
+    script.ShowDialogsUntilIdle("SONVIA Message").WaitFor("started", &Started, 60000).Close();
+    const ProgramOutcome outcome = ChildProgram(home, script, {missing}).Run(120000);
+    const std::string question = "dialog Import Music: Your music library is empty!  Do you want to import music now?";
+    EXPECT_TRUE(outcome.HasNote("shown SONVIA Message")) << outcome.Describe();
+    EXPECT_TRUE(NoteBefore(outcome, "ended SONVIA Message", question)) << outcome.Describe();
+    EXPECT_FALSE(outcome.HasNoteStartingWith("stacked")) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+}
+
+// Counts the message boxes that went up (the script's own hook answers them).
+class MessageCount : public wxModalDialogHook {
+public:
+    int Enter(wxDialog* dialog) override
+    {
+        shown += dialog->GetTitle() == "SONVIA Message" ? 1 : 0;
+        return wxID_NONE;
+    }
+    int shown = 0;
+};
+
+TEST(BoxesProgram, MessagesToldWhileABoxIsUpComeAfterItOneAtATimeInOrder)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    WriteOptions(home);
+    static MessageCount messages;
+    static std::thread worker;
+    auto status = [] { return Sonvia::CoreImp::Get().GetStatusManager(); };
+    ProgramScript script;
+    script.Answer(wxID_NO)
+        .ShowDialogs("SONVIA Error")
+        .WaitFor("started", &Started, 60000)
+        .Then("an error",
+              [status](SonviaApp& app) {
+                  messages.Register();
+                  app.CallAfter([status] { status()->ShowError("first"); });
+              })
+        .WaitFor("its box is up", [](SonviaApp&) { return ModalDialogTitled("SONVIA Error") != nullptr; })
+        .Then("two messages",
+              [status](SonviaApp&) {
+                  status()->ShowMessage("second");
+                  // From a worker as well, which waits until the window took it.
+                  worker = std::thread([status] { status()->ShowMessage("third"); });
+              })
+        .Then("OK", [](SonviaApp&) { ModalDialogTitled("SONVIA Error")->EndModal(wxID_OK); })
+        .WaitFor("both told", [](SonviaApp&) { return messages.shown == 2; })
+        .Then("worker done", [](SonviaApp&) { worker.join(); })
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
+    EXPECT_TRUE(outcome.HasNote("ok its box is up")) << outcome.Describe();
+    EXPECT_TRUE(NoteBefore(outcome, "ended SONVIA Error", "dialog SONVIA Message: second")) << outcome.Describe();
+    EXPECT_TRUE(NoteBefore(outcome, "dialog SONVIA Message: second", "dialog SONVIA Message: third"))
+        << outcome.Describe();
+    EXPECT_FALSE(outcome.HasNoteStartingWith("stacked")) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+}
+
+// Lists handed over together open one after the other: while the first
+// one's box is up the second is not opened, and after it the second plays.
+TEST(BoxesProgram, ListsHandedOverTogetherOpenInTheirOrderEachAfterTheBoxOfTheOneBefore)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    WriteOptions(home);
+    const fs::path music = home.Root() / "home" / "Music";
+    const std::string a = WriteSong(music / "a.wav", 1);
+    const std::string b = WriteSong(music / "b.wav", 2);
+    const std::string first = WriteList(music / "first.m3u", {a, (music / "gone.wav").string()}).string();
+    const std::string second = WriteList(music / "second.m3u", {b}).string();
+    const fs::path seen = home.Root() / "while-the-box-is-up.txt";
+    static int idlePasses = 0;
+
+    auto activeName = [] {
+        Sonvia::Services::PlaylistManager& playlists = *Sonvia::CoreImp::Get().GetPlaylistManager();
+        return Sonvia::Helpers::ToUtf8(playlists.GetPlaylistName(playlists.GetActivePlaylistId()));
+    };
+    auto playing = [](const std::string& song) {
+        Sonvia::Services::Engine& engine = *Sonvia::CoreImp::Get().GetEngine();
+        return engine.IsPlaying() && engine.GetSourceName(0) == Sonvia::Helpers::FromUtf8(song);
+    };
+    ProgramScript script;
+    script.Answer(wxID_NO)
+        .ShowDialogs("SONVIA Message")
+        .WaitFor("started", &Started, 60000)
+        .Then("start again with two lists", [&home, first, second](SonviaApp&) { StartAgainWith(home, {first, second}); })
+        .WaitFor("the first list's box is up", [](SonviaApp&) { return ModalDialogTitled("SONVIA Message") != nullptr; },
+                 60000)
+        .Then("count its idle time",
+              [](SonviaApp&) {
+                  ModalDialogTitled("SONVIA Message")->Bind(wxEVT_IDLE, [](wxIdleEvent& event) {
+                      event.Skip();
+                      ++idlePasses;
+                  });
+              })
+        // Its loop has gone idle twice: what was queued has been handled.
+        .WaitFor("its loop went idle", [](SonviaApp&) { return idlePasses >= 2; })
+        .Then("look", [seen, activeName, playing, b](SonviaApp&) {
+            std::ofstream(seen) << activeName() << (playing(b) ? ", b plays" : "");
+        })
+        .Then("OK", [](SonviaApp&) { ModalDialogTitled("SONVIA Message")->EndModal(wxID_OK); })
+        .WaitFor("the second list plays", [activeName, playing, b](SonviaApp&) {
+            return activeName() == "second" && playing(b);
+        }, 30000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+    EXPECT_TRUE(outcome.HasNote("ok the first list's box is up")) << outcome.Describe();
+    EXPECT_EQ("Library", Sonvia::Testing::ReadFileText(seen)) << "while the first list's box is up, nothing else opens";
+    EXPECT_TRUE(outcome.HasNote("ok the second list plays")) << outcome.Describe();
+    EXPECT_FALSE(outcome.HasNoteStartingWith("stacked")) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+}
+
+}  // namespace
