@@ -122,6 +122,7 @@ API::IService* ServiceCatalog::CreateLibrary(const std::wstring& databaseFile)
     services.unescapeLocation = [](const std::wstring& location) {
         return Services::PathManager::UnescapeLocation(location);
     };
+    services.tellUser = [](const std::wstring& text) { CoreImp::Get().AddUserNote(text); };
     return new Services::Library(databaseFile, services);
 }
 

@@ -300,6 +300,17 @@ void MainForm::OnIdle(wxIdleEvent& event)
     Thaw();
     Refresh();
     UpdateWindowUI(wxUPDATE_UI_RECURSE | wxUPDATE_UI_FROMIDLE);
+    // What start-up did to the user's files (a library or settings kept
+    // aside) is told before anything asks about the library.
+    if (Services::StatusManager* status = core.GetStatusManager()) {
+        for (const std::wstring& note : core.TakeUserNotes()) {
+            if (mTornDown)
+                return;
+            status->ShowMessage(note);
+        }
+    }
+    if (mTornDown)
+        return;
     // A song the program was opened with plays first: the question about an
     // empty library comes only when that song did not fill it.
     for (const wxString& path : OpenRequests::TakePending())
