@@ -1,7 +1,9 @@
 // The whole program under a private X server meeting the user's files at
 // start: a library damaged past its version, a settings file it cannot read
 // and an Echoverse package that cannot be read are kept aside and told in the
-// program's own box, and the next start is an ordinary one.
+// program's own box, and the next start is an ordinary one; a package file
+// the user opens with the program is copied into the Echoverses folder and
+// loaded.
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
@@ -189,6 +191,42 @@ TEST(StartupFilesProgram, DamagedFilesAreKeptAsideAndToldAndTheNextStartIsAnOrdi
     db.open(database.c_str());
     EXPECT_STREQ("ok", db.execQuery("PRAGMA quick_check").getStringField(0));
     EXPECT_EQ(3, db.execQuery("SELECT COUNT(*) FROM PLAYLIST").getIntField(0));
+}
+
+TEST(StartupFilesProgram, APackageFileTheUserOpensWithTheProgramIsCopiedIntoTheEchoversesFolderAndLoaded)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    fs::create_directories(home.Settings());
+    WriteWhole(home.Settings() / "options.xml", kOptions);
+    const fs::path downloads = home.Root() / "home" / "Downloads";
+    fs::create_directories(downloads);
+    const fs::path theirs = downloads / "their room.sns";
+    fs::copy_file(Sonvia::Testing::BuiltAppDataFolder() / kDefaultPackage, theirs);
+    static std::wstring copy;
+    copy = (home.UserData() / "skins" / "their room.sns").wstring();
+
+    ProgramScript script;
+    script
+        .WaitFor("the copy is the current Echoverse",
+                 [](SonviaApp& app) {
+                     Sonvia::Services::SkinManager* skins = Sonvia::CoreImp::Get().GetSkinManager();
+                     return Started(app) && skins != nullptr && skins->GetCurrentLocation() == copy;
+                 },
+                 30000)
+        .Then("its row",
+              [&home](SonviaApp&) {
+                  Sonvia::Services::Library& library = *Sonvia::CoreImp::Get().GetLibrary();
+                  Sonvia::Services::LibrarySession session(library);
+                  std::ofstream(home.Root() / "row.txt") << (library.FindSkinId(copy) > 0 ? "listed" : "missing");
+              })
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script, {theirs.string()}).Run(120000);
+    EXPECT_TRUE(outcome.HasNote("ok the copy is the current Echoverse")) << outcome.Describe();
+    EXPECT_TRUE(outcome.exited && outcome.exitCode == 0) << outcome.Describe();
+    EXPECT_FALSE(outcome.HasNoteStartingWith("dialog SONVIA Message")) << outcome.Describe();
+    EXPECT_EQ("listed", Sonvia::Testing::ReadFileText(home.Root() / "row.txt"));
+    EXPECT_TRUE(ReadWhole(theirs) == ReadWhole(copy)) << "the copy is the user's package";
+    EXPECT_TRUE(fs::exists(theirs)) << "and the user's file stays";
 }
 
 }  // namespace
