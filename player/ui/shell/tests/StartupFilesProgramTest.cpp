@@ -29,7 +29,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
@@ -43,14 +42,6 @@ namespace {
 const char* const kOptions = "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
                              "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
 const char* const kDefaultPackage = "8846d764-d1f2-46f1-ba5d-cf3c670429b9.sns";
-
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void WriteWhole(const fs::path& path, const std::string& bytes)
 {
@@ -144,7 +135,7 @@ TEST(StartupFilesProgram, DamagedFilesAreKeptAsideAndToldAndTheNextStartIsAnOrdi
              for (char& byte : noise)
                  byte = static_cast<char>(random());
              WriteWhole(package, noise);
-             bytes = ReadWhole(database);
+             bytes = Sonvia::Testing::ReadFileText(database);
          },
          {"dialog SONVIA Message: The media library " + database.string() + " could not be read.\n"
           "SONVIA started a new, empty library in its place; the old file was kept as " +
@@ -173,7 +164,7 @@ TEST(StartupFilesProgram, DamagedFilesAreKeptAsideAndToldAndTheNextStartIsAnOrdi
         const std::string notes = NotesText(damaged);
         for (const std::string& told : c.told)
             EXPECT_NE(std::string::npos, notes.find(told)) << told << "\n" << damaged.Describe();
-        EXPECT_TRUE(bytes == ReadWhole(c.kept.string() + ".bad")) << "the file is kept whole";
+        EXPECT_TRUE(bytes == Sonvia::Testing::ReadFileText(c.kept.string() + ".bad")) << "the file is kept whole";
         EXPECT_EQ(std::string::npos, notes.find("Fatal Error")) << damaged.Describe();
 
         // The next start meets nothing to tell.
@@ -225,7 +216,8 @@ TEST(StartupFilesProgram, APackageFileTheUserOpensWithTheProgramIsCopiedIntoTheE
     EXPECT_TRUE(outcome.exited && outcome.exitCode == 0) << outcome.Describe();
     EXPECT_FALSE(outcome.HasNoteStartingWith("dialog SONVIA Message")) << outcome.Describe();
     EXPECT_EQ("listed", Sonvia::Testing::ReadFileText(home.Root() / "row.txt"));
-    EXPECT_TRUE(ReadWhole(theirs) == ReadWhole(copy)) << "the copy is the user's package";
+    EXPECT_TRUE(Sonvia::Testing::ReadFileText(theirs) == Sonvia::Testing::ReadFileText(copy))
+        << "the copy is the user's package";
     EXPECT_TRUE(fs::exists(theirs)) << "and the user's file stays";
 }
 
