@@ -168,9 +168,9 @@ void Library::FinishOpening()
 {
     m_songColumns.clear();
     m_skinColumns.clear();
-    m_db.execDML(
-        Format("UPDATE VERSION SET MAJOR = '%i', MINOR = '%i'", LibrarySchema::VersionMajor, LibrarySchema::VersionMinor)
-            .c_str());
+    m_db.execDML(Format("UPDATE VERSION SET MAJOR = '%i', MINOR = '%i'", LibrarySchema::VersionMajor,
+                        LibrarySchema::VersionMinor)
+                     .c_str());
     m_db.execDML("PRAGMA synchronous = OFF; PRAGMA count_changes = 0;");
     for (const char* index : LibrarySchema::CreateIndexes)
         m_db.execDML(index);

@@ -262,7 +262,8 @@ TEST_F(CommandTest, APackageFileTheUserOpensIsLoadedOrInstalledWhereAPageNamingI
         {"sns://host/a.sns", Origin::User,
          {"Echoverse Manager load baseUrl=http://host/a.sns g= v=", "PlayCurrentEntry"}, ""},
         // A page or a link naming the same files: the groups, which refuse them.
-        {echoverse, Origin::Outside, {"Echoverse Manager load baseUrl=" + echoverse + " g= v=", "PlayCurrentEntry"}, ""},
+        {echoverse, Origin::Outside,
+         {"Echoverse Manager load baseUrl=" + echoverse + " g= v=", "PlayCurrentEntry"}, ""},
         {addOn, Origin::Outside, {"Queue Manager package baseUrl=" + addOn + " g= v="}, ""},
     };
     for (const Case& c : cases) {

@@ -158,7 +158,8 @@ TEST_F(SkinManagerTest, AnAddOnPackageTheUserOpensBecomesTheActivePlaylist)
     EXPECT_EQ(std::vector<std::wstring>{L"Failed to Load Package: " + package.wstring()}, status.Messages());
     status.entries.clear();
 
-    EXPECT_EQ(package.wstring(), commands.ExecuteUrl(package.wstring(), nullptr, Services::CommandManager::Origin::User));
+    EXPECT_EQ(package.wstring(),
+              commands.ExecuteUrl(package.wstring(), nullptr, Services::CommandManager::Origin::User));
     EXPECT_TRUE(status.Messages().empty());
     const int installed = playlists.GetActivePlaylistId();
     EXPECT_NE(exported, installed);

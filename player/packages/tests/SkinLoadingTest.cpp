@@ -225,8 +225,8 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndKeptAsideNeverDeleted)
     WriteWholeFile(Helpers::ToUtf8(unnamed), "damaged");
     status.entries.clear();
     EXPECT_FALSE(skins->LoadSkin(unnamed, false, false));
-    EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: " + unnamed + L" cannot be read.\nThe file was kept as " +
-                                        unnamed + L".bad."},
+    EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: " + unnamed +
+                                        L" cannot be read.\nThe file was kept as " + unnamed + L".bad."},
               status.Messages());
     EXPECT_EQ("damaged", ReadWholeFile(Helpers::ToUtf8(unnamed) + ".bad"));
 
