@@ -23,6 +23,11 @@ struct LibraryServices
     std::function<std::wstring(const std::wstring&)> unescapeLocation;
     // How long an operation waits for the other connection's lock.
     int busyTimeoutMs = 60000;
+    // Whether opening checks every page of an existing file for damage (the
+    // import worker's connection leaves that to the program's own).
+    bool checkForDamage = true;
+    // Tells the user what became of a damaged file; the log has it in any case.
+    std::function<void(const std::wstring&)> tellUser;
 };
 
 // The media database service over one connection to "SONVIA.db". One object
@@ -179,6 +184,10 @@ private:
     void CreateSchemaStatements();
     void PrepareRecord(API::MetaMap& record, bool referrerDefaultsToZero, const std::wstring& location);
     int ReadVersion(int& major, int& minor);
+    // True when the file was replaced by a new library.
+    bool OpenExisting();
+    void CheckForDamage();
+    void FinishOpening();
     void SetAside(const std::wstring& reason);
     void Upgrade(int minor);
     void CopyBackup();

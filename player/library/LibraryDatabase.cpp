@@ -1,5 +1,5 @@
-// Opening "SONVIA.db": creating it, reading its version and upgrading older
-// layouts in place after a backup copy.
+// Opening "SONVIA.db": creating it, reading its version, setting a damaged
+// file aside and upgrading older layouts in place after a backup copy.
 #include "Library.h"
 
 #include "CppSQLite3Exception.h"
@@ -39,6 +39,13 @@ bool IsUnreadable(int code)
     }
 }
 
+// Results that mean the file is damaged, wherever opening it meets them.
+bool IsDamaged(int code)
+{
+    const int primary = code & 0xff;
+    return code != CppSQLite3Exception::WrapperError && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
+}
+
 std::string Format(const char* format, int first, int second)
 {
     char sql[160];
@@ -63,6 +70,7 @@ void Library::Initialize()
     m_db.setBusyTimeout(m_services.busyTimeoutMs);
     m_db.open(path.c_str());
 
+    bool fresh = !exists;
     if (!exists)
     {
         try
@@ -76,48 +84,98 @@ void Library::Initialize()
     }
     else
     {
-        int major = 0;
-        int minor = 0;
         try
         {
-            ReadVersion(major, minor);
+            fresh = OpenExisting();
         }
         catch (const CppSQLite3Exception& failure)
         {
-            if (!IsUnreadable(failure.errorCode()))
+            if (!IsDamaged(failure.errorCode()))
                 throw;
             SetAside(failure.GetMessage());
-            ReadVersion(major, minor);
-        }
-        if (major > LibrarySchema::VersionMajor)
-        {
-            m_db.close();
-            throw Exception(L"The media library " + m_databasePath +
-                            L" was written by a newer version of the program (database version " +
-                            std::to_wstring(major) + L"." + std::to_wstring(minor) + L") and is left unchanged.");
-        }
-        if (minor < LibrarySchema::VersionMinor || major < LibrarySchema::VersionMajor)
-        {
-            CopyBackup();
-            Upgrade(minor);
+            fresh = true;
         }
     }
 
     try
     {
-        m_db.execDML(Format("UPDATE VERSION SET MAJOR = '%i', MINOR = '%i'", LibrarySchema::VersionMajor,
-                            LibrarySchema::VersionMinor)
-                         .c_str());
-        m_db.execDML("PRAGMA synchronous = OFF; PRAGMA count_changes = 0;");
-        for (const char* index : LibrarySchema::CreateIndexes)
-            m_db.execDML(index);
-        ReadColumnNames("SELECT * FROM SONG LIMIT 1", m_songColumns);
-        ReadColumnNames("SELECT * FROM SKIN LIMIT 1", m_skinColumns);
+        FinishOpening();
     }
     catch (const CppSQLite3Exception& failure)
     {
-        throw Exception(failure.GetMessage());
+        // Damage that only the last reads of an old file ran into.
+        if (fresh || !IsDamaged(failure.errorCode()))
+            throw Exception(failure.GetMessage());
+        SetAside(failure.GetMessage());
+        try
+        {
+            FinishOpening();
+        }
+        catch (const CppSQLite3Exception& again)
+        {
+            throw Exception(again.GetMessage());
+        }
     }
+}
+
+bool Library::OpenExisting()
+{
+    int major = 0;
+    int minor = 0;
+    try
+    {
+        ReadVersion(major, minor);
+    }
+    catch (const CppSQLite3Exception& failure)
+    {
+        if (!IsUnreadable(failure.errorCode()))
+            throw;
+        SetAside(failure.GetMessage());
+        return true;
+    }
+    if (major > LibrarySchema::VersionMajor)
+    {
+        m_db.close();
+        throw Exception(L"The media library " + m_databasePath +
+                        L" was written by a newer version of the program (database version " +
+                        std::to_wstring(major) + L"." + std::to_wstring(minor) + L") and is left unchanged.");
+    }
+    if (m_services.checkForDamage)
+        CheckForDamage();
+    if (minor < LibrarySchema::VersionMinor || major < LibrarySchema::VersionMajor)
+    {
+        CopyBackup();
+        Upgrade(minor);
+    }
+    return false;
+}
+
+// Damage in pages the version read does not touch (songs, entries, their
+// indexes) would otherwise fail every start, or every read once started.
+void Library::CheckForDamage()
+{
+    std::string verdict;
+    {
+        CppSQLite3Query query = m_db.execQuery("PRAGMA quick_check;");
+        if (!query.eof())
+            verdict = query.getStringField(0, "");
+    }
+    if (verdict != "ok")
+        throw CppSQLite3Exception(SQLITE_CORRUPT, ("the file's check found damage: " + verdict).c_str());
+}
+
+void Library::FinishOpening()
+{
+    m_songColumns.clear();
+    m_skinColumns.clear();
+    m_db.execDML(Format("UPDATE VERSION SET MAJOR = '%i', MINOR = '%i'", LibrarySchema::VersionMajor,
+                        LibrarySchema::VersionMinor)
+                     .c_str());
+    m_db.execDML("PRAGMA synchronous = OFF; PRAGMA count_changes = 0;");
+    for (const char* index : LibrarySchema::CreateIndexes)
+        m_db.execDML(index);
+    ReadColumnNames("SELECT * FROM SONG LIMIT 1", m_songColumns);
+    ReadColumnNames("SELECT * FROM SKIN LIMIT 1", m_skinColumns);
 }
 
 void Library::CreateSchema()
@@ -202,6 +260,11 @@ void Library::SetAside(const std::wstring& reason)
     {
         throw Exception(failure.GetMessage());
     }
+    if (m_services.tellUser)
+        m_services.tellUser(L"The media library " + m_databasePath +
+                            L" could not be read.\nSONVIA started a new, empty library in its place; the old file "
+                            L"was kept as " +
+                            FromUtf8(aside.c_str()) + L".");
 }
 
 void Library::CopyBackup()

@@ -124,9 +124,10 @@ public:
     static std::wstring GetStreamLocation(const IO::SkinManifest& manifest);
     // Lets every handler read the entries of an opened package: the manifest
     // first, then every other entry in archive order. The manifest read, or
-    // null when the package has none. Throws SkinException; the current
-    // Echoverse is not touched.
-    std::unique_ptr<IO::SkinManifest> ReadPackageEntries(IO::ZipContainer& container);
+    // null when the package has none. Throws SkinException (naming `path`,
+    // the package's file, where given); the current Echoverse is not touched.
+    std::unique_ptr<IO::SkinManifest> ReadPackageEntries(IO::ZipContainer& container,
+                                                         const std::wstring& path = std::wstring());
 
     // ---- loading and the current Echoverse -------------------------------------------------
     // Makes the package at `path` (a file, or an http, https or ftp address,

@@ -82,29 +82,40 @@ bool ReadEntryBytes(ZipContainer& container, std::size_t limit, std::vector<unsi
     return true;
 }
 
-std::wstring ReadFailure(const std::wstring& message)
+// A handler could not read an entry; the file stays as it is.
+std::wstring ReadFailure(const std::wstring& path, const std::wstring& message)
 {
-    return L"Error loading Echoverse: " + message + L", the file will be removed.";
+    return L"Error loading Echoverse: " + (path.empty() ? std::wstring(L"the package") : path) +
+           L" cannot be read (" + message + L").\nThe file was left as it is.";
+}
+
+// The package as the user knows it: its library name, where it has one, and its file.
+std::wstring PackageLabel(const std::wstring& name, const std::wstring& path)
+{
+    return name.empty() ? path : L"\"" + name + L"\" (" + path + L")";
 }
 
 // Keeps a package the program cannot read beside its place as "<name>.bad"
 // (the newest only), out of the "*.sns" files the Echoverses folder lists.
-void SetAside(const std::wstring& path)
+// The path it was kept under; empty when it could not be moved.
+std::wstring SetAside(const std::wstring& path)
 {
     std::string bytes;
     if (!Helpers::TryToUtf8(path, bytes))
-        return;
+        return std::wstring();
     std::error_code error;
     if (!std::filesystem::is_regular_file(bytes, error))
-        return;
+        return std::wstring();
     const std::string aside = bytes + ".bad";
     std::filesystem::rename(bytes, aside, error);
-    if (error)
+    if (error) {
         LogManager::GetInstance()->LogError(L"Echoverse Manager: could not set " + path + L" aside: " +
                                             Helpers::FromUtf8(error.message()));
-    else
-        LogManager::GetInstance()->LogError(L"Echoverse Manager: the unreadable package was kept as " +
-                                            Helpers::FromUtf8(aside));
+        return std::wstring();
+    }
+    LogManager::GetInstance()->LogError(L"Echoverse Manager: the unreadable package was kept as " +
+                                        Helpers::FromUtf8(aside));
+    return Helpers::FromUtf8(aside);
 }
 
 }  // namespace
@@ -178,7 +189,7 @@ std::wstring SkinManager::GetStreamLocation(const SkinManifest& manifest)
     return std::wstring();
 }
 
-std::unique_ptr<SkinManifest> SkinManager::ReadPackageEntries(ZipContainer& container)
+std::unique_ptr<SkinManifest> SkinManager::ReadPackageEntries(ZipContainer& container, const std::wstring& path)
 {
     API::IStreamHandler* manifestHandler = GetHandler(ManifestHandlerName);
     if (manifestHandler == nullptr)
@@ -196,9 +207,9 @@ std::unique_ptr<SkinManifest> SkinManager::ReadPackageEntries(ZipContainer& cont
             try {
                 manifest.reset(static_cast<SkinManifest*>(manifestHandler->Read(rest, container)));
             } catch (const Exception& error) {
-                throw SkinException(ReadFailure(error.GetMessage()), 0);
+                throw SkinException(ReadFailure(path, error.GetMessage()), 0);
             } catch (const std::exception& error) {
-                throw SkinException(ReadFailure(Helpers::FromUtf8(error.what())), 0);
+                throw SkinException(ReadFailure(path, Helpers::FromUtf8(error.what())), 0);
             }
             if (manifest && !manifest->GetReadVersion().IsCoveredBy(SkinManifest::GetFormatVersion(), false, false))
                 throw SkinException(L"Incompatible Skin Version", 0);
@@ -220,9 +231,9 @@ std::unique_ptr<SkinManifest> SkinManager::ReadPackageEntries(ZipContainer& cont
             try {
                 result = handler->Read(rest, container);
             } catch (const Exception& error) {
-                throw SkinException(ReadFailure(error.GetMessage()), 0);
+                throw SkinException(ReadFailure(path, error.GetMessage()), 0);
             } catch (const std::exception& error) {
-                throw SkinException(ReadFailure(Helpers::FromUtf8(error.what())), 0);
+                throw SkinException(ReadFailure(path, Helpers::FromUtf8(error.what())), 0);
             }
             // The thumbnail is shown from the library's copy, not kept here.
             if (name == ThumbnailHandlerName)
@@ -285,7 +296,7 @@ bool SkinManager::LoadSkin(std::wstring& path, bool checkChanges, bool playStrea
     }
 
     // The new manifest becomes current only once every entry was read.
-    std::unique_ptr<SkinManifest> manifest = ReadPackageEntries(container);
+    std::unique_ptr<SkinManifest> manifest = ReadPackageEntries(container, path);
     if (manifest)
         mManifest = std::move(manifest);
     mLocation = path;
@@ -356,11 +367,14 @@ void SkinManager::OnUnreadablePackage(const std::wstring& path)
     // package elsewhere (named on the command line, in a link) stays where it
     // is. Either way only the library row goes: no package is ever deleted,
     // whatever made it unreadable (damage, another program's key).
-    const bool own = IsInSkinsFolder(path);
+    std::wstring fate = L"The file was left where it is.";
+    if (IsInSkinsFolder(path)) {
+        const std::wstring aside = SetAside(path);
+        fate = aside.empty() ? std::wstring(L"It could not be moved aside and stays where it is.")
+                             : L"The file was kept as " + aside + L".";
+    }
     if (StatusManager* status = CoreImp::Get().GetStatusManager())
-        status->ShowMessage(own ? ReadFailure(name) : L"Error loading Echoverse: " + name);
-    if (own)
-        SetAside(path);
+        status->ShowMessage(L"Error loading Echoverse: " + PackageLabel(name, path) + L" cannot be read.\n" + fate);
     RemoveSkin(path, false);
 }
 

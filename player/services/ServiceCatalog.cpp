@@ -7,6 +7,7 @@
 #include "errors/Exception.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
+#include "services/TaskManager.h"
 
 #include "EventManager.h"
 #include "ImportManager.h"
@@ -122,6 +123,7 @@ API::IService* ServiceCatalog::CreateLibrary(const std::wstring& databaseFile)
     services.unescapeLocation = [](const std::wstring& location) {
         return Services::PathManager::UnescapeLocation(location);
     };
+    services.tellUser = [](const std::wstring& text) { CoreImp::Get().AddUserNote(text); };
     return new Services::Library(databaseFile, services);
 }
 
@@ -206,6 +208,36 @@ std::wstring ServiceCatalog::DownloadSkin(const std::wstring& location, const st
     auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
     return sync != nullptr ? sync->DownloadSkin(location, referrer, Services::SyncManager::LocalSource::Refused)
                            : std::wstring();
+}
+
+std::wstring ServiceCatalog::OpenSkinFile(const std::wstring& path)
+{
+    auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
+    Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+    if (sync == nullptr || skins == nullptr)
+        return std::wstring();
+    // The user's own file: the one case a local source is taken.
+    const std::wstring local = sync->DownloadSkin(path, L"", Services::SyncManager::LocalSource::Allowed);
+    if (local.empty() || local == Services::SyncManager::NotFound)
+        return std::wstring();
+    // The row exists once it loaded; Added lets the Echoverse lists show it.
+    std::wstring loading = local;
+    if (skins->LoadSkin(loading, true, true))
+        skins->AddSkin(local, L"");
+    return local;
+}
+
+void ServiceCatalog::InstallPackageFile(const std::wstring& path)
+{
+    Services::PlaylistManager* playlists = Playlists();
+    if (playlists == nullptr)
+        return;
+    const int id = playlists->ImportPackage(path);
+    if (Services::TaskManager* tasks = CoreImp::Get().GetTaskManager())
+        tasks->SetTaskVisibleById(1, true, 0);
+    playlists->SetActivePlaylist(id);
+    playlists->SetFocusedPlaylist(id);
+    playlists->PlayCurrentEntry(false);
 }
 
 }  // namespace Sonvia

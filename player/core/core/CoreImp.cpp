@@ -82,6 +82,7 @@ CoreImp::~CoreImp()
 void CoreImp::Initialize(const std::wstring& applicationDataPath, bool loadResources, bool packagingMode)
 {
     EventDelivery::SetExiting(false);
+    mUserNotes.clear();
     Store(PathSlot, new Services::PathManager(applicationDataPath));
     Store(ConfigurationSlot, new Services::ConfigurationManagerImpl());
     InitializeSlot(PathSlot);
@@ -317,6 +318,13 @@ void CoreImp::SetEventMarshaller(IEventMarshaller* marshaller)
 void CoreImp::SetInfoProvider(API::IInfoProvider* provider)
 {
     mInfoProvider = provider;
+}
+
+std::vector<std::wstring> CoreImp::TakeUserNotes()
+{
+    std::vector<std::wstring> notes;
+    notes.swap(mUserNotes);
+    return notes;
 }
 
 void CoreImp::RegisterInterface(int id, API::IBase* object)

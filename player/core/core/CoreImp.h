@@ -122,6 +122,11 @@ public:
     void SetAppUpgrader(IAppUpgrader* upgrader) { mAppUpgrader = upgrader; }
     // Enters (or, with null, removes) an entry of the interface map.
     void RegisterInterface(int id, API::IBase* object);
+    // What start-up did to the user's files that the user is to hear of (a
+    // damaged settings file or library kept aside), held until the main
+    // window can show it; Initialize starts with none.
+    void AddUserNote(const std::wstring& text) { mUserNotes.push_back(text); }
+    std::vector<std::wstring> TakeUserNotes();
 
     // ---- services of player/core ------------------------------------------------
     Services::ConfigurationManagerImpl* GetConfiguration() const;
@@ -193,6 +198,7 @@ private:
 
     int mShutdownLogging = 0;
     API::IMovieVisualizer* mActiveVisualizer = nullptr;
+    std::vector<std::wstring> mUserNotes;
     API::IInfoProvider* mInfoProvider = nullptr;
     IAppUpgrader* mAppUpgrader = nullptr;
     std::map<int, API::IBase*> mInterfaces;

@@ -32,6 +32,15 @@ public:
     // it is, a remote one downloaded into the skins folder); empty when it
     // cannot be had.
     virtual std::wstring DownloadSkin(const std::wstring& location, const std::wstring& referrer) = 0;
+
+    // The user's own package files, given to the program (never one a page or
+    // a link names). An Echoverse is copied into the skins folder (a copy of
+    // that name there is used), loaded and listed; its path there, empty when
+    // no copy could be made. An unreadable one is told by the loading.
+    virtual std::wstring OpenSkinFile(const std::wstring& path) = 0;
+    // An add-on package becomes a playlist, which is made active and played;
+    // throws when the package cannot be installed.
+    virtual void InstallPackageFile(const std::wstring& path) = 0;
 };
 
 }  // namespace Sonvia::Services

@@ -11,6 +11,7 @@
 #include "helpers/Version.h"
 #include "services/ActionManager.h"
 #include "services/LogManager.h"
+#include "services/StatusManager.h"
 
 #include <climits>
 #include <sys/stat.h>
@@ -90,6 +91,22 @@ std::wstring ExtensionOf(const std::wstring& location)
     const std::wstring name = slash == std::wstring::npos ? location : location.substr(slash + 1);
     const size_t dot = name.find_last_of(L'.');
     return dot == std::wstring::npos || dot == 0 ? std::wstring() : name.substr(dot + 1);
+}
+
+std::wstring Lowered(std::wstring text)
+{
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return text;
+}
+
+void Tell(const std::wstring& text)
+{
+    LogManager::GetInstance()->LogError(L"Command Manager: " + text);
+    if (StatusManager* status = CoreImp::Get().GetStatusManager())
+        status->ShowMessage(text);
 }
 
 std::wstring Get(const CommandManager::Parameters& parameters, const wchar_t* key)
@@ -245,6 +262,30 @@ void CommandManager::ProcessPendingCommands()
         ExecuteCommand(command, arguments);
 }
 
+std::wstring CommandManager::OpenPackageFile(const std::wstring& path, bool echoverse, ICommandHost& host)
+{
+    try {
+        if (!echoverse) {
+            host.InstallPackageFile(path);
+            return path;
+        }
+        const std::wstring local = host.OpenSkinFile(path);
+        if (local.empty()) {
+            Tell(L"Failed to Load Echoverse: " + path);
+            return std::wstring();
+        }
+        if (!host.IsPlaying())
+            host.PlayCurrentEntry();
+        return local;
+    } catch (const Exception& error) {
+        Tell(error.GetMessage());
+    } catch (const std::exception&) {
+        // The container's cipher error: cipher text that is not whole blocks.
+        Tell(L"The package " + path + L" cannot be opened: it is damaged.");
+    }
+    return std::wstring();
+}
+
 CommandManager::Parameters CommandManager::ParseQuery(const Helpers::UriParts& uri, std::wstring& url,
                                                       std::wstring& baseUrl, bool* valid)
 {
@@ -285,14 +326,14 @@ CommandManager::Parameters CommandManager::ParseUrl(const std::wstring& url)
     return ParseQuery(Helpers::UriParts::Parse(Helpers::ToUtf8(url)), text, base);
 }
 
-std::wstring CommandManager::ExecuteUrl(const std::wstring& url, int* schemeFlag)
+std::wstring CommandManager::ExecuteUrl(const std::wstring& url, int* schemeFlag, Origin origin)
 {
     if (schemeFlag != nullptr)
         *schemeFlag = url.compare(0, 6, L"sns://") == 0 ? 1 : 0;
     if (!Running())
         return std::wstring();
     try {
-        return DispatchUrl(url, schemeFlag);
+        return DispatchUrl(url, schemeFlag, origin);
     } catch (const Exception& error) {
         Refuse(L"The address " + Helpers::LogQuoted(url) + L" failed: " + error.GetMessage());
     } catch (const std::exception& error) {
@@ -301,7 +342,7 @@ std::wstring CommandManager::ExecuteUrl(const std::wstring& url, int* schemeFlag
     return std::wstring();
 }
 
-std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFlag)
+std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFlag, Origin origin)
 {
     Parameters parameters;
     std::wstring baseUrl;
@@ -352,6 +393,11 @@ std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFla
 
     const std::wstring extension = ExtensionOf(baseUrl);
     ICommandHost* host = Host();
+    if (origin == Origin::User && scheme == 0 && host != nullptr && IsFile(text)) {
+        const std::wstring kind = Lowered(extension);
+        if (kind == L"sns" || kind == L"sna")
+            return OpenPackageFile(text, kind == L"sns", *host);
+    }
     if (extension == L"sns" || extension == L"sna") {
         const bool echoverse = extension == L"sns";
         if (ICommandGroup* target = Group(echoverse ? L"ev" : L"qm")) {

@@ -59,11 +59,17 @@ public:
     static Parameters ParseQuery(const Helpers::UriParts& uri, std::wstring& url, std::wstring& baseUrl,
                                  bool* valid = nullptr);
     static Parameters ParseUrl(const std::wstring& url);
+    // Who asked for an address. Only the user's own open (an argument, a
+    // file manager's "Open with", a request another start handed over) may
+    // name a package file of this machine; pages, links and the scene never.
+    enum class Origin { Outside, User };
     // Dispatches one address: a "sns://" link to its group and command, or by
     // extension (an Echoverse "sns" to "ev", an add-on "sna" to "qm", else
     // plays it). *schemeFlag (when given) is 1 for a "sns://" text. Answers
-    // the group's "returnValue".
-    std::wstring ExecuteUrl(const std::wstring& url, int* schemeFlag);
+    // the group's "returnValue". A package file the user opened is loaded
+    // (an Echoverse from its copy in the skins folder, whose path is the
+    // answer) or installed, and what fails is told.
+    std::wstring ExecuteUrl(const std::wstring& url, int* schemeFlag, Origin origin = Origin::Outside);
 
     // What the commands reach of playback and packages; by default the core's
     // service catalog's.
@@ -75,7 +81,8 @@ private:
     ICommandHost* Host();
     bool Running();
     bool Execute(const std::wstring& command, const std::wstring& argumentText);
-    std::wstring DispatchUrl(const std::wstring& url, int* schemeFlag);
+    std::wstring DispatchUrl(const std::wstring& url, int* schemeFlag, Origin origin);
+    std::wstring OpenPackageFile(const std::wstring& path, bool echoverse, ICommandHost& host);
     ICommandGroup* Group(const std::wstring& prefix);
 
     std::mutex mLock;

@@ -52,8 +52,8 @@ int LeadingInteger(const std::wstring& text)
 }
 
 // Keeps a file the program could not take beside it as "<name>.bad" (the
-// newest only), so the user loses nothing.
-void MoveAside(const std::wstring& path)
+// newest only), so the user loses nothing, and tells the user where it went.
+void MoveAside(const std::wstring& path, const wchar_t* what)
 {
     std::string bytes;
     if (!Helpers::TryToUtf8(path, bytes))
@@ -62,6 +62,10 @@ void MoveAside(const std::wstring& path)
     if (std::rename(bytes.c_str(), aside.c_str()) == 0) {
         LogManager::GetInstance()->LogError(L"The file was kept as " + Helpers::FromUtf8(aside) +
                                             L"; the program goes on with the defaults.");
+        CoreImp::Get().AddUserNote(std::wstring(L"The ") + what + L" " + path +
+                                   L" could not be read.\nSONVIA goes on with the default settings; the old file was "
+                                   L"kept as " +
+                                   Helpers::FromUtf8(aside) + L".");
     } else {
         LogManager::GetInstance()->LogError(L"Could not move " + path + L" aside: " +
                                             Helpers::FromUtf8(std::strerror(errno)));
@@ -197,7 +201,7 @@ void ConfigurationManagerImpl::LoadDefaults()
     if (file.empty() || !FileExists(file))
         return;
     if (!ReadSettingsFile(file, mConfiguration, L"configuration file"))
-        MoveAside(file);
+        MoveAside(file, L"configuration file");
 }
 
 void ConfigurationManagerImpl::LoadOptions()
@@ -218,7 +222,7 @@ void ConfigurationManagerImpl::LoadOptions()
         }
         // Whatever it held is dropped whole; the file itself is kept aside.
         mOptions.Clear();
-        MoveAside(file);
+        MoveAside(file, L"options file");
     }
     mOptions.Set(L"MajorVersion", kOptionsMajor);
     mOptions.Set(L"MinorVersion", kOptionsMinor);

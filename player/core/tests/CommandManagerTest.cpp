@@ -5,9 +5,11 @@
 
 #include "core/CoreImp.h"
 #include "core/IAppUpgrader.h"
+#include "events/StatusEventArgs.h"
 #include "helpers/Action.h"
 #include "services/ActionManager.h"
 #include "services/CommandManager.h"
+#include "services/StatusManager.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,82 @@ TEST_F(CommandTest, SchemeAddressesReachTheirGroupOrPlay)
     EXPECT_EQ(L"/home/u/list.xspf", Commands().ExecuteUrl(L"sns://host/a?g=qm&c=pladd", nullptr));
     EXPECT_EQ(L"carried", Commands().ExecuteUrl(L"sns://host/a?g=zz&c=x&returnValue=carried", nullptr))
         << "an unknown group executes nothing and answers what the address carried";
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+// Message boxes the command service shows, in the journal as "told TEXT".
+class ToldMessages : public Sonvia::API::IEventHandler {
+public:
+    ToldMessages() { CoreImp::Get().GetStatusManager()->StatusChanged.Subscribe(this); }
+    ~ToldMessages() override { CoreImp::Get().GetStatusManager()->StatusChanged.Unsubscribe(this); }
+    int Invoke(Sonvia::API::IBase*, Sonvia::API::IEventArgs* args) override
+    {
+        auto* status = static_cast<Sonvia::StatusEventArgs*>(args);
+        if (status->Kind == Sonvia::StatusEventArgs::Message)
+            Journal().push_back("told " + Sonvia::Testing::Narrow(status->Text));
+        return 0;
+    }
+    SONVIA_RESERVED_SLOTS
+};
+
+TEST_F(CommandTest, APackageFileTheUserOpensIsLoadedOrInstalledWhereAPageNamingItGoesToTheGroup)
+{
+    ToldMessages told;
+    const std::string echoverse = (home.Root() / "room.sns").string();
+    const std::string capitals = (home.Root() / "ROOM.SNS").string();
+    const std::string addOn = (home.Root() / "songs.sna").string();
+    for (const std::string& file : {echoverse, capitals, addOn})
+        Sonvia::Testing::WriteWholeFile(file, "x");
+    const std::string missing = (home.Root() / "gone.sns").string();
+    const std::string copy = (home.Root() / "skins" / "room.sns").string();
+    catalog.downloadedPath = Wide(copy);
+
+    using Origin = CommandManager::Origin;
+    struct Case {
+        std::string text;
+        Origin origin;
+        std::vector<std::string> done;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {echoverse, Origin::User, {"OpenSkinFile " + echoverse, "PlayCurrentEntry"}, copy},
+        {capitals, Origin::User, {"OpenSkinFile " + capitals, "PlayCurrentEntry"}, copy},
+        {addOn, Origin::User, {"InstallPackageFile " + addOn}, addOn},
+        // What is no file of this machine goes its usual way, whoever asks.
+        {missing, Origin::User, {"Echoverse Manager load baseUrl=" + missing + " g= v=", "PlayCurrentEntry"}, ""},
+        {"sns://host/a.sns", Origin::User,
+         {"Echoverse Manager load baseUrl=http://host/a.sns g= v=", "PlayCurrentEntry"}, ""},
+        // A page or a link naming the same files: the groups, which refuse them.
+        {echoverse, Origin::Outside,
+         {"Echoverse Manager load baseUrl=" + echoverse + " g= v=", "PlayCurrentEntry"}, ""},
+        {addOn, Origin::Outside, {"Queue Manager package baseUrl=" + addOn + " g= v="}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + (c.origin == Origin::User ? " by the user" : " from outside"));
+        int flag = -1;
+        EXPECT_EQ(Wide(c.answer), Commands().ExecuteUrl(Wide(c.text), &flag, c.origin));
+        EXPECT_EQ(c.text.rfind("sns://", 0) == 0 ? 1 : 0, flag);
+        EXPECT_EQ(c.done, Take());
+    }
+
+    catalog.playing = true;
+    Commands().ExecuteUrl(Wide(echoverse), nullptr, Origin::User);
+    EXPECT_EQ((std::vector<std::string>{"OpenSkinFile " + echoverse}), Take()) << "already playing";
+
+    // What fails is told.
+    catalog.downloadedPath.clear();
+    EXPECT_EQ(L"", Commands().ExecuteUrl(Wide(echoverse), nullptr, Origin::User));
+    EXPECT_EQ((std::vector<std::string>{"OpenSkinFile " + echoverse, "told Failed to Load Echoverse: " + echoverse}),
+              Take());
+    catalog.skinFails = true;
+    Commands().ExecuteUrl(Wide(echoverse), nullptr, Origin::User);
+    EXPECT_EQ((std::vector<std::string>{"OpenSkinFile " + echoverse, "told a bad package"}), Take());
+    Commands().ExecuteUrl(Wide(addOn), nullptr, Origin::User);
+    EXPECT_EQ((std::vector<std::string>{"InstallPackageFile " + addOn, "told a bad add-on package"}), Take());
 }
 
 TEST_F(CommandTest, NothingRunsOnceClosed)

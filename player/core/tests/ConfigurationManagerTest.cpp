@@ -131,6 +131,9 @@ TEST_F(ConfigurationTest, UnreadableConfigurationFileIsKeptAsideAndDefaultsStand
     EXPECT_EQ(L"error", AppSettings().Get(L"LogLevel"));
     EXPECT_FALSE(fs::exists(ConfigFile()));
     EXPECT_TRUE(fs::exists(ConfigFile().string() + ".bad"));
+    const std::vector<std::wstring> notes = CoreImp::Get().TakeUserNotes();
+    ASSERT_EQ(1u, notes.size()) << "the user hears of it";
+    EXPECT_NE(std::wstring::npos, notes[0].find(ConfigFile().wstring() + L".bad")) << "and where the file went";
 }
 
 // A file of the installation, written by hand or by other tools: what is not
@@ -211,6 +214,9 @@ TEST_F(ConfigurationTest, OptionsFileThatCannotBeTakenIsKeptAsideAndRewrittenWho
         EXPECT_EQ(L"", Audio().Get(L"OutputDevice")) << "nothing of it is used";
         EXPECT_EQ(bytes, ReadWholeFile(OptionsFile().string() + ".bad")) << "the user's file is kept, the newest only";
         EXPECT_FALSE(fs::exists(OptionsFile()));
+        const std::vector<std::wstring> notes = CoreImp::Get().TakeUserNotes();
+        ASSERT_EQ(1u, notes.size()) << "the user hears of it";
+        EXPECT_NE(std::wstring::npos, notes[0].find(OptionsFile().wstring() + L".bad")) << "and where the file went";
 
         OptionOwner owner;
         Manager().GetOptions().Changed.Subscribe(&owner);
@@ -222,6 +228,7 @@ TEST_F(ConfigurationTest, OptionsFileThatCannotBeTakenIsKeptAsideAndRewrittenWho
         Start();
         EXPECT_TRUE(Manager().HasOptionsFile()) << "the new file is whole and of this version";
         EXPECT_EQ(L"5", Audio().Get(L"OutputDevice"));
+        EXPECT_TRUE(CoreImp::Get().TakeUserNotes().empty()) << "a file read as it is is nothing to tell";
         CoreImp::Get().CloseServices();
         fs::remove(OptionsFile());
     }

@@ -185,6 +185,19 @@ public:
         Journal().push_back("DownloadSkin " + Narrow(location) + " [" + Narrow(referrer) + "]");
         return downloadedPath;
     }
+    std::wstring OpenSkinFile(const std::wstring& path) override
+    {
+        Journal().push_back("OpenSkinFile " + Narrow(path));
+        if (skinFails)
+            throw Services::SkinException(L"a bad package", 0);
+        return downloadedPath;
+    }
+    void InstallPackageFile(const std::wstring& path) override
+    {
+        Journal().push_back("InstallPackageFile " + Narrow(path));
+        if (skinFails)
+            throw Exception(L"a bad add-on package");
+    }
 
 private:
     FakeService* Make(const char* name)

@@ -649,6 +649,8 @@ LibraryServices ImportManager::WorkerLibraryServices()
     LibraryServices services = mServices.library;
     if (!services.unescapeLocation)
         services.unescapeLocation = [](const std::wstring& text) { return PathManager::UnescapeLocation(text); };
+    // The program's own connection checked the file when it started.
+    services.checkForDamage = false;
     return services;
 }
 

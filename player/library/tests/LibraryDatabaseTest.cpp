@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sys/stat.h>
 
 namespace
@@ -26,6 +27,34 @@ bool Exists(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
+}
+
+// Random bytes (the same on every run) over one whole page of the file.
+void DamagePage(const std::string& path, int pageSize, int page)
+{
+    std::mt19937 random(static_cast<unsigned>(page));
+    std::string bytes(static_cast<size_t>(pageSize), '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The page a table's or index's tree is rooted in, or the last child of that
+// root when it has children (a leaf the first page of the tree never shows).
+int TreePage(const std::string& bytes, int pageSize, int root, bool child)
+{
+    if (!child)
+        return root;
+    const size_t header = static_cast<size_t>(root - 1) * static_cast<size_t>(pageSize) + (root == 1 ? 100 : 0);
+    const unsigned char kind = static_cast<unsigned char>(bytes.at(header));
+    if (kind != 0x05 && kind != 0x02)
+        return -1;
+    int page = 0;
+    for (size_t at = header + 8; at < header + 12; ++at)
+        page = (page << 8) | static_cast<unsigned char>(bytes[at]);
+    return page;
 }
 
 class LibraryDatabaseTest : public LibraryFixture
@@ -141,7 +170,10 @@ TEST_F(LibraryDatabaseTest, AFileThatCannotBeReadIsKeptAsideAndANewLibraryMade)
         EXPECT_EQ(before, ReadFile(databasePath + ".bad"));
         ASSERT_EQ(1u, logged.size());
         EXPECT_NE(std::wstring::npos, logged[0].find(L"SONVIA.db.bad"));
+        ASSERT_EQ(1u, told.size());
+        EXPECT_NE(std::wstring::npos, told[0].find(L"SONVIA.db.bad"));
         EXPECT_FALSE(Exists(databasePath + ".backup"));
+        told.clear();
     }
 
     // A second bad file does not replace the first one kept aside.
@@ -151,11 +183,88 @@ TEST_F(LibraryDatabaseTest, AFileThatCannotBeReadIsKeptAsideAndANewLibraryMade)
     EXPECT_EQ("garbage", ReadFile(databasePath + ".bad.1"));
 }
 
+TEST_F(LibraryDatabaseTest, ALibraryDamagedBeyondItsVersionIsKeptAsideAndANewLibraryMade)
+{
+    // Enough songs for the song table and its index to need more than one page.
+    {
+        auto library = Open();
+        LibrarySession session(*library);
+        for (int number = 0; number < 400; ++number)
+        {
+            Sonvia::API::MetaMap record;
+            record[Sonvia::API::NAME] = L"song " + std::to_wstring(number);
+            library->AddSong(L"/music/an artist of some name/an album of some name/song " + std::to_wstring(number) +
+                                 L".mp3",
+                             record, true);
+        }
+    }
+    const int pageSize = Int("PRAGMA page_size");
+    const std::map<std::string, int> roots = [&] {
+        std::map<std::string, int> found;
+        CppSQLite3Query query = Raw().execQuery("SELECT name, rootpage FROM sqlite_master WHERE rootpage > 0");
+        for (; !query.eof(); query.nextRow())
+            found[query.getStringField(0)] = query.getIntField(1);
+        return found;
+    }();
+    raw.close();
+    const std::string valid = ReadFile(databasePath);
+
+    struct Case
+    {
+        const char* what;
+        const char* tree;
+        bool child;
+    };
+    const Case cases[] = {
+        {"the song table's first page", "SONG", false},
+        {"a page deep in the song table", "SONG", true},
+        {"the playlist entries", "PLAYLIST_ENTRY", true},
+        {"the index of song locations", "sqlite_autoindex_SONG_1", false},
+        {"the Echoverse table", "SKIN", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(1u, roots.count(c.tree));
+        const int page = TreePage(valid, pageSize, roots.at(c.tree), c.child);
+        ASSERT_GT(page, 2) << "the case damages a page after the version table's";
+        std::remove((databasePath + ".bad").c_str());
+        WriteFile(databasePath, valid);
+        DamagePage(databasePath, pageSize, page);
+        const std::string damaged = ReadFile(databasePath);
+        logged.clear();
+        told.clear();
+
+        auto library = Open();
+        ExpectNewLibrary();
+        EXPECT_TRUE(damaged == ReadFile(databasePath + ".bad")) << "the damaged file is kept whole";
+        ASSERT_EQ(1u, logged.size());
+        EXPECT_NE(std::wstring::npos, logged[0].find(L"SONVIA.db.bad"));
+        ASSERT_EQ(1u, told.size());
+        EXPECT_NE(std::wstring::npos, told[0].find(LibraryText::FromUtf8(databasePath + ".bad"))) << "where it went";
+        EXPECT_FALSE(Exists(databasePath + ".backup"));
+
+        // The next start opens the new library as it is.
+        library.reset();
+        raw.close();
+        logged.clear();
+        told.clear();
+        Open();
+        EXPECT_TRUE(logged.empty());
+        EXPECT_TRUE(told.empty());
+        raw.close();
+    }
+}
+
 TEST_F(LibraryDatabaseTest, ANewerMajorVersionIsRefusedAndKept)
 {
     MakeLibraryBytes();
     Raw().execDML("UPDATE VERSION SET MAJOR = 2, MINOR = 0");
+    const int pageSize = Int("PRAGMA page_size");
+    const int songs = Int("SELECT rootpage FROM sqlite_master WHERE name = 'SONG'");
     raw.close();
+    // Damaged too: a newer layout is not ours to judge, nor to set aside.
+    DamagePage(databasePath, pageSize, songs);
     const std::string before = ReadFile(databasePath);
 
     Library library(Sonvia::Services::LibraryText::FromUtf8(databasePath), Services());
@@ -169,7 +278,7 @@ TEST_F(LibraryDatabaseTest, ANewerMajorVersionIsRefusedAndKept)
         EXPECT_NE(std::wstring::npos, error.GetMessage().find(L"newer version")) << error.GetMessage();
         EXPECT_NE(std::wstring::npos, error.GetMessage().find(L"2.0"));
     }
-    EXPECT_EQ(before, ReadFile(databasePath));
+    EXPECT_TRUE(before == ReadFile(databasePath)) << "the file is left as it was";
     EXPECT_FALSE(Exists(databasePath + ".backup"));
     EXPECT_FALSE(Exists(databasePath + ".bad"));
 }

@@ -70,6 +70,7 @@ protected:
         };
         // A test that leaves a lock behind fails in seconds, not a minute.
         services.busyTimeoutMs = 5000;
+        services.tellUser = [this](const std::wstring& text) { told.push_back(text); };
         return services;
     }
 
@@ -110,5 +111,7 @@ protected:
         return lines;
     }
     std::vector<std::wstring>& logged = Logged();
+    // What the library had the user told.
+    std::vector<std::wstring> told;
     CppSQLite3DB raw;
 };

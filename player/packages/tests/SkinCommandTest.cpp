@@ -2,8 +2,11 @@
 // "sns://" links can make the Echoverse manager do.
 #include "SkinManagerTestSupport.h"
 
+#include "Library.h"
+#include "LibrarySession.h"
 #include "core/CoreImp.h"
 #include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
 #include "services/CommandManager.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +85,93 @@ TEST_F(SkinManagerTest, CommandsNeverLoadOrDeleteLocalFiles)
     // The text command's downloads: web addresses only (synchronisation would copy a local file).
     EXPECT_EQ(L"", catalog.DownloadSkin(theirs.wstring(), L""));
     EXPECT_EQ(L"", catalog.DownloadSkin(L"file://" + theirs.wstring(), L""));
+}
+
+TEST_F(SkinManagerTest, APackageFileTheUserOpensIsCopiedIntoTheSkinsFolderListedAndLoaded)
+{
+    StatusLog status;
+    SkinEventLog events(*skins);
+    Services::CommandManager& commands = *CoreImp::Get().GetCommandManager();
+    using Origin = Services::CommandManager::Origin;
+    const fs::path downloads = home.Root() / "Downloads";
+    fs::create_directories(downloads);
+    const std::wstring theirs = MakeSkin((downloads / "their room.sns").string(), ManifestText{L"Theirs", L"u-theirs"});
+    const std::string bytes = ReadWholeFile(Helpers::ToUtf8(theirs));
+    const std::wstring copy = Skins("their room.sns");
+
+    // A page or a link naming the file: refused, as ever.
+    EXPECT_EQ(L"", commands.ExecuteUrl(theirs, nullptr));
+    EXPECT_EQ(std::vector<std::wstring>{L"Failed to Load Echoverse: " + theirs}, status.Messages());
+    EXPECT_FALSE(fs::exists(Helpers::ToUtf8(copy)));
+    status.entries.clear();
+
+    EXPECT_EQ(copy, commands.ExecuteUrl(theirs, nullptr, Origin::User));
+    EXPECT_TRUE(status.Messages().empty());
+    EXPECT_EQ(L"Theirs", skins->GetCurrentName());
+    EXPECT_EQ(copy, skins->GetCurrentLocation());
+    EXPECT_EQ(bytes, ReadWholeFile(Helpers::ToUtf8(copy)));
+    EXPECT_EQ(bytes, ReadWholeFile(Helpers::ToUtf8(theirs))) << "the user's file stays";
+    EXPECT_EQ("Theirs", SkinColumn(copy, "NAME"));
+    EXPECT_EQ(-1, SkinId(theirs));
+    EXPECT_EQ(std::vector<std::wstring>{L"Added:Theirs|" + copy + L"|manifest"}, events.Of(L"Added"))
+        << "the Echoverse lists show it";
+    EXPECT_TRUE(host.downloads.empty()) << "nothing was fetched";
+
+    // Opened again: the copy there is used.
+    skins->ClearSkin();
+    EXPECT_EQ(copy, commands.ExecuteUrl(theirs, nullptr, Origin::User));
+    EXPECT_EQ(copy, skins->GetCurrentLocation());
+    EXPECT_EQ(1, CountSkinRows());
+
+    // One that cannot be read is told; the user's own file stays as it is.
+    const fs::path damaged = downloads / "damaged.sns";
+    WriteWholeFile(damaged, "not a package");
+    EXPECT_EQ(Skins("damaged.sns"), commands.ExecuteUrl(damaged.wstring(), nullptr, Origin::User));
+    ASSERT_EQ(1u, status.Messages().size());
+    EXPECT_EQ(0u, status.Messages()[0].find(L"Error loading Echoverse: " + Skins("damaged.sns") + L" cannot be read."))
+        << Helpers::ToUtf8(status.Messages()[0]);
+    EXPECT_EQ("not a package", ReadWholeFile(damaged));
+    EXPECT_EQ(copy, skins->GetCurrentLocation());
+}
+
+TEST_F(SkinManagerTest, AnAddOnPackageTheUserOpensBecomesTheActivePlaylist)
+{
+    StatusLog status;
+    Services::CommandManager& commands = *CoreImp::Get().GetCommandManager();
+    Services::PlaylistManager& playlists = *CoreImp::Get().GetPlaylistManager();
+    const fs::path song = home.Root() / "evening song.wav";
+    WriteWav(song, 2, 1.0);
+    int exported = 0;
+    {
+        Services::LibrarySession session(TheLibrary());
+        exported = TheLibrary().CreatePlaylist(L"Evening");
+        API::MetaMap record;
+        record[API::NAME] = L"Evening song";
+        TheLibrary().AppendPlaylistEntry(exported, TheLibrary().AddSong(song.wstring(), record, true), 0);
+    }
+    const fs::path package = home.Root() / "Downloads" / "evening.sna";
+    fs::create_directories(package.parent_path());
+    ASSERT_TRUE(playlists.ExportPlaylistPackage(exported, package.wstring(), L"Evening"));
+
+    // A page or a link naming the file: refused, as ever.
+    EXPECT_EQ(L"", commands.ExecuteUrl(package.wstring(), nullptr));
+    EXPECT_EQ(std::vector<std::wstring>{L"Failed to Load Package: " + package.wstring()}, status.Messages());
+    status.entries.clear();
+
+    EXPECT_EQ(package.wstring(),
+              commands.ExecuteUrl(package.wstring(), nullptr, Services::CommandManager::Origin::User));
+    EXPECT_TRUE(status.Messages().empty());
+    const int installed = playlists.GetActivePlaylistId();
+    EXPECT_NE(exported, installed);
+    EXPECT_EQ(L"Evening", playlists.GetPlaylistName(installed));
+    EXPECT_EQ(installed, playlists.GetFocusedPlaylistId());
+
+    // One that cannot be installed is told.
+    const fs::path damaged = package.parent_path() / "damaged.sna";
+    WriteWholeFile(damaged, "not a package");
+    EXPECT_EQ(L"", commands.ExecuteUrl(damaged.wstring(), nullptr, Services::CommandManager::Origin::User));
+    EXPECT_EQ(1u, status.Messages().size());
+    EXPECT_EQ(installed, playlists.GetActivePlaylistId());
 }
 
 }  // namespace

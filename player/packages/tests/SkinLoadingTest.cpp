@@ -107,6 +107,7 @@ TEST_F(SkinManagerTest, RefusedAndFailedLoadsLeaveTheCurrentEchoverse)
     ASSERT_TRUE(skins->LoadSkin(first, false, false));
     const std::wstring before = Current(*skins);
 
+    // "{}" stands for the package's path.
     struct Case {
         const char* what;
         std::vector<PackageEntry> entries;
@@ -121,11 +122,14 @@ TEST_F(SkinManagerTest, RefusedAndFailedLoadsLeaveTheCurrentEchoverse)
          L"Echoverse handler not found for: extra"},
         {"broken",
          {{L"manifest.xml", ManifestText{L"Broken", L"u-broken"}.Xml()}, {L"broken/x.bin", "x"}},
-         L"Error loading Echoverse: damaged entry, the file will be removed."},
+         L"Error loading Echoverse: {} cannot be read (damaged entry).\nThe file was left as it is."},
     };
     for (const Case& c : cases) {
         std::wstring path = MakePackage(std::string(c.what) + ".sns", c.entries);
-        EXPECT_EQ(c.message, SkinErrorText([&] { skins->LoadSkin(path, false, false); })) << c.what;
+        std::wstring message = c.message;
+        if (const size_t at = message.find(L"{}"); at != std::wstring::npos)
+            message.replace(at, 2, path);
+        EXPECT_EQ(message, SkinErrorText([&] { skins->LoadSkin(path, false, false); })) << c.what;
         EXPECT_EQ(before, Current(*skins)) << c.what;
         EXPECT_EQ(-1, SkinId(path)) << c.what;
         EXPECT_TRUE(fs::exists(Helpers::ToUtf8(path))) << "nothing is deleted for " << c.what;
@@ -205,7 +209,8 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndKeptAsideNeverDeleted)
         events.Clear();
 
         EXPECT_FALSE(skins->LoadSkin(path, false, false)) << c.name;
-        EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: Good, the file will be removed."},
+        EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: \"Good\" (" + path +
+                                            L") cannot be read.\nThe file was kept as " + path + L".bad."},
                   status.Messages())
             << c.name;
         EXPECT_FALSE(fs::exists(Helpers::ToUtf8(path))) << "the program's own copy leaves the folder: " << c.name;
@@ -214,6 +219,16 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndKeptAsideNeverDeleted)
         EXPECT_EQ(std::vector<std::wstring>{L"Removed:Good|" + path + L"|-"}, events.Of(L"Removed")) << c.name;
         EXPECT_EQ(before, Current(*skins)) << c.name;
     }
+
+    // One the library has no row for is told by its file.
+    std::wstring unnamed = Skins("unnamed.sns");
+    WriteWholeFile(Helpers::ToUtf8(unnamed), "damaged");
+    status.entries.clear();
+    EXPECT_FALSE(skins->LoadSkin(unnamed, false, false));
+    EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: " + unnamed +
+                                        L" cannot be read.\nThe file was kept as " + unnamed + L".bad."},
+              status.Messages());
+    EXPECT_EQ("damaged", ReadWholeFile(Helpers::ToUtf8(unnamed) + ".bad"));
 
     // A package elsewhere is the user's: only its row goes.
     const fs::path elsewhere = home.Root() / "downloads" / "theirs.sns";
@@ -224,7 +239,9 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndKeptAsideNeverDeleted)
     status.entries.clear();
     std::wstring outside = elsewhere.wstring();
     EXPECT_FALSE(skins->LoadSkin(outside, false, false));
-    EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: Good"}, status.Messages());
+    EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: \"Good\" (" + outside +
+                                        L") cannot be read.\nThe file was left where it is."},
+              status.Messages());
     EXPECT_EQ("not a package", ReadWholeFile(elsewhere));
     EXPECT_EQ(-1, SkinId(outside));
 

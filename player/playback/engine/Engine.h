@@ -159,7 +159,8 @@ public:
     int GetOutputDevice();
     void GetOutputDeviceNames(std::vector<std::wstring>& names);
     std::wstring GetOutputDeviceName();
-    // By name, exactly; the last of equal names. An unknown name changes nothing.
+    // By name, exactly; the last of equal names. An unknown name changes
+    // nothing. A known one is the user's choice the options keep from then on.
     void SetOutputDevice(const std::wstring& name);
     // An index outside the list changes nothing.
     void SetOutputDeviceIndex(int index);
@@ -289,6 +290,9 @@ private:
     Source* FindSource(int source);
     const Source* FindSource(int source) const;
 
+    // output: true when the device is in the list (and now in use)
+    bool UseOutputDevice(const std::wstring& name);
+
     // commands
     bool RunCommand(const std::wstring& command, const std::vector<std::wstring>& arguments);
 
@@ -305,6 +309,8 @@ private:
     int mRecordMode = 0;
     int mRoomIntensity = 0;
     int mRoomEnvironment = 1;
+    // The output device the options keep: the saved one, until the user chooses.
+    std::wstring mChosenOutputDevice;
     int mStatusIndex = -1;
     std::atomic<int> mAsyncLoad{0};
     std::atomic<int> mCallbackMode{0};

@@ -124,11 +124,17 @@ int Engine::FindOutputDevice(const std::vector<std::wstring>& names, const std::
 
 void Engine::SetOutputDevice(const std::wstring& name)
 {
+    if (UseOutputDevice(name))
+        mChosenOutputDevice = name;
+}
+
+bool Engine::UseOutputDevice(const std::wstring& name)
+{
     std::vector<std::wstring> names;
     GetOutputDeviceNames(names);
     const int device = FindOutputDevice(names, name);
     if (device < 0)
-        return;
+        return false;
     int current = 0;
     SNV_GetOutputDevice(&current);
     bool restart = false;
@@ -139,6 +145,7 @@ void Engine::SetOutputDevice(const std::wstring& name)
     SNV_SetOutputDevice(device);
     if (restart)
         mHost.PlayCurrentEntry(false);
+    return true;
 }
 
 void Engine::SetOutputDeviceIndex(int index)
@@ -156,11 +163,14 @@ void Engine::OnOptionsUpdate(PropertyEventArgs* args)
         return;
     PropertyMap* audio = mHost.GetOptions().GetSection(kAudioSection);
     if (args->Reason == 0) {
-        SetOutputDevice(audio->Get(kOutputDeviceKey));
+        // Kept even when the device is missing now (a USB device unplugged
+        // for this run): only the user's own choice replaces it.
+        mChosenOutputDevice = audio->Get(kOutputDeviceKey);
+        UseOutputDevice(mChosenOutputDevice);
         SetOutputBufferSize(StepOfText(audio->Get(kOutputBufferSizeKey)));
     } else if (args->Reason == 1) {
         audio->Clear();
-        audio->Set(kOutputDeviceKey, GetOutputDeviceName());
+        audio->Set(kOutputDeviceKey, mChosenOutputDevice.empty() ? GetOutputDeviceName() : mChosenOutputDevice);
         audio->Set(kOutputBufferSizeKey, std::to_wstring(GetOutputBufferSize()));
     }
 }

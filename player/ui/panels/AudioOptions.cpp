@@ -102,10 +102,13 @@ void AudioOptions::Apply()
     Services::Engine* engine = TheEngine();
     if (engine == nullptr)
         return;
-    // With no device chosen (no devices at all) the engine keeps its own.
+    // With no device chosen (no devices at all) the engine keeps its own;
+    // a device left as shown is no choice (the saved one may be unplugged).
     const int device = mDeviceChoice->GetSelection();
-    if (device != wxNOT_FOUND)
+    if (device != wxNOT_FOUND && device != mShownDevice) {
         engine->SetOutputDeviceIndex(device);
+        mShownDevice = device;
+    }
     engine->SetOutputBufferSize(mBufferSizeSlider->GetValue());
 }
 
@@ -121,6 +124,7 @@ void AudioOptions::LoadOptions()
         const int device = engine->GetOutputDevice();
         if (device >= 0 && device < static_cast<int>(mDeviceChoice->GetCount()))
             mDeviceChoice->SetSelection(device);
+        mShownDevice = mDeviceChoice->GetSelection();
         mBufferSizeSlider->SetValue(engine->GetOutputBufferSize());
     }
     ShowBufferSizeName();

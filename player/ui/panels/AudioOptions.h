@@ -11,7 +11,7 @@ namespace Sonvia::UI::Panels {
 
 // The options dialog's "Audio" page: the output device and the output
 // buffer size, read from the engine service when the page is built and
-// handed back to it on OK. The engine service stores both in the options
+// handed back to it on OK (the device only when the user picked another). The engine service stores both in the options
 // section "audio". OK and Cancel both switch the room model back on.
 class AudioOptions : public OptionsPanel {
 public:
@@ -44,6 +44,8 @@ private:
     wxSlider* mBufferSizeSlider = nullptr;
     wxComboBox* mDeviceChoice = nullptr;
     wxStaticText* mBufferSizeLabel = nullptr;
+    // The device the page showed when it was filled.
+    int mShownDevice = wxNOT_FOUND;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -264,7 +264,7 @@ void MainForm::OpenPath(const wxString& path)
     if (commands == nullptr)
         return;
     int scheme = 0;
-    std::wstring target = commands->ExecuteUrl(text, &scheme);
+    std::wstring target = commands->ExecuteUrl(text, &scheme, Services::CommandManager::Origin::User);
     if (target.empty())
         target = text;
     if (scheme != 1)

@@ -187,6 +187,13 @@ void SonviaApp::RunStartup()
         form = new UI::MainForm();
         form->SetIcons(mIcons);
         form->SetGuiThreadId(std::this_thread::get_id());
+        // What start-up did to the user's files (a library or settings kept
+        // aside) is told first, once the window is up, before anything asks
+        // about the library.
+        if (Services::StatusManager* status = core.GetStatusManager()) {
+            for (const std::wstring& note : core.TakeUserNotes())
+                status->ShowMessage(note);
+        }
         wxLog::EnableLogging(UI::StartupSwitches::IsDumpReportsEnabled(std::getenv("SN_DUMP_REPORTS")));
         SetTopWindow(form);
         if (mSplash)

@@ -109,6 +109,31 @@ TEST_F(EngineTest, TheAudioOptionsAreReadWhenLoadedAndWrittenBeforeSaving)
     EXPECT_EQ(L"Null", engine->GetOutputDeviceName());
 }
 
+TEST_F(EngineTest, ASavedDeviceMissingAtStartIsKeptUntilTheUserChoosesAnother)
+{
+    Start();
+    PropertyMap* audio = host.GetOptions().GetSection(L"audio");
+    audio->Set(L"OutputDevice", L"USB Headset (unplugged)");
+    host.GetOptions().FireChanged(0);
+    EXPECT_EQ(L"Null", engine->GetOutputDeviceName()) << "it plays on a device there is";
+
+    // Saved twice (the options dialog's OK, then the exit).
+    for (int save = 0; save < 2; ++save) {
+        host.GetOptions().FireChanged(1);
+        EXPECT_EQ(L"USB Headset (unplugged)", audio->Get(L"OutputDevice")) << "save " << save;
+    }
+    // A name the list lacks is no choice either.
+    engine->SetOutputDevice(L"No Such Device");
+    host.GetOptions().FireChanged(1);
+    EXPECT_EQ(L"USB Headset (unplugged)", audio->Get(L"OutputDevice"));
+
+    std::vector<std::wstring> names;
+    engine->GetOutputDeviceNames(names);
+    engine->SetOutputDeviceIndex(Services::Engine::FindOutputDevice(names, L"Null"));
+    host.GetOptions().FireChanged(1);
+    EXPECT_EQ(L"Null", audio->Get(L"OutputDevice")) << "the user's choice replaces it";
+}
+
 TEST_F(EngineTest, FileTypesComeFromTheInputModule)
 {
     Start();

@@ -186,4 +186,39 @@ TEST(OptionsProgram, ChoicesMadeInTheOptionsDialogAreSavedAndComeBackAtTheNextSt
     EXPECT_TRUE(again.exited && again.exitCode == 0) << again.Describe();
 }
 
+// A USB device unplugged for one run: the program plays on what there is,
+// and neither the options dialog's OK nor the exit replaces the saved choice.
+TEST(OptionsProgram, ASavedOutputDeviceMissingAtStartStaysSavedThroughTheOptionsDialogAndTheExit)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    fs::create_directories(home.Settings());
+    std::ofstream(home.Settings() / "options.xml")
+        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+           "<audio><add key=\"OutputDevice\" value=\"USB Headset (unplugged)\"/>"
+           "<add key=\"OutputBufferSize\" value=\"2\"/></audio></options>";
+
+    ProgramScript script;
+    script.WaitFor("window", &Started)
+        .WaitFor("it plays on a device there is",
+                 [](SonviaApp&) { return Sonvia::CoreImp::Get().GetEngine()->GetOutputDeviceName() == L"Null"; })
+        .WaitFor("audio options from the Tools menu", [](SonviaApp&) { return ChooseToolsItem("Audio"); })
+        .WaitFor("the audio page", [](SonviaApp&) { return Shown(OptionsDlg::AudioPage); })
+        .Then("the large buffer, the device as shown",
+              [](SonviaApp&) {
+                  Audio()->GetBufferSizeSlider()->SetValue(3);
+                  Press(Dialog(), wxID_OK);
+              })
+        .WaitFor("hidden", [](SonviaApp&) { return !Dialog()->IsShown(); })
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
+    for (const char* step : {"ok it plays on a device there is", "ok the audio page", "ok hidden"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    EXPECT_TRUE(outcome.exited && outcome.exitCode == 0) << outcome.Describe();
+
+    const std::string options = ReadWhole(home.Settings() / "options.xml");
+    EXPECT_NE(std::string::npos, options.find("<add key=\"OutputDevice\" value=\"USB Headset (unplugged)\""))
+        << options;
+    EXPECT_NE(std::string::npos, options.find("<add key=\"OutputBufferSize\" value=\"3\"")) << options;
+}
+
 }  // namespace

@@ -1,0 +1,224 @@
+// The whole program under a private X server meeting the user's files at
+// start: a library damaged past its version, a settings file it cannot read
+// and an Echoverse package that cannot be read are kept aside and told in the
+// program's own box, and the next start is an ordinary one; a package file
+// the user opens with the program is copied into the Echoverses folder and
+// loaded.
+#include "ChildProgram.h"
+#include "GuiTesting.h"
+#include "ProgramHome.h"
+#include "ProgramTestMain.h"
+#include "XvfbServer.h"
+
+#include "MainForm.h"
+#include "SonviaApp.h"
+
+#include "CppSQLite3DB.h"
+#include "Library.h"
+#include "LibrarySession.h"
+#include "SkinManager.h"
+#include "TestMedia.h"
+#include "core/CoreImp.h"
+#include "engine/Engine.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+namespace fs = std::filesystem;
+using Sonvia::SonviaApp;
+using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::ProgramHome;
+using Sonvia::Testing::ProgramOutcome;
+using Sonvia::Testing::ProgramScript;
+
+namespace {
+
+const char* const kOptions = "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+                             "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+const char* const kDefaultPackage = "8846d764-d1f2-46f1-ba5d-cf3c670429b9.sns";
+
+void WriteWhole(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The notes as one text: a box's message of several lines spans several notes.
+std::string NotesText(const ProgramOutcome& outcome)
+{
+    std::string text;
+    for (const std::string& note : outcome.notes)
+        text += note + "\n";
+    return text;
+}
+
+bool Started(SonviaApp& app)
+{
+    return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted();
+}
+
+// Random bytes (the same on every run) over the first pages of the named
+// tables of a library file, as damage on a disk leaves them.
+void DamageTables(const fs::path& database, const std::vector<std::string>& tables)
+{
+    int pageSize = 0;
+    std::map<std::string, int> roots;
+    {
+        CppSQLite3DB db;
+        db.open(database.c_str());
+        pageSize = db.execQuery("PRAGMA page_size").getIntField(0);
+        for (CppSQLite3Query query = db.execQuery("SELECT name, rootpage FROM sqlite_master WHERE rootpage > 0");
+             !query.eof(); query.nextRow())
+            roots[query.getStringField(0)] = query.getIntField(1);
+    }
+    std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+    for (const std::string& table : tables) {
+        ASSERT_EQ(1u, roots.count(table)) << table;
+        std::mt19937 random(static_cast<unsigned>(roots[table]));
+        std::string bytes(static_cast<size_t>(pageSize), '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        file.seekp(static_cast<std::streamoff>(roots[table] - 1) * pageSize);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
+TEST(StartupFilesProgram, DamagedFilesAreKeptAsideAndToldAndTheNextStartIsAnOrdinaryOne)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    fs::create_directories(home.Settings());
+    WriteWhole(home.Settings() / "options.xml", kOptions);
+    const fs::path music = home.Root() / "home" / "Music";
+    fs::create_directories(music);
+    static std::string song;
+    song = (music / "kept.wav").string();
+    ASSERT_EQ("", sonvia::input::test::WriteWav(song, sonvia::input::test::MakeSignal(20 * 44100, 2), 2, 44100));
+
+    // A library the program wrote, with a song and its entry.
+    ProgramScript first;
+    first
+        .WaitFor("the song plays",
+                 [](SonviaApp& app) {
+                     Sonvia::Services::Engine* engine = Sonvia::CoreImp::Get().GetEngine();
+                     return Started(app) && engine != nullptr && engine->IsPlaying() &&
+                            engine->GetSourceName(0) == Sonvia::Helpers::FromUtf8(song);
+                 },
+                 30000)
+        .Close();
+    const ProgramOutcome written = ChildProgram(home, first, {song}).Run(120000);
+    ASSERT_TRUE(written.HasNote("ok the song plays")) << written.Describe();
+    ASSERT_EQ(0, written.exitCode) << written.Describe();
+    const fs::path database = home.UserData() / "SONVIA.db";
+    const fs::path package = home.UserData() / "skins" / kDefaultPackage;
+    ASSERT_TRUE(fs::exists(package)) << "the first start installed the default Echoverse";
+
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        // What the box says (a line of it each), and what was kept aside with the bytes it held.
+        std::vector<std::string> told;
+        fs::path kept;
+    };
+    std::string bytes;
+    const Case cases[] = {
+        {"a library damaged past its version, and so an Echoverse it has no row for",
+         [&] {
+             DamageTables(database, {"SONG", "PLAYLIST_ENTRY"});
+             // The installed default Echoverse, damaged too.
+             std::string noise(static_cast<size_t>(fs::file_size(package)), '\0');
+             std::mt19937 random(7);
+             for (char& byte : noise)
+                 byte = static_cast<char>(random());
+             WriteWhole(package, noise);
+             bytes = Sonvia::Testing::ReadFileText(database);
+         },
+         {"dialog SONVIA Message: The media library " + database.string() + " could not be read.\n"
+          "SONVIA started a new, empty library in its place; the old file was kept as " +
+              database.string() + ".bad.",
+          "Error loading Echoverse: " + package.string() + " cannot be read.\nThe file was kept as " +
+              package.string() + ".bad."},
+         database},
+        {"a settings file that is no XML",
+         [&] {
+             bytes = "<options><add key=\"MajorVersion\"";
+             WriteWhole(home.Settings() / "options.xml", bytes);
+         },
+         {"dialog SONVIA Message: The options file " + (home.Settings() / "options.xml").string() +
+          " could not be read.\nSONVIA goes on with the default settings; the old file was kept as " +
+          (home.Settings() / "options.xml").string() + ".bad."},
+         home.Settings() / "options.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        ProgramScript script;
+        script.WaitFor("window", &Started, 60000).Close();
+        const ProgramOutcome damaged = ChildProgram(home, script).Run(120000);
+        EXPECT_TRUE(damaged.HasNote("ok window")) << damaged.Describe();
+        EXPECT_TRUE(damaged.exited && damaged.exitCode == 0) << damaged.Describe();
+        const std::string notes = NotesText(damaged);
+        for (const std::string& told : c.told)
+            EXPECT_NE(std::string::npos, notes.find(told)) << told << "\n" << damaged.Describe();
+        EXPECT_TRUE(bytes == Sonvia::Testing::ReadFileText(c.kept.string() + ".bad")) << "the file is kept whole";
+        EXPECT_EQ(std::string::npos, notes.find("Fatal Error")) << damaged.Describe();
+
+        // The next start meets nothing to tell.
+        ProgramScript again;
+        again.WaitFor("window", &Started, 60000).Close();
+        const ProgramOutcome next = ChildProgram(home, again).Run(120000);
+        EXPECT_TRUE(next.HasNote("ok window")) << next.Describe();
+        EXPECT_TRUE(next.exited && next.exitCode == 0) << next.Describe();
+        EXPECT_FALSE(next.HasNoteStartingWith("dialog SONVIA Message")) << next.Describe();
+        WriteWhole(home.Settings() / "options.xml", kOptions);
+    }
+
+    // The library started in the damaged one's place is whole.
+    CppSQLite3DB db;
+    db.open(database.c_str());
+    EXPECT_STREQ("ok", db.execQuery("PRAGMA quick_check").getStringField(0));
+    EXPECT_EQ(3, db.execQuery("SELECT COUNT(*) FROM PLAYLIST").getIntField(0));
+}
+
+TEST(StartupFilesProgram, APackageFileTheUserOpensWithTheProgramIsCopiedIntoTheEchoversesFolderAndLoaded)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    fs::create_directories(home.Settings());
+    WriteWhole(home.Settings() / "options.xml", kOptions);
+    const fs::path downloads = home.Root() / "home" / "Downloads";
+    fs::create_directories(downloads);
+    const fs::path theirs = downloads / "their room.sns";
+    fs::copy_file(Sonvia::Testing::BuiltAppDataFolder() / kDefaultPackage, theirs);
+    static std::wstring copy;
+    copy = (home.UserData() / "skins" / "their room.sns").wstring();
+
+    ProgramScript script;
+    script
+        .WaitFor("the copy is the current Echoverse",
+                 [](SonviaApp& app) {
+                     Sonvia::Services::SkinManager* skins = Sonvia::CoreImp::Get().GetSkinManager();
+                     return Started(app) && skins != nullptr && skins->GetCurrentLocation() == copy;
+                 },
+                 30000)
+        .Then("its row",
+              [&home](SonviaApp&) {
+                  Sonvia::Services::Library& library = *Sonvia::CoreImp::Get().GetLibrary();
+                  Sonvia::Services::LibrarySession session(library);
+                  std::ofstream(home.Root() / "row.txt") << (library.FindSkinId(copy) > 0 ? "listed" : "missing");
+              })
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script, {theirs.string()}).Run(120000);
+    EXPECT_TRUE(outcome.HasNote("ok the copy is the current Echoverse")) << outcome.Describe();
+    EXPECT_TRUE(outcome.exited && outcome.exitCode == 0) << outcome.Describe();
+    EXPECT_FALSE(outcome.HasNoteStartingWith("dialog SONVIA Message")) << outcome.Describe();
+    EXPECT_EQ("listed", Sonvia::Testing::ReadFileText(home.Root() / "row.txt"));
+    EXPECT_TRUE(Sonvia::Testing::ReadFileText(theirs) == Sonvia::Testing::ReadFileText(copy))
+        << "the copy is the user's package";
+    EXPECT_TRUE(fs::exists(theirs)) << "and the user's file stays";
+}
+
+}  // namespace
