@@ -128,6 +128,25 @@ int Library::AppendPlaylistEntry(int playlistId, int songId, int skinId)
     return static_cast<int>(m_db.lastRowId());
 }
 
+std::vector<int> Library::AppendPlaylistEntries(int playlistId, const std::vector<std::pair<int, int>>& entries)
+{
+    std::vector<int> entryIds;
+    entryIds.reserve(entries.size());
+    int next = GetMaxPlayIndex(playlistId) + 1;
+    CppSQLite3Statement& insert = Prepared(InsertPlaylistEntry);
+    for (const auto& [songId, skinId] : entries)
+    {
+        insert.bind(1, playlistId);
+        insert.bind(2, songId);
+        insert.bind(3, skinId);
+        insert.bind(4, next++);
+        insert.execDML();
+        insert.reset();
+        entryIds.push_back(static_cast<int>(m_db.lastRowId()));
+    }
+    return entryIds;
+}
+
 int Library::AppendITunesTrack(int playlistId, long iTunesTrackId)
 {
     CppSQLite3Statement& find = Prepared(FindITunesTrack);

@@ -100,6 +100,13 @@ TEST_F(LibraryPlaylistsTest, EntriesAppendAfterTheLargestIndex)
     table.setRow(0);
     EXPECT_STREQ("8", table.fieldValue("PLAY_INDEX"));
     EXPECT_STREQ("song 3", table.fieldValue("SONG_NAME"));
+
+    // Many at once go after the largest index too, in their order.
+    const std::vector<int> many = library->AppendPlaylistEntries(playlist, {{songs[2], 0}, {songs[0], 7}});
+    ASSERT_EQ(2u, many.size());
+    EXPECT_EQ("10,9,8,10,11,12", Indexes(playlist));
+    EXPECT_EQ(7, Int("SELECT SKIN_ID FROM PLAYLIST_ENTRY WHERE ID = " + std::to_string(many[1])));
+    EXPECT_EQ(songs[2], Int("SELECT SONG_ID FROM PLAYLIST_ENTRY WHERE ID = " + std::to_string(many[0])));
 }
 
 TEST_F(LibraryPlaylistsTest, CompactingRenumbersInOrder)
