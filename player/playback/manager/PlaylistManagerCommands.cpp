@@ -120,24 +120,27 @@ void PlaylistManager::ShowOnlinePlaylist(std::map<std::wstring, std::wstring>& p
 
     if (import) {
         const int status = mHost.PushStatus(L"Importing Playlist...");
-        try {
-            if (PackageNames::IsWebAddress(url)) {
-                // The user was told why; the page still gets its playlist.
-                if (ImportPlaylistFile(url, type, std::wstring()) < 0) {
-                    std::vector<API::MetaMap> none;
-                    CreatePlaylistFromEntries(none, FileNameParts::Split(url).name, std::wstring());
-                }
-            } else {
-                // As a list that cannot be fetched: an empty playlist.
-                LogRefusedAddress(L"pladd", url);
-                std::vector<API::MetaMap> none;
-                CreatePlaylistFromEntries(none, FileNameParts::Split(url).name, std::wstring());
-            }
-        } catch (...) {
+        // The user was told why a list could not be had; the page still gets its playlist.
+        const std::wstring name = FileNameParts::Split(url).name;
+        const auto done = [this, status, name](int playlistId) {
             mHost.ClearStatus(status);
-            throw;
+            if (playlistId < 0) {
+                std::vector<API::MetaMap> none;
+                CreatePlaylistFromEntries(none, name, std::wstring());
+            }
+        };
+        if (PackageNames::IsWebAddress(url)) {
+            try {
+                ImportPlaylistFile(url, type, std::wstring(), done);
+            } catch (...) {
+                mHost.ClearStatus(status);
+                throw;
+            }
+        } else {
+            // As a list that cannot be fetched: an empty playlist.
+            LogRefusedAddress(L"pladd", url);
+            done(-1);
         }
-        mHost.ClearStatus(status);
         url = mHost.GetAppSetting(L"PlaylistUrl") + L"S" + AddressPart(id);
     }
 
