@@ -144,6 +144,12 @@ public:
     // created, upgraded or set aside: this connection's Initialize did that.
     std::unique_ptr<Library> OpenAnotherConnection() const;
 
+    // GetPlaylistEntryTable read in parts of at most `rowsPerPart` rows, each
+    // a statement of its own with `betweenParts` run after it, so that
+    // another connection may write in between.
+    CppSQLite3Table GetPlaylistEntryTableInParts(int playlistId, int rowsPerPart,
+                                                 const std::function<void()>& betweenParts);
+
     // Rows this connection inserted, changed or deleted since it opened.
     long long GetChangeCount() const { return m_db.totalChanges(); }
 
