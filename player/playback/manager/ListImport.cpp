@@ -26,6 +26,9 @@ void LogQueueError(const std::wstring& text)
     LogManager::GetInstance()->LogError(L"Queue Manager: " + text);
 }
 
+// Rows of a playlist read in one short statement.
+constexpr int kRowsPerPart = 1000;
+
 // Runs work that holds the library's lock, then leaves the other connection
 // as long a turn: its waits are slept in steps of up to 100 ms, and without
 // a pause it could find the lock held at every step.
@@ -196,8 +199,14 @@ void ListImport::MakePlaylist(Library& library, const std::vector<std::pair<int,
 
 CppSQLite3Table ListImport::ReadPlaylistRows(Library& library, int playlistId)
 {
-    CppSQLite3Table rows;
-    WithTurnAfter([&] { rows = library.GetPlaylistEntryTable(playlistId); });
+    // Each part a short read, with a turn for the other connection after it.
+    auto started = std::chrono::steady_clock::now();
+    const auto turn = [&started] {
+        std::this_thread::sleep_for(std::chrono::steady_clock::now() - started);
+        started = std::chrono::steady_clock::now();
+    };
+    CppSQLite3Table rows = library.GetPlaylistEntryTableInParts(playlistId, kRowsPerPart, turn);
+    turn();
     return rows;
 }
 
