@@ -102,7 +102,8 @@ public:
     //     task and asks for the http or https page through ViewOnlinePlaylist.
     //   "pladd" {baseUrl, id, type}: imports the playlist file at the address
     //     as a new playlist (an empty one when it cannot be had, the user told
-    //     why), then shows the page of the online playlist "id" as "plview" does.
+    //     why), then, once it is in, shows the page of the online playlist
+    //     "id" as "plview" does.
     // "plview" and "pladd" set "returnValue" to "". True for these three
     // commands whatever happened; false, changing nothing, for any other name.
     bool ExecuteCommand(const std::wstring& command, std::map<std::wstring, std::wstring>& parameters) override;
