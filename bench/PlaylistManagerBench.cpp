@@ -1,5 +1,6 @@
 #include "PlaylistManagerBench.h"
 
+#include "BenchPlaylistHost.h"
 #include "GeneratedLibrary.h"
 #include "Statistics.h"
 
@@ -8,7 +9,6 @@
 #include "CppSQLite3Table.h"
 #include "Library.h"
 #include "engine/Engine.h"
-#include "manager/PlaylistHost.h"
 #include "manager/PlaylistManager.h"
 #include "metadata/MetaMap.h"
 #include "model/PlaylistViewColumn.h"
@@ -50,44 +50,6 @@ double MedianOf(int runs, const std::function<void()>& work, const std::function
     return Median(samples);
 }
 
-// The manager's neighbours: the library and an engine service that is not
-// connected (it plays nothing and reports nothing playing).
-class BenchHost : public Sonvia::Services::PlaylistHost {
-public:
-    BenchHost(Sonvia::Services::Library& library, Sonvia::Services::Engine& engine) : mLibrary(library), mEngine(engine) {}
-    Sonvia::Services::Library* GetLibrary() override { return &mLibrary; }
-    Sonvia::Services::Engine* GetEngine() override { return &mEngine; }
-    std::wstring GetTempFolder() override { return std::wstring(); }
-    void ShowMessage(const std::wstring&) override {}
-    std::wstring GetMusicFolder() override { return std::wstring(); }
-    std::wstring GetApplicationFolderName() override { return std::wstring(); }
-    std::wstring GetSkinsFolder() override { return std::wstring(); }
-    std::wstring GetAppSetting(const std::wstring&) override { return std::wstring(); }
-    void ShowTask(int) override {}
-    int PushStatus(const std::wstring&) override { return 0; }
-    void ClearStatus(int) override {}
-    Sonvia::API::IEvent* GetSkinRemovedEvent() override { return nullptr; }
-    std::wstring GetSkinForUnmatchedSong() override { return std::wstring(); }
-    int CheckForChanges() override { return 0; }
-    bool LoadSkin(const std::wstring&, bool, bool) override { return false; }
-    void ClearSkin() override {}
-    std::wstring GetCurrentSkinLocation() override { return std::wstring(); }
-    bool IsCurrentSkinAudioLocked() override { return false; }
-    int AddSkinFromMetadata(Sonvia::API::MetaMap&) override { return -1; }
-    void RemoveSkin(const std::wstring&) override {}
-    void AddSkin(const std::wstring&, const std::wstring&) override {}
-    void SetSkinShared(const std::wstring&, int) override {}
-    std::wstring FindLocalSkin(const std::wstring&) override { return std::wstring(); }
-    Sonvia::API::IEvent* GetImportDoneEvent() override { return nullptr; }
-    Sonvia::API::IEvent* GetImportProgressEvent() override { return nullptr; }
-    bool DownloadFile(const std::wstring&, const std::wstring&) override { return false; }
-    bool QueuePlaylistUpload(const std::wstring&, const std::wstring&, bool) override { return false; }
-    std::wstring DownloadPackage(const std::wstring&, const std::wstring&) override { return std::wstring(); }
-
-private:
-    Sonvia::Services::Library& mLibrary;
-    Sonvia::Services::Engine& mEngine;
-};
 
 // SQLite's own time for a whole-table query in this process: the median of runs.
 double SqliteQuery(CppSQLite3DB& db, const std::string& sql, int runs, int expected)
@@ -130,7 +92,7 @@ void RunPlaylistManagerBench(const BenchContext& context)
     FillGeneratedLibrary(path, songs, {kLibraryPlaylist, kMovedPlaylist});
     library.Initialize();
     Sonvia::Services::Engine engine(L"");
-    BenchHost host(library, engine);
+    BenchPlaylistHost host(library, engine);
     CppSQLite3DB db;
     db.open(path.c_str());
 

@@ -1,5 +1,6 @@
 #include "PlaylistPackageBench.h"
 
+#include "BenchPlaylistHost.h"
 #include "JobInChild.h"
 #include "Statistics.h"
 
@@ -7,7 +8,6 @@
 #include "LibrarySession.h"
 #include "engine/Engine.h"
 #include "errors/Exception.h"
-#include "manager/PlaylistHost.h"
 #include "manager/PlaylistManager.h"
 #include "metadata/MetaMap.h"
 
@@ -62,48 +62,6 @@ double TimeCommand(const std::vector<std::string>& arguments)
     return Now() - start;
 }
 
-// The manager's neighbours: the library, an engine service that is not
-// connected (no tags are read), and the two folders; no Echoverses.
-class BenchHost : public Sonvia::Services::PlaylistHost {
-public:
-    BenchHost(Sonvia::Services::Library& library, Sonvia::Services::Engine& engine, std::wstring root)
-        : mLibrary(library), mEngine(engine), mRoot(std::move(root))
-    {
-    }
-    Sonvia::Services::Library* GetLibrary() override { return &mLibrary; }
-    Sonvia::Services::Engine* GetEngine() override { return &mEngine; }
-    std::wstring GetTempFolder() override { return mRoot; }
-    void ShowMessage(const std::wstring&) override {}
-    std::wstring GetMusicFolder() override { return mRoot + L"/Music"; }
-    std::wstring GetApplicationFolderName() override { return L"SONVIA"; }
-    std::wstring GetSkinsFolder() override { return mRoot + L"/Skins"; }
-    std::wstring GetAppSetting(const std::wstring&) override { return std::wstring(); }
-    void ShowTask(int) override {}
-    int PushStatus(const std::wstring&) override { return 0; }
-    void ClearStatus(int) override {}
-    Sonvia::API::IEvent* GetSkinRemovedEvent() override { return nullptr; }
-    std::wstring GetSkinForUnmatchedSong() override { return std::wstring(); }
-    int CheckForChanges() override { return 0; }
-    bool LoadSkin(const std::wstring&, bool, bool) override { return false; }
-    void ClearSkin() override {}
-    std::wstring GetCurrentSkinLocation() override { return std::wstring(); }
-    bool IsCurrentSkinAudioLocked() override { return false; }
-    int AddSkinFromMetadata(Sonvia::API::MetaMap&) override { return -1; }
-    void RemoveSkin(const std::wstring&) override {}
-    void AddSkin(const std::wstring&, const std::wstring&) override {}
-    void SetSkinShared(const std::wstring&, int) override {}
-    std::wstring FindLocalSkin(const std::wstring&) override { return std::wstring(); }
-    Sonvia::API::IEvent* GetImportDoneEvent() override { return nullptr; }
-    Sonvia::API::IEvent* GetImportProgressEvent() override { return nullptr; }
-    bool DownloadFile(const std::wstring&, const std::wstring&) override { return false; }
-    bool QueuePlaylistUpload(const std::wstring&, const std::wstring&, bool) override { return false; }
-    std::wstring DownloadPackage(const std::wstring&, const std::wstring&) override { return std::wstring(); }
-
-private:
-    Sonvia::Services::Library& mLibrary;
-    Sonvia::Services::Engine& mEngine;
-    std::wstring mRoot;
-};
 
 std::wstring Wide(const std::string& text)
 {
@@ -146,7 +104,7 @@ bool WithManager(const std::string& database, const std::string& root, Work work
     Sonvia::Services::Library library(Wide(database));
     library.Initialize();
     Sonvia::Services::Engine engine(L"");
-    BenchHost host(library, engine, Wide(root));
+    BenchPlaylistHost host(library, engine, Wide(root));
     PlaylistManager manager(host);
     const bool done = work(manager);
     manager.Close();

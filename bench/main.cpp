@@ -9,6 +9,7 @@
 #include "GraphBench.h"
 #ifdef SONVIA_BENCH_IMPORT
 #include "ImportBench.h"
+#include "ListImportBench.h"
 #endif
 #include "LatencyBench.h"
 #ifdef SONVIA_BENCH_LIBRARY
@@ -92,6 +93,7 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_IMPORT
         {"import", RunImportBench},
+        {"list-import", RunListImportBench},
 #endif
 #ifdef SONVIA_BENCH_SCENE
         {"link", RunSceneLinkBench},

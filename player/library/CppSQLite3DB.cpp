@@ -113,6 +113,12 @@ long long CppSQLite3DB::lastRowId() const
     return sqlite3_last_insert_rowid(m_db);
 }
 
+long long CppSQLite3DB::totalChanges() const
+{
+    checkDB();
+    return sqlite3_total_changes64(m_db);
+}
+
 bool CppSQLite3DB::inTransaction() const
 {
     return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;

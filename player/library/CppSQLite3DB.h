@@ -27,6 +27,8 @@ public:
     CppSQLite3Query execQuery(const char* sql);
     CppSQLite3Statement compileStatement(const char* sql);
     long long lastRowId() const;
+    // Rows this connection inserted, changed or deleted since it opened.
+    long long totalChanges() const;
     // True between BEGIN and its COMMIT or ROLLBACK.
     bool inTransaction() const;
 

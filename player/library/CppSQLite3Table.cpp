@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <sqlite3.h>
 
 CppSQLite3Table::CppSQLite3Table(char** results, int rows, int columns)
@@ -12,7 +13,8 @@ CppSQLite3Table::CppSQLite3Table(char** results, int rows, int columns)
 }
 
 CppSQLite3Table::CppSQLite3Table(CppSQLite3Table&& other) noexcept
-    : m_columns(other.m_columns), m_rows(other.m_rows), m_currentRow(other.m_currentRow), m_results(other.m_results)
+    : m_columns(other.m_columns), m_rows(other.m_rows), m_currentRow(other.m_currentRow), m_results(other.m_results),
+      m_parts(std::move(other.m_parts)), m_joined(std::move(other.m_joined))
 {
     other.m_results = nullptr;
 }
@@ -26,9 +28,38 @@ CppSQLite3Table& CppSQLite3Table::operator=(CppSQLite3Table&& other) noexcept
         m_rows = other.m_rows;
         m_currentRow = other.m_currentRow;
         m_results = other.m_results;
+        // A moved vector keeps its buffer, so m_results still points into it.
+        m_parts = std::move(other.m_parts);
+        m_joined = std::move(other.m_joined);
         other.m_results = nullptr;
     }
     return *this;
+}
+
+CppSQLite3Table CppSQLite3Table::Joined(std::vector<CppSQLite3Table>&& parts)
+{
+    CppSQLite3Table table;
+    for (const CppSQLite3Table& part : parts)
+    {
+        if (part.m_results == nullptr || part.m_columns == 0)
+            continue;
+        if (table.m_joined.empty())
+        {
+            table.m_columns = part.m_columns;
+            table.m_joined.assign(part.m_results, part.m_results + part.m_columns);
+        }
+        if (part.m_columns != table.m_columns)
+            throw CppSQLite3Exception(CppSQLite3Exception::WrapperError, "Parts of different columns cannot be joined");
+        table.m_joined.insert(table.m_joined.end(), part.m_results + part.m_columns,
+                              part.m_results + (part.m_rows + 1) * part.m_columns);
+        table.m_rows += part.m_rows;
+    }
+    // No rows at all: the first part is that empty result.
+    if (table.m_joined.empty())
+        return parts.empty() ? std::move(table) : std::move(parts.front());
+    table.m_parts = std::move(parts);
+    table.m_results = table.m_joined.data();
+    return table;
 }
 
 CppSQLite3Table::~CppSQLite3Table()
@@ -38,6 +69,12 @@ CppSQLite3Table::~CppSQLite3Table()
 
 void CppSQLite3Table::finalize()
 {
+    if (!m_joined.empty())
+    {
+        m_joined.clear();
+        m_parts.clear();
+        m_results = nullptr;
+    }
     if (m_results)
     {
         sqlite3_free_table(m_results);

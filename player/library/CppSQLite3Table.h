@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // Every row of one result, held in memory: the column names, then the values
 // row after row (null for SQL NULL).
 class CppSQLite3Table
@@ -7,6 +9,9 @@ class CppSQLite3Table
 public:
     CppSQLite3Table() = default;
     CppSQLite3Table(char** results, int rows, int columns);
+    // One table of the parts' rows in their order (the parts are results of
+    // the same columns, read in pieces); it keeps the parts.
+    static CppSQLite3Table Joined(std::vector<CppSQLite3Table>&& parts);
     CppSQLite3Table(CppSQLite3Table&& other) noexcept;
     CppSQLite3Table& operator=(CppSQLite3Table&& other) noexcept;
     CppSQLite3Table(const CppSQLite3Table&) = delete;
@@ -40,4 +45,7 @@ private:
     int m_rows = 0;
     int m_currentRow = 0;
     char** m_results = nullptr;
+    // A joined table: m_results points into m_joined, whose texts the parts own.
+    std::vector<CppSQLite3Table> m_parts;
+    std::vector<char*> m_joined;
 };

@@ -96,6 +96,19 @@ void Library::Close()
     m_db.close();
 }
 
+std::unique_ptr<Library> Library::OpenAnotherConnection() const
+{
+    LibraryServices services = m_services;
+    services.readPackage = nullptr;
+    auto other = std::make_unique<Library>(m_databasePath, std::move(services));
+    other->m_songColumns = m_songColumns;
+    other->m_skinColumns = m_skinColumns;
+    other->m_db.setBusyTimeout(other->m_services.busyTimeoutMs);
+    other->m_db.open(ToUtf8(m_databasePath).c_str());
+    other->m_db.execDML("PRAGMA synchronous = OFF; PRAGMA count_changes = 0;");
+    return other;
+}
+
 const char* Library::GetName()
 {
     return "Library Manager";

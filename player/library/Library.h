@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace Sonvia::Services
@@ -140,6 +142,25 @@ public:
     void SetSavepoint();
     void ReleaseSavepoint();
     void RollbackToSavepoint();
+
+    // A second connection to this library's file, for another thread: the
+    // same path, busy time-out and column names, without the skin package
+    // reader (the Echoverse manager belongs to the GUI thread). Nothing is
+    // created, upgraded or set aside: this connection's Initialize did that.
+    std::unique_ptr<Library> OpenAnotherConnection() const;
+
+    // GetPlaylistEntryTable read in parts of at most `rowsPerPart` rows, each
+    // a statement of its own with `betweenParts` run after it, so that
+    // another connection may write in between.
+    CppSQLite3Table GetPlaylistEntryTableInParts(int playlistId, int rowsPerPart,
+                                                 const std::function<void()>& betweenParts);
+
+    // Rows this connection inserted, changed or deleted since it opened.
+    long long GetChangeCount() const { return m_db.totalChanges(); }
+
+    // Appends the (song, Echoverse) entries after the playlist's last, in
+    // order; the new entry ids. Session.
+    std::vector<int> AppendPlaylistEntries(int playlistId, const std::vector<std::pair<int, int>>& entries);
 
     // The song list's columns by id, filled by the first GetColumnDescriptors.
     static const std::map<int, ColumnDescriptor>& GetColumnTable();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace Sonvia::Services
@@ -126,6 +127,25 @@ int Library::AppendPlaylistEntry(int playlistId, int songId, int skinId)
     insert.execDML();
     insert.reset();
     return static_cast<int>(m_db.lastRowId());
+}
+
+std::vector<int> Library::AppendPlaylistEntries(int playlistId, const std::vector<std::pair<int, int>>& entries)
+{
+    std::vector<int> entryIds;
+    entryIds.reserve(entries.size());
+    int next = GetMaxPlayIndex(playlistId) + 1;
+    CppSQLite3Statement& insert = Prepared(InsertPlaylistEntry);
+    for (const auto& [songId, skinId] : entries)
+    {
+        insert.bind(1, playlistId);
+        insert.bind(2, songId);
+        insert.bind(3, skinId);
+        insert.bind(4, next++);
+        insert.execDML();
+        insert.reset();
+        entryIds.push_back(static_cast<int>(m_db.lastRowId()));
+    }
+    return entryIds;
 }
 
 int Library::AppendITunesTrack(int playlistId, long iTunesTrackId)
@@ -276,6 +296,39 @@ CppSQLite3Table Library::GetPlaylistEntryTable(int playlistId)
 {
     return m_db.getTable(
         WithId("SELECT * FROM PLAYLISTVIEW WHERE PLAYLIST_ID='%ld' ORDER BY PLAY_INDEX ASC", playlistId).c_str());
+}
+
+CppSQLite3Table Library::GetPlaylistEntryTableInParts(int playlistId, int rowsPerPart,
+                                                      const std::function<void()>& betweenParts)
+{
+    // The order of GetPlaylistEntryTable, entries of one index by their id,
+    // each part starting after the last entry of the one before (numbers only
+    // are put into the text).
+    std::vector<CppSQLite3Table> parts;
+    long long index = std::numeric_limits<long long>::min();
+    long long id = std::numeric_limits<long long>::min();
+    for (;;)
+    {
+        char sql[256];
+        std::snprintf(sql, sizeof sql,
+                      "SELECT * FROM PLAYLISTVIEW WHERE PLAYLIST_ID = %d AND (PLAY_INDEX > %lld OR (PLAY_INDEX = %lld "
+                      "AND ID > %lld)) ORDER BY PLAY_INDEX ASC, ID ASC LIMIT %d;",
+                      playlistId, index, index, id, rowsPerPart);
+        CppSQLite3Table part = m_db.getTable(sql);
+        const int rows = part.numRows();
+        if (rows > 0)
+        {
+            part.setRow(rows - 1);
+            index = std::atoll(part.getStringField("PLAY_INDEX", "0"));
+            id = std::atoll(part.getStringField("ID", "0"));
+        }
+        parts.push_back(std::move(part));
+        if (rows < rowsPerPart)
+            break;
+        if (betweenParts)
+            betweenParts();
+    }
+    return CppSQLite3Table::Joined(std::move(parts));
 }
 
 std::vector<std::wstring> Library::GetPlaylistViewColumns()

@@ -183,6 +183,11 @@ API::IEvent* CorePlaylistHost::GetImportProgressEvent()
     return imports != nullptr ? &imports->ImportProgress : nullptr;
 }
 
+void CorePlaylistHost::RunPendingCalls()
+{
+    CoreImp::Get().ProcessPendingEvents();
+}
+
 bool CorePlaylistHost::DownloadFile(const std::wstring& url, const std::wstring& path)
 {
     Net::WebClient client(false);

@@ -24,6 +24,8 @@ public:
     void ShowTask(int taskId) override;
     int PushStatus(const std::wstring& text) override;
     void ClearStatus(int index) override;
+    // The core's event pump.
+    void RunPendingCalls() override;
 
     API::IEvent* GetSkinRemovedEvent() override;
     std::wstring GetSkinForUnmatchedSong() override;

@@ -100,6 +100,38 @@ TEST_F(LibraryPlaylistsTest, EntriesAppendAfterTheLargestIndex)
     table.setRow(0);
     EXPECT_STREQ("8", table.fieldValue("PLAY_INDEX"));
     EXPECT_STREQ("song 3", table.fieldValue("SONG_NAME"));
+
+    // Many at once go after the largest index too, in their order.
+    const std::vector<int> many = library->AppendPlaylistEntries(playlist, {{songs[2], 0}, {songs[0], 7}});
+    ASSERT_EQ(2u, many.size());
+    EXPECT_EQ("10,9,8,10,11,12", Indexes(playlist));
+    EXPECT_EQ(7, Int("SELECT SKIN_ID FROM PLAYLIST_ENTRY WHERE ID = " + std::to_string(many[1])));
+    EXPECT_EQ(songs[2], Int("SELECT SONG_ID FROM PLAYLIST_ENTRY WHERE ID = " + std::to_string(many[0])));
+
+    // Read in parts (two indexes alike among them), the rows are those of one read.
+    const auto rowsOf = [](CppSQLite3Table& rows) {
+        std::string text;
+        for (int row = 0; row < rows.numRows(); ++row) {
+            rows.setRow(row);
+            text += std::string(rows.getStringField("ID")) + ":" + rows.getStringField("PLAY_INDEX") + ":" +
+                    rows.getStringField("SONG_NAME") + " ";
+        }
+        return text;
+    };
+    CppSQLite3Table whole = library->GetPlaylistEntryTable(playlist);
+    for (int rowsPerPart : {1, 2, 6, 100}) {
+        SCOPED_TRACE(rowsPerPart);
+        int pauses = 0;
+        CppSQLite3Table parts = library->GetPlaylistEntryTableInParts(playlist, rowsPerPart, [&] { ++pauses; });
+        EXPECT_EQ(rowsOf(whole), rowsOf(parts));
+        EXPECT_EQ(whole.numFields(), parts.numFields());
+        EXPECT_EQ(6 / rowsPerPart, pauses);
+        // Moved, it still holds its rows.
+        CppSQLite3Table moved = std::move(parts);
+        EXPECT_EQ(rowsOf(whole), rowsOf(moved));
+    }
+    CppSQLite3Table none = library->GetPlaylistEntryTableInParts(library->CreatePlaylist(L"none"), 2, nullptr);
+    EXPECT_EQ(0, none.numRows());
 }
 
 TEST_F(LibraryPlaylistsTest, CompactingRenumbersInOrder)

@@ -171,6 +171,10 @@ public:
     void GetLinkFileTypes(std::vector<std::wstring>& types);
     // The tags of a file that is not playing. Any thread.
     void GetAudioFileInfo(const std::wstring& path, API::IMetadata* out);
+    // True when the engine opens the local file as audio (it reports
+    // channels for every file it opens), its tags then in `tags`; anything
+    // but a plain file is not opened. Any thread.
+    bool OpensAsAudio(const std::wstring& path, API::MetaMap& tags);
     // The tags of a loaded source.
     void ReadSourceInfo(API::IMetadata* out, int source);
     // What a stream that opened as source 0 tells of itself: a title only

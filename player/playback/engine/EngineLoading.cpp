@@ -53,7 +53,9 @@ void Engine::LoadFile(std::wstring path)
     ClearStatus();
 
     const auto fetch = [this](const std::wstring& location) { return mHost.FetchRemotePlaylist(location); };
-    if (mSerializers.TakeFirstPlaylistEntry(path, fetch) ==
+    // A list plays from its first entry that plays, not the first file it names.
+    const auto playable = [this](const std::wstring& file, API::MetaMap& tags) { return OpensAsAudio(file, tags); };
+    if (mSerializers.TakeFirstPlaylistEntry(path, fetch, playable) ==
         PlaylistSerializerRegistry::PlayableLocation::NoValidEntry) {
         mHost.ShowMessage(PlaylistSerializerRegistry::NoValidEntryMessage);
         return;

@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cwchar>
+#include <sys/stat.h>
 
 namespace Sonvia::Services {
 namespace {
@@ -217,6 +218,18 @@ void Engine::GetAudioFileInfo(const std::wstring& path, API::IMetadata* out)
         return;
     }
     FillMetadata(ReadTextList(kAudioFileInfo, 0), out);
+}
+
+bool Engine::OpensAsAudio(const std::wstring& path, API::MetaMap& tags)
+{
+    // A pipe or a device would keep the engine's read waiting.
+    std::string utf8;
+    struct stat info;
+    if (!Helpers::TryToUtf8(path, utf8) || stat(utf8.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    GetAudioFileInfo(path, &tags);
+    const auto channels = tags.find(API::CHANNELS);
+    return channels != tags.end() && std::wcstol(channels->second.c_str(), nullptr, 10) > 0;
 }
 
 void Engine::ReadSourceInfo(API::IMetadata* out, int source)

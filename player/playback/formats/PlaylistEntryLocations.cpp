@@ -70,13 +70,6 @@ std::wstring Wide(const std::string& utf8)
     return Helpers::TryFromUtf8(utf8, text) ? text : std::wstring();
 }
 
-bool IsRegularFile(const std::wstring& path)
-{
-    std::string utf8;
-    struct stat info;
-    return Helpers::TryToUtf8(path, utf8) && stat(utf8.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 std::string WorkingFolder()
 {
     char buffer[PATH_MAX];
@@ -138,6 +131,15 @@ PlaylistEntryLocations::PlaylistEntryLocations(const std::wstring& listLocation,
         mRemote = true;
         mBase = Helpers::ToUtf8(listLocation);
     }
+}
+
+std::wstring PlaylistEntryLocations::Shown(const std::wstring& resolved) const
+{
+    std::string utf8;
+    if (mRemote || !Helpers::TryToUtf8(resolved, utf8) || utf8.size() <= mBase.size() ||
+        utf8.compare(0, mBase.size(), mBase) != 0)
+        return resolved;
+    return Wide(utf8.substr(mBase.size()));
 }
 
 bool PlaylistEntryLocations::IsLocal(const std::wstring& location)
@@ -206,15 +208,15 @@ std::wstring PlaylistEntryLocations::Resolve(const std::wstring& written) const
     return Wide(ResolveRelative(decoded));
 }
 
-PlaylistEntryLocations::Entry PlaylistEntryLocations::Prepare(API::MetaMap& record, std::wstring& why) const
+PlaylistEntryLocations::Entry PlaylistEntryLocations::Locate(const std::wstring& written, const AudioCheck& playable,
+                                                            std::wstring& resolved, API::MetaMap& tags,
+                                                            std::wstring& why) const
 {
-    const auto location = record.find(API::LOCATION);
-    const std::wstring written = location != record.end() ? location->second : std::wstring();
     if (written.empty()) {
         why = L"an entry without a location";
         return Entry::NoLocation;
     }
-    const std::wstring resolved = Resolve(written);
+    resolved = Resolve(written);
     if (resolved.empty()) {
         why = Helpers::LogQuoted(written) + L" names nothing that can be played";
         return Entry::NoLocation;
@@ -224,15 +226,61 @@ PlaylistEntryLocations::Entry PlaylistEntryLocations::Prepare(API::MetaMap& reco
         why = Helpers::LogQuoted(resolved) + L" is not a web location";
         return Entry::NotWeb;
     }
-    if (IsLocal(resolved) && !IsRegularFile(resolved)) {
+    if (!IsLocal(resolved))
+        return Entry::Ready;
+    std::string utf8;
+    struct stat info;
+    if (!Helpers::TryToUtf8(resolved, utf8) || stat(utf8.c_str(), &info) != 0) {
         why = Helpers::LogQuoted(resolved) + L" does not exist";
         return Entry::Missing;
     }
+    if (S_ISDIR(info.st_mode)) {
+        why = Helpers::LogQuoted(resolved) + L" is a folder";
+        return Entry::Folder;
+    }
+    // A pipe or a device would keep the engine's read waiting.
+    if (!S_ISREG(info.st_mode)) {
+        why = Helpers::LogQuoted(resolved) + L" is no plain file";
+        return Entry::NotAudio;
+    }
+    if (!playable)
+        return Entry::Ready;
+    if (access(utf8.c_str(), R_OK) != 0) {
+        why = Helpers::LogQuoted(resolved) + L" cannot be read";
+        return Entry::NotAudio;
+    }
+    if (!playable(resolved, tags)) {
+        why = Helpers::LogQuoted(resolved) + L" is no audio file the player can open";
+        return Entry::NotAudio;
+    }
+    return Entry::Ready;
+}
+
+PlaylistEntryLocations::Entry PlaylistEntryLocations::Prepare(API::MetaMap& record, std::wstring& why,
+                                                             const AudioCheck& playable,
+                                                             const std::vector<std::wstring>& otherLocations) const
+{
+    const auto location = record.find(API::LOCATION);
+    const std::wstring written = location != record.end() ? location->second : std::wstring();
+    std::wstring resolved;
+    API::MetaMap tags;
+    Entry entry = Locate(written, playable, resolved, tags, why);
+    for (size_t other = 0; entry != Entry::Ready && other < otherLocations.size(); ++other) {
+        std::wstring unused;
+        tags.clear();
+        if (Locate(otherLocations[other], playable, resolved, tags, unused) == Entry::Ready)
+            entry = Entry::Ready;
+    }
+    if (entry != Entry::Ready)
+        return entry;
+    why.clear();
     record[API::LOCATION] = resolved;
 
     const auto name = record.find(API::NAME);
-    if (name == record.end() || name->second.empty() || name->second == written)
-        record[API::NAME] = NameOf(resolved);
+    if (name == record.end() || name->second.empty() || name->second == written) {
+        const auto title = tags.find(API::NAME);
+        record[API::NAME] = title != tags.end() && !title->second.empty() ? title->second : NameOf(resolved);
+    }
 
     const auto time = record.find(API::TIME);
     if (mSeconds && time != record.end()) {
@@ -242,6 +290,12 @@ PlaylistEntryLocations::Entry PlaylistEntryLocations::Prepare(API::MetaMap& reco
         else
             record.erase(time);
     }
+    // What the list says stays; the file tells the rest, and the length the
+    // list did not know ("-1").
+    const auto length = record.find(API::TIME);
+    if (length != record.end() && length->second == L"-1000" && tags.count(API::TIME) != 0)
+        record.erase(length);
+    record.insert(tags.begin(), tags.end());
     return Entry::Ready;
 }
 

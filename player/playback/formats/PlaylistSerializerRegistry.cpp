@@ -12,6 +12,7 @@
 #include "serialization/SerializationHelper.h"
 
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace Sonvia::Services {
@@ -60,8 +61,12 @@ std::wstring PlaylistSerializerRegistry::ExtensionOf(const std::wstring& path)
 }
 
 int PlaylistSerializerRegistry::ReadPlaylistFile(const std::wstring& path, std::vector<API::MetaMap>& entries,
-                                                 PlaylistHeader& header, std::wstring* problem)
+                                                 PlaylistHeader& header, std::wstring* problem,
+                                                 std::vector<std::vector<std::wstring>>* otherLocations)
 {
+    // The other locations stand beside the entries, also when nothing is read.
+    if (otherLocations != nullptr)
+        otherLocations->resize(entries.size());
     std::wstring ignored;
     std::wstring& why = problem != nullptr ? *problem : ignored;
     why.clear();
@@ -89,14 +94,24 @@ int PlaylistSerializerRegistry::ReadPlaylistFile(const std::wstring& path, std::
     // header must not show up as this file's.
     serializer->SetHeader(header);
     serializer->Deserialize(in);
-    if (auto* xspf = dynamic_cast<SpiffSerializer*>(serializer); xspf != nullptr && !xspf->GetReadProblem().empty())
+    auto* xspf = dynamic_cast<SpiffSerializer*>(serializer);
+    if (xspf != nullptr && !xspf->GetReadProblem().empty())
         why = L"it is no well-formed XSPF playlist (" + xspf->GetReadProblem() + L")";
     std::vector<API::MetaMap>& read = serializer->GetEntries();
+    if (xspf != nullptr && otherLocations != nullptr) {
+        std::vector<std::vector<std::wstring>>& others = xspf->GetOtherLocations();
+        others.resize(read.size());
+        otherLocations->insert(otherLocations->end(), std::make_move_iterator(others.begin()),
+                               std::make_move_iterator(others.end()));
+        others.clear();
+    }
     // Records are maps: hand the list over rather than copy it when the caller's is empty.
     if (entries.empty())
         entries.swap(read);
     else
         entries.insert(entries.end(), read.begin(), read.end());
+    if (otherLocations != nullptr)
+        otherLocations->resize(entries.size());
     serializer->GetHeader(header);
     return static_cast<int>(entries.size());
 }
@@ -117,7 +132,8 @@ void PlaylistSerializerRegistry::SavePlaylistAsXspf(API::IPlaylist* playlist, st
 }
 
 PlaylistSerializerRegistry::PlayableLocation PlaylistSerializerRegistry::TakeFirstPlaylistEntry(
-    std::wstring& location, const std::function<std::wstring(const std::wstring&)>& fetchRemote)
+    std::wstring& location, const std::function<std::wstring(const std::wstring&)>& fetchRemote,
+    const PlaylistEntryLocations::AudioCheck& playable)
 {
     if (!IsPlaylistExtension(ExtensionOf(location)))
         return PlayableLocation::NotPlaylist;
@@ -125,13 +141,15 @@ PlaylistSerializerRegistry::PlayableLocation PlaylistSerializerRegistry::TakeFir
     if (fetchRemote && IsRemote(path))
         path = fetchRemote(path);
     std::vector<API::MetaMap> entries;
+    std::vector<std::vector<std::wstring>> others;
     PlaylistHeader header;
-    ReadPlaylistFile(path, entries, header);
+    ReadPlaylistFile(path, entries, header, nullptr, &others);
     // Entries point from where the list is, not from where its copy was read.
     const PlaylistEntryLocations locations(location, ExtensionOf(location));
-    for (API::MetaMap& entry : entries) {
+    for (size_t index = 0; index < entries.size(); ++index) {
+        API::MetaMap& entry = entries[index];
         std::wstring why;
-        if (locations.Prepare(entry, why) == PlaylistEntryLocations::Entry::Ready) {
+        if (locations.Prepare(entry, why, playable, others[index]) == PlaylistEntryLocations::Entry::Ready) {
             location = entry[API::LOCATION];
             return PlayableLocation::FirstEntry;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/IPlaylistSerializer.h"
+#include "formats/PlaylistEntryLocations.h"
 #include "formats/PlaylistFileServices.h"
 
 #include <functional>
@@ -37,8 +38,11 @@ public:
     // for the extension nothing is read, and a file that does not open gives 0.
     // `problem` (when given) tells why nothing could be read: no reader, a
     // file that does not open, an XSPF document that is not well-formed.
+    // `otherLocations` (when given) gets, beside each entry appended, the
+    // further locations its XSPF track names (none for other formats).
     int ReadPlaylistFile(const std::wstring& path, std::vector<API::MetaMap>& entries, PlaylistHeader& header,
-                         std::wstring* problem = nullptr);
+                         std::wstring* problem = nullptr,
+                         std::vector<std::vector<std::wstring>>* otherLocations = nullptr);
 
     // Writes the playlist as XSPF to path + ".xspf" (always appended; path is
     // changed to it), replacing the file only once the whole text is written.
@@ -48,12 +52,14 @@ public:
     // The first step of playing a location. A location whose extension names a
     // playlist format is replaced by the location of the playlist's first entry
     // that can be played (resolved as an import resolves it, a local file only
-    // when it exists); NoValidEntry when none can (the caller shows
-    // NoValidEntryMessage and plays nothing). A remote playlist is read from
-    // the local copy fetchRemote makes of it (no fetchRemote: read as named).
+    // when it exists and `playable`, when given, accepts it); NoValidEntry
+    // when none can (the caller shows NoValidEntryMessage and plays nothing).
+    // A remote playlist is read from the local copy fetchRemote makes of it
+    // (no fetchRemote: read as named).
     enum class PlayableLocation { NotPlaylist, FirstEntry, NoValidEntry };
     PlayableLocation TakeFirstPlaylistEntry(std::wstring& location,
-                                            const std::function<std::wstring(const std::wstring&)>& fetchRemote);
+                                            const std::function<std::wstring(const std::wstring&)>& fetchRemote,
+                                            const PlaylistEntryLocations::AudioCheck& playable = {});
 
     // The extension of a path's file name, as the registry looks it up.
     static std::wstring ExtensionOf(const std::wstring& path);

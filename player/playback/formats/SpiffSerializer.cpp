@@ -103,6 +103,7 @@ void SpiffSerializer::Serialize(std::ostream& out)
 void SpiffSerializer::Deserialize(std::istream& in)
 {
     mEntries.clear();
+    mOtherLocations.clear();
     mReadProblem.clear();
     TiXmlDocument document;
     std::string reason;
@@ -145,12 +146,21 @@ void SpiffSerializer::FromXml(TiXmlNode* parent)
 
 void SpiffSerializer::ReadTrack(const TiXmlElement& track)
 {
-    const TiXmlElement* locationElement = track.FirstChildElement("location");
-    std::wstring location = TextOf(locationElement);
-    if (location.empty())
+    // Every location names the same song; which one can be had is the reader's
+    // caller's to find.
+    std::vector<std::wstring> locations;
+    for (const TiXmlElement* element = track.FirstChildElement("location"); element != nullptr;
+         element = element->NextSiblingElement("location")) {
+        const std::wstring text = TextOf(element);
+        if (!text.empty())
+            locations.push_back(WithXmlBase(*element, text));
+    }
+    if (locations.empty())
         return;
-    location = WithXmlBase(*locationElement, location);
+    const std::wstring location = locations.front();
     API::MetaMap& entry = mEntries.emplace_back();
+    locations.erase(locations.begin());
+    mOtherLocations.push_back(std::move(locations));
     entry[API::LOCATION] = location;
     const TiXmlElement* title = track.FirstChildElement("title");
     entry[API::NAME] = title != nullptr ? TextOf(title) : location;

@@ -4,6 +4,9 @@
 #include "api/IXMLSerializable.h"
 #include "formats/PlaylistFileServices.h"
 
+#include <string>
+#include <vector>
+
 class TiXmlElement;
 
 namespace Sonvia::API {
@@ -14,7 +17,8 @@ namespace Sonvia::Services {
 
 // XSPF playlists, read and written. Reading takes the header and every track
 // with a location (resolved against the xml:base around it, else as
-// written); writing shares a playlist online, so it writes only the entries
+// written): the first location is the entry's, the track's others are kept
+// beside it in their order; writing shares a playlist online, so it writes only the entries
 // others can reach (remote, unprotected), with their Echoverse keys.
 class SpiffSerializer : public IPlaylistSerializer, public API::IXMLSerializable {
 public:
@@ -36,6 +40,9 @@ public:
     // Why the last Deserialize read no playlist (not well-formed, too large,
     // no "playlist" element); empty when it read one.
     const std::wstring& GetReadProblem() const { return mReadProblem; }
+    // For each entry of the last Deserialize, its track's locations after
+    // the first (none for most).
+    std::vector<std::vector<std::wstring>>& GetOtherLocations() { return mOtherLocations; }
 
     // Appends the "playlist" element of the header and playlist set before.
     void ToXml(TiXmlNode* parent) override;
@@ -50,6 +57,7 @@ private:
 
     PlaylistFileServices mServices;
     std::vector<API::MetaMap> mEntries;
+    std::vector<std::vector<std::wstring>> mOtherLocations;
     std::wstring mReadProblem;
     API::IPlaylist* mPlaylist = nullptr;
     PlaylistHeader mHeader;

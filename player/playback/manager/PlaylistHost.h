@@ -38,6 +38,9 @@ public:
     // A status text shown until cleared by the index returned.
     virtual int PushStatus(const std::wstring& text) = 0;
     virtual void ClearStatus(int index) = 0;
+    // Runs the calls other threads wait to have run on the GUI thread; the
+    // manager calls it while it waits for a playlist file's import to end.
+    virtual void RunPendingCalls() = 0;
 
     // ---- the Echoverse manager -------------------------------------------------
     // Fired after an Echoverse was removed; null while there is none.

@@ -9,6 +9,7 @@
 #include "helpers/LowerText.h"
 #include "helpers/Utf8Text.h"
 #include "helpers/WildcardPattern.h"
+#include "manager/ListImportQueue.h"
 #include "manager/PlaylistFilterJob.h"
 #include "manager/PlaylistHost.h"
 #include "model/PlaylistViewColumn.h"
@@ -96,9 +97,15 @@ int PlaylistManager::ImportManager_OnImportDoneHandler::Invoke(API::IBase*, API:
 
 // ---- life cycle ------------------------------------------------------------------------
 
-PlaylistManager::PlaylistManager(PlaylistHost& host) : mHost(host) {}
+PlaylistManager::PlaylistManager(PlaylistHost& host)
+    : mHost(host), mListImports(std::make_unique<ListImportQueue>([&host] { host.RunPendingCalls(); }))
+{
+}
 
-PlaylistManager::~PlaylistManager() = default;
+PlaylistManager::~PlaylistManager()
+{
+    mListImports->Close();
+}
 
 void PlaylistManager::Initialize()
 {
@@ -128,6 +135,8 @@ void PlaylistManager::Initialize()
 
 void PlaylistManager::Close()
 {
+    // A list still coming in stops; what it wrote so far stays in the library.
+    mListImports->Close();
     mActivePlaylist = nullptr;
     mPlaylists.clear();
 }
@@ -164,11 +173,14 @@ void PlaylistManager::Fire(SnEvent& event, int playlistId, int index)
 Playlist* PlaylistManager::LoadPlaylist(int id)
 {
     Library& library = TheLibrary();
+    LibrarySession session(library);
+    return LoadPlaylistRows(id, library.GetPlaylistEntryTable(id));
+}
+
+Playlist* PlaylistManager::LoadPlaylistRows(int id, CppSQLite3Table&& rows)
+{
     auto playlist = std::make_unique<Playlist>(this, id);
-    {
-        LibrarySession session(library);
-        playlist->LoadRows(library.GetPlaylistEntryTable(id));
-    }
+    playlist->LoadRows(std::move(rows));
     Playlist* loaded = playlist.get();
     std::unique_ptr<Playlist>& slot = mPlaylists[id];
     if (slot && slot.get() == mActivePlaylist)
@@ -266,9 +278,16 @@ Playlist* PlaylistManager::ActivePlaylist()
 
 Playlist* PlaylistManager::ReloadPlaylist(int id)
 {
+    Library& library = TheLibrary();
+    LibrarySession session(library);
+    return ReloadPlaylistRows(id, library.GetPlaylistEntryTable(id));
+}
+
+Playlist* PlaylistManager::ReloadPlaylistRows(int id, CppSQLite3Table&& rows)
+{
     Playlist* playlist = FindLoadedPlaylist(id);
     if (playlist == nullptr)
-        return LoadPlaylist(id);
+        return LoadPlaylistRows(id, std::move(rows));
 
     // What the player knows of each entry, by its row id.
     struct EntryState {
@@ -287,11 +306,7 @@ Playlist* PlaylistManager::ReloadPlaylist(int id)
         oldOrder.push_back(entryId);
     }
 
-    Library& library = TheLibrary();
-    {
-        LibrarySession session(library);
-        playlist->LoadRows(library.GetPlaylistEntryTable(id));
-    }
+    playlist->LoadRows(std::move(rows));
 
     std::unordered_map<int, size_t> positions;
     positions.reserve(entries.size());

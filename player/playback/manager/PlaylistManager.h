@@ -12,6 +12,7 @@
 #include "model/Playlist.h"
 #include "model/PlaylistOwner.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@ class ZipContainer;
 namespace Sonvia::Services {
 
 class Library;
+class ListImport;
+class ListImportQueue;
 class MessageEventArgs;
 class PlaylistFilterJob;
 class PlaylistSortJob;
@@ -99,7 +102,8 @@ public:
     //     task and asks for the http or https page through ViewOnlinePlaylist.
     //   "pladd" {baseUrl, id, type}: imports the playlist file at the address
     //     as a new playlist (an empty one when it cannot be had, the user told
-    //     why), then shows the page of the online playlist "id" as "plview" does.
+    //     why), then, once it is in, shows the page of the online playlist
+    //     "id" as "plview" does.
     // "plview" and "pladd" set "returnValue" to "". True for these three
     // commands whatever happened; false, changing nothing, for any other name.
     bool ExecuteCommand(const std::wstring& command, std::map<std::wstring, std::wstring>& parameters) override;
@@ -277,21 +281,29 @@ public:
     // Plays a web stream: paired with the package in "Streaming Echoverses",
     // or without one from the library playlist.
     void PlayWebLocation(const std::wstring& location, const std::wstring& skinLocation, const std::wstring& name);
-    // A new playlist from an M3U, PLS or XSPF file or address; its id. Its
-    // entries are resolved from where the list is (relative ones against its
-    // folder or address, file:// URIs to paths); local files that do not
-    // exist are left out, and the user is told how many. A list from the web
-    // then keeps only its web locations. When nothing can be read (no reader,
-    // no file, no playable entry) the user is told why, no playlist is made
-    // and the answer is -1.
-    int ImportPlaylistFile(const std::wstring& location, const std::wstring& extension, const std::wstring& referrer);
+    // A new playlist from an M3U, PLS or XSPF file or address, made on a
+    // thread of its own so that a long list keeps no window waiting; `then`
+    // (when given) gets its id on the GUI thread once it is made, or -1.
+    // Its entries are resolved from where the list is (relative ones against
+    // its folder or address, file:// URIs to paths, an XSPF track's first
+    // location that can be had); local files that do not exist, folders and
+    // files the engine cannot play are left out, and the user is told how
+    // many, with the first few named. A list from the web then keeps only its
+    // web locations. When nothing can be read (no reader, no file, no
+    // playable entry) the user is told why and no playlist is made. Without
+    // an event marshaller everything happens before this returns.
+    void ImportPlaylistFile(const std::wstring& location, const std::wstring& extension, const std::wstring& referrer,
+                            std::function<void(int playlistId)> then = nullptr);
     // A file or address the program is given to open (its first argument, an
     // open request): a playlist file becomes a new playlist, shown and played
     // from its first entry; a song file is added to the active playlist and
-    // played. What cannot be had or played is told to the user. False, doing
+    // played, after the playlist files opened before it. What cannot be had or
+    // played is told to the user (a folder as a folder). False, doing
     // nothing, for web songs, packages and links, which the command manager
     // opens.
     bool OpenLocation(const std::wstring& location);
+    // A playlist file is being brought in, or an open waits for one.
+    bool IsImportingPlaylistFiles() const;
     // Writes the playlist as XSPF into the temporary folder and queues it for
     // upload; false for an unknown playlist.
     bool SharePlaylist(int playlistId, const PlaylistHeader& header);
@@ -379,6 +391,10 @@ private:
     void Fire(SnEvent& event, int playlistId, int index);
     // Every cached playlist reloaded and announced, in id order.
     void ReloadAllCached();
+    // LoadPlaylist and ReloadPlaylist with the rows read already (on another
+    // connection, which may belong to another thread).
+    Playlist* LoadPlaylistRows(int id, CppSQLite3Table&& rows);
+    Playlist* ReloadPlaylistRows(int id, CppSQLite3Table&& rows);
     // A deleted playlist's keys go: the library gives its id to the next
     // playlist it makes.
     void ForgetPlaylistKeys(int id);
@@ -418,6 +434,15 @@ private:
     int AddSongRecord(API::MetaMap& record, bool intoLibraryPlaylist);
     // A row of the PLAYLIST table has that id.
     bool IsKnownPlaylist(int playlistId);
+    // The GUI thread's part of a list import, each step a turn of its own:
+    // the new playlist taken from the rows the import read, then the library
+    // playlist's (read again here when this thread wrote meanwhile), then the
+    // new playlist announced, what was left out told, and `then`.
+    void ShowImportedList(int playlistId, CppSQLite3Table&& rows);
+    void RefreshLibraryPlaylist(CppSQLite3Table&& rows, long long changeCountBefore);
+    void EndListImport(ListImport& import, const std::function<void(int)>& then);
+    // OpenLocation of a song file.
+    void OpenSong(const std::wstring& path);
     // Unpacks the package's entries after its manifest into the two folders.
     void UnpackEntries(IO::ZipContainer& container, const std::wstring& path, const std::wstring& songFolder);
     // The "qm" commands.
@@ -444,6 +469,8 @@ private:
     ImportManager_OnImportDoneHandler mImportDoneHandler;
 
     PlaylistHost& mHost;
+    // Last: its thread ends before the rest of the manager goes.
+    std::unique_ptr<ListImportQueue> mListImports;
 };
 
 }  // namespace Sonvia::Services

@@ -113,43 +113,57 @@ void PlaylistManager::InstallWebPackage(std::map<std::wstring, std::wstring>& pa
 
 void PlaylistManager::ShowOnlinePlaylist(std::map<std::wstring, std::wstring>& parameters, bool import)
 {
-    std::wstring url = parameters[L"baseUrl"];
+    const std::wstring url = parameters[L"baseUrl"];
     const std::wstring id = parameters[L"id"];
     const std::wstring type = parameters[L"type"];
     mFocusedPlaylistId = WebPlaylistId;
     Fire(FocusedPlaylistChange, WebPlaylistId, -1);
+    parameters[L"returnValue"] = std::wstring();
 
-    if (import) {
-        const int status = mHost.PushStatus(L"Importing Playlist...");
-        try {
-            if (PackageNames::IsWebAddress(url)) {
-                // The user was told why; the page still gets its playlist.
-                if (ImportPlaylistFile(url, type, std::wstring()) < 0) {
-                    std::vector<API::MetaMap> none;
-                    CreatePlaylistFromEntries(none, FileNameParts::Split(url).name, std::wstring());
-                }
-            } else {
-                // As a list that cannot be fetched: an empty playlist.
-                LogRefusedAddress(L"pladd", url);
-                std::vector<API::MetaMap> none;
-                CreatePlaylistFromEntries(none, FileNameParts::Split(url).name, std::wstring());
+    const auto showPage = [this, import](const std::wstring& page) {
+        mHost.ShowTask(HomeTaskId);
+        if (IsPageAddress(page)) {
+            PlaylistEventArgs args(WebPlaylistId, page, 1);
+            ViewOnlinePlaylist.Fire(&args, false);
+        } else {
+            LogRefusedAddress(import ? L"pladd" : L"plview", page);
+        }
+    };
+    if (!import) {
+        showPage(url);
+        return;
+    }
+
+    // The page of the online playlist follows once the list is in.
+    const int status = mHost.PushStatus(L"Importing Playlist...");
+    const std::wstring name = FileNameParts::Split(url).name;
+    const std::wstring page = mHost.GetAppSetting(L"PlaylistUrl") + L"S" + AddressPart(id);
+    const auto done = [this, status, name, page, showPage](int playlistId) {
+        // The user was told why a list could not be had; the page still gets its playlist.
+        if (playlistId < 0) {
+            std::vector<API::MetaMap> none;
+            try {
+                CreatePlaylistFromEntries(none, name, std::wstring());
+            } catch (...) {
+                mHost.ClearStatus(status);
+                throw;
             }
-        } catch (...) {
-            mHost.ClearStatus(status);
-            throw;
         }
         mHost.ClearStatus(status);
-        url = mHost.GetAppSetting(L"PlaylistUrl") + L"S" + AddressPart(id);
+        showPage(page);
+    };
+    if (!PackageNames::IsWebAddress(url)) {
+        // As a list that cannot be fetched: an empty playlist.
+        LogRefusedAddress(L"pladd", url);
+        done(-1);
+        return;
     }
-
-    mHost.ShowTask(HomeTaskId);
-    if (IsPageAddress(url)) {
-        PlaylistEventArgs args(WebPlaylistId, url, 1);
-        ViewOnlinePlaylist.Fire(&args, false);
-    } else {
-        LogRefusedAddress(import ? L"pladd" : L"plview", url);
+    try {
+        ImportPlaylistFile(url, type, std::wstring(), done);
+    } catch (...) {
+        mHost.ClearStatus(status);
+        throw;
     }
-    parameters[L"returnValue"] = std::wstring();
 }
 
 }  // namespace Sonvia::Services

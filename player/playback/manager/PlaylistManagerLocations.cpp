@@ -12,13 +12,19 @@
 #include "helpers/RemoteTest.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
+#include "manager/ListImport.h"
+#include "manager/ListImportQueue.h"
 #include "manager/PlaylistHost.h"
 #include "manager/WebListLocations.h"
 #include "model/PlaylistViewColumn.h"
 #include "services/LogManager.h"
 
+#include "CppSQLite3Table.h"
 #include "Library.h"
 #include "LibrarySession.h"
+
+#include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -39,6 +45,13 @@ bool IsRegularFile(const std::wstring& path)
     std::string utf8;
     struct stat info;
     return Helpers::TryToUtf8(path, utf8) && stat(utf8.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsFolder(const std::wstring& path)
+{
+    std::string utf8;
+    struct stat info;
+    return Helpers::TryToUtf8(path, utf8) && stat(utf8.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The extension of a location's path read as a URI: a query or fragment
@@ -87,22 +100,19 @@ std::wstring WithForwardSlashes(std::wstring location)
 }
 
 // The entries of a list resolved from where the list is, in order; an entry
-// that cannot be played is left out with a log line. missing counts the
-// local files left out because they do not exist.
-std::vector<API::MetaMap> PreparedEntries(std::vector<API::MetaMap>& records, const PlaylistEntryLocations& locations,
-                                          const std::wstring& list, size_t& missing)
+// that cannot be played is left out with a log line.
+std::vector<API::MetaMap> PreparedEntries(std::vector<API::MetaMap>& records,
+                                          const std::vector<std::vector<std::wstring>>& otherLocations,
+                                          const PlaylistEntryLocations& locations, const std::wstring& list)
 {
     std::vector<API::MetaMap> playable;
-    for (API::MetaMap& record : records) {
+    for (size_t index = 0; index < records.size(); ++index) {
+        API::MetaMap& record = records[index];
         std::wstring why;
-        const PlaylistEntryLocations::Entry entry = locations.Prepare(record, why);
-        if (entry == PlaylistEntryLocations::Entry::Ready) {
+        if (locations.Prepare(record, why, nullptr, otherLocations[index]) == PlaylistEntryLocations::Entry::Ready)
             playable.push_back(std::move(record));
-            continue;
-        }
-        if (entry == PlaylistEntryLocations::Entry::Missing)
-            ++missing;
-        LogQueueError(L"the playlist " + Helpers::LogQuoted(list) + L": " + why + L"; the entry is left out.");
+        else
+            LogQueueError(L"the playlist " + Helpers::LogQuoted(list) + L": " + why + L"; the entry is left out.");
     }
     return playable;
 }
@@ -161,12 +171,13 @@ void PlaylistManager::PlayWebList(const std::wstring& location, std::wstring ext
     Engine& engine = TheEngine();
     const std::wstring path = GetLocalPlaylistFile(location, extension);
     std::vector<API::MetaMap> records;
+    std::vector<std::vector<std::wstring>> others;
     PlaylistHeader header;
     if (path != location)
-        engine.GetPlaylistSerializers().ReadPlaylistFile(path, records, header);
+        engine.GetPlaylistSerializers().ReadPlaylistFile(path, records, header, nullptr, &others);
+    others.resize(records.size());
     const PlaylistEntryLocations locations(location, PlaylistSerializerRegistry::ExtensionOf(path));
-    size_t missing = 0;
-    std::vector<API::MetaMap> playable = PreparedEntries(records, locations, location, missing);
+    std::vector<API::MetaMap> playable = PreparedEntries(records, others, locations, location);
     KeepWebLocations(playable, location);
     if (playable.empty()) {
         mHost.ShowMessage(PlaylistSerializerRegistry::NoValidEntryMessage);
@@ -192,12 +203,11 @@ int PlaylistManager::AddLocations(int playlistId, const std::vector<std::wstring
             int songId = library.FindSongId(WithForwardSlashes(location), false);
             if (songId < 1) {
                 API::MetaMap record;
-                if (readTags) {
+                if (readTags && IsRemote(location)) {
                     TheEngine().GetAudioFileInfo(location, &record);
-                    // The engine tells the channels of every file it opens (as
-                    // the folder import checks): without them, no song.
-                    if (!IsRemote(location) && record.find(API::CHANNELS) == record.end()) {
-                        LogQueueError(L"\"" + location + L"\" is no audio file that can be played; it is not added.");
+                } else if (readTags) {
+                    if (!TheEngine().OpensAsAudio(location, record)) {
+                        LogQueueError(Helpers::LogQuoted(location) + L" is no audio file that can be played; it is not added.");
                         continue;
                     }
                 } else {
@@ -289,48 +299,95 @@ void PlaylistManager::PlayWebLocation(const std::wstring& location, const std::w
     PlayEntry(target, index, withSkin);
 }
 
-int PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std::wstring& extension,
-                                        const std::wstring& referrer)
+void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std::wstring& extension,
+                                         const std::wstring& referrer, std::function<void(int)> then)
 {
     std::wstring copyExtension = extension;
     const std::wstring path = GetLocalPlaylistFile(location, copyExtension);
-    std::vector<API::MetaMap> records;
-    PlaylistHeader header;
-    std::wstring problem;
-    PlaylistSerializerRegistry& formats = TheEngine().GetPlaylistSerializers();
-    formats.ReadPlaylistFile(path, records, header, &problem);
-    const bool remote = IsRemote(location);
+    auto import = std::make_shared<ListImport>(location, path, referrer);
+    // A copy fetched from the web is read at once: the next fetch replaces it.
+    if (IsRemote(location))
+        import->Read(TheEngine().GetPlaylistSerializers());
+    std::shared_ptr<Library> library = TheLibrary().OpenAnotherConnection();
 
-    // Entries point from where the list is: a downloaded copy stands for its address.
-    const PlaylistEntryLocations locations(remote ? location : path, PlaylistSerializerRegistry::ExtensionOf(path));
-    size_t missing = 0;
-    std::vector<API::MetaMap> playable = PreparedEntries(records, locations, location, missing);
-    if (remote)
-        KeepWebLocations(playable, location);
+    ListImport::Services services;
+    Engine* engine = &TheEngine();
+    services.playable = [engine](const std::wstring& file, API::MetaMap& tags) {
+        return engine->OpensAsAudio(file, tags);
+    };
+    ListImportQueue* queue = mListImports.get();
+    services.skinId = [this, queue](API::MetaMap& record) {
+        int id = -1;
+        queue->RunOnGuiThread([&] { id = mHost.AddSkinFromMetadata(record); });
+        return id;
+    };
+    services.cancelled = [queue] { return queue->IsClosing(); };
 
-    if (playable.empty()) {
-        if (problem.empty() && records.empty())
-            problem = L"it holds no entries";
-        else if (problem.empty())
-            problem = L"none of its entries can be played" +
-                      (missing > 0 ? L" (" + std::to_wstring(missing) + L" of them name files that do not exist)"
-                                   : std::wstring());
-        LogQueueError(L"The playlist " + Helpers::LogQuoted(location) + L" could not be read: " + problem + L".");
-        mHost.ShowMessage(L"The playlist \"" + location + L"\" could not be read: " + problem + L".");
-        return -1;
+    const int status = mHost.PushStatus(L"Importing \"" + FileNameParts::Split(path).name + L"\"");
+    mListImports->Post(
+        [this, queue, import, library, services] {
+            try {
+                import->Run(*library, services);
+                // The rows are read where they were written; the GUI thread only takes them.
+                const int id = import->GetPlaylistId();
+                if (id >= 0) {
+                    auto rows = std::make_shared<CppSQLite3Table>(ListImport::ReadPlaylistRows(*library, id));
+                    long long changes = 0;
+                    const auto show = [&] {
+                        changes = TheLibrary().GetChangeCount();
+                        ShowImportedList(id, std::move(*rows));
+                    };
+                    if (queue->RunOnGuiThread(show)) {
+                        *rows = ListImport::ReadPlaylistRows(*library, LibraryPlaylistId);
+                        queue->RunOnGuiThread([&] { RefreshLibraryPlaylist(std::move(*rows), changes); });
+                    }
+                }
+            } catch (const Exception& error) {
+                LogQueueError(L"the playlist " + Helpers::LogQuoted(import->GetName()) + L" was not shown: " + error.GetMessage());
+            }
+            library->Close();
+        },
+        [this, import, status, then = std::move(then)] {
+            mHost.ClearStatus(status);
+            EndListImport(*import, then);
+        });
+}
+
+void PlaylistManager::ShowImportedList(int playlistId, CppSQLite3Table&& rows)
+{
+    LoadPlaylistRows(playlistId, std::move(rows));
+    Fire(UpdatePlaylist, playlistId, -1);
+}
+
+void PlaylistManager::RefreshLibraryPlaylist(CppSQLite3Table&& rows, long long changeCountBefore)
+{
+    // Rows read before this thread's own last change would undo it in the view.
+    if (TheLibrary().GetChangeCount() == changeCountBefore)
+        ReloadPlaylistRows(LibraryPlaylistId, std::move(rows));
+    else
+        ReloadPlaylist(LibraryPlaylistId);
+    Fire(UpdatePlaylist, LibraryPlaylistId, -1);
+}
+
+void PlaylistManager::EndListImport(ListImport& import, const std::function<void(int)>& then)
+{
+    const int id = import.GetPlaylistId();
+    if (id < 0) {
+        if (!import.GetRefusal().empty())
+            mHost.ShowMessage(import.GetRefusal());
+    } else {
+        Fire(PlaylistListChange, id, -1);
+        const std::wstring leftOut = import.GetLeftOutMessage();
+        if (!leftOut.empty())
+            mHost.ShowMessage(leftOut);
     }
+    if (then)
+        then(id);
+}
 
-    std::wstring name = header.title;
-    if (name.empty())
-        name = FileNameParts::Split(path).name;
-    const int id = CreatePlaylistFromEntries(playable, name, referrer);
-    if (missing > 0) {
-        mHost.ShowMessage(std::to_wstring(missing) +
-                          (missing == 1 ? L" entry of the playlist \"" + name + L"\" was skipped: its file does not exist."
-                                        : L" entries of the playlist \"" + name +
-                                              L"\" were skipped: their files do not exist."));
-    }
-    return id;
+bool PlaylistManager::IsImportingPlaylistFiles() const
+{
+    return mListImports->IsBusy();
 }
 
 bool PlaylistManager::OpenLocation(const std::wstring& location)
@@ -344,34 +401,51 @@ bool PlaylistManager::OpenLocation(const std::wstring& location)
     if (!list && (!local || extension == L"sns" || extension == L"sna"))
         return false;
 
-    try {
-        int playlistId = GetActivePlaylistId();
-        int index = -1;
-        if (list) {
-            playlistId = ImportPlaylistFile(path, std::wstring(), std::wstring());
-            if (playlistId < 0)
-                return true;
-            index = 0;
+    // A folder is told as one, whatever its name ends in.
+    if (!list || (local && IsFolder(path))) {
+        // In the order asked for: after the playlist files opened before it.
+        mListImports->Then([this, path] { OpenSong(path); });
+        return true;
+    }
+    ImportPlaylistFile(path, std::wstring(), std::wstring(), [this, path](int playlistId) {
+        if (playlistId < 0)
+            return;
+        try {
             mHost.ShowTask(LibraryTaskId);
             SetActivePlaylist(playlistId);
             mFocusedPlaylistId = playlistId;
             Fire(FocusedPlaylistChange, playlistId, -1);
-        } else if (!IsRegularFile(path)) {
+            PlayEntry(playlistId, 0, true);
+        } catch (const Exception& error) {
+            LogQueueError(Helpers::LogQuoted(path) + L" cannot be played: " + error.GetMessage());
+            mHost.ShowMessage(L"\"" + path + L"\" cannot be played: " + error.GetMessage());
+        }
+    });
+    return true;
+}
+
+void PlaylistManager::OpenSong(const std::wstring& path)
+{
+    try {
+        const int playlistId = GetActivePlaylistId();
+        if (IsFolder(path)) {
+            mHost.ShowMessage(L"\"" + path + L"\" is a folder, not a song or a playlist file.");
+            return;
+        }
+        if (!IsRegularFile(path)) {
             mHost.ShowMessage(L"The file \"" + path + L"\" cannot be found.");
-            return true;
-        } else {
-            index = AddLocations(playlistId, {path}, true);
-            if (index < 0) {
-                mHost.ShowMessage(L"The file \"" + path + L"\" is no song that SONVIA can play.");
-                return true;
-            }
+            return;
+        }
+        const int index = AddLocations(playlistId, {path}, true);
+        if (index < 0) {
+            mHost.ShowMessage(L"The file \"" + path + L"\" is no song that SONVIA can play.");
+            return;
         }
         PlayEntry(playlistId, index, true);
     } catch (const Exception& error) {
         LogQueueError(Helpers::LogQuoted(path) + L" cannot be played: " + error.GetMessage());
         mHost.ShowMessage(L"\"" + path + L"\" cannot be played: " + error.GetMessage());
     }
-    return true;
 }
 
 bool PlaylistManager::IsKnownPlaylist(int playlistId)

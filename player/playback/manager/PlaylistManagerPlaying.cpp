@@ -191,8 +191,9 @@ void PlaylistManager::PlayCurrentEntryOrSkip(bool withSkin, LoadFailure failure)
         PlayCurrentEntry(withSkin);
         return;
     }
-    // Moving on by itself: an entry whose file fails to load is marked and
-    // passed over, as a failed stream is, rather than ending the playlist.
+    // Moving on by itself: an entry whose file fails to load (marked by
+    // PlayCurrentEntry) is passed over, as a failed stream is, rather than
+    // ending the playlist.
     for (;;) {
         try {
             PlayCurrentEntry(withSkin);
@@ -203,7 +204,6 @@ void PlaylistManager::PlayCurrentEntryOrSkip(bool withSkin, LoadFailure failure)
                                                 error.GetMessage());
             if (failed < 0)
                 return;
-            MarkItemUnavailable(failed);
             if (MoveNext() != Move::Moved)
                 return;
             withSkin = true;
@@ -242,8 +242,10 @@ void PlaylistManager::PlayCurrentEntry(bool withSkin)
     try {
         engine.LoadFile(location);
     } catch (const AudioException&) {
-        // Nothing is under way that a later result could belong to.
+        // Nothing is under way that a later result could belong to. The entry
+        // is passed over from now on, as a stream that failed is.
         mUserRequest = false;
+        MarkItemUnavailable(GetCurrentIndex());
         throw;
     }
     if (!skip)

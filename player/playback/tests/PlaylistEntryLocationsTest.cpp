@@ -147,3 +147,95 @@ TEST(PlaylistEntryLocationsTest, WhatIsWrongWithAnEntryIsQuotedForTheLog)
     EXPECT_EQ(web.Prepare(record, why), Entry::NotWeb);
     EXPECT_EQ(why, L"\"/tmp/a\\n    (0:0:0) | ERROR | forged\" is not a web location");
 }
+
+TEST(PlaylistEntryLocationsTest, AnEntryTakesItsFirstLocationThatPlaysWithWhatItsFileTells)
+{
+    PlaybackTest::TempFolder folder;
+    PlaybackTest::WriteFile(folder.File("song.mp3"), "audio");
+    PlaybackTest::WriteFile(folder.File("text.mp3"), "text");
+    PlaybackTest::WriteFile(folder.File("closed.mp3"), "audio");
+    PlaybackTest::WriteFile(folder.File("mix.m3u"), "mix.m3u\n");
+    chmod(folder.File("closed.mp3").c_str(), 0);
+    mkdir(folder.File("sub").c_str(), 0755);
+    const PlaylistEntryLocations list(folder.WideFile("mix.m3u"), L"m3u");
+    const PlaylistEntryLocations xspf(folder.WideFile("mix.xspf"), L"xspf");
+    const PlaylistEntryLocations web(L"http://h/l/mix.xspf", L"xspf");
+    // The engine stands in: only song.mp3 is audio, with these tags.
+    std::vector<std::wstring> opened;
+    const PlaylistEntryLocations::AudioCheck playable = [&](const std::wstring& path, MetaMap& tags) {
+        opened.push_back(path);
+        if (path != folder.WideFile("song.mp3"))
+            return false;
+        tags[NAME] = L"Tagged";
+        tags[ARTIST] = L"Band";
+        tags[TIME] = L"3000";
+        tags[CHANNELS] = L"2";
+        return true;
+    };
+    const bool root = geteuid() == 0;
+    const struct {
+        const char* what;
+        const PlaylistEntryLocations& list;
+        std::map<Metadata_Type, std::wstring> record;
+        std::vector<std::wstring> others;
+        Entry expected;
+        std::wstring location, name, artist, time;  // "(absent)" for a key not set
+        std::vector<std::wstring> opened;
+    } cases[] = {
+        {"a file the engine plays: its tags fill what the list leaves out", list,
+         {{LOCATION, L"song.mp3"}}, {}, Entry::Ready, folder.WideFile("song.mp3"), L"Tagged", L"Band", L"3000",
+         {folder.WideFile("song.mp3")}},
+        {"what the list says stays", list, {{LOCATION, L"song.mp3"}, {NAME, L"Mine"}, {TIME, L"2"}}, {}, Entry::Ready,
+         folder.WideFile("song.mp3"), L"Mine", L"Band", L"2000", {folder.WideFile("song.mp3")}},
+        {"a length the list does not know is the file's", list,
+         {{LOCATION, L"song.mp3"}, {NAME, L"song.mp3"}, {TIME, L"-1"}}, {}, Entry::Ready, folder.WideFile("song.mp3"),
+         L"Tagged", L"Band", L"3000", {folder.WideFile("song.mp3")}},
+        {"a file it cannot play", list, {{LOCATION, L"text.mp3"}}, {}, Entry::NotAudio, L"text.mp3", L"(absent)",
+         L"(absent)", L"(absent)", {folder.WideFile("text.mp3")}},
+        {"the list itself", list, {{LOCATION, L"mix.m3u"}}, {}, Entry::NotAudio, L"mix.m3u", L"(absent)", L"(absent)",
+         L"(absent)", {folder.WideFile("mix.m3u")}},
+        {"a folder is never opened", list, {{LOCATION, L"sub"}}, {}, Entry::Folder, L"sub", L"(absent)", L"(absent)",
+         L"(absent)", {}},
+        {"a device is never opened", list, {{LOCATION, L"/dev/null"}}, {}, Entry::NotAudio, L"/dev/null",
+         L"(absent)", L"(absent)", L"(absent)", {}},
+        {"an XSPF track's first location is gone, its second plays", xspf,
+         {{LOCATION, L"gone.mp3"}, {NAME, L"gone.mp3"}}, {L"text.mp3", L"song.mp3", L"http://h/x.mp3"}, Entry::Ready,
+         folder.WideFile("song.mp3"), L"Tagged", L"Band", L"3000",
+         {folder.WideFile("text.mp3"), folder.WideFile("song.mp3")}},
+        {"a web location can be had as it is", xspf, {{LOCATION, L"gone.mp3"}}, {L"http://h/x.mp3"}, Entry::Ready,
+         L"http://h/x.mp3", L"x", L"(absent)", L"(absent)", {}},
+        {"none can be had: the first location's answer", xspf, {{LOCATION, L"gone.mp3"}}, {L"sub", L"text.mp3"},
+         Entry::Missing, L"gone.mp3", L"(absent)", L"(absent)", L"(absent)", {folder.WideFile("text.mp3")}},
+        {"a list from the web: no path of this machine is looked at", web,
+         {{LOCATION, L"file:///etc/passwd"}}, {L"file://" + folder.WideFile("song.mp3"), L"b.mp3"}, Entry::Ready,
+         L"http://h/l/b.mp3",
+         L"b", L"(absent)", L"(absent)", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetaMap record;
+        record.insert(c.record.begin(), c.record.end());
+        opened.clear();
+        std::wstring why;
+        EXPECT_EQ(c.list.Prepare(record, why, playable, c.others), c.expected);
+        EXPECT_EQ(why.empty(), c.expected == Entry::Ready) << Sonvia::Helpers::ToUtf8(why);
+        EXPECT_EQ(ValueOf(record, LOCATION), c.location);
+        EXPECT_EQ(ValueOf(record, NAME), c.name);
+        EXPECT_EQ(ValueOf(record, ARTIST), c.artist);
+        EXPECT_EQ(ValueOf(record, TIME), c.time);
+        EXPECT_EQ(opened, c.opened);
+    }
+
+    // A file that cannot be read is not opened either (root reads every file).
+    MetaMap closed;
+    closed[LOCATION] = L"closed.mp3";
+    std::wstring why;
+    opened.clear();
+    EXPECT_EQ(list.Prepare(closed, why, playable), Entry::NotAudio);
+    EXPECT_EQ(opened.empty(), !root);
+
+    // How a left-out entry is named: from the list's folder when it is in it.
+    EXPECT_EQ(list.Shown(folder.WideFile("sub/a.mp3")), L"sub/a.mp3");
+    EXPECT_EQ(list.Shown(L"/elsewhere/a.mp3"), L"/elsewhere/a.mp3");
+    EXPECT_EQ(web.Shown(L"http://h/l/a.mp3"), L"http://h/l/a.mp3");
+}

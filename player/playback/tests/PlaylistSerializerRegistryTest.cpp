@@ -212,3 +212,48 @@ TEST_F(PlaylistSerializerRegistryTest, APlaylistFilePlaysItsFirstEntryThatCanBeP
         return line.find(folder.WideFile("missing.wav") + L"\" does not exist") != std::wstring::npos;
     }));
 }
+
+TEST_F(PlaylistSerializerRegistryTest, APlaylistPlayedDirectlyStartsAtItsFirstEntryThatPlays)
+{
+    PlaybackTest::WriteFile(folder.File("text.wav"), "x");
+    PlaybackTest::WriteFile(folder.File("song.wav"), "x");
+    mkdir(folder.File("folder").c_str(), 0755);
+    Put("list.m3u", "text.wav\nfolder\nlist.m3u\nsong.wav\n");
+    Put("mirrors.xspf", "<playlist><trackList><track><location>text.wav</location><location>song.wav</location>"
+                        "</track></trackList></playlist>");
+    Put("none.pls", "File1=text.wav\nFile2=folder\n");
+    // The engine stands in: it plays song.wav only.
+    const auto playable = [&](const std::wstring& path, MetaMap&) { return path == folder.WideFile("song.wav"); };
+    const struct {
+        const char* what;
+        std::string list;
+        PlayableLocation expected;
+        std::wstring played;
+    } cases[] = {
+        {"text, a folder and the list itself are passed over", "list.m3u", PlayableLocation::FirstEntry,
+         folder.WideFile("song.wav")},
+        {"an XSPF track's other location", "mirrors.xspf", PlayableLocation::FirstEntry, folder.WideFile("song.wav")},
+        {"nothing that plays", "none.pls", PlayableLocation::NoValidEntry, folder.WideFile("none.pls")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring location = folder.WideFile(c.list);
+        EXPECT_EQ(registry.TakeFirstPlaylistEntry(location, nullptr, playable), c.expected);
+        EXPECT_EQ(location, c.played);
+    }
+}
+
+TEST_F(PlaylistSerializerRegistryTest, OtherLocationsStandBesideTheEntriesTheyBelongTo)
+{
+    const std::wstring xspf = Put("a.xspf", "<playlist><trackList><track><location>a</location><location>b</location>"
+                                            "</track><track><location>c</location></track></trackList></playlist>");
+    const std::wstring m3u = Put("a.m3u", "d\ne\n");
+    std::vector<MetaMap> entries;
+    std::vector<std::vector<std::wstring>> others;
+    PlaylistHeader header;
+    registry.ReadPlaylistFile(m3u, entries, header, nullptr, &others);
+    registry.ReadPlaylistFile(xspf, entries, header, nullptr, &others);
+    registry.ReadPlaylistFile(folder.WideFile("missing.xspf"), entries, header, nullptr, &others);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(others, (std::vector<std::vector<std::wstring>>{{}, {}, {L"b"}, {}}));
+}

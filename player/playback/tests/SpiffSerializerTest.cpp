@@ -91,6 +91,25 @@ TEST_F(SpiffReaderTest, ReadsHeaderAndEveryTrackWithALocation)
     EXPECT_EQ(ValueOf(entries[2], NAME), L"\u266B");
 }
 
+TEST_F(SpiffReaderTest, ATrackKeepsItsOtherLocationsInOrderBesideItsFirst)
+{
+    const std::vector<MetaMap>& entries = Read(
+        "<playlist><trackList xml:base=\"http://h/l/\">"
+        "<track><location></location><location>gone.mp3</location><title>T</title>"
+        "<location>http://mirror/a.mp3</location><location>b.mp3</location></track>"
+        "<track><location>one.mp3</location></track>"
+        "</trackList></playlist>");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(ValueOf(entries[0], LOCATION), L"http://h/l/gone.mp3");
+    EXPECT_EQ(ValueOf(entries[0], NAME), L"T");
+    EXPECT_EQ(ValueOf(entries[1], NAME), L"http://h/l/one.mp3");
+    EXPECT_EQ(serializer.GetOtherLocations(),
+              (std::vector<std::vector<std::wstring>>{{L"http://mirror/a.mp3", L"http://h/l/b.mp3"}, {}}));
+    // The next read starts afresh.
+    Read("<playlist><trackList><track><location>x</location></track></trackList></playlist>");
+    EXPECT_EQ(serializer.GetOtherLocations(), (std::vector<std::vector<std::wstring>>{{}}));
+}
+
 TEST_F(SpiffReaderTest, AHeaderWithoutCreatorOrTrackListStillReads)
 {
     const std::vector<MetaMap>& entries =

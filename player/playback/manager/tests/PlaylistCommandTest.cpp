@@ -168,6 +168,8 @@ TEST_F(PlaylistCommands, PladdImportsTheListAndShowsItsPage)
         Parameters parameters{{L"baseUrl", c.url}, {L"id", c.id}, {L"type", L"xspf"}};
         ASSERT_TRUE(playlists->ExecuteCommand(L"pladd", parameters)) << c.what;
         EXPECT_EQ(L"", parameters[L"returnValue"]) << c.what;
+        // The list comes in on a thread of its own; the page follows.
+        ASSERT_TRUE(PumpUntil([&] { return !events.Starting(L"ViewOnlinePlaylist").empty(); })) << c.what;
         const std::vector<std::wstring> got = events.Take();
         ASSERT_LE(5u, got.size()) << c.what;
         EXPECT_EQ(L"FocusedPlaylistChange(-3,-1)", got.front()) << c.what;
@@ -197,6 +199,7 @@ TEST_F(PlaylistCommands, AListFromTheWebKeepsOnlyItsWebLocations)
 
     Parameters parameters{{L"baseUrl", list}, {L"id", L"7"}, {L"type", L"m3u"}};
     ASSERT_TRUE(playlists->ExecuteCommand(L"pladd", parameters));
+    ASSERT_TRUE(PumpUntil([&] { return !playlists->IsImportingPlaylistFiles(); }));
     const std::vector<int> made = PlaylistsNamed(L"playlist");
     ASSERT_EQ(1u, made.size());
     // The relative entry is a web location beside the list, with the list's user.

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace Sonvia::Testing {
@@ -78,7 +81,7 @@ TEST_F(PlaylistLocationsTest, ARemotePlaylistFileIsFetchedUnderANameOfItsExtensi
     EXPECT_EQ("[playlist]\nFile1=/music/a.mp3\n", ReadTextFile(home.Path("Temp/playlist.pls")));
 }
 
-TEST_F(PlaylistLocationsTest, PlayFilePlaysAFileOrTheFirstWebEntryOfAListFromTheWebDirectly)
+TEST_F(PlaylistLocationsTest, PlayFilePlaysAFileOrTheFirstEntryOfAListThatPlaysDirectly)
 {
     const std::string song = WriteWav("first.wav", 2, 25.0);
     const std::string bytes = ReadTextFile(song);
@@ -100,6 +103,13 @@ TEST_F(PlaylistLocationsTest, PlayFilePlaysAFileOrTheFirstWebEntryOfAListFromThe
     EXPECT_FALSE(engine->IsPlaying());
     EXPECT_EQ((std::vector<std::wstring>{L"Could not find a valid entry in the playlist."}), playlistHost.messages);
     DownloadedTargets();
+
+    // A list of this machine plays from its first entry that plays, not the first file it names.
+    WriteTextFile(home.Path("files/text.wav"), "not audio\n");
+    WriteTextFile(home.Path("files/direct.m3u"), "text.wav\ndirect.m3u\nfirst.wav\n");
+    manager->PlayFile(Helpers::FromUtf8(home.Path("files/direct.m3u")), nullptr, nullptr);
+    EXPECT_TRUE(engine->IsPlaying());
+    EXPECT_EQ(25000, engine->GetTotalTime()) << "first.wav plays";
 
     const std::wstring other = Wav("other.wav", 30.0);
     manager->PlayFile(other, nullptr, nullptr);
@@ -225,7 +235,7 @@ TEST_F(PlaylistLocationsTest, ImportingAPlaylistFileMakesAPlaylistOfItsEntries)
     server.route("/list.xspf", ServeText(xspf, "application/xspf+xml"));
     StartAll();
 
-    const int id = manager->ImportPlaylistFile(Url("/list.xspf"), L"", L"http://ref.example/");
+    const int id = ImportList(Url("/list.xspf"), L"", L"http://ref.example/");
     EXPECT_EQ(L"playlist", manager->GetPlaylistName(id));
     EXPECT_EQ((std::vector<std::string>{"One|0", "Two|1", "Three|2"}), Stored(id));
     // A list from the web names no Echoverse of this machine, by its place or by its id.
@@ -239,7 +249,7 @@ TEST_F(PlaylistLocationsTest, ImportingAPlaylistFileMakesAPlaylistOfItsEntries)
     // A local file without a title is named after the file.
     const std::string local = home.Path("files/My List.xspf");
     WriteTextFile(local, xspf);
-    const int named = manager->ImportPlaylistFile(Helpers::FromUtf8(local), L"", L"");
+    const int named = ImportList(Helpers::FromUtf8(local));
     EXPECT_EQ(L"My List", manager->GetPlaylistName(named));
     EXPECT_EQ(std::to_wstring(byUuid), manager->GetItemAt(named, 0)->GetMeta(Column::SKIN_ID));
     EXPECT_EQ(std::to_wstring(byLocation), manager->GetItemAt(named, 1)->GetMeta(Column::SKIN_ID));
@@ -247,7 +257,7 @@ TEST_F(PlaylistLocationsTest, ImportingAPlaylistFileMakesAPlaylistOfItsEntries)
 
     // A failed download: the user is told, and no empty playlist is left.
     const size_t lists = Query("SELECT ID FROM PLAYLIST").size();
-    EXPECT_EQ(-1, manager->ImportPlaylistFile(Url("/missing.xspf"), L"", L""));
+    EXPECT_EQ(-1, ImportList(Url("/missing.xspf")));
     EXPECT_EQ(lists, Query("SELECT ID FROM PLAYLIST").size());
     EXPECT_EQ((std::vector<std::wstring>{L"The playlist \"" + Url("/missing.xspf") +
                                          L"\" could not be read: the file cannot be opened."}),
@@ -261,7 +271,7 @@ TEST_F(PlaylistLocationsTest, AListFromTheWebNamesOnlyWebLocations)
                                        "\n#EXTINF:-1,Secure\nHTTPS://radio.example/secure\n"
                                        "#EXTINF:5,Beside\nbeside.mp3\n"));
     StartAll();
-    const int id = manager->ImportPlaylistFile(Url("/web.m3u"), L"", L"");
+    const int id = ImportList(Url("/web.m3u"));
     ASSERT_GT(id, 0);
     EXPECT_EQ((std::vector<std::string>{"HTTPS://radio.example/secure|Secure|-1000",
                                         server.url("/beside.mp3") + "|Beside|5000"}),
@@ -277,7 +287,7 @@ TEST_F(PlaylistLocationsTest, AListsTitleForAStreamStaysUnlessTheStreamSendsOne)
     server.route("/live", serveStation(Station{}));
     server.route("/radio.m3u", ServeText("#EXTM3U\n#EXTINF:-1,Radio\nbare\n#EXTINF:-1,Station\nlive\n"));
     StartAll();
-    const int id = manager->ImportPlaylistFile(Url("/radio.m3u"), L"", L"");
+    const int id = ImportList(Url("/radio.m3u"));
     ASSERT_GT(id, 0);
     const struct {
         std::string path;
@@ -315,7 +325,7 @@ TEST_F(PlaylistLocationsTest, APlaylistFileOfEachFormatStoresItsSongsWhereTheyAr
     const std::string sub = WriteWav("lists/sub/s.wav", 2, 2.0);
     const std::string otherOne = WriteWav("other/01.wav", 2, 2.0);
     StartAll();
-    const std::string skipped = "1 entry of the playlist \"mix\" was skipped: its file does not exist.";
+    const std::string skipped = "1 entry of the playlist \"mix\" was skipped: \"missing.wav\" does not exist.";
     const struct {
         std::string file;  // under files/
         std::string text;
@@ -343,7 +353,7 @@ TEST_F(PlaylistLocationsTest, APlaylistFileOfEachFormatStoresItsSongsWhereTheyAr
         SCOPED_TRACE(c.file);
         WriteTextFile(home.Path("files/" + c.file), c.text);
         playlistHost.messages.clear();
-        const int id = manager->ImportPlaylistFile(Helpers::FromUtf8(home.Path("files/" + c.file)), L"", L"");
+        const int id = ImportList(Helpers::FromUtf8(home.Path("files/" + c.file)));
         ASSERT_GT(id, 0);
         EXPECT_EQ(c.stored, Query("SELECT SONG.LOCATION FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = SONG_ID "
                                   "WHERE PLAYLIST_ID = " + std::to_string(id) + " ORDER BY PLAY_INDEX"));
@@ -353,8 +363,9 @@ TEST_F(PlaylistLocationsTest, APlaylistFileOfEachFormatStoresItsSongsWhereTheyAr
         EXPECT_TRUE(engine->IsPlaying());
         EXPECT_EQ(Helpers::FromUtf8(c.stored[0]), engine->GetSourceName(0));
     }
-    // Titles and durations as the first list gave them (seconds kept as milliseconds).
-    EXPECT_EQ((std::vector<std::string>{spaced + "|Spaced|-1000", one + "|Intro: Overture|215000", sub + "|Sub|2000"}),
+    // Titles and durations as the first list gave them (seconds kept as
+    // milliseconds); a length it did not know (-1) is the file's.
+    EXPECT_EQ((std::vector<std::string>{spaced + "|Spaced|2000", one + "|Intro: Overture|215000", sub + "|Sub|2000"}),
               Query("SELECT LOCATION, NAME, TIME FROM SONG WHERE ID IN (SELECT SONG_ID FROM PLAYLIST_ENTRY WHERE "
                     "PLAYLIST_ID IN (SELECT MIN(ID) FROM PLAYLIST WHERE ID > 0)) ORDER BY LOCATION"));
     EXPECT_TRUE(Query("SELECT LOCATION FROM SONG WHERE LOCATION LIKE '#%' OR LOCATION LIKE '%missing%'").empty());
@@ -374,7 +385,7 @@ TEST_F(PlaylistLocationsTest, AListThatCannotBeReadIsToldAndLeavesNoPlaylist)
         {"cut.xspf", "<playlist><trackList><track><location>a.mp3</location>",
          "it is no well-formed XSPF playlist (an element that is never closed)"},
         {"gone.pls", "[playlist]\nFile1=gone.mp3\nFile2=/no/such/b.mp3\n",
-         "none of its entries can be played (2 of them name files that do not exist)"},
+         "none of its entries can be played (\"gone.mp3\" and \"/no/such/b.mp3\" do not exist)"},
     };
     const size_t lists = Query("SELECT ID FROM PLAYLIST").size();
     for (const auto& c : cases) {
@@ -382,12 +393,134 @@ TEST_F(PlaylistLocationsTest, AListThatCannotBeReadIsToldAndLeavesNoPlaylist)
         const std::string path = home.Path("files/" + c.file);
         WriteTextFile(path, c.text);
         playlistHost.messages.clear();
-        EXPECT_EQ(-1, manager->ImportPlaylistFile(Helpers::FromUtf8(path), L"", L""));
+        EXPECT_EQ(-1, ImportList(Helpers::FromUtf8(path)));
         EXPECT_EQ((std::vector<std::wstring>{Helpers::FromUtf8("The playlist \"" + path + "\" could not be read: " +
                                                                c.why + ".")}),
                   playlistHost.messages);
     }
     EXPECT_EQ(lists, Query("SELECT ID FROM PLAYLIST").size());
+}
+
+TEST_F(PlaylistLocationsTest, AListBringsInOnlySongsTheEnginePlaysAndNamesWhatItLeftOut)
+{
+    fs::create_directories(home.Path("files/lists/folder"));
+    const std::string good = WriteWav("lists/good.wav", 2, 2.0);
+    const std::string tagged = WriteTaggedMp3("lists/tagged.mp3", "Tag Title", "Tag Artist", "Tag Album");
+    const std::string closed = WriteWav("lists/closed.wav", 2, 2.0);
+    chmod(closed.c_str(), 0);
+    WriteTextFile(home.Path("files/lists/notes.txt"), "a text, not a song\n");
+    WriteTextFile(home.Path("files/lists/pic.jpg"), std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + "pixels");
+    std::string noise;
+    for (unsigned n = 1; noise.size() < 20000; n = n * 1103515245u + 12345u)
+        noise += static_cast<char>(n >> 16);
+    WriteTextFile(home.Path("files/lists/random.mp3"), noise);
+    WriteTextFile(home.Path("files/lists/empty.wav"), "");
+    ASSERT_EQ(0, mkfifo(home.Path("files/lists/pipe.mp3").c_str(), 0600));
+    // No title for the tagged song: its tags name it.
+    WriteTextFile(home.Path("files/lists/mix.m3u"), "mix.m3u\nnotes.txt\npic.jpg\nrandom.mp3\nempty.wav\npipe.mp3\n"
+                                                    "closed.wav\nfolder\nmissing.wav\ngood.wav\ntagged.mp3\ngood.wav\n");
+    StartAll();
+    const size_t songsBefore = Query("SELECT ID FROM SONG").size();
+
+    const int id = ImportList(Helpers::FromUtf8(home.Path("files/lists/mix.m3u")));
+    ASSERT_GT(id, 0);
+    // Root reads every file, so for root the closed one plays.
+    const bool root = geteuid() == 0;
+    std::vector<std::string> stored{good, tagged, good};
+    if (root)
+        stored.insert(stored.begin(), closed);
+    EXPECT_EQ(stored, Query("SELECT SONG.LOCATION FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = SONG_ID "
+                            "WHERE PLAYLIST_ID = " + std::to_string(id) + " ORDER BY PLAY_INDEX"));
+    EXPECT_EQ(songsBefore + stored.size() - 1, Query("SELECT ID FROM SONG").size()) << "one song per file";
+    EXPECT_EQ((std::vector<std::string>{tagged + "|Tag Title|Tag Artist|1000|2"}),
+              Query("SELECT SONG.LOCATION, SONG.NAME, ARTIST.NAME, TIME, CHANNELS FROM SONG "
+                    "JOIN ARTIST ON ARTIST.ID = ARTIST_ID WHERE LOCATION LIKE '%tagged%'"));
+    EXPECT_EQ((std::vector<std::wstring>{Helpers::FromUtf8(
+                  std::to_string(root ? 8 : 9) + " entries of the playlist \"mix\" were skipped:\n"
+                  "\"missing.wav\" does not exist.\n\"folder\" is a folder.\n"
+                  "\"mix.m3u\", \"notes.txt\", \"pic.jpg\" and " + (root ? "3" : "4") +
+                  " more are no songs that SONVIA can play.")}),
+              playlistHost.messages);
+
+    // The new playlist plays from its first entry.
+    manager->PlayEntry(id, 0, true);
+    EXPECT_TRUE(engine->IsPlaying());
+    EXPECT_EQ(Helpers::FromUtf8(stored[0]), engine->GetSourceName(0));
+
+    // Nothing that plays: the user is told why each entry was left out.
+    WriteTextFile(home.Path("files/lists/bad.pls"), "[playlist]\nFile1=notes.txt\nFile2=folder\n");
+    playlistHost.messages.clear();
+    EXPECT_EQ(-1, ImportList(Helpers::FromUtf8(home.Path("files/lists/bad.pls"))));
+    EXPECT_EQ((std::vector<std::wstring>{Helpers::FromUtf8(
+                  "The playlist \"" + home.Path("files/lists/bad.pls") + "\" could not be read: none of its entries "
+                  "can be played (\"folder\" is a folder; \"notes.txt\" is no song that SONVIA can play).")}),
+              playlistHost.messages);
+}
+
+TEST_F(PlaylistLocationsTest, AnXspfTrackComesInFromItsFirstLocationThatCanBeHad)
+{
+    fs::create_directories(home.Path("files/lists"));
+    const std::string second = WriteWav("second.wav", 2, 2.0);
+    const std::string only = WriteWav("lists/only.wav", 2, 2.0);
+    WriteTextFile(home.Path("files/lists/mirrors.xspf"),
+                  "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList>"
+                  "<track><location>gone.wav</location><location>../second.wav</location><title>Two</title></track>"
+                  "<track><location>only.wav</location><location>../second.wav</location></track>"
+                  "</trackList></playlist>");
+    StartAll();
+
+    const int id = ImportList(Helpers::FromUtf8(home.Path("files/lists/mirrors.xspf")));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ((std::vector<std::string>{second + "|Two", only + "|only"}),
+              Query("SELECT SONG.LOCATION, SONG.NAME FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = SONG_ID "
+                    "WHERE PLAYLIST_ID = " + std::to_string(id) + " ORDER BY PLAY_INDEX"));
+    EXPECT_TRUE(playlistHost.messages.empty());
+    // Shared again, the track has the one location that was taken; local files are not shared at all.
+    EXPECT_TRUE(Query("SELECT LOCATION FROM SONG WHERE LOCATION LIKE '%gone%'").empty());
+}
+
+TEST_F(PlaylistLocationsTest, AListComesInWhileTheGuiThreadGoesOnAndAllAtOnce)
+{
+    fs::create_directories(home.Path("files/lists"));
+    std::string text;
+    for (int n = 0; n < 40; ++n) {
+        WriteWav("lists/" + std::to_string(n) + ".wav", 1, 0.1);
+        text += std::to_string(n) + ".wav\n";
+    }
+    for (int round = 0; round < 5; ++round)
+        text += text;
+    WriteTextFile(home.Path("files/lists/long.m3u"), text);
+    StartAll();
+    QueueEventLog log(*manager);
+    const size_t lists = Query("SELECT ID FROM PLAYLIST").size();
+
+    bool done = false;
+    int made = 0;
+    manager->ImportPlaylistFile(Helpers::FromUtf8(home.Path("files/lists/long.m3u")), L"", L"", [&](int playlistId) {
+        made = playlistId;
+        done = true;
+    });
+    // Nothing waited for the list: it comes in once this thread runs the import's calls.
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(manager->IsImportingPlaylistFiles());
+    EXPECT_TRUE(log.Entries().empty());
+    ASSERT_TRUE(PumpUntil([&] { return done; }));
+    EXPECT_FALSE(manager->IsImportingPlaylistFiles());
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(1280, manager->GetPlaylist(made)->GetItemCount());
+    EXPECT_EQ((std::vector<std::wstring>{Queue(L"UpdatePlaylist", made, -1), Queue(L"UpdatePlaylist", -2, -1),
+                                         Queue(L"PlaylistListChange", made, -1)}),
+              log.Take());
+    EXPECT_EQ(lists + 1, Query("SELECT ID FROM PLAYLIST").size());
+    EXPECT_EQ((std::vector<std::wstring>{L"push:Importing \"long\"", L"clear:1"}), playlistHost.statusCalls);
+
+    // A close while a list comes in ends it: no playlist is left half made.
+    manager->ImportPlaylistFile(Helpers::FromUtf8(home.Path("files/lists/long.m3u")), L"", L"");
+    manager->Close();
+    const std::vector<std::string> counts =
+        Query("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID > " + std::to_string(made) +
+              " GROUP BY PLAYLIST_ID");
+    EXPECT_TRUE(counts.empty() || counts == std::vector<std::string>{"1280"});
 }
 
 TEST_F(PlaylistLocationsTest, AFileGivenToTheProgramIsOpenedAsAPlaylistOrASong)
@@ -402,6 +535,7 @@ TEST_F(PlaylistLocationsTest, AFileGivenToTheProgramIsOpenedAsAPlaylistOrASong)
 
     // A playlist file: a new playlist, shown in the library and played from its first entry.
     EXPECT_TRUE(manager->OpenLocation(Helpers::FromUtf8(FileUri(home.Path("files/lists/mix.m3u")))));
+    ASSERT_TRUE(WaitForListImports());
     const int id = manager->GetActivePlaylistId();
     EXPECT_GT(id, 0);
     EXPECT_EQ(L"mix", manager->GetPlaylistName(id));
@@ -430,12 +564,36 @@ TEST_F(PlaylistLocationsTest, AFileGivenToTheProgramIsOpenedAsAPlaylistOrASong)
     EXPECT_EQ(librarySongs + 2, Query("SELECT ID FROM SONG").size());
     EXPECT_EQ(Helpers::FromUtf8(song), engine->GetSourceName(0));
 
+    // A folder is told as a folder, also one named like a list.
+    fs::create_directories(home.Path("files/folder.m3u"));
+    const std::wstring folders[] = {Helpers::FromUtf8(home.Path("files/lists")),
+                                    Helpers::FromUtf8(home.Path("files/folder.m3u"))};
+    playlistHost.messages.clear();
+    for (const std::wstring& folder : folders)
+        EXPECT_TRUE(manager->OpenLocation(folder));
+    EXPECT_EQ((std::vector<std::wstring>{L"\"" + folders[0] + L"\" is a folder, not a song or a playlist file.",
+                                         L"\"" + folders[1] + L"\" is a folder, not a song or a playlist file."}),
+              playlistHost.messages);
+
+    // Opened one after the other, a list and a song come in that order: the
+    // song joins the list's playlist and plays last.
+    WriteTextFile(home.Path("files/lists/again.m3u"), "first.wav\n");
+    EXPECT_TRUE(manager->OpenLocation(Helpers::FromUtf8(home.Path("files/lists/again.m3u"))));
+    EXPECT_TRUE(manager->OpenLocation(Helpers::FromUtf8(song)));
+    ASSERT_TRUE(WaitForListImports());
+    const int again = manager->GetActivePlaylistId();
+    EXPECT_EQ(L"again", manager->GetPlaylistName(again));
+    EXPECT_EQ((std::vector<std::wstring>{L"first", L"song"}), Names(again));
+    EXPECT_EQ(1, manager->GetCurrentIndex());
+    EXPECT_EQ(Helpers::FromUtf8(song), engine->GetSourceName(0));
+    playlistHost.messages.clear();
+
     // Web songs, packages and links are the command manager's.
     EXPECT_FALSE(manager->OpenLocation(Url("/song.mp3")));
     EXPECT_FALSE(manager->OpenLocation(L"sns://127.0.0.1/skins/a.sns"));
     EXPECT_FALSE(manager->OpenLocation(L"sns://127.0.0.1/lists/mix.m3u"));
     EXPECT_FALSE(manager->OpenLocation(Helpers::FromUtf8(home.Path("files/a.sns"))));
-    EXPECT_EQ(2u, playlistHost.messages.size());
+    EXPECT_TRUE(playlistHost.messages.empty());
 }
 
 TEST_F(PlaylistLocationsTest, SharingWritesAnXspfFileIntoTheTemporaryFolderAndQueuesIt)

@@ -76,6 +76,12 @@ void TestPlaylistHost::ClearStatus(int index)
     statusCalls.push_back(L"clear:" + std::to_wstring(index));
 }
 
+void TestPlaylistHost::RunPendingCalls()
+{
+    if (marshaller != nullptr)
+        marshaller->RunPending();
+}
+
 void TestPlaylistHost::AddSkin(const std::wstring& path, const std::wstring&)
 {
     skinCalls.push_back(L"add:" + path);
@@ -202,6 +208,7 @@ PlaylistManagerTest::PlaylistManagerTest()
 
     playlistHost.library = library.get();
     playlistHost.engine = engine.get();
+    playlistHost.marshaller = &marshaller;
     playlistHost.tempFolder = Helpers::FromUtf8(home.Path("Temp"));
     manager = std::make_unique<Services::PlaylistManager>(playlistHost);
 }
@@ -223,6 +230,23 @@ void PlaylistManagerTest::StartAll()
 {
     Start();
     manager->Initialize();
+}
+
+int PlaylistManagerTest::ImportList(const std::wstring& location, const std::wstring& extension,
+                                    const std::wstring& referrer)
+{
+    bool done = false;
+    int made = -1;
+    manager->ImportPlaylistFile(location, extension, referrer, [&](int id) {
+        made = id;
+        done = true;
+    });
+    return PumpUntil([&] { return done; }) ? made : -1;
+}
+
+bool PlaylistManagerTest::WaitForListImports()
+{
+    return PumpUntil([this] { return !manager->IsImportingPlaylistFiles(); });
 }
 
 std::wstring PlaylistManagerTest::Wav(const std::string& name, double seconds)

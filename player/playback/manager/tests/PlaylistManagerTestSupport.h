@@ -34,6 +34,8 @@ public:
     void ShowTask(int taskId) override { tasks.push_back(taskId); }
     int PushStatus(const std::wstring& text) override;
     void ClearStatus(int index) override;
+    // The test's marshaller, whose thread plays the GUI thread.
+    void RunPendingCalls() override;
 
     API::IEvent* GetSkinRemovedEvent() override { return &SkinRemoved; }
     std::wstring GetSkinForUnmatchedSong() override;
@@ -63,6 +65,7 @@ public:
 
     Services::Library* library = nullptr;
     Services::Engine* engine = nullptr;
+    Helpers::QueuedEventMarshaller* marshaller = nullptr;
     std::wstring tempFolder;
 
     std::vector<std::wstring> messages;
@@ -134,6 +137,13 @@ protected:
     // Rows of a query through a connection of its own, each row's fields joined by "|".
     std::vector<std::string> Query(const std::string& sql);
     void Exec(const std::string& sql);
+
+    // ImportPlaylistFile, this thread playing the GUI thread until the
+    // playlist is made; its id, or -1 (also when it takes over 20 s).
+    int ImportList(const std::wstring& location, const std::wstring& extension = L"",
+                   const std::wstring& referrer = L"");
+    // Runs the GUI thread's part until no playlist file is coming in.
+    bool WaitForListImports();
 
     // The song names of the playlist's cached entries, in order.
     std::vector<std::wstring> Names(int playlistId);

@@ -298,6 +298,31 @@ TEST_F(PlaylistPlayingTest, AFileThatFailsWhileMovingOnIsPassedOverButAUserReque
 
     EXPECT_THROW(manager->PlayEntry(5, 1, false), Services::AudioException);
     EXPECT_EQ(1, manager->GetCurrentIndex());
+    // Picked by the user and failing again, it stays marked, as a failed stream does.
+    EXPECT_FALSE(manager->GetItemAt(5, 1)->IsAvailable());
+}
+
+TEST_F(PlaylistPlayingTest, AFileTheUserPicksThatFailsIsPassedOverAfterwards)
+{
+    Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
+    const std::wstring first = Wav("first.wav", 30.0);
+    std::ofstream(home.Path("files/broken.wav")) << "not audio";
+    const std::wstring broken = Helpers::FromUtf8(home.Path("files/broken.wav"));
+    const std::wstring last = Wav("last.wav", 30.0);
+    for (const std::wstring& location : {first, broken, last})
+        AppendEntry(5, AddSong(location, {{API::NAME, location}}));
+    StartAll();
+
+    QueueEventLog log(*manager);
+    EXPECT_THROW(manager->PlayEntry(5, 1, false), Services::AudioException);
+    EXPECT_FALSE(manager->GetItemAt(5, 1)->IsAvailable());
+    const std::vector<std::wstring> events = log.Take();
+    EXPECT_EQ(Queue(L"UpdatePlaylistItem", 5, 1), events.back());
+
+    manager->PlayEntry(5, 0, false);
+    manager->Next();
+    EXPECT_EQ(2, manager->GetCurrentIndex());
+    EXPECT_EQ(last, Playing());
 }
 
 TEST_F(PlaylistPlayingTest, AnEchoverseThatCannotLoadIsClearedAndOneGoneForGoodRemoved)

@@ -1,7 +1,9 @@
 // The whole program under a private X server, started the way a user opens
 // a playlist file with it ("Sonvia list.m3u" in the list's folder, or the
 // address of a list on a server on 127.0.0.1): the list becomes a playlist
-// of the songs it names, stored where they are, and its first song plays.
+// of the songs it names, stored where they are, and its first song plays;
+// what it names that is no song is left out and named; a long list comes in
+// while the window goes on; a folder is told as a folder.
 #include "ChildProgram.h"
 #include "ProgramHome.h"
 #include "ProgramTestMain.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,13 +51,29 @@ private:
     fs::path mBefore;
 };
 
-// A home whose program plays on the "Null" device.
-void PlayOnNullDevice(const ProgramHome& home)
+// The program's options: the Null output device.
+void WriteOptions(const ProgramHome& home)
 {
     fs::create_directories(home.Settings());
     std::ofstream(home.Settings() / "options.xml")
         << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
            "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+}
+
+// A box of the program showed the text (one of several lines, which the
+// notes keep as lines of their own).
+bool HasDialog(const ProgramOutcome& outcome, const std::string& text)
+{
+    std::string notes;
+    for (const std::string& note : outcome.notes)
+        notes += note + "\n";
+    for (size_t at = notes.find(text); at != std::string::npos; at = notes.find(text, at + 1)) {
+        const size_t line = notes.rfind('\n', at);
+        const size_t start = line == std::string::npos ? 0 : line + 1;
+        if (notes.compare(start, 7, "dialog ") == 0)
+            return true;
+    }
+    return false;
 }
 
 std::string WriteSong(const fs::path& path, double seconds)
@@ -89,10 +108,7 @@ std::vector<std::string> Rows(const fs::path& database, const char* sql)
 TEST(PlaylistFileProgram, AnExtendedM3uGivenToTheProgramIsImportedWithItsSongsWhereTheyAreAndPlays)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    fs::create_directories(home.Settings());
-    std::ofstream(home.Settings() / "options.xml")
-        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
-           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+    WriteOptions(home);
     const fs::path folder = home.Root() / "music" / "evening";
     fs::create_directories(folder);
     const auto signal = sonvia::input::test::MakeSignal(20 * 44100, 2);
@@ -127,12 +143,8 @@ TEST(PlaylistFileProgram, AnExtendedM3uGivenToTheProgramIsImportedWithItsSongsWh
     EXPECT_TRUE(outcome.HasNote("ok the list's first song plays")) << outcome.Describe();
     EXPECT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
-    const std::string skipped = "1 entry of the playlist \"list\" was skipped: its file does not exist.";
-    EXPECT_TRUE(std::any_of(outcome.notes.begin(), outcome.notes.end(),
-                            [&](const std::string& note) {
-                                return note.rfind("dialog ", 0) == 0 && note.find(skipped) != std::string::npos;
-                            }))
-        << outcome.Describe();
+    const std::string skipped = "1 entry of the playlist \"list\" was skipped: \"missing.mp3\" does not exist.";
+    EXPECT_TRUE(HasDialog(outcome, skipped)) << outcome.Describe();
     EXPECT_FALSE(outcome.HasNoteStartingWith("dialog Import Music")) << "the list filled the library";
     // The entry left out is in the log, by the path it was looked for at.
     EXPECT_NE(std::string::npos,
@@ -149,12 +161,101 @@ TEST(PlaylistFileProgram, AnExtendedM3uGivenToTheProgramIsImportedWithItsSongsWh
                              "WHERE PLAYLIST_ID > 0 ORDER BY PLAY_INDEX"));
 }
 
+TEST(PlaylistFileProgram, AListBringsInOnlyWhatPlaysNamesTheRestAndLeavesTheWindowFreeMeanwhile)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    WriteOptions(home);
+    const fs::path folder = home.Root() / "music" / "long";
+    fs::create_directories(folder / "folder");
+    static std::string first;
+    first = (folder / "00.wav").string();
+    const auto signal = sonvia::input::test::MakeSignal(4410, 2);
+    std::string songs;
+    for (int n = 0; n < 30; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%02d.wav", n);
+        ASSERT_EQ("", sonvia::input::test::WriteWav((folder / name).string(), signal, 2, 44100));
+        songs += std::string(name) + "\n";
+    }
+    std::ofstream(folder / "notes.txt") << "a text, not a song\n";
+    std::ofstream(folder / "random.mp3") << std::string(4000, '\x5A');
+    std::ofstream(folder / "empty.wav");
+    // Bad entries before the first song; then the songs, again and again.
+    std::string list = "long.m3u\nnotes.txt\nrandom.mp3\nempty.wav\nfolder\n";
+    for (int round = 0; round < 100; ++round)
+        list += songs;
+    std::ofstream(folder / "long.m3u") << list;
+
+    ProgramScript script;
+    script
+        // Checked at the window's idle time: the window takes its turns before the list is in.
+        .WaitFor("the window goes on while the list comes in",
+                 [](SonviaApp& app) {
+                     Sonvia::Services::PlaylistManager& playlists = *Sonvia::CoreImp::Get().GetPlaylistManager();
+                     return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted() &&
+                            playlists.FindPlaylistIdByName(L"long") == -1;
+                 },
+                 30000)
+        .WaitFor("the list's first song plays",
+                 [](SonviaApp&) {
+                     Sonvia::Services::PlaylistManager& playlists = *Sonvia::CoreImp::Get().GetPlaylistManager();
+                     Sonvia::Services::Engine& engine = *Sonvia::CoreImp::Get().GetEngine();
+                     const int active = playlists.GetActivePlaylistId();
+                     return active > 0 && playlists.GetPlaylistName(active) == L"long" &&
+                            playlists.GetCurrentIndex() == 0 && engine.IsPlaying() &&
+                            engine.GetSourceName(0) == Sonvia::Helpers::FromUtf8(first);
+                 },
+                 120000)
+        .Close();
+    ProgramOutcome outcome;
+    {
+        InFolder started(folder);
+        outcome = ChildProgram(home, script, {"long.m3u"}).Run(240000);
+    }
+    EXPECT_TRUE(outcome.HasNote("ok the window goes on while the list comes in")) << outcome.Describe();
+    EXPECT_TRUE(outcome.HasNote("ok the list's first song plays")) << outcome.Describe();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_TRUE(HasDialog(outcome, "5 entries of the playlist \"long\" were skipped:\n\"folder\" is a folder.\n"
+                                   "\"long.m3u\", \"notes.txt\", \"random.mp3\" and 1 more are no songs that SONVIA "
+                                   "can play."))
+        << outcome.Describe();
+
+    const fs::path database = home.UserData() / "SONVIA.db";
+    EXPECT_EQ((std::vector<std::string>{"30"}), Rows(database, "SELECT COUNT(*) FROM SONG"));
+    EXPECT_EQ((std::vector<std::string>{"3000"}),
+              Rows(database, "SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID > 0"));
+    EXPECT_EQ((std::vector<std::string>{}),
+              Rows(database, "SELECT LOCATION FROM SONG WHERE LOCATION NOT LIKE '%.wav' OR LOCATION LIKE '%empty%'"));
+}
+
+TEST(PlaylistFileProgram, AFolderGivenToTheProgramIsToldAsAFolder)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    WriteOptions(home);
+    const fs::path folder = home.Root() / "music";
+    fs::create_directories(folder);
+
+    ProgramScript script;
+    script
+        .WaitFor("the window is up",
+                 [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted(); },
+                 30000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script, {folder.string()}).Run(120000);
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_TRUE(HasDialog(outcome, "\"" + folder.string() + "\" is a folder, not a song or a playlist file."))
+        << outcome.Describe();
+    EXPECT_FALSE(HasDialog(outcome, "cannot be found")) << outcome.Describe();
+}
+
 // A list without "#EXTM3U" as other players write them: its '#' lines are
 // comments and titles, never files to look for.
 TEST(PlaylistFileProgram, APlainM3uWithCommentsAndTitlesIsImportedWithoutAFalseSkippedBox)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    PlayOnNullDevice(home);
+    WriteOptions(home);
     const fs::path folder = home.Root() / "music";
     fs::create_directories(folder);
     static std::string first;
@@ -198,7 +299,7 @@ TEST(PlaylistFileProgram, APlainM3uWithCommentsAndTitlesIsImportedWithoutAFalseS
 TEST(PlaylistFileProgram, AListFromTheWebKeepsItsTitlesAndStaysOnTheWebAndTheLogStaysClean)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    PlayOnNullDevice(home);
+    WriteOptions(home);
     fs::create_directories(home.Root() / "music");
     const std::string mine = WriteSong(home.Root() / "music" / "mine.wav", 3);
     std::ifstream song(WriteSong(home.Root() / "music" / "served.wav", 20), std::ios::binary);
