@@ -6,6 +6,7 @@
 #include "core/IServiceCatalog.h"
 #include "errors/Exception.h"
 #include "errors/SkinException.h"
+#include "helpers/AsciiCase.h"
 #include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 #include "helpers/Version.h"
@@ -91,15 +92,6 @@ std::wstring ExtensionOf(const std::wstring& location)
     const std::wstring name = slash == std::wstring::npos ? location : location.substr(slash + 1);
     const size_t dot = name.find_last_of(L'.');
     return dot == std::wstring::npos || dot == 0 ? std::wstring() : name.substr(dot + 1);
-}
-
-std::wstring Lowered(std::wstring text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return text;
 }
 
 void Tell(const std::wstring& text)
@@ -394,7 +386,7 @@ std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFla
     const std::wstring extension = ExtensionOf(baseUrl);
     ICommandHost* host = Host();
     if (origin == Origin::User && scheme == 0 && host != nullptr && IsFile(text)) {
-        const std::wstring kind = Lowered(extension);
+        const std::wstring kind = Helpers::AsciiLowered(extension);
         if (kind == L"sns" || kind == L"sna")
             return OpenPackageFile(text, kind == L"sns", *host);
     }

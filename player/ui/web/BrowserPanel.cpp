@@ -1,5 +1,7 @@
 #include "BrowserPanel.h"
 
+#include "helpers/AsciiCase.h"
+
 #include "BrowserControl.h"
 #include "INavigationFilterHost.h"
 #include "NavigateRule.h"
@@ -56,15 +58,6 @@ std::wstring AppSetting(const std::wstring& key)
     Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
     return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(key)
                                     : std::wstring();
-}
-
-std::wstring Lowered(std::wstring text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return text;
 }
 
 bool IsEmptyFile(const std::wstring& path)
@@ -384,7 +377,7 @@ bool BrowserPanel::IsLocalPage()
 {
     if (m_browser == nullptr)
         return false;
-    const std::wstring scheme = Lowered(Services::PathManager::GetScheme(m_browser->GetCurrentURL()));
+    const std::wstring scheme = Helpers::AsciiLowered(Services::PathManager::GetScheme(m_browser->GetCurrentURL()));
     return scheme == L"file" || scheme == L"res";
 }
 

@@ -21,6 +21,7 @@
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "gui/WindowHelpers.h"
+#include "helpers/AsciiCase.h"
 #include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
@@ -57,15 +58,6 @@ std::wstring AppSetting(const std::wstring& key)
     Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
     return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(key)
                                     : std::wstring();
-}
-
-std::wstring Lowered(std::wstring text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return text;
 }
 
 bool IsOnline()
@@ -395,7 +387,7 @@ bool NavigationPanel::BeforeNavigate(std::wstring& url)
         return false;
     }
     const std::wstring current = m_browser != nullptr ? m_browser->GetCurrentURL() : std::wstring();
-    m_samePage = current == url || Lowered(scheme) == L"javascript";
+    m_samePage = current == url || Helpers::AsciiLowered(scheme) == L"javascript";
     if (!m_samePage) {
         m_foundMusicPane->ResetStatus();
         ShowMusic(false);

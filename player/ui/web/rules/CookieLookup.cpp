@@ -2,20 +2,12 @@
 
 #include "AddressRule.h"
 
+#include "helpers/AsciiCase.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 
 namespace Sonvia::Web {
 namespace {
-
-std::string Lowered(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 std::string HostOf(const std::string& authority)
 {
@@ -33,7 +25,7 @@ std::string HostOf(const std::string& authority)
 
 bool DomainMatches(const std::string& host, const std::string& domain)
 {
-    const std::string wanted = Lowered(domain);
+    const std::string wanted = Helpers::AsciiLowered(domain);
     if (wanted.empty())
         return false;
     if (wanted[0] != '.')
@@ -56,7 +48,7 @@ bool PathMatches(const std::string& requestPath, const std::string& cookiePath)
 
 bool NameEquals(const std::string& a, const std::string& b)
 {
-    return Lowered(a) == Lowered(b);
+    return Helpers::AsciiLowered(a) == Helpers::AsciiLowered(b);
 }
 
 }  // namespace
@@ -66,12 +58,12 @@ bool CookieLookup::Matches(const StoredCookie& cookie, const std::string& url, s
     const Helpers::UriParts parts = Helpers::UriParts::Parse(url);
     if (!parts.hasScheme || !parts.hasAuthority)
         return false;
-    const std::string host = Lowered(HostOf(parts.authority));
+    const std::string host = Helpers::AsciiLowered(HostOf(parts.authority));
     if (host.empty() || !DomainMatches(host, cookie.domain))
         return false;
     if (!PathMatches(parts.path, cookie.path))
         return false;
-    if (cookie.secure && Lowered(parts.scheme) != "https")
+    if (cookie.secure && Helpers::AsciiLowered(parts.scheme) != "https")
         return false;
     return !cookie.expires || *cookie.expires > now;
 }

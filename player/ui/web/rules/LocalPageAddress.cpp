@@ -2,6 +2,7 @@
 
 #include "AddressRule.h"
 
+#include "helpers/AsciiCase.h"
 #include "helpers/Utf8Text.h"
 
 #include <filesystem>
@@ -9,15 +10,6 @@
 
 namespace Sonvia::Web {
 namespace {
-
-std::wstring Lowered(std::wstring text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return text;
-}
 
 std::wstring FileAddress(const std::wstring& path)
 {
@@ -56,9 +48,9 @@ bool LocalPageAddress::Contains(const std::wstring& url, const std::wstring& pag
 {
     if (pagePath.empty())
         return false;
-    const std::wstring lowered = Lowered(url);
+    const std::wstring lowered = Helpers::AsciiLowered(url);
     for (const std::wstring& form : Forms(pagePath)) {
-        if (lowered.find(Lowered(form)) != std::wstring::npos)
+        if (lowered.find(Helpers::AsciiLowered(form)) != std::wstring::npos)
             return true;
     }
     return false;
@@ -66,7 +58,7 @@ bool LocalPageAddress::Contains(const std::wstring& url, const std::wstring& pag
 
 bool LocalPageAddress::SameText(const std::wstring& a, const std::wstring& b)
 {
-    return !a.empty() && Lowered(a) == Lowered(b);
+    return !a.empty() && Helpers::AsciiLowered(a) == Helpers::AsciiLowered(b);
 }
 
 }  // namespace Sonvia::Web

@@ -2,6 +2,7 @@
 
 #include "NavigationGate.h"
 
+#include "helpers/AsciiCase.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 
@@ -10,15 +11,6 @@
 
 namespace Sonvia::Web {
 namespace {
-
-std::string Lowered(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 // Addresses whose load WebKit answers with a response.
 bool IsFetched(const std::string& scheme)
@@ -68,7 +60,7 @@ std::string MainFrameNavigations::Comparable(const std::wstring& url)
     std::string path = WithoutDotFolders(Helpers::PercentDecode(parts.path));
     if (path.empty())
         path = "/";
-    return Lowered(parts.scheme) + "://" + Lowered(parts.authority) + path + (parts.hasQuery ? "?" + parts.query : "") +
+    return Helpers::AsciiLowered(parts.scheme) + "://" + Helpers::AsciiLowered(parts.authority) + path + (parts.hasQuery ? "?" + parts.query : "") +
            (parts.hasFragment ? "#" + parts.fragment : "");
 }
 
@@ -85,7 +77,7 @@ MainFrameNavigations::Step MainFrameNavigations::OnAction(int type, const std::w
     if (type != NavigationGate::Other)
         return Step::DecideNow;
     const Helpers::UriParts parts = Helpers::UriParts::Parse(Helpers::ToUtf8(url));
-    const std::string scheme = parts.hasScheme ? Lowered(parts.scheme) : std::string();
+    const std::string scheme = parts.hasScheme ? Helpers::AsciiLowered(parts.scheme) : std::string();
     if (scheme == "about")
         return Step::Pass;
     const auto program = std::find(mProgramLoads.begin(), mProgramLoads.end(), Comparable(url));

@@ -3,6 +3,7 @@
 #include "INavigationFilterHost.h"
 #include "PageAddress.h"
 
+#include "helpers/AsciiCase.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 #include "services/CommandManager.h"
@@ -10,15 +11,6 @@
 
 namespace Sonvia::Web {
 namespace {
-
-std::wstring Lowered(std::wstring text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return text;
-}
 
 bool EndsWith(const std::wstring& text, const std::wstring& end)
 {
@@ -81,14 +73,14 @@ bool CommandOrPackageLink(std::wstring& url, const std::wstring& ext, INavigatio
     BusyScope busy(host);
     int scheme = 0;
     const std::wstring result = host.ExecuteUrl(url, &scheme);
-    if (scheme != 0 && Lowered(ext) == L"sns" && !result.empty())
+    if (scheme != 0 && Helpers::AsciiLowered(ext) == L"sns" && !result.empty())
         host.ShowHomePage(host.Setting(L"SkinUrl") + L"S" + EscapeSegment(BaseName(result)));
     return false;
 }
 
 bool IsPictureOrMovie(const std::wstring& ext)
 {
-    const std::wstring lowered = Lowered(ext);
+    const std::wstring lowered = Helpers::AsciiLowered(ext);
     for (const wchar_t* kind : {L"png", L"jpg", L"gif", L"swf"}) {
         if (lowered == kind)
             return true;
@@ -107,7 +99,7 @@ bool VideoLink(std::wstring& url, INavigationFilterHost& host)
         std::wstring videoSite = host.Setting(L"VideoHost");
         if (videoSite.empty())
             videoSite = NavigationFilter::DefaultVideoHost;
-        notVideoSite = Lowered(PageAddress::Host(referrer)) != Lowered(videoSite);
+        notVideoSite = Helpers::AsciiLowered(PageAddress::Host(referrer)) != Helpers::AsciiLowered(videoSite);
     }
     const size_t marker = url.find(L"sntype=");
     if (marker != std::wstring::npos)
@@ -122,12 +114,12 @@ bool VideoLink(std::wstring& url, INavigationFilterHost& host)
 bool NavigationFilter::IsServiceHost(const std::wstring& host, const std::wstring& serviceHost,
                                      const std::wstring& serviceDomain)
 {
-    const std::wstring name = Lowered(host);
+    const std::wstring name = Helpers::AsciiLowered(host);
     if (name.empty())
         return false;
-    if (!serviceHost.empty() && name == Lowered(serviceHost))
+    if (!serviceHost.empty() && name == Helpers::AsciiLowered(serviceHost))
         return true;
-    const std::wstring domain = Lowered(serviceDomain);
+    const std::wstring domain = Helpers::AsciiLowered(serviceDomain);
     if (domain.empty())
         return false;
     return name == domain || EndsWith(name, L"." + domain);
@@ -142,7 +134,7 @@ bool NavigationFilter::BeforeNavigate(std::wstring& url, bool& filterArmed, INav
     host.TakeFocus();
 
     std::wstring ext = PageAddress::Extension(url);
-    if (url.compare(0, 6, L"sns://") == 0 || Lowered(ext) == L"sns")
+    if (url.compare(0, 6, L"sns://") == 0 || Helpers::AsciiLowered(ext) == L"sns")
         return CommandOrPackageLink(url, ext, host);
 
     const Helpers::UriParts parts = Helpers::UriParts::Parse(Helpers::ToUtf8(url));
@@ -150,7 +142,7 @@ bool NavigationFilter::BeforeNavigate(std::wstring& url, bool& filterArmed, INav
     std::wstring scheme = Helpers::FromUtf8(parts.scheme);
     if (parts.hasScheme && !uriHost.empty() && Services::PathManager::IsRemote(url, scheme) && !parts.path.empty())
         ext = PageAddress::Extension(Helpers::FromUtf8(parts.path));
-    const std::wstring linkHost = Lowered(uriHost);
+    const std::wstring linkHost = Helpers::AsciiLowered(uriHost);
 
     if (host.IsMediaHost(linkHost) && IsPictureOrMovie(ext)) {
         BusyScope busy(host);
@@ -161,7 +153,7 @@ bool NavigationFilter::BeforeNavigate(std::wstring& url, bool& filterArmed, INav
         return false;
     }
 
-    if (Lowered(ext) == L"flv" || url.find(L"sntype=.flv") != std::wstring::npos)
+    if (Helpers::AsciiLowered(ext) == L"flv" || url.find(L"sntype=.flv") != std::wstring::npos)
         return VideoLink(url, host);
 
     if (url.size() > 7 && EndsWith(url, L"#Upload")) {

@@ -2,6 +2,7 @@
 
 #include "PageAddress.h"
 
+#include "helpers/AsciiCase.h"
 #include "helpers/LogText.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
@@ -12,19 +13,10 @@
 namespace Sonvia::Web {
 namespace {
 
-std::wstring Lowered(std::wstring text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return text;
-}
-
 bool ListedIgnoringCase(const std::vector<std::wstring>& list, const std::wstring& text)
 {
-    const std::wstring lowered = Lowered(text);
-    return std::any_of(list.begin(), list.end(), [&](const std::wstring& item) { return Lowered(item) == lowered; });
+    const std::wstring lowered = Helpers::AsciiLowered(text);
+    return std::any_of(list.begin(), list.end(), [&](const std::wstring& item) { return Helpers::AsciiLowered(item) == lowered; });
 }
 
 }  // namespace
@@ -59,7 +51,7 @@ std::wstring PageLinks::IconUrl(const std::vector<std::pair<std::wstring, std::w
                                 const std::wstring& pageUrl)
 {
     for (const auto& [rel, href] : relAndHref) {
-        if (Lowered(rel) == L"shortcut icon")
+        if (Helpers::AsciiLowered(rel) == L"shortcut icon")
             return PageAddress::MakeAbsolute(href, pageUrl, false);
     }
     return std::wstring();

@@ -2,21 +2,13 @@
 
 #include "PageAddress.h"
 
+#include "helpers/AsciiCase.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 #include "services/PathManager.h"
 
 namespace Sonvia::Web {
 namespace {
-
-std::wstring Lowered(std::wstring text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -26,11 +18,11 @@ SiteIconPlan SiteIconPlan::Make(const std::wstring& pageUrl, const std::wstring&
     SiteIconPlan plan;
     plan.iconUrl = iconUrl;
     const Helpers::UriParts parts = Helpers::UriParts::Parse(Helpers::ToUtf8(pageUrl));
-    const std::wstring host = Lowered(PageAddress::Host(pageUrl));
+    const std::wstring host = Helpers::AsciiLowered(PageAddress::Host(pageUrl));
     std::wstring scheme = Helpers::FromUtf8(parts.scheme);
     if (!parts.hasScheme || host.empty() || !Services::PathManager::IsRemote(pageUrl, scheme))
         return plan;
-    const std::wstring service = Lowered(serviceDomain);
+    const std::wstring service = Helpers::AsciiLowered(serviceDomain);
     if (!service.empty() && host.find(service) != std::wstring::npos) {
         plan.source = Source::OwnLogo;
         return plan;
