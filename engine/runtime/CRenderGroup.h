@@ -77,7 +77,7 @@ private:
 
     int mId;
     std::vector<CModuleProxy*> mModules;
-    CRenderManager* mRenderManager;
+    [[maybe_unused]] CRenderManager* mRenderManager;  // the owner; kept for debugging
     int mPriority;
     int mInitCount = 0;
     int mReadyInputs = 0;

@@ -1,5 +1,6 @@
 #include "helpers/LogText.h"
 
+#include <cstdint>
 #include <cwchar>
 
 namespace Sonvia::Helpers {
@@ -21,10 +22,16 @@ bool EndsAuthority(wchar_t c)
            c == L'\\' || c <= L' ' || c == 0x7F;
 }
 
+// wchar_t is signed here: a stray value read as negative must not widen to 64 bits.
+unsigned long CodeOf(wchar_t c)
+{
+    return static_cast<std::uint32_t>(c);
+}
+
 // Characters that end or break a line, or that are no text at all.
 bool IsControl(wchar_t c)
 {
-    const auto code = static_cast<unsigned long>(c);
+    const auto code = CodeOf(c);
     return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029 ||
            (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF;
 }
@@ -38,8 +45,8 @@ std::wstring Escape(wchar_t c)
     case L'\0': return L"\\0";
     default: break;
     }
-    const auto code = static_cast<unsigned long>(c);
-    wchar_t buffer[16];
+    const auto code = CodeOf(c);
+    wchar_t buffer[16] = {};
     std::swprintf(buffer, 16, code < 0x100 ? L"\\x%02lx" : code < 0x10000 ? L"\\u%04lx" : L"\\U%08lx", code);
     return buffer;
 }

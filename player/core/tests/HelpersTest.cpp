@@ -136,6 +136,8 @@ TEST(LogText, QuotedTextCannotEndTheLineOrTheQuotes)
         {L"line\u2028para\u2029", L"\"line\\u2028para\\u2029\""},
         {std::wstring(1, static_cast<wchar_t>(0xD800)) + std::wstring(1, static_cast<wchar_t>(0x110000)),
          L"\"\\ud800\\U00110000\""},
+        // Bytes widened through a signed char arrive as negative wide characters.
+        {std::wstring(1, static_cast<wchar_t>(static_cast<signed char>('\xf3'))), L"\"\\Ufffffff3\""},
         {L"say \"hi\" \\ bye", L"\"say \\\"hi\\\" \\\\ bye\""},
         {L"caf\u00e9 \u266b", L"\"caf\u00e9 \u266b\""},
         {L"http://user:secret@radio.example/live\n", L"\"http://radio.example/live\\n\""},
