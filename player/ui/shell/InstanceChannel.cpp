@@ -274,9 +274,17 @@ void InstanceChannel::Answer(int connection)
         Tell("A later start's request came while this player closes; it was not taken");
         return;
     }
+    // Taken before "READY" is written: a sender told later takes a later turn.
+    uint64_t turn = 0;
+    {
+        std::lock_guard<std::mutex> guard(mOrderLock);
+        turn = mNextTurn++;
+        mConfirming.emplace(turn, connection);
+    }
     deadline = Clock::now() + mTimeout;
     if (!WriteAll(connection, ReadyAnswer, mWake[0], deadline)) {
         Tell(gaveUp);
+        Deliver(turn, false, {});
         return;
     }
 
@@ -290,12 +298,31 @@ void InstanceChannel::Answer(int connection)
         if (poll(&more, 1, 0) != 1)
             break;
     }
-    if (answer != Confirmation) {
+    if (answer != Confirmation)
         Tell(gaveUp);
-        return;
+    Deliver(turn, answer == Confirmation, std::move(arguments));
+}
+
+void InstanceChannel::Deliver(uint64_t turn, bool confirmed, std::vector<std::string> arguments)
+{
+    std::unique_lock<std::mutex> lock(mOrderLock);
+    if (confirmed) {
+        // An earlier sender whose socket has something to read has confirmed
+        // (or given up) already: its thread is settling it, so wait for it.
+        // One whose socket is silent has not confirmed yet and goes after.
+        mOrderChanged.wait(lock, [&] {
+            for (auto it = mConfirming.begin(); it != mConfirming.end() && it->first < turn; ++it) {
+                pollfd waiting = {it->second, POLLIN, 0};
+                if (poll(&waiting, 1, 0) != 0)
+                    return false;
+            }
+            return true;
+        });
+        if (mReceiver)
+            mReceiver(std::move(arguments));
     }
-    if (mReceiver)
-        mReceiver(std::move(arguments));
+    mConfirming.erase(turn);
+    mOrderChanged.notify_all();
 }
 
 }  // namespace Sonvia::UI

@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,7 +33,8 @@ namespace Sonvia::UI {
 //             connection, or at its own deadline, the request is dropped.
 //             At its deadline it shuts its reading side first, so that a
 //             "GO\n" either arrived before (and is carried out) or fails
-//             at the sender (which then reports failure).
+//             at the sender (which then reports failure). A request whose
+//             sender confirmed it before another's is carried out first.
 // Connections from processes of other users are refused, both ways.
 class InstanceChannel {
 public:
@@ -111,6 +115,9 @@ private:
     void Entry();
     void Answer(int connection);
     bool WaitUntilOpen(int connection);
+    // Hands a request to the receiver after every earlier one whose
+    // confirmation has already arrived; `turn` is the connection's place.
+    void Deliver(uint64_t turn, bool confirmed, std::vector<std::string> arguments);
     bool IsTaking();
     void Tell(const std::string& text) const;
 
@@ -128,6 +135,12 @@ private:
     std::atomic<bool> mStopping{false};
     std::atomic<size_t> mWaiting{0};
     std::thread mThread;
+    // Connections told "READY\n" and not yet settled, by the order they were
+    // told: their place and their socket.
+    std::mutex mOrderLock;
+    std::condition_variable mOrderChanged;
+    std::map<uint64_t, int> mConfirming;
+    uint64_t mNextTurn = 0;
     // The accepting thread's own; Stop joins them after it.
     std::list<std::unique_ptr<Connection>> mConnections;
 };

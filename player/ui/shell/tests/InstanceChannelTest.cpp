@@ -111,6 +111,22 @@ TEST(InstanceChannel, ARequestReachesTheServerOnceOpenAndTheSocketIsPrivate)
     EXPECT_EQ(InstanceChannel::Sent::NobodyListens, InstanceChannel::Send(path, arguments, error));
 }
 
+// A start that has reported success is carried out before any start made after it.
+TEST(InstanceChannel, StartsOneAfterAnotherAreCarriedOutInThatOrder)
+{
+    ServedChannel served;
+    served.channel.Open();
+    constexpr size_t kStarts = 200;
+    std::vector<std::vector<std::string>> sent;
+    std::string error;
+    for (size_t i = 0; i < kStarts; ++i) {
+        sent.push_back({"/music/" + std::to_string(i) + ".mp3"});
+        ASSERT_EQ(InstanceChannel::Sent::Delivered, InstanceChannel::Send(served.Path(), sent.back(), error)) << error;
+    }
+    ASSERT_TRUE(served.inbox.WaitFor(kStarts));
+    EXPECT_EQ(sent, served.inbox.Requests());
+}
+
 TEST(InstanceChannel, ARequestIsCarriedOutExactlyWhenItsSenderConfirmsIt)
 {
     ServedChannel served;
