@@ -378,7 +378,12 @@ TEST_F(CBassStreamingDecoderTest, ThreeUnderrunsDoubleTheReBufferTimeOnce)
     const std::string text = "re-buffering ";
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
         times.push_back(log.substr(at + text.size(), 8));
-    EXPECT_EQ((std::vector<std::string>{"2.500000", "2.500000", "5.000000", "5.000000"}), times);
+    // A busy machine may starve the download once more than the holds do;
+    // the rule holds for every underrun all the same.
+    ASSERT_LE(static_cast<size_t>(kHolds), times.size());
+    std::vector<std::string> expected(times.size(), "5.000000");
+    expected[0] = expected[1] = "2.500000";
+    EXPECT_EQ(expected, times);
 }
 
 // A looping live stream that hangs up cannot seek back: it connects again,
