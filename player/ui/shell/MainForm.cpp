@@ -313,18 +313,23 @@ void MainForm::OnIdle(wxIdleEvent& event)
     if (Services::CommandManager* commands = core.GetCommandManager())
         commands->ProcessPendingCommands();
     // Paths handed to the program, one at a time: a box one of them shows
-    // is closed before the next is opened. A song the program was opened
-    // with plays first: the question about an empty library comes only when
-    // that song did not fill it.
+    // is closed before the next is opened.
     if (BoxTurns::IsFree() && OpenRequests::HasPending()) {
         OpenNext();
         event.RequestMore();
         return;
     }
-    if (!IdleStarted && BoxTurns::IsFree()) {
+    if (!BoxTurns::IsFree())
+        return;
+    // What the program was opened with comes in first: the question about
+    // an empty library comes only when that did not fill it. A playlist file
+    // comes in from a thread of its own; its end wakes this handler again.
+    Services::PlaylistManager* playlists = core.GetPlaylistManager();
+    if (!mAskedAboutLibrary && (playlists == nullptr || !playlists->IsImportingPlaylistFiles())) {
+        mAskedAboutLibrary = true;
         PromptImportIfLibraryEmpty();
-        IdleStarted = true;
     }
+    IdleStarted = true;
 }
 
 void MainForm::RequestClose()

@@ -106,6 +106,7 @@ private:
     wxSize SavedClientSize;
     bool IdleStarted = false;
     bool mSetUp = false;
+    bool mAskedAboutLibrary = false;
     int mIdleWorking = 0;  // wxRecursionGuardFlag
     bool mTornDown = false;
     bool mClosePending = false;

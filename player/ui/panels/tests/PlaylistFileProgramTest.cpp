@@ -220,6 +220,8 @@ TEST(PlaylistFileProgram, AListBringsInOnlyWhatPlaysNamesTheRestAndLeavesTheWind
                                    "\"long.m3u\", \"notes.txt\", \"random.mp3\" and 1 more are no songs that SONVIA "
                                    "can play."))
         << outcome.Describe();
+    // The library was empty while the list came in: asked only if it stays so.
+    EXPECT_FALSE(outcome.HasNoteStartingWith("dialog Import Music")) << outcome.Describe();
 
     const fs::path database = home.UserData() / "SONVIA.db";
     EXPECT_EQ((std::vector<std::string>{"30"}), Rows(database, "SELECT COUNT(*) FROM SONG"));

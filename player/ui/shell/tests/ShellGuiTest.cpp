@@ -7,6 +7,9 @@
 #include "ModalBox.h"
 #include "OpenDialogs.h"
 #include "OpenRequests.h"
+#include "TestMedia.h"
+#include "CppSQLite3DB.h"
+#include "manager/PlaylistManager.h"
 #include "UIResources.h"
 #include "BrowserTask.h"
 #include "BrowserPanel.h"
@@ -39,6 +42,7 @@
 #include <wx/frame.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -427,6 +431,56 @@ TEST_F(MainWindowTest, MessagesToldBeforeTheWindowIsUpComeOnceItIsInOrder)
     EXPECT_EQ("two", shown[1].text);
     EXPECT_EQ("SONVIA Error", shown[1].caption);
     EXPECT_EQ("Import Music", shown[2].caption) << "the start-up question after them";
+}
+
+// A playlist file the program is opened with comes in from a thread of its
+// own. The library is held (another program writes it) until the window is
+// up: the question about an empty library waits for the list, and comes
+// only when the list left the library empty, after the list's own box.
+class OpenedWithAListTest : public MainWindowTest {
+protected:
+    // The captions of the boxes shown, in order.
+    std::vector<std::string> OpenWith(const std::string& entries)
+    {
+        const fs::path folder = core.Home() / "music";
+        fs::create_directories(folder);
+        EXPECT_EQ("", sonvia::input::test::WriteWav((folder / "a.wav").string(),
+                                                    sonvia::input::test::MakeSignal(4410, 2), 2, 44100));
+        std::ofstream(folder / "list.m3u") << entries;
+        Sonvia::Services::PlaylistManager& playlists = *CoreImp::Get().GetPlaylistManager();
+
+        Sonvia::UI::OpenRequests::Open((folder / "list.m3u").string());
+        auto* form = new MainForm();
+        CppSQLite3DB writer;
+        writer.open((core.Home() / "data" / "SONVIA" / "SONVIA.db").c_str());
+        writer.execDML("BEGIN IMMEDIATE");
+        form->Show();
+        EXPECT_TRUE(RunUntil([&] { return form->IsIdleStarted() && !Sonvia::UI::OpenRequests::HasPending(); }));
+        for (int pass = 0; pass < 5; ++pass)
+            Sonvia::Testing::ProcessEvents();
+        if (playlists.IsImportingPlaylistFiles()) {
+            EXPECT_TRUE(ModalAnswers::Get().GetShown().empty()) << "nothing asked while the list comes in";
+        }
+        writer.execDML("COMMIT");
+        EXPECT_TRUE(RunUntil([&] { return !playlists.IsImportingPlaylistFiles(); }));
+        for (int pass = 0; pass < 5; ++pass)
+            Sonvia::Testing::ProcessEvents();
+        std::vector<std::string> captions;
+        for (const auto& shown : ModalAnswers::Get().GetShown())
+            captions.push_back(shown.caption.ToStdString());
+        return captions;
+    }
+};
+
+TEST_F(OpenedWithAListTest, ThatFillsTheLibraryTheEmptyLibraryQuestionIsNotAsked)
+{
+    EXPECT_EQ(std::vector<std::string>{}, OpenWith("a.wav\n"));
+    EXPECT_GT(CoreImp::Get().GetPlaylistManager()->FindPlaylistIdByName(L"list"), 0);
+}
+
+TEST_F(OpenedWithAListTest, ThatLeavesTheLibraryEmptyTheQuestionComesAfterTheListsBox)
+{
+    EXPECT_EQ((std::vector<std::string>{"SONVIA Message", "Import Music"}), OpenWith("gone.wav\n"));
 }
 
 TEST_F(MainWindowTest, AnEchoverseLinkShowsTheHomeTaskAtThePackagesPage)
