@@ -34,11 +34,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
 using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::MainWindowUp;
 using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
@@ -152,10 +152,7 @@ std::vector<std::string> MakeSongs(const fs::path& folder)
 TEST(LibraryViewsProgram, TheLibraryListSortsByArtistAndPlaysTheRowDoubleClicked)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    fs::create_directories(home.Settings());
-    std::ofstream(home.Settings() / "options.xml")
-        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
-           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+    home.WriteNullOutputOptions();
     static std::vector<std::string> songs;
     songs = MakeSongs(home.Root() / "music");
     // The first row after sorting by artist ("Bramble" by "Able Trio"), and
@@ -166,7 +163,7 @@ TEST(LibraryViewsProgram, TheLibraryListSortsByArtistAndPlaysTheRowDoubleClicked
     ProgramScript script;
     script
         .WaitFor("window",
-                 [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted(); })
+                 MainWindowUp)
         .Then("songs and the library",
               [](SonviaApp&) {
                   std::vector<std::wstring> locations;

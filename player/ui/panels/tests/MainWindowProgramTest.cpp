@@ -45,11 +45,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
 using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::MainWindowUp;
 using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
@@ -142,20 +142,6 @@ bool Settled(wxWindow* window)
     return ++looks >= 10;
 }
 
-bool IsTheWindowUp(SonviaApp& app)
-{
-    return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted();
-}
-
-// The options file of a first start that plays on the "Null" device.
-void WriteOptions(const ProgramHome& home)
-{
-    fs::create_directories(home.Settings());
-    std::ofstream(home.Settings() / "options.xml")
-        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
-           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
-}
-
 // Songs "Song 1" ... "Song N" as short WAV files.
 std::vector<std::wstring> MakeSongs(const fs::path& folder, int count)
 {
@@ -196,7 +182,7 @@ void ExpectCleanExit(const ProgramOutcome& outcome)
 // when a name is given, in a playlist of that name as well.
 void AddSongsAndShowTheLibrary(ProgramScript& script, const std::vector<std::wstring>& songs, int* playlist)
 {
-    script.WaitFor("window", &IsTheWindowUp)
+    script.WaitFor("window", &MainWindowUp)
         .Then("songs",
               [songs, playlist](SonviaApp&) {
                   if (playlist != nullptr) {
@@ -219,7 +205,7 @@ void AddSongsAndShowTheLibrary(ProgramScript& script, const std::vector<std::wst
 TEST(MainWindowProgram, APlainClickSelectsOnlyTheClickedRowAfterAMoveAndDeleteRemovesOnlyIt)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     static std::vector<std::wstring> songs;
     songs = MakeSongs(home.Root() / "music", 8);
     static int mix = 0;
@@ -285,7 +271,7 @@ TEST(MainWindowProgram, APlainClickSelectsOnlyTheClickedRowAfterAMoveAndDeleteRe
 TEST(MainWindowProgram, EnterAndKeypadEnterPlayTheSelectedRow)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     static std::vector<std::wstring> songs;
     songs = MakeSongs(home.Root() / "music", 4);
 
@@ -323,7 +309,7 @@ TEST(MainWindowProgram, EnterAndKeypadEnterPlayTheSelectedRow)
 TEST(MainWindowProgram, CtrlQQuits)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     static std::vector<std::wstring> songs;
     songs = MakeSongs(home.Root() / "music", 2);
 
@@ -341,11 +327,11 @@ TEST(MainWindowProgram, CtrlQQuits)
 TEST(MainWindowProgram, TheSearchBoxHintIsNeverPartOfTheText)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     static std::wstring hint;
 
     ProgramScript script;
-    script.WaitFor("window", &IsTheWindowUp)
+    script.WaitFor("window", &MainWindowUp)
         .Then("click Library",
               [](SonviaApp&) {
                   auto* tasks = dynamic_cast<Sonvia::UI::Panels::TaskPanel*>(Form()->GetPanels().task);
@@ -418,9 +404,9 @@ wxWindow* ShownTopLevel(const wxString& title)
 void ExpectACloseRequestEnds(const std::string& title, int item)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     ProgramScript script;
-    script.ShowDialogs(title).WaitFor("window", &IsTheWindowUp);
+    script.ShowDialogs(title).WaitFor("window", &MainWindowUp);
     ChooseFromMenuBar(script, 0, item);
     // (A chooser is the system's dialog, of which wx knows little: it is up
     // while a modal loop runs inside the main one.)
@@ -455,10 +441,10 @@ TEST(MainWindowProgram, ACloseRequestEndsTheFileChooserFirst)
 TEST(MainWindowProgram, OkOnTheEchoverseOptionsWritesNoEmptyKey)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     for (int start = 1; start <= 2; ++start) {
         ProgramScript script;
-        script.WaitFor("window", &IsTheWindowUp);
+        script.WaitFor("window", &MainWindowUp);
         ChooseFromMenuBar(script, 2, 0);
         script.WaitFor("the options are up", [](SonviaApp&) { return ShownTopLevel("Options") != nullptr; }, 20000)
             .Then("click OK",
@@ -499,10 +485,10 @@ wxPoint AfterTheHeaderText(int pixels)
 TEST(MainWindowProgram, TheHidePlaylistsImageIsClickedWhereItIsDrawn)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     static int polls = 0;
     ProgramScript script;
-    script.WaitFor("window", &IsTheWindowUp)
+    script.WaitFor("window", &MainWindowUp)
         .Then("show the library",
               [](SonviaApp&) {
                   Sonvia::CoreImp::Get().GetTaskManager()->SetTaskVisibleById(LibraryTaskId, true, 0);
@@ -547,9 +533,9 @@ int Luminance(const wxImage& image, int x, int y)
 TEST(MainWindowProgram, MyEchoversesAndTheSearchBoxLookWhole)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     ProgramScript script;
-    script.WaitFor("window", &IsTheWindowUp)
+    script.WaitFor("window", &MainWindowUp)
         .Then("show the library",
               [](SonviaApp&) {
                   Sonvia::CoreImp::Get().GetTaskManager()->SetTaskVisibleById(LibraryTaskId, true, 0);

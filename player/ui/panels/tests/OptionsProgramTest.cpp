@@ -34,6 +34,7 @@
 namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
 using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::MainWindowUp;
 using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
@@ -98,25 +99,16 @@ void Press(wxWindow* window, int id)
     window->GetEventHandler()->ProcessEvent(click);
 }
 
-bool Started(SonviaApp& app)
-{
-    return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted();
-}
-
 TEST(OptionsProgram, ChoicesMadeInTheOptionsDialogAreSavedAndComeBackAtTheNextStart)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    fs::create_directories(home.Settings());
-    std::ofstream(home.Settings() / "options.xml")
-        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
-           "<audio><add key=\"OutputDevice\" value=\"Null\"/><add key=\"OutputBufferSize\" value=\"2\"/></audio>"
-           "</options>";
+    home.WriteNullOutputOptions("<add key=\"OutputBufferSize\" value=\"2\"/>");
     static std::string music;
     music = (home.Root() / "My Songs").string();
     fs::create_directories(music);
 
     ProgramScript first;
-    first.WaitFor("window", &Started)
+    first.WaitFor("window", &MainWindowUp)
         .WaitFor("audio options from the Tools menu", [](SonviaApp&) { return ChooseToolsItem("Audio"); })
         .WaitFor("the audio page", [](SonviaApp&) { return Shown(OptionsDlg::AudioPage); })
         .Then("pictures of every page",
@@ -166,7 +158,7 @@ TEST(OptionsProgram, ChoicesMadeInTheOptionsDialogAreSavedAndComeBackAtTheNextSt
     EXPECT_NE(std::string::npos, options.find("<import>")) << options;
 
     ProgramScript second;
-    second.WaitFor("window", &Started)
+    second.WaitFor("window", &MainWindowUp)
         .WaitFor("the engine runs with the saved buffer",
                  [](SonviaApp&) { return Sonvia::CoreImp::Get().GetEngine()->GetOutputBufferSize() == 3; })
         .WaitFor("import options from the Tools menu", [](SonviaApp&) { return ChooseToolsItem("Import"); })
@@ -198,7 +190,7 @@ TEST(OptionsProgram, ASavedOutputDeviceMissingAtStartStaysSavedThroughTheOptions
            "<add key=\"OutputBufferSize\" value=\"2\"/></audio></options>";
 
     ProgramScript script;
-    script.WaitFor("window", &Started)
+    script.WaitFor("window", &MainWindowUp)
         .WaitFor("it plays on a device there is",
                  [](SonviaApp&) { return Sonvia::CoreImp::Get().GetEngine()->GetOutputDeviceName() == L"Null"; })
         .WaitFor("audio options from the Tools menu", [](SonviaApp&) { return ChooseToolsItem("Audio"); })

@@ -35,11 +35,11 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
 using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::MainWindowUp;
 using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
@@ -167,10 +167,7 @@ std::vector<std::string> MakeSongs(const fs::path& folder)
 TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    fs::create_directories(home.Settings());
-    std::ofstream(home.Settings() / "options.xml")
-        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
-           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+    home.WriteNullOutputOptions();
     static std::vector<std::string> songs;
     songs = MakeSongs(home.Root() / "music");
     static int pausedAt = -1;
@@ -179,7 +176,7 @@ TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
     ProgramScript script;
     script
         .WaitFor("window",
-                 [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted(); })
+                 MainWindowUp)
         .Then("songs",
               [](SonviaApp&) {
                   std::vector<std::wstring> locations;
@@ -246,17 +243,14 @@ TEST(PanelsProgram, ThePlayBarDrivesTheEngineThroughRealClicks)
 TEST(PanelsProgram, ClearingASearchThatHidEverythingBringsThePlayBarBack)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    fs::create_directories(home.Settings());
-    std::ofstream(home.Settings() / "options.xml")
-        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
-           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+    home.WriteNullOutputOptions();
     static std::vector<std::string> songs;
     songs = MakeSongs(home.Root() / "music");
 
     ProgramScript script;
     script
         .WaitFor("window",
-                 [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted(); })
+                 MainWindowUp)
         .Then("songs and the library",
               [](SonviaApp&) {
                   std::vector<std::wstring> locations;

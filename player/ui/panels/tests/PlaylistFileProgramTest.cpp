@@ -33,6 +33,7 @@
 namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
 using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::MainWindowUp;
 using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
@@ -50,15 +51,6 @@ public:
 private:
     fs::path mBefore;
 };
-
-// The program's options: the Null output device.
-void WriteOptions(const ProgramHome& home)
-{
-    fs::create_directories(home.Settings());
-    std::ofstream(home.Settings() / "options.xml")
-        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
-           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
-}
 
 // A box of the program showed the text (one of several lines, which the
 // notes keep as lines of their own).
@@ -108,7 +100,7 @@ std::vector<std::string> Rows(const fs::path& database, const char* sql)
 TEST(PlaylistFileProgram, AnExtendedM3uGivenToTheProgramIsImportedWithItsSongsWhereTheyAreAndPlays)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     const fs::path folder = home.Root() / "music" / "evening";
     fs::create_directories(folder);
     const auto signal = sonvia::input::test::MakeSignal(20 * 44100, 2);
@@ -128,7 +120,7 @@ TEST(PlaylistFileProgram, AnExtendedM3uGivenToTheProgramIsImportedWithItsSongsWh
                      Sonvia::Services::PlaylistManager& playlists = *Sonvia::CoreImp::Get().GetPlaylistManager();
                      Sonvia::Services::Engine& engine = *Sonvia::CoreImp::Get().GetEngine();
                      const int active = playlists.GetActivePlaylistId();
-                     return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted() && active > 0 &&
+                     return MainWindowUp(app) && active > 0 &&
                             playlists.GetPlaylistName(active) == L"list" && playlists.GetCurrentIndex() == 0 &&
                             engine.IsPlaying() && engine.GetSourceName(0) == Sonvia::Helpers::FromUtf8(first);
                  },
@@ -164,7 +156,7 @@ TEST(PlaylistFileProgram, AnExtendedM3uGivenToTheProgramIsImportedWithItsSongsWh
 TEST(PlaylistFileProgram, AListBringsInOnlyWhatPlaysNamesTheRestAndLeavesTheWindowFreeMeanwhile)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     const fs::path folder = home.Root() / "music" / "long";
     fs::create_directories(folder / "folder");
     static std::string first;
@@ -192,7 +184,7 @@ TEST(PlaylistFileProgram, AListBringsInOnlyWhatPlaysNamesTheRestAndLeavesTheWind
         .WaitFor("the window goes on while the list comes in",
                  [](SonviaApp& app) {
                      Sonvia::Services::PlaylistManager& playlists = *Sonvia::CoreImp::Get().GetPlaylistManager();
-                     return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted() &&
+                     return MainWindowUp(app) &&
                             playlists.FindPlaylistIdByName(L"long") == -1;
                  },
                  30000)
@@ -234,14 +226,14 @@ TEST(PlaylistFileProgram, AListBringsInOnlyWhatPlaysNamesTheRestAndLeavesTheWind
 TEST(PlaylistFileProgram, AFolderGivenToTheProgramIsToldAsAFolder)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     const fs::path folder = home.Root() / "music";
     fs::create_directories(folder);
 
     ProgramScript script;
     script
         .WaitFor("the window is up",
-                 [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted(); },
+                 MainWindowUp,
                  30000)
         .Close();
     const ProgramOutcome outcome = ChildProgram(home, script, {folder.string()}).Run(120000);
@@ -257,7 +249,7 @@ TEST(PlaylistFileProgram, AFolderGivenToTheProgramIsToldAsAFolder)
 TEST(PlaylistFileProgram, APlainM3uWithCommentsAndTitlesIsImportedWithoutAFalseSkippedBox)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     const fs::path folder = home.Root() / "music";
     fs::create_directories(folder);
     static std::string first;
@@ -272,7 +264,7 @@ TEST(PlaylistFileProgram, APlainM3uWithCommentsAndTitlesIsImportedWithoutAFalseS
         .WaitFor("the list's first song plays",
                  [](SonviaApp& app) {
                      Sonvia::Services::Engine& engine = *Sonvia::CoreImp::Get().GetEngine();
-                     return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted() &&
+                     return MainWindowUp(app) &&
                             engine.IsPlaying() && engine.GetSourceName(0) == Sonvia::Helpers::FromUtf8(first);
                  },
                  30000)
@@ -301,7 +293,7 @@ TEST(PlaylistFileProgram, APlainM3uWithCommentsAndTitlesIsImportedWithoutAFalseS
 TEST(PlaylistFileProgram, AListFromTheWebKeepsItsTitlesAndStaysOnTheWebAndTheLogStaysClean)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     fs::create_directories(home.Root() / "music");
     const std::string mine = WriteSong(home.Root() / "music" / "mine.wav", 3);
     std::ifstream song(WriteSong(home.Root() / "music" / "served.wav", 20), std::ios::binary);
@@ -325,7 +317,7 @@ TEST(PlaylistFileProgram, AListFromTheWebKeepsItsTitlesAndStaysOnTheWebAndTheLog
         .WaitFor("the list's stream plays",
                  [](SonviaApp& app) {
                      Sonvia::Services::Engine& engine = *Sonvia::CoreImp::Get().GetEngine();
-                     return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted() &&
+                     return MainWindowUp(app) &&
                             engine.IsPlaying() && engine.GetSourceName(0) == stream;
                  },
                  30000)

@@ -673,10 +673,7 @@ TEST(ScenePanelsProgram, TheScenesPlayPlaysTheCurrentEntryWhenNothingPlaysAsTheP
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     home.SetAppSetting("SceneLinkPort", "0");
     home.SetEnvironment("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
-    std::filesystem::create_directories(home.Settings());
-    std::ofstream(home.Settings() / "options.xml")
-        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
-           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
+    home.WriteNullOutputOptions();
     static std::string song;
     song = (home.Root() / "song.wav").string();
     ASSERT_EQ("", sonvia::input::test::WriteWav(song, sonvia::input::test::MakeSignal(44100 * 30, 2), 2, 44100));

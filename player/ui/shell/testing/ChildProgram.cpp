@@ -226,6 +226,11 @@ wxWindow* FindByName(const std::string& name)
 
 }  // namespace
 
+bool MainWindowUp(SonviaApp& app)
+{
+    return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown() && app.GetMainForm()->IsIdleStarted();
+}
+
 ProgramScript& ProgramScript::WaitFor(const std::string& name, Check check, int timeoutMilliseconds)
 {
     mSteps.push_back({name, std::move(check), nullptr, timeoutMilliseconds});

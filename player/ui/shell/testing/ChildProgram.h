@@ -70,6 +70,9 @@ private:
     std::vector<Shown> mShownDialogs;
 };
 
+// The main window is up and its first idle pass is over.
+bool MainWindowUp(SonviaApp& app);
+
 // How a run ended and what it left.
 struct ProgramOutcome {
     bool finished = false;  // ended before the run's deadline

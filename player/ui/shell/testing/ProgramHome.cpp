@@ -107,6 +107,15 @@ void ProgramHome::ApplyToThisProcess() const
         ::setenv(name.c_str(), value.c_str(), 1);
 }
 
+void ProgramHome::WriteNullOutputOptions(const std::string& moreAudioKeys) const
+{
+    std::filesystem::create_directories(Settings());
+    std::ofstream(Settings() / "options.xml")
+        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+           "<audio><add key=\"OutputDevice\" value=\"Null\"/>"
+        << moreAudioKeys << "</audio></options>";
+}
+
 std::string ProgramHome::ReadLog() const
 {
     return ReadFileText(AppLog());

@@ -37,6 +37,10 @@ public:
     // Applies the home's variables to this process (in a forked child).
     void ApplyToThisProcess() const;
 
+    // The options file of a first start that plays on the "Null" output
+    // device; `moreAudioKeys`: further <add/> elements of its audio group.
+    void WriteNullOutputOptions(const std::string& moreAudioKeys = std::string()) const;
+
     // The whole text of the program's log so far.
     std::string ReadLog() const;
 

@@ -39,25 +39,12 @@
 namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
 using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::MainWindowUp;
 using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
 
 namespace {
-
-// The main window is up and its first idle pass is over.
-bool Started(SonviaApp& app)
-{
-    return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown() && app.GetMainForm()->IsIdleStarted();
-}
-
-void WriteOptions(const ProgramHome& home)
-{
-    fs::create_directories(home.Settings());
-    std::ofstream(home.Settings() / "options.xml")
-        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
-           "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
-}
 
 std::string WriteSong(const fs::path& path, uint32_t seed)
 {
@@ -129,10 +116,10 @@ struct PlayerHome {
 
     PlayerHome()
     {
-        WriteOptions(home);
+        home.WriteNullOutputOptions();
         song = WriteSong(music / "kept.wav", 1);
         ProgramScript script;
-        script.Answer(wxID_NO).WaitFor("started", &Started, 60000).Close();
+        script.Answer(wxID_NO).WaitFor("started", &MainWindowUp, 60000).Close();
         const ProgramOutcome first = ChildProgram(home, script, {song}).Run(120000);
         EXPECT_EQ(0, first.exitCode) << first.Describe();
     }
@@ -176,14 +163,14 @@ TEST(BoxesProgram, ASigtermWhileABoxIsUpEndsTheProgramWithStatusZeroAndTheLibrar
              const std::string list =
                  WriteList(p.music / "handed.m3u", {p.song, (p.music / "gone.wav").string()}).string();
              ProgramHome* home = &p.home;
-             script.WaitFor("started", &Started, 60000).Then("start again", [home, list](SonviaApp&) {
+             script.WaitFor("started", &MainWindowUp, 60000).Then("start again", [home, list](SonviaApp&) {
                  StartAgainWith(*home, {list});
              });
              return std::vector<std::string>{};
          }},
         {"a menu command's dialog: Help, About", "SONVIA",
          [](PlayerHome&, ProgramScript& script) {
-             script.WaitFor("started", &Started, 60000).Then("About", [](SonviaApp& app) {
+             script.WaitFor("started", &MainWindowUp, 60000).Then("About", [](SonviaApp& app) {
                  wxMenuBar* bar = app.GetMainForm()->GetMenuBar();
                  wxMenu* help = bar->GetMenu(static_cast<size_t>(bar->FindMenu("Help")));
                  wxQueueEvent(help, new wxCommandEvent(wxEVT_MENU, help->FindItem("About SONVIA")));
@@ -215,7 +202,7 @@ TEST(BoxesProgram, ASigtermWhileABoxIsUpEndsTheProgramWithStatusZeroAndTheLibrar
 TEST(BoxesProgram, ASigtermWhileAFailedStartShowsItsFatalErrorEndsItWithStatusOne)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     const fs::path appData = home.Root() / "appdata";
     fs::create_directories(appData);
     for (const auto& file : fs::directory_iterator(Sonvia::Testing::BuiltAppDataFolder())) {
@@ -238,10 +225,10 @@ TEST(BoxesProgram, ASigtermWhileAFailedStartShowsItsFatalErrorEndsItWithStatusOn
 TEST(BoxesProgram, AFirstStartWithAMissingFileTellsThatBeforeItAsksAboutTheEmptyLibrary)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     const std::string missing = (home.Root() / "nowhere" / "missing.wav").string();
     ProgramScript script;
-    script.ShowDialogsUntilIdle("SONVIA Message").WaitFor("started", &Started, 60000).Close();
+    script.ShowDialogsUntilIdle("SONVIA Message").WaitFor("started", &MainWindowUp, 60000).Close();
     const ProgramOutcome outcome = ChildProgram(home, script, {missing}).Run(120000);
     const std::string question = "dialog Import Music: Your music library is empty!  Do you want to import music now?";
     EXPECT_TRUE(outcome.HasNote("shown SONVIA Message")) << outcome.Describe();
@@ -264,14 +251,14 @@ public:
 TEST(BoxesProgram, MessagesToldWhileABoxIsUpComeAfterItOneAtATimeInOrder)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     static MessageCount messages;
     static std::thread worker;
     auto status = [] { return Sonvia::CoreImp::Get().GetStatusManager(); };
     ProgramScript script;
     script.Answer(wxID_NO)
         .ShowDialogs("SONVIA Error")
-        .WaitFor("started", &Started, 60000)
+        .WaitFor("started", &MainWindowUp, 60000)
         .Then("an error",
               [status](SonviaApp& app) {
                   messages.Register();
@@ -302,7 +289,7 @@ TEST(BoxesProgram, MessagesToldWhileABoxIsUpComeAfterItOneAtATimeInOrder)
 TEST(BoxesProgram, ListsHandedOverTogetherOpenInTheirOrderEachAfterTheBoxOfTheOneBefore)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    WriteOptions(home);
+    home.WriteNullOutputOptions();
     const fs::path music = home.Root() / "home" / "Music";
     const std::string a = WriteSong(music / "a.wav", 1);
     const std::string b = WriteSong(music / "b.wav", 2);
@@ -322,7 +309,7 @@ TEST(BoxesProgram, ListsHandedOverTogetherOpenInTheirOrderEachAfterTheBoxOfTheOn
     ProgramScript script;
     script.Answer(wxID_NO)
         .ShowDialogs("SONVIA Message")
-        .WaitFor("started", &Started, 60000)
+        .WaitFor("started", &MainWindowUp, 60000)
         .Then("start again with two lists", [&home, first, second](SonviaApp&) { StartAgainWith(home, {first, second}); })
         .WaitFor("the first list's box is up", [](SonviaApp&) { return ModalDialogTitled("SONVIA Message") != nullptr; },
                  60000)

@@ -33,14 +33,13 @@
 namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
 using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::MainWindowUp;
 using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
 
 namespace {
 
-const char* const kOptions = "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
-                             "<audio><add key=\"OutputDevice\" value=\"Null\"/></audio></options>";
 const char* const kDefaultPackage = "8846d764-d1f2-46f1-ba5d-cf3c670429b9.sns";
 
 void WriteWhole(const fs::path& path, const std::string& bytes)
@@ -55,11 +54,6 @@ std::string NotesText(const ProgramOutcome& outcome)
     for (const std::string& note : outcome.notes)
         text += note + "\n";
     return text;
-}
-
-bool Started(SonviaApp& app)
-{
-    return app.GetMainForm() != nullptr && app.GetMainForm()->IsIdleStarted();
 }
 
 // Random bytes (the same on every run) over the first pages of the named
@@ -91,8 +85,7 @@ void DamageTables(const fs::path& database, const std::vector<std::string>& tabl
 TEST(StartupFilesProgram, DamagedFilesAreKeptAsideAndToldAndTheNextStartIsAnOrdinaryOne)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    fs::create_directories(home.Settings());
-    WriteWhole(home.Settings() / "options.xml", kOptions);
+    home.WriteNullOutputOptions();
     const fs::path music = home.Root() / "home" / "Music";
     fs::create_directories(music);
     static std::string song;
@@ -105,7 +98,7 @@ TEST(StartupFilesProgram, DamagedFilesAreKeptAsideAndToldAndTheNextStartIsAnOrdi
         .WaitFor("the song plays",
                  [](SonviaApp& app) {
                      Sonvia::Services::Engine* engine = Sonvia::CoreImp::Get().GetEngine();
-                     return Started(app) && engine != nullptr && engine->IsPlaying() &&
+                     return MainWindowUp(app) && engine != nullptr && engine->IsPlaying() &&
                             engine->GetSourceName(0) == Sonvia::Helpers::FromUtf8(song);
                  },
                  30000)
@@ -157,7 +150,7 @@ TEST(StartupFilesProgram, DamagedFilesAreKeptAsideAndToldAndTheNextStartIsAnOrdi
         SCOPED_TRACE(c.what);
         c.damage();
         ProgramScript script;
-        script.WaitFor("window", &Started, 60000).Close();
+        script.WaitFor("window", &MainWindowUp, 60000).Close();
         const ProgramOutcome damaged = ChildProgram(home, script).Run(120000);
         EXPECT_TRUE(damaged.HasNote("ok window")) << damaged.Describe();
         EXPECT_TRUE(damaged.exited && damaged.exitCode == 0) << damaged.Describe();
@@ -169,12 +162,12 @@ TEST(StartupFilesProgram, DamagedFilesAreKeptAsideAndToldAndTheNextStartIsAnOrdi
 
         // The next start meets nothing to tell.
         ProgramScript again;
-        again.WaitFor("window", &Started, 60000).Close();
+        again.WaitFor("window", &MainWindowUp, 60000).Close();
         const ProgramOutcome next = ChildProgram(home, again).Run(120000);
         EXPECT_TRUE(next.HasNote("ok window")) << next.Describe();
         EXPECT_TRUE(next.exited && next.exitCode == 0) << next.Describe();
         EXPECT_FALSE(next.HasNoteStartingWith("dialog SONVIA Message")) << next.Describe();
-        WriteWhole(home.Settings() / "options.xml", kOptions);
+        home.WriteNullOutputOptions();
     }
 
     // The library started in the damaged one's place is whole.
@@ -187,8 +180,7 @@ TEST(StartupFilesProgram, DamagedFilesAreKeptAsideAndToldAndTheNextStartIsAnOrdi
 TEST(StartupFilesProgram, APackageFileTheUserOpensWithTheProgramIsCopiedIntoTheEchoversesFolderAndLoaded)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    fs::create_directories(home.Settings());
-    WriteWhole(home.Settings() / "options.xml", kOptions);
+    home.WriteNullOutputOptions();
     const fs::path downloads = home.Root() / "home" / "Downloads";
     fs::create_directories(downloads);
     const fs::path theirs = downloads / "their room.sns";
@@ -201,7 +193,7 @@ TEST(StartupFilesProgram, APackageFileTheUserOpensWithTheProgramIsCopiedIntoTheE
         .WaitFor("the copy is the current Echoverse",
                  [](SonviaApp& app) {
                      Sonvia::Services::SkinManager* skins = Sonvia::CoreImp::Get().GetSkinManager();
-                     return Started(app) && skins != nullptr && skins->GetCurrentLocation() == copy;
+                     return MainWindowUp(app) && skins != nullptr && skins->GetCurrentLocation() == copy;
                  },
                  30000)
         .Then("its row",
