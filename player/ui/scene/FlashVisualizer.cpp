@@ -31,6 +31,9 @@
 namespace Sonvia::UI::Controls {
 namespace {
 
+// What the scene page says of a picture it could not read.
+const std::wstring PictureNotLoaded = L"Error: Picture could not be loaded";
+
 std::wstring AppSetting(const std::wstring& key)
 {
     Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
@@ -351,6 +354,7 @@ void FlashVisualizer::InitMovie(const std::wstring& movie)
         SetLogEnable(level == L"trace" || level == L"debug" || level == L"info" ? 1 : 0);
     }
     SetScene(L"initMovieString", "s", movie);
+    mMovie = movie;
     Services::Engine* engine = CoreImp::Get().GetEngine();
     SetPlayEnable(engine != nullptr && engine->IsPlaying() && !engine->IsPaused() ? 1 : 0);
     SetGripEnable(IsMotionLocked() ? 0 : 1);
@@ -456,6 +460,14 @@ void FlashVisualizer::OnLoadError(const std::wstring& arguments)
     const std::vector<std::wstring> pieces = MovieCommand::SplitArguments(arguments);
     if (pieces.size() < 2)
         return;
+    // The page may report a picture of the previous Echoverse, whose files the
+    // load that replaced it deleted while the page still read them: the room
+    // shows something else by now, and nothing is wrong with it.
+    if (pieces.size() >= 3 && pieces[1] == PictureNotLoaded) {
+        const std::wstring picture = arguments.substr(pieces[0].size() + pieces[1].size() + 2);
+        if (picture != mMovie && picture != mItemIcon)
+            return;
+    }
     SetErrorIcon(InvokeArgument(LeadingNumber(pieces[0])).AsInteger(), NotFoundPath());
     ShowMessage(pieces.size() == 3 ? pieces[1] + L",\n" + pieces[2] : pieces[1]);
 }

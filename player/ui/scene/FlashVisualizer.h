@@ -149,6 +149,8 @@ private:
     int mContainsVideo = 0;
     std::wstring mMovieDescription;
     std::wstring mItemIcon;
+    // What InitMovie last gave the movie.
+    std::wstring mMovie;
     // Changed on the GUI thread and read by the link, both under the link's lock.
     SceneState mState;
 };

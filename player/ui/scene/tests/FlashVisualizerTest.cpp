@@ -604,6 +604,32 @@ TEST_F(VisualizerTest, FileBrowserCopiesTheChosenPictureIntoTheVisualFolder)
     sync->OnPreview.Unsubscribe(&previews);
 }
 
+// A new Echoverse deletes the old one's files while the page may still read
+// them: the page's report on a picture the room no longer shows changes nothing.
+TEST_F(VisualizerTest, APictureErrorCountsOnlyForWhatTheRoomShowsNow)
+{
+    StartAndConnect();
+    StatusMessages messages;
+    visualizer->InitMovie(L"new.png");
+    std::string call;
+    for (int i = 0; i < 8 && call != "setStatusText(\"UnLocked\")"; ++i)
+        call = NextCall();
+    ASSERT_EQ("setStatusText(\"UnLocked\")", call);
+    visualizer->SetItemIcon(L"mine,1.png");
+    EXPECT_EQ("setItemIcon(\"mine,1.png\",0,0)", NextCall());
+
+    const std::string icon0 = "setErrorIcon(0,\"" + NotFound() + "\",550,400)";
+    Command("LoadError,0,Error: Picture could not be loaded,old.png");
+    Command("LoadError,0,Error: Picture could not be loaded,new.png");
+    EXPECT_EQ(icon0, NextCall());
+    Command("LoadError,0,Error: Picture could not be loaded,mine,1.png");
+    EXPECT_EQ(icon0, NextCall());
+    const std::vector<std::wstring> expected = {L"Error: Picture could not be loaded,\nnew.png",
+                                                L"Error: Picture could not be loaded"};
+    EXPECT_EQ(expected, messages.texts);
+    ExpectNothingMoreSent();
+}
+
 TEST_F(VisualizerTest, TheItemIconCarriesTheSizeOfItsMovie)
 {
     WriteWholeFile(fs::path(VisualFolder()) / "icon.swf", PlainSwf());

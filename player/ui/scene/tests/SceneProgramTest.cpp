@@ -587,9 +587,21 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
 
     ProgramScript second;
     second.WaitFor("scene connected again", SceneConnected, 60000)
-        .Then("loaded",
+        // The page has tried the picture before its Echoverse put it in place
+        // (as when a load replaces the files the page is reading): the load
+        // that brings it shows it all the same.
+        .Then("the picture shown before it is there",
               [](SonviaApp&) {
                   picture = Sonvia::Helpers::FromUtf8(Note(shared / "picture.txt"));
+                  CoreImp::Get().GetActiveVisualizer()->InitMovie(picture);
+              })
+        .WaitFor("the room says it is not found",
+                 [](SonviaApp&) {
+                     const std::optional<std::string> shown = RoomShows();
+                     return shown && *shown == Sonvia::Helpers::ToUtf8(picture) + " | not found";
+                 })
+        .Then("loaded",
+              [](SonviaApp&) {
                   std::wstring path = Sonvia::Helpers::FromUtf8(Note(shared / "with-picture.txt"));
                   CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
               })
@@ -637,11 +649,18 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
     const ProgramOutcome loaded = ChildProgram(home, second).Run(180000);
     ASSERT_TRUE(loaded.finished) << loaded.Describe();
     EXPECT_EQ(0, loaded.exitCode) << loaded.Describe();
-    for (const char* step : {"ok the room shows the saved picture", "ok the room shows the default's scene",
+    for (const char* step : {"ok the room says it is not found", "ok the room shows the saved picture",
+                             "ok the room shows the default's scene",
                              "ok the room shows the named picture", "ok the scene still shows the picture"})
         EXPECT_TRUE(loaded.HasNote(step)) << step << "\n" << loaded.Describe();
-    for (const std::string& note : loaded.notes)
-        EXPECT_EQ(std::string::npos, note.find("could not be loaded")) << note;
+    // Only the picture tried before its Echoverse was there was not loaded.
+    // (A box's text is noted line by line.)
+    std::vector<std::string> notLoaded;
+    for (std::size_t i = 0; i < loaded.notes.size(); ++i)
+        if (loaded.notes[i].find("could not be loaded") != std::string::npos)
+            notLoaded.push_back(loaded.notes[i] + (i + 1 < loaded.notes.size() ? loaded.notes[i + 1] : ""));
+    EXPECT_EQ(std::vector<std::string>{"dialog SONVIA Message: Error: Picture could not be loaded," + name},
+              notLoaded);
 }
 
 // ---- the scene's own Play ------------------------------------------------------------------
