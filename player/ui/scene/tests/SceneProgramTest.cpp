@@ -488,10 +488,16 @@ std::optional<std::string> RoomShows()
 }
 
 // Whether the room shows the picture at the location, drawn.
-bool RoomShowsPicture(const std::wstring& location)
+// The room shows the item at `location` as `how` ("picture", "not found", ...).
+bool RoomShowsAs(const std::wstring& location, const std::string& how)
 {
     const std::optional<std::string> shown = RoomShows();
-    return shown && *shown == Sonvia::Helpers::ToUtf8(location) + " | picture";
+    return shown && *shown == Sonvia::Helpers::ToUtf8(location) + " | " + how;
+}
+
+bool RoomShowsPicture(const std::wstring& location)
+{
+    return RoomShowsAs(location, "picture");
 }
 
 bool SceneConnected(SonviaApp& app)
@@ -596,10 +602,7 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
                   CoreImp::Get().GetActiveVisualizer()->InitMovie(picture);
               })
         .WaitFor("the room says it is not found",
-                 [](SonviaApp&) {
-                     const std::optional<std::string> shown = RoomShows();
-                     return shown && *shown == Sonvia::Helpers::ToUtf8(picture) + " | not found";
-                 })
+                 [](SonviaApp&) { return RoomShowsAs(picture, "not found"); })
         .Then("loaded",
               [](SonviaApp&) {
                   std::wstring path = Sonvia::Helpers::FromUtf8(Note(shared / "with-picture.txt"));

@@ -27,6 +27,7 @@
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
 #include "errors/SkinException.h"
+#include "helpers/Utf8Text.h"
 #include "services/PathManager.h"
 #include "events/EventDelivery.h"
 #include "events/ExitEventArgs.h"
@@ -452,7 +453,7 @@ protected:
         Sonvia::UI::OpenRequests::Open((folder / "list.m3u").string());
         auto* form = new MainForm();
         CppSQLite3DB writer;
-        writer.open((core.Home() / "data" / "SONVIA" / "SONVIA.db").c_str());
+        writer.open(Sonvia::Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetMediaDatabaseFile()).c_str());
         writer.execDML("BEGIN IMMEDIATE");
         form->Show();
         EXPECT_TRUE(RunUntil([&] { return form->IsIdleStarted() && !Sonvia::UI::OpenRequests::HasPending(); }));
