@@ -37,10 +37,10 @@ done
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # history_size=7: the longest history, so the earlier access of a race is
-# shown with its stack, which the suppressions match.
+# shown with its stack.
 sanitized_build "$top/build-tsan" -DSONVIA_SANITIZE=thread
 (cd "$top/build-tsan" && \
-  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=$top/scripts/tsan.supp" \
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7" \
   ctest -L engine --output-on-failure -j"$(nproc)")
 
 # Short libFuzzer runs of the decoders' input parsers (clang only).

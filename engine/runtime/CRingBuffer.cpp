@@ -13,7 +13,7 @@ CRingBuffer::~CRingBuffer() = default;
 
 int CRingBuffer::Allocate(int channels, int channelSize)
 {
-    mData = AllocateBlocks(mBlockCount, channels, channelSize);
+    mData = AllocateBlocks(mBlockCount + 1, channels, channelSize);
     if (!mData) {
         Deallocate();
         return 1;
@@ -21,7 +21,6 @@ int CRingBuffer::Allocate(int channels, int channelSize)
     mChannels = channels;
     mChannelSize = channelSize;
     mBlockSize = channels * channelSize;
-    mEnd = mData.get() + static_cast<long>(mBlockSize) * mBlockCount;
     Reset();
     return 0;
 }
@@ -29,21 +28,57 @@ int CRingBuffer::Allocate(int channels, int channelSize)
 int CRingBuffer::Deallocate()
 {
     mData.reset();
-    mReadPos = mWritePos = mEnd = nullptr;
+    mReadPos = mWritePos = nullptr;
     // Without storage every channel is out of range, so a transfer after a
     // stop is refused instead of writing through a null block.
     mChannels = mChannelSize = mBlockSize = 0;
     mReadState = PORT_NOT_READY;
     mWriteState = PORT_NOT_READY;
+    mReaderHolds = mWriterHolds = mReaderOnSilence = false;
+    mReaderStale = mWriterStale = false;
     return 0;
 }
 
 int CRingBuffer::Flush()
 {
-    if (mData)
-        std::fill(mData.get(), mEnd, 0.0f);
-    Reset();
+    if (!mData) {
+        Reset();
+        return 0;
+    }
+    const int reading = mReaderHolds ? mReadBlock : -1;
+    const int writing = mWriterHolds ? mWriteBlock : -1;
+    ZeroBlocksExcept(reading, writing);
+    std::fill(std::begin(mBlockFlags), std::end(mBlockFlags), 0);
+    // New samples start in the writer's own block, or in the one after the
+    // reader's, so the two never meet in a block either of them holds.
+    const int fresh = writing >= 0 ? writing : reading >= 0 ? (reading + 1) % mBlockCount : 0;
+    mWriteBlock = fresh;
+    mWriterStale = writing >= 0;
+    if (!mWriterStale) {
+        mWritePos = BlockStart(fresh);
+        mWriteCount = 0;
+    }
+    mReaderStale = reading >= 0;
+    if (mReaderStale) {
+        // Taken until the reader's done call: the writer stops short of it.
+        mBlockFlags[reading] = 1;
+        mFreshBlock = fresh;
+    } else {
+        mReadBlock = fresh;
+        mReadPos = BlockStart(fresh);
+        mReadCount = 0;
+    }
+    mReadState = PORT_NOT_READY;
+    mWriteState = PORT_READY;
+    mFadePending = true;
     return 0;
+}
+
+void CRingBuffer::ZeroBlocksExcept(int readerBlock, int writerBlock)
+{
+    for (int block = 0; block < mBlockCount; ++block)
+        if (block != readerBlock && block != writerBlock)
+            std::fill(BlockStart(block), BlockStart(block) + mBlockSize, 0.0f);
 }
 
 void CRingBuffer::Reset()
@@ -55,6 +90,8 @@ void CRingBuffer::Reset()
     mReadState = PORT_NOT_READY;
     mWriteState = PORT_READY;
     mFadePending = true;
+    mReaderHolds = mWriterHolds = mReaderOnSilence = false;
+    mReaderStale = mWriterStale = false;
 }
 
 int CRingBuffer::ClampCount(int count, int done) const
@@ -82,13 +119,21 @@ int CRingBuffer::WriteChannel(int channel, float* source, int count)
 
 int CRingBuffer::GetReadAddress(int channel, float*& address)
 {
-    address = (mData && channel >= 0 && channel < mChannels) ? mReadPos + static_cast<long>(channel) * mChannelSize : nullptr;
+    address = nullptr;
+    if (!mData || channel < 0 || channel >= mChannels)
+        return 0;
+    // Every channel of one part from the same place, whatever the writer
+    // completes meanwhile.
+    mReaderOnSilence = mReaderOnSilence || (!mReaderHolds && mBlockFlags[mReadBlock] == 0);
+    address = (mReaderOnSilence ? Silence() : mReadPos) + static_cast<long>(channel) * mChannelSize;
+    mReaderHolds = !mReaderOnSilence;
     return 0;
 }
 
 int CRingBuffer::GetWriteAddress(int channel, float*& address)
 {
     address = (mData && channel >= 0 && channel < mChannels) ? mWritePos + static_cast<long>(channel) * mChannelSize : nullptr;
+    mWriterHolds = mWriterHolds || address != nullptr;
     return 0;
 }
 
@@ -104,7 +149,12 @@ int CRingBuffer::ReadDone(int count, PORT_STATE& readState, PORT_STATE& writeSta
 
 int CRingBuffer::IncrementWritePointer(int count, PORT_STATE& readState, PORT_STATE& writeState)
 {
-    if (mData) {
+    if (mData && mWriterStale) {
+        // Written before a flush: dropped, and the block written afresh.
+        mWriterStale = false;
+        mWritePos = BlockStart(mWriteBlock);
+        mWriteCount = 0;
+    } else if (mData) {
         count = ClampCount(count, mWriteCount);
         if (mFadePending) {
             FadeInWrittenSamples(*this, mChannels, count);
@@ -122,6 +172,7 @@ int CRingBuffer::IncrementWritePointer(int count, PORT_STATE& readState, PORT_ST
             mWriteCount = 0;
         }
     }
+    mWriterHolds = false;
     readState = mReadState;
     writeState = mWriteState;
     return 0;
@@ -129,7 +180,17 @@ int CRingBuffer::IncrementWritePointer(int count, PORT_STATE& readState, PORT_ST
 
 int CRingBuffer::IncrementReadPointer(int count, PORT_STATE& readState, PORT_STATE& writeState)
 {
-    if (mData) {
+    if (mData && mReaderStale) {
+        // The block taken before a flush is given up; reading goes on where
+        // the writer started again.
+        mReaderStale = false;
+        mBlockFlags[mReadBlock] = 0;
+        mReadBlock = mFreshBlock;
+        mReadPos = BlockStart(mReadBlock);
+        mReadCount = 0;
+        mReadState = mBlockFlags[mReadBlock] == 1 ? PORT_READY : PORT_NOT_READY;
+        mWriteState = mBlockFlags[mWriteBlock] == 0 ? PORT_READY : PORT_NOT_READY;
+    } else if (mData && !mReaderOnSilence && mBlockFlags[mReadBlock] == 1) {
         count = ClampCount(count, mReadCount);
         mReadCount += count;
         if (mReadCount != mChannelSize) {
@@ -143,6 +204,7 @@ int CRingBuffer::IncrementReadPointer(int count, PORT_STATE& readState, PORT_STA
             mReadCount = 0;
         }
     }
+    mReaderHolds = mReaderOnSilence = false;
     readState = mReadState;
     writeState = mWriteState;
     return 0;

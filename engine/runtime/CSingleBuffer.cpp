@@ -25,11 +25,14 @@ int CSingleBuffer::Deallocate()
     mReadPos = mWritePos = nullptr;
     mReadState = PORT_NOT_READY;
     mWriteState = PORT_NOT_READY;
+    mWriterHolds = false;
     return 0;
 }
 
 int CSingleBuffer::Flush()
 {
+    if (mWriterHolds)
+        return 0;
     if (mData)
         std::fill(mData.get(), mEnd, 0.0f);
     Reset();
@@ -43,6 +46,14 @@ void CSingleBuffer::Reset()
     mReadState = PORT_NOT_READY;
     mWriteState = PORT_READY;
     mFadePending = true;
+    mWriterHolds = false;
+}
+
+int CSingleBuffer::GetWriteAddress(int channel, float*& address)
+{
+    COneBlockBuffer::GetWriteAddress(channel, address);
+    mWriterHolds = mWriterHolds || address != nullptr;
+    return 0;
 }
 
 int CSingleBuffer::WriteDone(int count, PORT_STATE& readState, PORT_STATE& writeState)
@@ -60,6 +71,7 @@ int CSingleBuffer::WriteDone(int count, PORT_STATE& readState, PORT_STATE& write
             mWriteState = PORT_NOT_READY;
         }
     }
+    mWriterHolds = false;
     readState = mReadState;
     writeState = mWriteState;
     return 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -117,11 +118,111 @@ TEST(RingBuffer, FlushEmptiesStorageAndBlocks)
     ASSERT_EQ(N, write);
     ring.Flush();
     float* from = nullptr;
-    ring.GetReadAddress(0, from);
+    ring.GetWriteAddress(0, from);
     for (int block = 0; block < 3; ++block)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(0.0f, from[block * 4 + i]);
     runSteps(ring, {{'R', 0, N, R}, {'W', 4, R, R}, {'W', 4, R, R}, {'W', 4, R, N}});
+}
+
+// A seek flushes from another thread while the modules on either side may be
+// in the middle of a block they took an address in.
+TEST(RingBuffer, AFlushLeavesTheReadersBlockToItUntilItsDoneCall)
+{
+    CRingBuffer ring;
+    ring.Allocate(1, 4);
+    PORT_STATE read, write;
+    const auto writeBlock = [&](float value) {
+        float* to = nullptr;
+        ring.GetWriteAddress(0, to);
+        std::fill(to, to + 4, value);
+        ring.WriteDone(4, read, write);
+    };
+    writeBlock(1.0f);
+    writeBlock(2.0f);
+    float* held = nullptr;
+    ring.GetReadAddress(0, held);
+    const std::vector<float> before(held, held + 4);
+    ring.Flush();
+    writeBlock(3.0f);
+    EXPECT_EQ(R, write);
+    writeBlock(4.0f);
+    EXPECT_EQ(N, write) << "the writer stops short of the block the reader holds";
+    EXPECT_EQ(before, std::vector<float>(held, held + 4)) << "the reader's block was zeroed or written";
+    ring.ReadDone(2, read, write);
+    EXPECT_EQ(R, read);
+    EXPECT_EQ(R, write) << "the block the reader gave up is free again";
+    float* next = nullptr;
+    ring.GetReadAddress(0, next);
+    EXPECT_EQ((std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}), std::vector<float>(next, next + 4))
+        << "reading goes on with the first block written after the flush, faded in";
+    ring.ReadDone(4, read, write);
+    ring.GetReadAddress(0, next);
+    EXPECT_EQ(4.0f, next[0]);
+    runSteps(ring, {{'R', 4, N, R}});
+}
+
+// A render group let run by the ready state that a flush then took back.
+TEST(RingBuffer, AReaderRunAfterAFlushTookItsBlockReadsSilenceAndMovesNothing)
+{
+    CRingBuffer ring;
+    ring.Allocate(2, 4);
+    PORT_STATE read, write;
+    const auto writeBlock = [&](float value) {
+        float samples[4] = {value, value, value, value};
+        ring.WriteChannel(0, samples, 4);
+        ring.WriteChannel(1, samples, 4);
+        ring.WriteDone(4, read, write);
+    };
+    writeBlock(5.0f);
+    ASSERT_EQ(R, read);
+    ring.Flush();
+    float* left = nullptr;
+    ring.GetReadAddress(0, left);
+    writeBlock(6.0f);
+    float* right = nullptr;
+    ring.GetReadAddress(1, right);
+    EXPECT_EQ(std::vector<float>(4, 0.0f), std::vector<float>(left, left + 4));
+    EXPECT_EQ(std::vector<float>(4, 0.0f), std::vector<float>(right, right + 4))
+        << "both channels of the part from the same place";
+    ring.ReadDone(4, read, write);
+    EXPECT_EQ(R, read) << "the block written after the flush is still to be read";
+    ring.GetReadAddress(0, left);
+    EXPECT_EQ(6.0f, left[3]);
+}
+
+TEST(PortBuffers, AFlushDuringAWriteLeavesTheWritersBlock)
+{
+    PORT_STATE read, write;
+    float* to = nullptr;
+
+    // The ring drops the part and has the block written again.
+    CRingBuffer ring;
+    ring.Allocate(1, 4);
+    ring.GetWriteAddress(0, to);
+    std::fill(to, to + 4, 7.0f);
+    ring.Flush();
+    EXPECT_EQ(std::vector<float>(4, 7.0f), std::vector<float>(to, to + 4)) << "the writer's block was zeroed";
+    ring.WriteDone(4, read, write);
+    EXPECT_EQ(N, read) << "samples written before the flush were passed on";
+    EXPECT_EQ(R, write);
+    ring.GetWriteAddress(0, to);
+    std::fill(to, to + 4, 6.0f);
+    ring.WriteDone(4, read, write);
+    EXPECT_EQ(R, read);
+    float* from = nullptr;
+    ring.GetReadAddress(0, from);
+    EXPECT_EQ((std::vector<float>{0.0f, 2.0f, 4.0f, 6.0f}), std::vector<float>(from, from + 4));
+
+    // A single block is at most one block of the old place: kept.
+    CSingleBuffer single;
+    single.Allocate(1, 4);
+    single.GetWriteAddress(0, to);
+    std::fill(to, to + 4, 7.0f);
+    single.Flush();
+    EXPECT_EQ(std::vector<float>(4, 7.0f), std::vector<float>(to, to + 4)) << "the writer's block was zeroed";
+    single.WriteDone(4, read, write);
+    EXPECT_EQ(R, read);
 }
 
 TEST(SingleBuffer, StateTable)

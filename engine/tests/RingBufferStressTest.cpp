@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <random>
@@ -138,6 +140,107 @@ TEST(RingBufferStress, MillionBlocksBetweenTwoThreadsWithPartialReads)
     reader.join();
     EXPECT_EQ(-1, stalledAt.load()) << "the threads stopped waiting for each other at this block";
     EXPECT_EQ(-1, tornAt.load()) << "the reader saw samples of another block";
+    ports.GetPort(out)->mPortStateUpdate.RemoveHandler(&writerGate);
+    ports.GetPort(in)->mPortStateUpdate.RemoveHandler(&readerGate);
+}
+
+// A seek flushes the ring from a third thread while the writer and the reader
+// are each in the middle of a part. Every part the reader takes comes from one
+// block and never from an older one than the last, and both sides go on after
+// every flush. The writer puts the block's number in channel 0 and 1 in
+// channel 1: a fade after a flush scales both alike, so their ratio still
+// names the block.
+TEST(RingBufferStress, FlushesFromAThirdThreadWhileBothSidesWork)
+{
+    constexpr int FLUSHES = 3000;
+    // Fixed parts, as modules write and read: after a flush both sides start
+    // again at a block's start, so a part never spans two blocks.
+    constexpr int WRITE_PART = 8;
+    constexpr int READ_PART = 4;
+    static_assert(CHANNELS == 2 && CHANNEL_SIZE % WRITE_PART == 0 && WRITE_PART % READ_PART == 0);
+    CPortManager ports;
+    ports.Refresh();
+    const int out = ports.CreateOutputPort(1, 20, L"Out");
+    const int in = ports.CreateInputPort(2, 20, L"In");
+    ASSERT_EQ(0, ports.Connect(out, in));
+    PortGate writerGate(PORT_READY);
+    PortGate readerGate(PORT_NOT_READY);
+    ports.GetPort(out)->mPortStateUpdate.AddHandler(&writerGate);
+    ports.GetPort(in)->mPortStateUpdate.AddHandler(&readerGate);
+    ASSERT_EQ(0, ports.InitializeOutputPort(out, CHANNELS, CHANNEL_SIZE));
+
+    std::atomic<bool> end{false};
+    std::atomic<int> stalledAt{-1};
+    std::atomic<long> tornAt{-1};
+    std::atomic<long> partsRead{0};
+    const auto finish = [&] {
+        end = true;
+        writerGate.Wake();
+        readerGate.Wake();
+    };
+
+    std::thread writer([&] {
+        for (int block = 1; !end; ++block) {
+            for (int done = 0; done < CHANNEL_SIZE && !end; done += WRITE_PART) {
+                if (!writerGate.WaitReady(end))
+                    break;
+                float* samples = nullptr;
+                ports.PortWriteAddress(out, 0, samples);
+                std::fill(samples, samples + WRITE_PART, static_cast<float>(block));
+                ports.PortWriteAddress(out, 1, samples);
+                std::fill(samples, samples + WRITE_PART, 1.0f);
+                ports.PortWriteDone(out, WRITE_PART);
+            }
+        }
+    });
+
+    std::thread reader([&] {
+        long newest = 0;
+        for (long part = 0; !end; ++part) {
+            if (!readerGate.WaitReady(end))
+                break;
+            float samples[CHANNELS][READ_PART] = {};
+            for (int channel = 0; channel < CHANNELS; ++channel) {
+                float* from = nullptr;
+                ports.PortReadAddress(in, channel, from);
+                std::copy(from, from + READ_PART, samples[channel]);
+            }
+            ports.PortReadDone(in, READ_PART);
+            long block = 0;
+            for (int i = 0; i < READ_PART; ++i) {
+                if (samples[1][i] == 0.0f) {
+                    if (samples[0][i] != 0.0f)
+                        tornAt = part;
+                    continue;
+                }
+                const long named = std::lround(samples[0][i] / samples[1][i]);
+                if ((block != 0 && named != block) || named < newest)
+                    tornAt = part;
+                block = named;
+            }
+            newest = std::max(newest, block);
+            ++partsRead;
+        }
+    });
+
+    for (int flush = 0; flush < FLUSHES && tornAt < 0; ++flush) {
+        const long before = partsRead;
+        ports.Flush(out);
+        // The part the reader may hold ends the old block; the one after it
+        // was written after the flush. Twenty seconds without it is a stall.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (partsRead < before + 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (partsRead < before + 2) {
+            stalledAt = flush;
+            break;
+        }
+    }
+    finish();
+    writer.join();
+    reader.join();
+    EXPECT_EQ(-1, stalledAt.load()) << "the two sides stopped going on after this flush";
+    EXPECT_EQ(-1, tornAt.load()) << "this part mixed blocks or came from an older block";
     ports.GetPort(out)->mPortStateUpdate.RemoveHandler(&writerGate);
     ports.GetPort(in)->mPortStateUpdate.RemoveHandler(&readerGate);
 }
