@@ -194,20 +194,25 @@ TEST(RingBuffer, AReaderRunAfterAFlushTookItsBlockReadsSilenceAndMovesNothing)
 TEST(PortBuffers, AFlushDuringAWriteLeavesTheWritersBlock)
 {
     PORT_STATE read, write;
-    float* to = nullptr;
+    // Writes a block of sevens through the address and flushes before the
+    // done call; the block must still hold them.
+    const auto flushDuringAWrite = [&](IPortBase& buffer) {
+        ASSERT_EQ(0, buffer.Allocate(1, 4));
+        float* to = nullptr;
+        buffer.GetWriteAddress(0, to);
+        std::fill(to, to + 4, 7.0f);
+        buffer.Flush();
+        EXPECT_EQ(std::vector<float>(4, 7.0f), std::vector<float>(to, to + 4)) << "the writer's block was zeroed";
+        buffer.WriteDone(4, read, write);
+    };
 
     // The ring drops the part and has the block written again.
     CRingBuffer ring;
-    ring.Allocate(1, 4);
-    ring.GetWriteAddress(0, to);
-    std::fill(to, to + 4, 7.0f);
-    ring.Flush();
-    EXPECT_EQ(std::vector<float>(4, 7.0f), std::vector<float>(to, to + 4)) << "the writer's block was zeroed";
-    ring.WriteDone(4, read, write);
+    flushDuringAWrite(ring);
     EXPECT_EQ(N, read) << "samples written before the flush were passed on";
     EXPECT_EQ(R, write);
-    ring.GetWriteAddress(0, to);
-    std::fill(to, to + 4, 6.0f);
+    float sixes[4] = {6.0f, 6.0f, 6.0f, 6.0f};
+    ring.WriteChannel(0, sixes, 4);
     ring.WriteDone(4, read, write);
     EXPECT_EQ(R, read);
     float* from = nullptr;
@@ -216,12 +221,7 @@ TEST(PortBuffers, AFlushDuringAWriteLeavesTheWritersBlock)
 
     // A single block is at most one block of the old place: kept.
     CSingleBuffer single;
-    single.Allocate(1, 4);
-    single.GetWriteAddress(0, to);
-    std::fill(to, to + 4, 7.0f);
-    single.Flush();
-    EXPECT_EQ(std::vector<float>(4, 7.0f), std::vector<float>(to, to + 4)) << "the writer's block was zeroed";
-    single.WriteDone(4, read, write);
+    flushDuringAWrite(single);
     EXPECT_EQ(R, read);
 }
 

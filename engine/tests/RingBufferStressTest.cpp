@@ -58,19 +58,35 @@ float sampleValue(int block, int channel, int index)
     return static_cast<float>((((block % 4096) * CHANNEL_SIZE + index) * CHANNELS) + channel);
 }
 
-TEST(RingBufferStress, MillionBlocksBetweenTwoThreadsWithPartialReads)
-{
-    CPortManager ports;
-    ports.Refresh();
-    const int out = ports.CreateOutputPort(1, 20, L"Out");
-    const int in = ports.CreateInputPort(2, 20, L"In");
-    ASSERT_EQ(0, ports.Connect(out, in));
-    PortGate writerGate(PORT_READY);
-    PortGate readerGate(PORT_NOT_READY);
-    ports.GetPort(out)->mPortStateUpdate.AddHandler(&writerGate);
-    ports.GetPort(in)->mPortStateUpdate.AddHandler(&readerGate);
-    ASSERT_EQ(0, ports.InitializeOutputPort(out, CHANNELS, CHANNEL_SIZE));
+// A connected ring of CHANNELS x CHANNEL_SIZE between two gates.
+class RingBufferStress : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ports.Refresh();
+        out = ports.CreateOutputPort(1, 20, L"Out");
+        in = ports.CreateInputPort(2, 20, L"In");
+        ASSERT_EQ(0, ports.Connect(out, in));
+        ports.GetPort(out)->mPortStateUpdate.AddHandler(&writerGate);
+        ports.GetPort(in)->mPortStateUpdate.AddHandler(&readerGate);
+        ASSERT_EQ(0, ports.InitializeOutputPort(out, CHANNELS, CHANNEL_SIZE));
+    }
 
+    void TearDown() override
+    {
+        ports.GetPort(out)->mPortStateUpdate.RemoveHandler(&writerGate);
+        ports.GetPort(in)->mPortStateUpdate.RemoveHandler(&readerGate);
+    }
+
+    CPortManager ports;
+    int out = 0;
+    int in = 0;
+    PortGate writerGate{PORT_READY};
+    PortGate readerGate{PORT_NOT_READY};
+};
+
+TEST_F(RingBufferStress, MillionBlocksBetweenTwoThreadsWithPartialReads)
+{
     std::atomic<bool> abort{false};
     std::atomic<int> stalledAt{-1};
     std::atomic<int> tornAt{-1};
@@ -140,8 +156,6 @@ TEST(RingBufferStress, MillionBlocksBetweenTwoThreadsWithPartialReads)
     reader.join();
     EXPECT_EQ(-1, stalledAt.load()) << "the threads stopped waiting for each other at this block";
     EXPECT_EQ(-1, tornAt.load()) << "the reader saw samples of another block";
-    ports.GetPort(out)->mPortStateUpdate.RemoveHandler(&writerGate);
-    ports.GetPort(in)->mPortStateUpdate.RemoveHandler(&readerGate);
 }
 
 // A seek flushes the ring from a third thread while the writer and the reader
@@ -150,7 +164,7 @@ TEST(RingBufferStress, MillionBlocksBetweenTwoThreadsWithPartialReads)
 // every flush. The writer puts the block's number in channel 0 and 1 in
 // channel 1: a fade after a flush scales both alike, so their ratio still
 // names the block.
-TEST(RingBufferStress, FlushesFromAThirdThreadWhileBothSidesWork)
+TEST_F(RingBufferStress, FlushesFromAThirdThreadWhileBothSidesWork)
 {
     constexpr int FLUSHES = 3000;
     // Fixed parts, as modules write and read: after a flush both sides start
@@ -158,17 +172,6 @@ TEST(RingBufferStress, FlushesFromAThirdThreadWhileBothSidesWork)
     constexpr int WRITE_PART = 8;
     constexpr int READ_PART = 4;
     static_assert(CHANNELS == 2 && CHANNEL_SIZE % WRITE_PART == 0 && WRITE_PART % READ_PART == 0);
-    CPortManager ports;
-    ports.Refresh();
-    const int out = ports.CreateOutputPort(1, 20, L"Out");
-    const int in = ports.CreateInputPort(2, 20, L"In");
-    ASSERT_EQ(0, ports.Connect(out, in));
-    PortGate writerGate(PORT_READY);
-    PortGate readerGate(PORT_NOT_READY);
-    ports.GetPort(out)->mPortStateUpdate.AddHandler(&writerGate);
-    ports.GetPort(in)->mPortStateUpdate.AddHandler(&readerGate);
-    ASSERT_EQ(0, ports.InitializeOutputPort(out, CHANNELS, CHANNEL_SIZE));
-
     std::atomic<bool> end{false};
     std::atomic<int> stalledAt{-1};
     std::atomic<long> tornAt{-1};
@@ -241,8 +244,6 @@ TEST(RingBufferStress, FlushesFromAThirdThreadWhileBothSidesWork)
     reader.join();
     EXPECT_EQ(-1, stalledAt.load()) << "the two sides stopped going on after this flush";
     EXPECT_EQ(-1, tornAt.load()) << "this part mixed blocks or came from an older block";
-    ports.GetPort(out)->mPortStateUpdate.RemoveHandler(&writerGate);
-    ports.GetPort(in)->mPortStateUpdate.RemoveHandler(&readerGate);
 }
 
 }  // namespace
