@@ -119,6 +119,12 @@ long long CppSQLite3DB::totalChanges() const
     return sqlite3_total_changes64(m_db);
 }
 
+long long CppSQLite3DB::dataVersion()
+{
+    CppSQLite3Query query = execQuery("PRAGMA data_version;");
+    return query.eof() ? 0 : query.getInt64Field(0);
+}
+
 bool CppSQLite3DB::inTransaction() const
 {
     return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;

@@ -29,6 +29,10 @@ public:
     long long lastRowId() const;
     // Rows this connection inserted, changed or deleted since it opened.
     long long totalChanges() const;
+    // Changes when another connection (of this process or another) has
+    // committed to the main database since the last call; this connection's
+    // own commits leave it as it is.
+    long long dataVersion();
     // True between BEGIN and its COMMIT or ROLLBACK.
     bool inTransaction() const;
 

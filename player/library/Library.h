@@ -155,8 +155,10 @@ public:
     CppSQLite3Table GetPlaylistEntryTableInParts(int playlistId, int rowsPerPart,
                                                  const std::function<void()>& betweenParts);
 
-    // Rows this connection inserted, changed or deleted since it opened.
-    long long GetChangeCount() const { return m_db.totalChanges(); }
+    // Differs from an earlier mark once the library changed, through this
+    // connection or any other (an import's worker, another start).
+    using ChangeMark = std::pair<long long, long long>;
+    ChangeMark GetChangeMark() { return {m_db.totalChanges(), m_db.dataVersion()}; }
 
     // Appends the (song, Echoverse) entries after the playlist's last, in
     // order; the new entry ids. Session.

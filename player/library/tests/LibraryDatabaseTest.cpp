@@ -336,6 +336,22 @@ TEST_F(LibraryDatabaseTest, CleanTextRemovesOnlyTheNonCharacter)
     EXPECT_EQ(std::wstring(std::wstring(1, wchar_t(0xFFFE))), Library::CleanText(std::wstring(std::wstring(1, wchar_t(0xFFFE)))));
 }
 
+// A view that took rows off another connection compares marks to learn
+// whether the rows are still what the library holds.
+TEST_F(LibraryDatabaseTest, TheChangeMarkMovesWithAChangeThroughAnyConnection)
+{
+    auto library = Open();
+    const Library::ChangeMark start = library->GetChangeMark();
+    library->GetPlaylistTable();
+    EXPECT_EQ(start, library->GetChangeMark()) << "a read is no change";
+    auto other = library->OpenAnotherConnection();
+    other->CreatePlaylist(L"From the import's worker");
+    const Library::ChangeMark afterOther = library->GetChangeMark();
+    EXPECT_NE(start, afterOther) << "another connection's change was missed";
+    library->CreatePlaylist(L"Its own");
+    EXPECT_NE(afterOther, library->GetChangeMark()) << "the connection's own change was missed";
+}
+
 TEST_F(LibraryDatabaseTest, CloseEndsTheConnectionAndATableStaysReadable)
 {
     auto library = Open();

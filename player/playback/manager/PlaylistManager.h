@@ -439,7 +439,7 @@ private:
     // playlist's (read again here when this thread wrote meanwhile), then the
     // new playlist announced, what was left out told, and `then`.
     void ShowImportedList(int playlistId, CppSQLite3Table&& rows);
-    void RefreshLibraryPlaylist(CppSQLite3Table&& rows, long long changeCountBefore);
+    void RefreshLibraryPlaylist(CppSQLite3Table&& rows, const std::pair<long long, long long>& before);
     void EndListImport(ListImport& import, const std::function<void(int)>& then);
     // OpenLocation of a song file.
     void OpenSong(const std::wstring& path);

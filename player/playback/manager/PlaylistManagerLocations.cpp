@@ -332,9 +332,9 @@ void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std
                 const int id = import->GetPlaylistId();
                 if (id >= 0) {
                     auto rows = std::make_shared<CppSQLite3Table>(ListImport::ReadPlaylistRows(*library, id));
-                    long long changes = 0;
+                    Library::ChangeMark changes;
                     const auto show = [&] {
-                        changes = TheLibrary().GetChangeCount();
+                        changes = TheLibrary().GetChangeMark();
                         ShowImportedList(id, std::move(*rows));
                     };
                     if (queue->RunOnGuiThread(show)) {
@@ -359,10 +359,11 @@ void PlaylistManager::ShowImportedList(int playlistId, CppSQLite3Table&& rows)
     Fire(UpdatePlaylist, playlistId, -1);
 }
 
-void PlaylistManager::RefreshLibraryPlaylist(CppSQLite3Table&& rows, long long changeCountBefore)
+void PlaylistManager::RefreshLibraryPlaylist(CppSQLite3Table&& rows, const Library::ChangeMark& before)
 {
-    // Rows read before this thread's own last change would undo it in the view.
-    if (TheLibrary().GetChangeCount() == changeCountBefore)
+    // Rows read before a later change (this thread's own, or a song import's
+    // on its worker) would undo it in the view.
+    if (TheLibrary().GetChangeMark() == before)
         ReloadPlaylistRows(LibraryPlaylistId, std::move(rows));
     else
         ReloadPlaylist(LibraryPlaylistId);
