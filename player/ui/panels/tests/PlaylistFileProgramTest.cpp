@@ -6,6 +6,7 @@
 // while the window goes on; a folder is told as a folder.
 #include "ChildProgram.h"
 #include "ProgramHome.h"
+#include "ProgramTestData.h"
 #include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
@@ -15,7 +16,6 @@
 #include "TestMedia.h"
 #include "support/LocalHttpServer.h"
 
-#include "CppSQLite3DB.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "helpers/Utf8Text.h"
@@ -37,6 +37,8 @@ using Sonvia::Testing::MainWindowUp;
 using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
+using Sonvia::Testing::Rows;
+using Sonvia::Testing::WriteSong;
 
 namespace {
 
@@ -68,33 +70,11 @@ bool HasDialog(const ProgramOutcome& outcome, const std::string& text)
     return false;
 }
 
-std::string WriteSong(const fs::path& path, double seconds)
-{
-    const auto frames = static_cast<int64_t>(seconds * 44100);
-    EXPECT_EQ("", sonvia::input::test::WriteWav(path.string(), sonvia::input::test::MakeSignal(frames, 2), 2, 44100))
-        << path;
-    return path.string();
-}
-
 bool SkippedBoxShown(const ProgramOutcome& outcome)
 {
     return std::any_of(outcome.notes.begin(), outcome.notes.end(), [](const std::string& note) {
         return note.rfind("dialog ", 0) == 0 && note.find("skipped") != std::string::npos;
     });
-}
-
-std::vector<std::string> Rows(const fs::path& database, const char* sql)
-{
-    CppSQLite3DB db;
-    db.open(database.c_str());
-    std::vector<std::string> rows;
-    for (CppSQLite3Query query = db.execQuery(sql); !query.eof(); query.nextRow()) {
-        std::string row;
-        for (int field = 0; field < query.numFields(); ++field)
-            row += (field > 0 ? "|" : "") + std::string(query.getStringField(field, "(null)"));
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 TEST(PlaylistFileProgram, AnExtendedM3uGivenToTheProgramIsImportedWithItsSongsWhereTheyAreAndPlays)
