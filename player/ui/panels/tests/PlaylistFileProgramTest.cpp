@@ -325,3 +325,47 @@ TEST(PlaylistFileProgram, AListFromTheWebKeepsItsTitlesAndStaysOnTheWebAndTheLog
 }
 
 }  // namespace
+
+// A PLS as other players write them: spaces around '=', CRLF lines, counted
+// from File0, a name in the 8-bit Windows code page, a line of no number.
+TEST(PlaylistFileProgram, APlsAnotherPlayerWroteIsImportedWithEveryEntry)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    const fs::path folder = home.Root() / "music";
+    static std::string first;
+    first = WriteSong(folder / "Caf\xC3\xA9.wav", 3);
+    const std::string second = WriteSong(folder / "b.wav", 4);
+    const std::string third = WriteSong(folder / "c.wav", 5);
+    std::ofstream(folder / "list.pls", std::ios::binary)
+        << "[playlist]\r\nNumberOfEntries = 3\r\nFile0 = Caf\xE9.wav\r\nTitle0 = Caf\xE9\r\nLength0 = 3\r\n"
+           "File1 = b.wav\r\nTitle1 = Song B\r\nFile2 = c.wav\r\nTitle2 = Song C\r\nFileX = nothing.wav\r\n"
+           "Version = 2\r\n";
+
+    ProgramScript script;
+    script
+        .WaitFor("the list's first song plays",
+                 [](SonviaApp& app) {
+                     Sonvia::Services::Engine& engine = *Sonvia::CoreImp::Get().GetEngine();
+                     return MainWindowUp(app) && engine.IsPlaying() &&
+                            engine.GetSourceName(0) == Sonvia::Helpers::FromUtf8(first);
+                 },
+                 30000)
+        .Close();
+    ProgramOutcome outcome;
+    {
+        InFolder started(folder);
+        outcome = ChildProgram(home, script, {"list.pls"}).Run(120000);
+    }
+    EXPECT_TRUE(outcome.HasNote("ok the list's first song plays")) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_FALSE(SkippedBoxShown(outcome)) << outcome.Describe();
+
+    const fs::path database = home.UserData() / "SONVIA.db";
+    EXPECT_EQ((std::vector<std::string>{first + "|Caf\xC3\xA9", second + "|Song B", third + "|Song C"}),
+              Rows(database, "SELECT LOCATION, NAME FROM SONG ORDER BY LOCATION"));
+    EXPECT_EQ((std::vector<std::string>{"3000"}), Rows(database, "SELECT TIME FROM SONG WHERE NAME = 'Caf\xC3\xA9'"));
+    EXPECT_EQ(3u, Rows(database, "SELECT ID FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID > 0").size());
+    // The line of no number is told.
+    EXPECT_NE(std::string::npos, home.ReadLog().find("FileX = nothing.wav")) << home.ReadLog();
+}
