@@ -1,10 +1,12 @@
 #include "formats/M3uSerializer.h"
 
 #include "formats/PlaylistLineReader.h"
+#include "formats/PlaylistText.h"
 #include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
 
 #include <istream>
+#include <string_view>
 
 namespace Sonvia::Services {
 namespace {
@@ -18,16 +20,33 @@ void AddEntry(std::vector<API::MetaMap>& entries, const std::wstring& location, 
     entry[API::TIME] = time;
 }
 
-// "#EXTINF:215,Title": the duration between the first ':' and the first ',',
-// the title after that ','. A line without both keeps the values as they were.
-void ReadExtInf(const std::wstring& line, std::wstring& duration, std::wstring& title)
+// "#EXTINF:215,Title", also with attributes after the duration, as IPTV lists
+// write them: '#EXTINF:-1 tvg-name="Rock, live" group-title="x",Title'. The
+// duration is the first word after the first ':', the title all after the
+// first ',' outside quotes (after the first ',' when a quote is left open).
+// False for a line without both.
+bool SplitExtInf(std::string_view line, std::string_view& duration, std::string_view& title)
 {
-    const size_t colon = line.find(L':');
-    const size_t comma = line.find(L',');
-    if (colon == std::wstring::npos || comma == std::wstring::npos)
-        return;
-    duration = comma > colon ? line.substr(colon + 1, comma - colon - 1) : std::wstring();
-    title = line.substr(comma + 1);
+    const size_t colon = line.find(':');
+    size_t comma = std::string_view::npos;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size() && comma == std::string_view::npos; ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ',' && !quoted)
+            comma = i;
+    }
+    if (comma == std::string_view::npos && quoted)
+        comma = line.find(',');
+    if (colon == std::string_view::npos || comma == std::string_view::npos)
+        return false;
+    duration = std::string_view();
+    if (comma > colon) {
+        const std::string_view words = TrimmedField(line.substr(colon + 1, comma - colon - 1));
+        duration = words.substr(0, words.find_first_of(" \t"));
+    }
+    title = TrimmedField(line.substr(comma + 1));
+    return true;
 }
 
 bool StartsWithIgnoringCase(const std::string& line, const char* prefix)
@@ -54,18 +73,9 @@ void LogLongLine()
 
 void M3uSerializer::Serialize(std::ostream&) {}
 
-std::wstring M3uSerializer::Decode(const std::string& line) const
+std::wstring M3uSerializer::Decode(std::string_view bytes) const
 {
-    std::wstring text;
-    if (Helpers::TryFromUtf8(line, text))
-        return text;
-    if (mExtension == "m3u8")
-        return Helpers::FromUtf8(line);
-    // Older players write the system's 8-bit code page: each byte is its own character.
-    text.assign(line.begin(), line.end());
-    for (wchar_t& c : text)
-        c = static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return text;
+    return mExtension == "m3u8" ? Helpers::FromUtf8(bytes) : PlaylistText(bytes);
 }
 
 void M3uSerializer::Deserialize(std::istream& in)
@@ -90,8 +100,12 @@ void M3uSerializer::Deserialize(std::istream& in)
             continue;
         if (header || line[0] == '#') {
             plain = false;
-            if (StartsWithIgnoringCase(line, "#EXTINF"))
-                ReadExtInf(Decode(line), duration, title);
+            std::string_view durationBytes;
+            std::string_view titleBytes;
+            if (StartsWithIgnoringCase(line, "#EXTINF") && SplitExtInf(line, durationBytes, titleBytes)) {
+                duration = Decode(durationBytes);
+                title = Decode(titleBytes);
+            }
             continue;
         }
         AddEntry(mEntries, Decode(line), title, duration);

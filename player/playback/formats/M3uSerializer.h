@@ -3,6 +3,7 @@
 #include "api/IPlaylistSerializer.h"
 
 #include <string>
+#include <string_view>
 
 namespace Sonvia::Services {
 
@@ -10,10 +11,10 @@ namespace Sonvia::Services {
 // is a location, kept exactly as written; a line beginning with '#' is a
 // directive or a comment, never an entry, and a first line holding "EXTM3U"
 // is the header. An "#EXTINF" line gives its duration and title to the next
-// location only; a location without one has neither. In a list without any
-// '#' line (nor header), each location is its own title and its duration is
-// "-1". "m3u8" lists are UTF-8; in an "m3u" list a line that is no UTF-8 is
-// read as Latin-1.
+// location only (attributes between the two are passed over); a location
+// without one has neither. In a list without any '#' line (nor header), each
+// location is its own title and its duration is "-1". "m3u8" lists are UTF-8;
+// an "m3u" list's text is read as a PLS list's is (PlaylistText).
 class M3uSerializer : public IPlaylistSerializer {
 public:
     explicit M3uSerializer(const char* extension = "m3u") : mExtension(extension) {}
@@ -30,7 +31,7 @@ public:
     SONVIA_RESERVED_SLOTS
 
 private:
-    std::wstring Decode(const std::string& line) const;
+    std::wstring Decode(std::string_view bytes) const;
 
     std::string mExtension;
     std::vector<API::MetaMap> mEntries;

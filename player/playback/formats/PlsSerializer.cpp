@@ -1,44 +1,75 @@
 #include "formats/PlsSerializer.h"
 
 #include "formats/PlaylistLineReader.h"
+#include "formats/PlaylistText.h"
 #include "helpers/CoreLog.h"
 #include "helpers/LogText.h"
-#include "helpers/Utf8Text.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
+#include <climits>
 #include <istream>
+#include <map>
+#include <string_view>
 
 namespace Sonvia::Services {
 namespace {
 
-// The whole text as a decimal number, 0 when it is none (also when empty).
-// Numbers too large for a long come back as LONG_MAX.
-long ReadNumber(const std::string& text)
-{
-    if (text.empty())
-        return 0;
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (end != text.c_str() + text.size())
-        return 0;
-    return value;
-}
-
 // Keys are matched without regard to case: "file3=" and "Title3=" are written too.
-bool StartsWith(const std::string& line, const char* prefix, size_t length)
+bool StartsWith(std::string_view text, std::string_view prefix)
 {
-    if (line.size() < length)
+    if (text.size() < prefix.size())
         return false;
-    for (size_t i = 0; i < length; ++i) {
-        char c = line[i];
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
         if (c != prefix[i])
             return false;
     }
     return true;
+}
+
+// "File", "Title" or "Length" and the entry number's text after it.
+bool SplitKey(std::string_view key, API::Metadata_Type& type, std::string_view& number)
+{
+    static const struct {
+        std::string_view name;
+        API::Metadata_Type type;
+    } keys[] = {{"file", API::LOCATION}, {"title", API::NAME}, {"length", API::TIME}};
+    for (const auto& known : keys) {
+        if (StartsWith(key, known.name)) {
+            type = known.type;
+            number = TrimmedField(key.substr(known.name.size()));
+            return true;
+        }
+    }
+    return false;
+}
+
+// An entry number: decimal digits and nothing else. Numbers too large for a
+// long come back as LONG_MAX.
+bool ReadEntryNumber(std::string_view text, long& number)
+{
+    if (text.empty())
+        return false;
+    number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        const long digit = c - '0';
+        number = number > (LONG_MAX - digit) / 10 ? LONG_MAX : number * 10 + digit;
+    }
+    return true;
+}
+
+const wchar_t* KeyName(API::Metadata_Type type)
+{
+    return type == API::LOCATION ? L"File" : type == API::NAME ? L"Title" : L"Length";
+}
+
+void LogLeftOut(const std::wstring& why)
+{
+    Helpers::CoreLog::LogError(L"A PLS line was left out: " + why + L".");
 }
 
 }  // namespace
@@ -48,6 +79,8 @@ void PlsSerializer::Serialize(std::ostream&) {}
 void PlsSerializer::Deserialize(std::istream& in)
 {
     mEntries.clear();
+    // Lines may come in any order; each entry is gathered under its number.
+    std::map<long, API::MetaMap> numbered;
     PlaylistLineReader reader(in);
     std::string line;
     bool tooLong = false;
@@ -57,39 +90,44 @@ void PlsSerializer::Deserialize(std::istream& in)
                                        std::to_wstring(PlaylistLineReader::MaxLineBytes) + L" bytes was left out.");
             continue;
         }
-        API::Metadata_Type key;
-        size_t prefix;
-        if (StartsWith(line, "file", 4)) {
-            key = API::LOCATION;
-            prefix = 4;
-        } else if (StartsWith(line, "title", 5)) {
-            key = API::NAME;
-            prefix = 5;
-        } else if (StartsWith(line, "length", 6)) {
-            key = API::TIME;
-            prefix = 6;
-        } else {
+        const std::string_view whole(line);
+        const size_t equals = whole.find('=');
+        API::Metadata_Type type;
+        std::string_view number;
+        if (!SplitKey(TrimmedField(whole.substr(0, equals)), type, number))
+            continue;
+        long entryNumber = 0;
+        if (equals == std::string_view::npos) {
+            LogLeftOut(Helpers::LogQuoted(PlaylistText(whole)) + L" has no '='");
             continue;
         }
-        const size_t equals = line.find('=', prefix);
-        const std::string number =
-            line.substr(prefix, equals == std::string::npos ? std::string::npos : equals - prefix);
-        const std::string value = equals == std::string::npos ? std::string() : line.substr(equals + 1);
-
-        const long entryNumber = ReadNumber(number);
+        if (!ReadEntryNumber(number, entryNumber)) {
+            LogLeftOut(L"the entry number of " + Helpers::LogQuoted(PlaylistText(whole)) + L" cannot be read");
+            continue;
+        }
         if (entryNumber > MaxEntryNumber) {
-            Helpers::CoreLog::LogError(L"A PLS line for entry " + Helpers::LogQuoted(Helpers::FromUtf8(number)) +
+            Helpers::CoreLog::LogError(L"A PLS line for entry " + Helpers::LogQuoted(PlaylistText(number)) +
                                        L" (above " + std::to_wstring(MaxEntryNumber) + L") was left out.");
             continue;
         }
-        const size_t index = entryNumber <= 0 ? 0 : static_cast<size_t>(entryNumber - 1);
-        if (mEntries.size() <= index)
-            mEntries.resize(index + 1);
-        std::wstring text = Helpers::FromUtf8(value);
-        if (key == API::NAME && text.empty())
+        std::wstring text = PlaylistText(TrimmedField(whole.substr(equals + 1)));
+        if (type == API::NAME && text.empty())
             text = L"untitled";
-        mEntries[index][key] = std::move(text);
+        API::MetaMap& entry = numbered[entryNumber];
+        if (entry.find(type) != entry.end()) {
+            Helpers::CoreLog::LogError(L"A PLS list gives " + std::wstring(KeyName(type)) +
+                                       std::to_wstring(entryNumber) + L" twice; the later line is kept.");
+        }
+        entry[type] = std::move(text);
     }
+    if (numbered.empty())
+        return;
+    // Entries in the order of their numbers, the first from File1, or from
+    // File0 in a list that counts from 0; a number left out leaves its entry empty.
+    const long first = std::min(numbered.begin()->first, 1L);
+    mEntries.resize(static_cast<size_t>(numbered.rbegin()->first - first + 1));
+    for (auto& [entryNumber, entry] : numbered)
+        mEntries[static_cast<size_t>(entryNumber - first)] = std::move(entry);
 }
 
 }  // namespace Sonvia::Services

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     Sonvia::Services::PlsSerializer serializer;
     serializer.Deserialize(in);
-    if (serializer.GetEntries().size() > static_cast<size_t>(Sonvia::Services::PlsSerializer::MaxEntryNumber))
+    // Entries 0 to MaxEntryNumber at the most.
+    if (serializer.GetEntries().size() > static_cast<size_t>(Sonvia::Services::PlsSerializer::MaxEntryNumber) + 1)
         std::abort();
     return 0;
 }

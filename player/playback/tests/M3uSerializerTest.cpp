@@ -2,6 +2,7 @@
 
 #include "PlaybackTestSupport.h"
 
+#include <array>
 #include <sstream>
 
 using Sonvia::API::LOCATION;
@@ -89,6 +90,29 @@ TEST(M3uSerializerTest, ReadsTheFixtures)
             EXPECT_EQ(ValueOf(entries[i], TIME), c.expected[i].time) << "entry " << i;
             EXPECT_EQ(entries[i].size(), 3u) << "entry " << i;
         }
+    }
+}
+
+TEST(M3uSerializerTest, AnExtinfTitleIsWhatFollowsTheFirstCommaOutsideQuotes)
+{
+    // Each case: the EXTINF line, then the duration and title the next location gets.
+    const std::vector<std::array<std::string, 3>> cases = {
+        {"#EXTINF:-1 tvg-name=\"Rock, live\" group-title=\"x\",Title", "-1", "Title"},
+        {"#EXTINF:-1 tvg-id=\"a\" tvg-logo=\"http://h/l.png?a=1,2\",Radio, live", "-1", "Radio, live"},
+        {"#EXTINF:0 group-title=\"\",He said \"hi, there\"", "0", "He said \"hi, there\""},
+        {"#EXTINF: 215 , Artist - Song ", "215", "Artist - Song"},
+        {"#EXTINF:215\ttvg-name=\"a\",T", "215", "T"},
+        {"#EXTINF:5 tvg-name=\"never closed,Title", "5", "Title"},
+        {"#EXTINF:-1 tvg-name=\"Caf\xE9, live\",Caf\xE9", "-1", "Caf\xC3\xA9"},
+        {"#EXTINF:-1 tvg-name=\"only, attributes\"", "", ""},
+    };
+    for (const auto& [line, duration, title] : cases) {
+        SCOPED_TRACE(line);
+        const std::vector<MetaMap> entries = Read("#EXTM3U\n" + line + "\nhttp://h/live\n");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(ValueOf(entries[0], LOCATION), L"http://h/live");
+        EXPECT_EQ(ValueOf(entries[0], TIME), PlaybackTest::W(duration));
+        EXPECT_EQ(ValueOf(entries[0], NAME), PlaybackTest::W(title));
     }
 }
 

@@ -165,6 +165,8 @@ TEST_F(PlaylistSerializerRegistryTest, APlaylistFilePlaysItsFirstEntryThatCanBeP
     Put("gone.m3u", "/music/gone.wav\n");
     Put("gap.pls", "File2=http://radio/2\n");
     Put("fetched.pls", "File1=http://radio/fetched\n");
+    PlaybackTest::WriteFile(folder.File("Caf\xC3\xA9.wav"), "x");
+    Put("windows.pls", "[playlist]\r\nFile1 = Caf\xE9.wav\r\nTitle1 = Caf\xE9\r\n");
     Put("fetched-mixed.m3u",
         folder.File("first.wav") + "\nfile://" + folder.File("first.wav") + "\nhttp://radio/web\n");
     const struct {
@@ -186,6 +188,8 @@ TEST_F(PlaylistSerializerRegistryTest, APlaylistFilePlaysItsFirstEntryThatCanBeP
          folder.WideFile("gone.m3u")},
         {"a missing playlist", folder.WideFile("missing.xspf"), PlayableLocation::NoValidEntry,
          folder.WideFile("missing.xspf")},
+        {"a PLS another player wrote: spaces around '=', a name in its 8-bit code page",
+         folder.WideFile("windows.pls"), PlayableLocation::FirstEntry, folder.WideFile("Caf\xC3\xA9.wav")},
         {"an empty numbered gap is passed over", folder.WideFile("gap.pls"), PlayableLocation::FirstEntry,
          L"http://radio/2"},
         {"a remote playlist is read from its local copy", L"http://127.0.0.1:1/list.pls", PlayableLocation::FirstEntry,

@@ -1,5 +1,7 @@
 #include "formats/PlsSerializer.h"
 
+#include "formats/M3uSerializer.h"
+
 #include "PlaybackTestSupport.h"
 
 #include <sstream>
@@ -46,7 +48,7 @@ TEST(PlsSerializerTest, ReadsTheFixtures)
         {"an empty title reads as untitled", "File1=a\nTitle1=\n", {L"a|untitled|(absent)"}},
         {"a path holding Length is only a location", "File1=/x/Length.mp3\n", {L"/x/Length.mp3|(absent)|(absent)"}},
         {"the value is all after the first '='", "File1=http://h/a?b=c\n", {L"http://h/a?b=c|(absent)|(absent)"}},
-        {"no number, zero or below name entry 0", "File=a\nTitle0=b\nLength-4=7\n", {L"a|b|7"}},
+        {"a list counting from 0 keeps its File0", "File=a\nTitle0=b\nLength-4=7\nFile0=c\n", {L"c|b|(absent)"}},
         {"CRLF lines lose the carriage return", "[playlist]\r\nFile1=/a.mp3\r\nTitle1=A\r\n", {L"/a.mp3|A|(absent)"}},
         {"keys in any letter case; other lines are ignored", "file2=a\nTITLE2=A\nlength2=3\nFILE1=b\n\n; c\n",
          {L"b|(absent)|(absent)", L"a|A|3"}},
@@ -60,6 +62,80 @@ TEST(PlsSerializerTest, ReadsTheFixtures)
         ASSERT_EQ(entries.size(), c.expected.size());
         for (size_t i = 0; i < entries.size(); ++i)
             EXPECT_EQ(Describe(entries[i]), c.expected[i]) << "entry " << i;
+    }
+}
+
+TEST(PlsSerializerTest, ReadsWhatOtherPlayersWrite)
+{
+    struct Told {
+        const char* what;
+        std::string bytes;
+        std::vector<std::wstring> expected;
+        // What each logged line names, in order.
+        std::vector<std::wstring> logged;
+    };
+    const std::vector<Told> cases = {
+        {"spaces around '=' go, each entry under its own number",
+         "[playlist]\nNumberOfEntries = 3\nFile1 = a.mp3\nTitle1 = A\nLength1 = 10\nFile2 =b.mp3\nFile3= c.mp3 \n",
+         {L"a.mp3|A|10", L"b.mp3|(absent)|(absent)", L"c.mp3|(absent)|(absent)"},
+         {}},
+        {"tabs and spaces around the key go, those inside the value stay",
+         "  File1\t=\t/m/a  b.mp3\t\r\n\tTitle 1 =  A  B \n", {L"/m/a  b.mp3|A  B|(absent)"}, {}},
+        {"a title of spaces reads as untitled", "File1=a\nTitle1 =   \n", {L"a|untitled|(absent)"}, {}},
+        {"File0 is an entry of its own, before File1",
+         "File1=one\nTitle1=One\nFile0=zero\nTitle0=Zero\nLength0=5\n",
+         {L"zero|Zero|5", L"one|One|(absent)"},
+         {}},
+        {"titles and lengths pair with files by number, in any order",
+         "Title2=B\nLength1=-1\nFile2=b\nLength2=7\nFile1=http://radio/\nTitle1=Radio\n",
+         {L"http://radio/|Radio|-1", L"b|B|7"},
+         {}},
+        {"a line whose number cannot be read is left out and told, the others stay",
+         "File=x\nFilex=y\nFile-1=z\nFile1.5=w\nFile+2=v\nFile1=a\nTitle1 x=B\nLength 1=3\n",
+         {L"a|(absent)|3"},
+         {L"File=x", L"Filex=y", L"File-1=z", L"File1.5=w", L"File+2=v", L"Title1 x=B"}},
+        {"a key line without '=' is told", "File1 a.mp3\nFile2=b\n",
+         {L"(absent)|(absent)|(absent)", L"b|(absent)|(absent)"}, {L"File1 a.mp3"}},
+        {"a number given twice keeps the later line and is told", "File1=a\nFile1 = b\n",
+         {L"b|(absent)|(absent)"}, {L"File1"}},
+    };
+    for (const Told& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaybackTest::LoggedErrors logged;
+        const std::vector<MetaMap> entries = Read(c.bytes);
+        ASSERT_EQ(entries.size(), c.expected.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(Describe(entries[i]), c.expected[i]) << "entry " << i;
+        const std::vector<std::wstring>& lines = PlaybackTest::LoggedErrors::Lines();
+        ASSERT_EQ(lines.size(), c.logged.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_NE(lines[i].find(c.logged[i]), std::wstring::npos) << Sonvia::Helpers::ToUtf8(lines[i]);
+    }
+}
+
+// The same bytes as a PLS value and as an M3U line give the same text.
+TEST(PlsSerializerTest, ReadsTextThatIsNotUtf8AsTheM3uReaderDoes)
+{
+    const std::vector<std::pair<std::string, std::wstring>> cases = {
+        {"/m/Caf\xE9.mp3", L"/m/Caf\u00E9.mp3"},
+        {"/m/Caf\xC3\xA9.mp3", L"/m/Caf\u00E9.mp3"},
+        {"/m/Don\x92t \x96 \x80\x81.mp3", L"/m/Don\u2019t \u2013 \u20AC\u0081.mp3"},
+        {"/m/\xC3\xA9 and \xE9.mp3", L"/m/\u00C3\u00A9 and \u00E9.mp3"},
+        {"/m/\xE2\x99\xAB.mp3", L"/m/\u266B.mp3"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        SCOPED_TRACE(bytes);
+        const std::vector<MetaMap> pls = Read("[playlist]\nFile1=" + bytes + "\nTitle1=" + bytes + "\n");
+        ASSERT_EQ(pls.size(), 1u);
+        EXPECT_EQ(ValueOf(pls[0], LOCATION), text);
+        EXPECT_EQ(ValueOf(pls[0], NAME), text);
+
+        Sonvia::Services::M3uSerializer m3u;
+        std::istringstream in("#EXTM3U\n#EXTINF:1," + bytes + "\n" + bytes + "\n");
+        m3u.Deserialize(in);
+        ASSERT_EQ(m3u.GetEntries().size(), 1u);
+        EXPECT_EQ(ValueOf(m3u.GetEntries()[0], LOCATION), text);
+        EXPECT_EQ(ValueOf(m3u.GetEntries()[0], NAME), text);
     }
 }
 

@@ -163,6 +163,20 @@ TEST_F(SpiffReaderTest, ALocationIsReadAgainstTheXmlBaseAroundIt)
     EXPECT_EQ(ValueOf(entries[3], LOCATION), L"http://other/e.mp3");
 }
 
+TEST_F(SpiffReaderTest, TextsOtherPlayersIndentComeWithoutTheSpacesAroundThem)
+{
+    const std::vector<MetaMap>& entries = Read("<playlist>\n  <title>\n    Mix\n  </title>\n  <trackList>\n"
+                                               "    <track>\n      <location>\n        http://h/a%20b.mp3\n"
+                                               "      </location>\n      <title>\t A B </title>\n"
+                                               "      <duration> 215 </duration>\n    </track>\n"
+                                               "  </trackList>\n</playlist>\n");
+    EXPECT_EQ(header.title, L"Mix");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(ValueOf(entries[0], LOCATION), L"http://h/a%20b.mp3");
+    EXPECT_EQ(ValueOf(entries[0], NAME), L"A B");
+    EXPECT_EQ(ValueOf(entries[0], TIME), L"215");
+}
+
 namespace {
 
 // Songs, Echoverses and a playlist in a real library, written as XSPF.

@@ -6,6 +6,7 @@
 // while the window goes on; a folder is told as a folder.
 #include "ChildProgram.h"
 #include "ProgramHome.h"
+#include "ProgramTestData.h"
 #include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
@@ -15,7 +16,6 @@
 #include "TestMedia.h"
 #include "support/LocalHttpServer.h"
 
-#include "CppSQLite3DB.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "helpers/Utf8Text.h"
@@ -37,6 +37,8 @@ using Sonvia::Testing::MainWindowUp;
 using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
+using Sonvia::Testing::Rows;
+using Sonvia::Testing::WriteSong;
 
 namespace {
 
@@ -68,33 +70,11 @@ bool HasDialog(const ProgramOutcome& outcome, const std::string& text)
     return false;
 }
 
-std::string WriteSong(const fs::path& path, double seconds)
-{
-    const auto frames = static_cast<int64_t>(seconds * 44100);
-    EXPECT_EQ("", sonvia::input::test::WriteWav(path.string(), sonvia::input::test::MakeSignal(frames, 2), 2, 44100))
-        << path;
-    return path.string();
-}
-
 bool SkippedBoxShown(const ProgramOutcome& outcome)
 {
     return std::any_of(outcome.notes.begin(), outcome.notes.end(), [](const std::string& note) {
         return note.rfind("dialog ", 0) == 0 && note.find("skipped") != std::string::npos;
     });
-}
-
-std::vector<std::string> Rows(const fs::path& database, const char* sql)
-{
-    CppSQLite3DB db;
-    db.open(database.c_str());
-    std::vector<std::string> rows;
-    for (CppSQLite3Query query = db.execQuery(sql); !query.eof(); query.nextRow()) {
-        std::string row;
-        for (int field = 0; field < query.numFields(); ++field)
-            row += (field > 0 ? "|" : "") + std::string(query.getStringField(field, "(null)"));
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 TEST(PlaylistFileProgram, AnExtendedM3uGivenToTheProgramIsImportedWithItsSongsWhereTheyAreAndPlays)
@@ -345,3 +325,47 @@ TEST(PlaylistFileProgram, AListFromTheWebKeepsItsTitlesAndStaysOnTheWebAndTheLog
 }
 
 }  // namespace
+
+// A PLS as other players write them: spaces around '=', CRLF lines, counted
+// from File0, a name in the 8-bit Windows code page, a line of no number.
+TEST(PlaylistFileProgram, APlsAnotherPlayerWroteIsImportedWithEveryEntry)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    const fs::path folder = home.Root() / "music";
+    static std::string first;
+    first = WriteSong(folder / "Caf\xC3\xA9.wav", 3);
+    const std::string second = WriteSong(folder / "b.wav", 4);
+    const std::string third = WriteSong(folder / "c.wav", 5);
+    std::ofstream(folder / "list.pls", std::ios::binary)
+        << "[playlist]\r\nNumberOfEntries = 3\r\nFile0 = Caf\xE9.wav\r\nTitle0 = Caf\xE9\r\nLength0 = 3\r\n"
+           "File1 = b.wav\r\nTitle1 = Song B\r\nFile2 = c.wav\r\nTitle2 = Song C\r\nFileX = nothing.wav\r\n"
+           "Version = 2\r\n";
+
+    ProgramScript script;
+    script
+        .WaitFor("the list's first song plays",
+                 [](SonviaApp& app) {
+                     Sonvia::Services::Engine& engine = *Sonvia::CoreImp::Get().GetEngine();
+                     return MainWindowUp(app) && engine.IsPlaying() &&
+                            engine.GetSourceName(0) == Sonvia::Helpers::FromUtf8(first);
+                 },
+                 30000)
+        .Close();
+    ProgramOutcome outcome;
+    {
+        InFolder started(folder);
+        outcome = ChildProgram(home, script, {"list.pls"}).Run(120000);
+    }
+    EXPECT_TRUE(outcome.HasNote("ok the list's first song plays")) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_FALSE(SkippedBoxShown(outcome)) << outcome.Describe();
+
+    const fs::path database = home.UserData() / "SONVIA.db";
+    EXPECT_EQ((std::vector<std::string>{first + "|Caf\xC3\xA9", second + "|Song B", third + "|Song C"}),
+              Rows(database, "SELECT LOCATION, NAME FROM SONG ORDER BY LOCATION"));
+    EXPECT_EQ((std::vector<std::string>{"3000"}), Rows(database, "SELECT TIME FROM SONG WHERE NAME = 'Caf\xC3\xA9'"));
+    EXPECT_EQ(3u, Rows(database, "SELECT ID FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID > 0").size());
+    // The line of no number is told.
+    EXPECT_NE(std::string::npos, home.ReadLog().find("FileX = nothing.wav")) << home.ReadLog();
+}

@@ -6,15 +6,14 @@
 #include "GuiTesting.h"
 #include "ProgramHome.h"
 #include "ProgramProcess.h"
+#include "ProgramTestData.h"
 #include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
 #include "MainForm.h"
 #include "SonviaApp.h"
 
-#include "CppSQLite3DB.h"
 #include "SkinManager.h"
-#include "TestMedia.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "helpers/Utf8Text.h"
@@ -43,16 +42,10 @@ using Sonvia::Testing::MainWindowUp;
 using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
+using Sonvia::Testing::Rows;
+using Sonvia::Testing::WriteSong;
 
 namespace {
-
-std::string WriteSong(const fs::path& path, uint32_t seed)
-{
-    fs::create_directories(path.parent_path());
-    EXPECT_EQ("", sonvia::input::test::WriteWav(path.string(),
-                                                 sonvia::input::test::MakeSignal(20 * 44100, 2, seed), 2, 44100));
-    return path.string();
-}
 
 // An M3U list of the lines given.
 fs::path WriteList(const fs::path& path, const std::vector<std::string>& lines)
@@ -61,16 +54,6 @@ fs::path WriteList(const fs::path& path, const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         list << line << "\n";
     return path;
-}
-
-std::vector<std::string> Rows(const fs::path& database, const char* sql)
-{
-    CppSQLite3DB db;
-    db.open(database.c_str());
-    std::vector<std::string> rows;
-    for (CppSQLite3Query query = db.execQuery(sql); !query.eof(); query.nextRow())
-        rows.push_back(query.getStringField(0, "(null)"));
-    return rows;
 }
 
 std::vector<std::string> Songs(const ProgramHome& home)
@@ -117,7 +100,7 @@ struct PlayerHome {
     PlayerHome()
     {
         home.WriteNullOutputOptions();
-        song = WriteSong(music / "kept.wav", 1);
+        song = WriteSong(music / "kept.wav", 20, 1);
         ProgramScript script;
         script.Answer(wxID_NO).WaitFor("started", &MainWindowUp, 60000).Close();
         const ProgramOutcome first = ChildProgram(home, script, {song}).Run(120000);
@@ -291,8 +274,8 @@ TEST(BoxesProgram, ListsHandedOverTogetherOpenInTheirOrderEachAfterTheBoxOfTheOn
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     home.WriteNullOutputOptions();
     const fs::path music = home.Root() / "home" / "Music";
-    const std::string a = WriteSong(music / "a.wav", 1);
-    const std::string b = WriteSong(music / "b.wav", 2);
+    const std::string a = WriteSong(music / "a.wav", 20, 1);
+    const std::string b = WriteSong(music / "b.wav", 20, 2);
     const std::string first = WriteList(music / "first.m3u", {a, (music / "gone.wav").string()}).string();
     const std::string second = WriteList(music / "second.m3u", {b}).string();
     const fs::path seen = home.Root() / "while-the-box-is-up.txt";

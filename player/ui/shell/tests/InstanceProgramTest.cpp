@@ -7,13 +7,13 @@
 #include "InstanceTesting.h"
 #include "ProgramHome.h"
 #include "ProgramProcess.h"
+#include "ProgramTestData.h"
 #include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
 #include "MainForm.h"
 #include "PlayerInstance.h"
 #include "SonviaApp.h"
-#include "TestMedia.h"
 #include "core/CoreImp.h"
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
@@ -35,19 +35,11 @@ using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramProcess;
 using Sonvia::Testing::ProgramScript;
 using Sonvia::Testing::RawClient;
+using Sonvia::Testing::WriteSong;
 
 namespace {
 
 constexpr int kStartMilliseconds = 60000;
-
-std::string WriteSong(const ProgramHome& home, const std::string& name)
-{
-    const fs::path music = home.Root() / "home" / "Music";
-    fs::create_directories(music);
-    const std::string song = (music / name).string();
-    EXPECT_EQ("", sonvia::input::test::WriteWav(song, sonvia::input::test::MakeSignal(30 * 44100, 2), 2, 44100));
-    return song;
-}
 
 bool ShowsOnStandardError(const ProgramProcess& program, const std::string& text)
 {
@@ -89,7 +81,7 @@ TEST(SecondStart, WhileAFailedStartShowsItsErrorBoxBecomesThePlayerAndOpensItsSo
 
     home.SetEnvironment("SONVIA_APP_DATA", Sonvia::Testing::BuiltAppDataFolder().string());
     static std::string song;
-    song = WriteSong(home, "after-failure.wav");
+    song = WriteSong(home.Root() / "home" / "Music" / "after-failure.wav", 30);
     ProgramScript script;
     script.Answer(wxID_NO)  // the empty library
         .WaitFor("window", [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown(); },
@@ -117,7 +109,7 @@ TEST(SecondStart, WhileAFailedStartShowsItsErrorBoxBecomesThePlayerAndOpensItsSo
 TEST(SecondStart, ARequestAStoppedPlayerDidNotTakeIsNeverCarriedOutAndASignalEndsAStartThatWaits)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    const std::string song = WriteSong(home, "not-taken.wav");
+    const std::string song = WriteSong(home.Root() / "home" / "Music" / "not-taken.wav", 30);
     ProgramProcess player(SONVIA_PROGRAM, {}, home);
     ASSERT_NO_FATAL_FAILURE(StartPlayer(player));
     player.Signal(SIGSTOP);
