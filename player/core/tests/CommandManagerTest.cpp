@@ -188,6 +188,13 @@ TEST_F(CommandTest, SchemeAddressesReachTheirGroupOrPlay)
         {L"sns://http//host/path/a.sns", {"Echoverse Manager load baseUrl=http://host/path/a.sns g= v=", "PlayCurrentEntry"}, 1},
         {L"sns://host/pack/extra.sna?id=3", {"Queue Manager package baseUrl=http://host/pack/extra.sna g= id=3 v="}, 1},
         {L"sns://host/x.mp3?g=qm", {"PlayFile http://host/x.mp3?g=qm"}, 1},
+        // A user and password, or a port, make no scheme of their own.
+        {L"sns://bob:secret@host:8080/l.m3u?g=qm&c=pladd",
+         {"Queue Manager pladd baseUrl=http://bob:secret@host:8080/l.m3u c=pladd g=qm v="}, 1},
+        {L"sns://bob:secret@host/a.sns", {"Echoverse Manager load baseUrl=http://bob:secret@host/a.sns g= v=", "PlayCurrentEntry"}, 1},
+        {L"sns://bob@host/p.sna", {"Queue Manager package baseUrl=http://bob@host/p.sna g= v="}, 1},
+        {L"sns://localhost:8080/p.sna", {"Queue Manager package baseUrl=http://localhost:8080/p.sna g= v="}, 1},
+        {L"sns://https://bob:secret@host/a.sns", {"Echoverse Manager load baseUrl=https://bob:secret@host/a.sns g= v=", "PlayCurrentEntry"}, 1},
         {L"sns://host/a?g=ev&c=load&baseUrl=http://evil/", {"Echoverse Manager load baseUrl=http://host/a c=load g=ev v="}, 1},
         {L"sns://host/a?g=zz&c=load", {}, 1},
         {L"sns://host/a?v=1.1.5.0&g=ev&c=load", {"Echoverse Manager load baseUrl=http://host/a c=load g=ev v=1.1.5.0"}, 1},
