@@ -213,6 +213,16 @@ TEST_F(PlaylistCommands, ALinkWithAUserAndPasswordIsFetchedAndItsPasswordStaysOu
         ASSERT_TRUE(PumpUntil(c.done)) << c.what;
         EXPECT_EQ(1u, service.requestCount(c.path)) << c.what << ": the address is fetched";
     }
+    // What could not be had is told without the password too.
+    service.addStatus("/e/Gone.sns", 404);
+    service.addStatus("/p/Gone.sna", 404);
+    events.Take();
+    for (const char* path : {"/e/Gone.sns", "/p/Gone.sna"})
+        CoreImp::Get().GetCommandManager()->ExecuteUrl(Helpers::FromUtf8("sns://" + authority + path), nullptr);
+    const auto plain = [&](const char* path) { return Helpers::FromUtf8(service.url(path)); };
+    EXPECT_EQ((std::vector<std::wstring>{L"message:Failed to Load Echoverse: " + plain("/e/Gone.sns"),
+                                         L"message:Failed to Load Package: " + plain("/p/Gone.sna")}),
+              events.Starting(L"message:"));
     const std::string log = ReadWholeFile(home.Logs() / "app.log");
     EXPECT_EQ(std::string::npos, log.find("LINKSECRET1")) << log;
     EXPECT_EQ(std::string::npos, log.find("refused")) << log;
