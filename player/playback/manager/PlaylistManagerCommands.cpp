@@ -83,7 +83,8 @@ bool PlaylistManager::ExecuteCommand(const std::wstring& command, std::map<std::
         ShowOnlinePlaylist(parameters, command == L"pladd");
         return true;
     }
-    LogManager::GetInstance()->LogDebug(L"Queue Manager: " + Helpers::LogQuoted(command) + L" is not a command of this version.");
+    LogManager::GetInstance()->LogDebug(L"Queue Manager: " + Helpers::LogQuoted(command) +
+                                        L" is not a command of this version.");
     return false;
 }
 
