@@ -28,8 +28,8 @@ const wchar_t* const kAudioSection = L"audio";
 const wchar_t* const kOutputDeviceKey = L"OutputDevice";
 const wchar_t* const kOutputBufferSizeKey = L"OutputBufferSize";
 
-// A size or rate the input module knows: a whole number above 0 and below the
-// unsigned -1 it gives for none (a rate of 0 is none too).
+// A size or rate the input module knows: a whole number below the unsigned -1
+// it gives for none; a rate of 0 is none too.
 bool IsKnownCount(const std::wstring& text, bool zeroIsNone)
 {
     if (text.empty() || text.find_first_not_of(L"0123456789") != std::wstring::npos)
