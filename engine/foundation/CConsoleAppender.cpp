@@ -1,5 +1,6 @@
 #include "CConsoleAppender.h"
 
+#include "LogLineText.h"
 #include "TextConversions.h"
 
 #include <cstdio>
@@ -32,7 +33,7 @@ CConsoleAppender::CConsoleAppender(LogLevel level) : mLevel(level) {}
 
 void CConsoleAppender::DoAppender(LogLevel level, const std::wstring& text)
 {
-    const std::wstring line = PaddedLevelName(level) + L" : " + text + L"\n";
+    const std::wstring line = PaddedLevelName(level) + L" : " + LogLineText(text) + L"\n";
     // UTF-8, so a non-ASCII character neither cuts the line nor eats its line feed.
     const std::string bytes = LogLineToUtf8(line);
     std::lock_guard<std::mutex> lock(mMutex);

@@ -5,7 +5,8 @@
 #include <atomic>
 #include <mutex>
 
-// Writes " WARN : text" lines to standard output.
+// Writes " WARN : text" lines to standard output, each message one line as in
+// the file sink.
 class CConsoleAppender : public IAppender {
 public:
     explicit CConsoleAppender(LogLevel level);

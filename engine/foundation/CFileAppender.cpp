@@ -2,6 +2,7 @@
 
 #include "CDirector.h"
 #include "IConfiguration.h"
+#include "LogLineText.h"
 #include "OwnFileForWriting.h"
 #include "TextConversions.h"
 
@@ -60,7 +61,7 @@ void CFileAppender::CloseFile()
 
 void CFileAppender::DoAppender(LogLevel level, const std::wstring& text)
 {
-    const std::wstring line = L"    (0:0:0) | " + PaddedLevelName(level) + L" | " + text + L"\n";
+    const std::wstring line = L"    (0:0:0) | " + PaddedLevelName(level) + L" | " + LogLineText(text) + L"\n";
     const std::string bytes = LogLineToUtf8(line);
     std::lock_guard<std::mutex> lock(mMutex);
     if (mFile < 0 || mFailed)

@@ -6,7 +6,8 @@
 #include <mutex>
 
 // Writes "    (0:0:0) |  WARN | text" lines, as UTF-8, to "<name>.log" in
-// the engine's Log folder. The file is emptied when the sink is made and
+// the engine's Log folder, a message's control characters escaped so that
+// it stays one line (LogLineText). The file is emptied when the sink is made and
 // ends with a "Closing log file" line when it is closed. A name taken by a
 // symbolic link, by something that is not a file or by another user's file
 // is left alone: the sink stays silent. Each line goes out in one write.

@@ -74,6 +74,20 @@ TEST_F(Logging, NonAsciiTextDoesNotSilenceTheLog)
               folders.ReadLog("Engine.log"));
 }
 
+// A module's message carries outside text (a stream's title, a file name): it
+// stays one line in both sinks, whatever control characters it holds.
+TEST_F(Logging, AMessageIsOneLineInEverySink)
+{
+    testing::internal::CaptureStdout();
+    WriteToLog(4, L"title\r\n    (0:0:0) | ERROR | forged\x1b[2J\u2028end");
+    WriteToLog(4, L"after");
+    EXPECT_EQ(" WARN : title\\r\\n    (0:0:0) | ERROR | forged\\x1b[2J\\u2028end\n WARN : after\n",
+              testing::internal::GetCapturedStdout());
+    EXPECT_EQ("    (0:0:0) |  WARN | title\\r\\n    (0:0:0) | ERROR | forged\\x1b[2J\\u2028end\n"
+              "    (0:0:0) |  WARN | after\n",
+              folders.ReadLog("Engine.log"));
+}
+
 TEST_F(Logging, ClientLoggerWritesItsOwnFileAndKeepsItsLevel)
 {
     ILogger* app = engine->GetLogManager()->CreateLogger(L"app", 3);

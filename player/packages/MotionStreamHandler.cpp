@@ -2,6 +2,7 @@
 
 #include "EngineMotion.h"
 #include "helpers/CoreLog.h"
+#include "helpers/LogText.h"
 
 #include <wx/datstrm.h>
 #include <wx/stream.h>
@@ -121,7 +122,7 @@ void* MotionStreamHandler::Read(const std::wstring& name, API::IStreamContainer&
         // One digit each for the source and the channel: the engine has at most three sources.
         if (name.size() < 10 || !IsDigit(name[4]) || !IsDigit(name[9]))
             return nullptr;
-        Helpers::CoreLog::LogTrace(L"ReadSourceTranslation: " + name);
+        Helpers::CoreLog::LogTrace(L"ReadSourceTranslation: " + Helpers::LogQuoted(name));
         ReadSourceTranslation(container, name[4] - L'0', name[9] - L'0');
     }
     return nullptr;

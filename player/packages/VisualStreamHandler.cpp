@@ -4,6 +4,7 @@
 #include "core/CoreImp.h"
 #include "services/PathManager.h"
 #include "helpers/CoreLog.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 #include "serialization/SerializationHelper.h"
 
@@ -71,7 +72,8 @@ void DeleteFilesBelow(int folder, bool top, int depth)
     }
     for (const std::string& name : files)
         if (unlinkat(folder, name.c_str(), 0) != 0)
-            Helpers::CoreLog::LogDebug(L"A visual file could not be deleted: " + Helpers::FromUtf8(name));
+            Helpers::CoreLog::LogDebug(L"A visual file could not be deleted: " +
+                                       Helpers::LogQuoted(Helpers::FromUtf8(name)));
     if (depth < MaxFolderDepth)
         for (const std::string& name : folders) {
             const int child = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -210,12 +212,12 @@ void VisualStreamHandler::WriteFile(const std::wstring& name, API::IStreamContai
 {
     const std::vector<std::string> parts = SafeParts(Bytes(name));
     if (parts.empty() || (parts.size() == 1 && IsBuiltIn(parts[0]))) {
-        Helpers::CoreLog::LogError(L"A visual entry was refused: \"" + name + L"\"");
+        Helpers::CoreLog::LogError(L"A visual entry was refused: " + Helpers::LogQuoted(name));
         return;
     }
     if (!IsSafeVisualFolder()) {
-        Helpers::CoreLog::LogError(L"The visual folder is not inside the user data folder: \"" + name
-                                   + L"\" was not written.");
+        Helpers::CoreLog::LogError(L"The visual folder is not inside the user data folder: "
+                                   + Helpers::LogQuoted(name) + L" was not written.");
         return;
     }
     int folder = open(Bytes(visualFolder_).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -230,13 +232,13 @@ void VisualStreamHandler::WriteFile(const std::wstring& name, API::IStreamContai
         folder = child;
     }
     if (folder < 0) {
-        Helpers::CoreLog::LogError(L"The folder of a visual entry could not be made: \"" + name + L"\"");
+        Helpers::CoreLog::LogError(L"The folder of a visual entry could not be made: " + Helpers::LogQuoted(name));
         return;
     }
     const int file = openat(folder, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file < 0) {
         close(folder);
-        Helpers::CoreLog::LogError(L"A visual file could not be created: \"" + name + L"\"");
+        Helpers::CoreLog::LogError(L"A visual file could not be created: " + Helpers::LogQuoted(name));
         return;
     }
     wxInputStream* in = container.GetInputStream();
@@ -265,7 +267,7 @@ void VisualStreamHandler::WriteFile(const std::wstring& name, API::IStreamContai
     // A damaged entry leaves no half file behind.
     if (failed) {
         unlinkat(folder, parts.back().c_str(), 0);
-        Helpers::CoreLog::LogError(L"A visual file could not be written whole: \"" + name + L"\"");
+        Helpers::CoreLog::LogError(L"A visual file could not be written whole: " + Helpers::LogQuoted(name));
     }
     close(folder);
 }

@@ -16,7 +16,7 @@ void WriteToStandardError(int level, const std::wstring& text)
     // Trace and debug lines stay quiet until a log service decides on its level.
     if (level < CoreLog::Error)
         return;
-    const std::string line = "sonvia: " + ToUtf8(WithoutCredentials(text)) + "\n";
+    const std::string line = "sonvia: " + ToUtf8(LogLine(text)) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

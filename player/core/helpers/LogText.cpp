@@ -1,7 +1,8 @@
 #include "helpers/LogText.h"
 
-#include <cstdint>
-#include <cwchar>
+#include "LogLineText.h"
+
+#include <algorithm>
 
 namespace Sonvia::Helpers {
 namespace {
@@ -22,33 +23,33 @@ bool EndsAuthority(wchar_t c)
            c == L'\\' || c <= L' ' || c == 0x7F;
 }
 
-// wchar_t is signed here: a stray value read as negative must not widen to 64 bits.
-unsigned long CodeOf(wchar_t c)
+// Where text may begin an address without a scheme: the start of the text,
+// or after a space or a quote (not after a '/', '?' or '#' of an address).
+bool StartsWord(const std::wstring& text, size_t at)
 {
-    return static_cast<std::uint32_t>(c);
+    if (at == 0)
+        return true;
+    const wchar_t c = text[at - 1];
+    return c <= L' ' || c == 0x7F || c == L'"' || c == L'\'' || c == L'<' || c == L'>';
 }
 
-// Characters that end or break a line, or that are no text at all.
-bool IsControl(wchar_t c)
+bool IsWebWord(const std::wstring& word)
 {
-    const auto code = CodeOf(c);
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029 ||
-           (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF;
-}
-
-std::wstring Escape(wchar_t c)
-{
-    switch (c) {
-    case L'\n': return L"\\n";
-    case L'\r': return L"\\r";
-    case L'\t': return L"\\t";
-    case L'\0': return L"\\0";
-    default: break;
+    std::wstring lower = word;
+    for (wchar_t& c : lower) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
     }
-    const auto code = CodeOf(c);
-    wchar_t buffer[16] = {};
-    std::swprintf(buffer, 16, code < 0x100 ? L"\\x%02lx" : code < 0x10000 ? L"\\u%04lx" : L"\\U%08lx", code);
-    return buffer;
+    return lower == L"http" || lower == L"https" || lower == L"ftp";
+}
+
+// The end of the authority that starts at `from`.
+size_t AuthorityEnd(const std::wstring& text, size_t from)
+{
+    size_t end = from;
+    while (end < text.size() && !EndsAuthority(text[end]))
+        ++end;
+    return end;
 }
 
 }  // namespace
@@ -56,24 +57,49 @@ std::wstring Escape(wchar_t c)
 std::wstring WithoutCredentials(const std::wstring& text)
 {
     std::wstring result = text;
+    // "scheme://user:pass@host", and "http//user:pass@host" as a link of the
+    // program's own scheme may write it.
     size_t from = 0;
-    for (size_t mark = result.find(L"://"); mark != std::wstring::npos; mark = result.find(L"://", from)) {
-        from = mark + 3;
-        size_t scheme = mark;
+    for (size_t mark = result.find(L"//"); mark != std::wstring::npos; mark = result.find(L"//", from)) {
+        from = mark + 2;
+        const bool colon = mark > 0 && result[mark - 1] == L':';
+        const size_t name = colon ? mark - 1 : mark;
+        size_t scheme = name;
         while (scheme > 0 && IsSchemeCharacter(result[scheme - 1]))
             --scheme;
-        while (scheme < mark && !IsLetter(result[scheme]))
+        while (scheme < name && !IsLetter(result[scheme]))
             ++scheme;
-        if (scheme == mark)
+        if (scheme == name || (!colon && !IsWebWord(result.substr(scheme, name - scheme))))
             continue;
-        size_t end = from;
-        while (end < result.size() && !EndsAuthority(result[end]))
-            ++end;
+        const size_t end = AuthorityEnd(result, from);
         const size_t at = end > from ? result.rfind(L'@', end - 1) : std::wstring::npos;
         if (at != std::wstring::npos && at >= from)
             result.erase(from, at + 1 - from);
     }
+    // "user:pass@host" with no scheme at all: a word whose authority holds a
+    // ':' before its last '@' loses everything up to that '@'.
+    for (size_t word = 0; word < result.size();) {
+        if (EndsAuthority(result[word])) {
+            ++word;
+            continue;
+        }
+        const size_t end = AuthorityEnd(result, word);
+        const size_t at = result.rfind(L'@', end - 1);
+        const bool credentials = StartsWord(result, word) && at != std::wstring::npos && at >= word &&
+                                 std::find(result.begin() + word, result.begin() + at, L':') != result.begin() + at;
+        if (credentials) {
+            result.erase(word, at + 1 - word);
+            word = end - (at + 1 - word);
+        } else {
+            word = end;
+        }
+    }
     return result;
+}
+
+std::wstring LogLine(const std::wstring& text)
+{
+    return LogLineText(WithoutCredentials(text));
 }
 
 std::wstring LogQuoted(const std::wstring& text)
@@ -85,8 +111,8 @@ std::wstring LogQuoted(const std::wstring& text)
         if (c == L'"' || c == L'\\') {
             quoted += L'\\';
             quoted += c;
-        } else if (IsControl(c)) {
-            quoted += Escape(c);
+        } else if (IsLogControl(c)) {
+            AppendLogEscape(quoted, c);
         } else {
             quoted += c;
         }

@@ -94,6 +94,17 @@ std::wstring ExtensionOf(const std::wstring& location)
     return dot == std::wstring::npos || dot == 0 ? std::wstring() : name.substr(dot + 1);
 }
 
+// "user:password@host/..." or "host:8080/..." after "sns://" reads as a
+// scheme ("user", "host") with a path; it is the authority of a web address.
+bool ReadsAsAuthority(const Helpers::UriParts& uri)
+{
+    if (uri.hasAuthority)
+        return false;
+    const std::string first = uri.path.substr(0, uri.path.find('/'));
+    return first.find('@') != std::string::npos ||
+           (!first.empty() && first.find_first_not_of("0123456789") == std::string::npos);
+}
+
 void Tell(const std::wstring& text)
 {
     LogManager::GetInstance()->LogError(L"Command Manager: " + text);
@@ -345,7 +356,7 @@ std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFla
     if (text.compare(0, 6, L"sns://") == 0) {
         std::wstring rest = text.substr(6);
         const Helpers::UriParts uri = Helpers::UriParts::Parse(Helpers::ToUtf8(rest));
-        if (!uri.hasScheme) {
+        if (!uri.hasScheme || ReadsAsAuthority(uri)) {
             if (rest.compare(0, 6, L"http//") == 0)
                 rest = rest.substr(6);
             rest = L"http://" + rest;

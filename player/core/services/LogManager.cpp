@@ -193,7 +193,7 @@ void LogManager::QueueMessage(int level, const std::wstring& text)
     // An error may never reach a log file (no engine): standard error sees it
     // now, unless the log is off.
     if (level >= 5 && level >= sThreshold.load()) {
-        const std::string line = "sonvia: " + Helpers::ToUtf8(text) + "\n";
+        const std::string line = "sonvia: " + Helpers::ToUtf8(Helpers::LogLine(text)) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     if (mPending.size() >= kMaxPending) {

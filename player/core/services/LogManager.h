@@ -19,6 +19,11 @@ namespace Sonvia::Services {
 // its close sequence (EndInstance), whoever made it; a later GetInstance
 // makes a fresh, unconnected one.
 //
+// Every line is written without the passwords of the addresses in it
+// (WithoutCredentials), and the engine's sink writes each message as one
+// line, its control characters escaped; so does the standard error output
+// used while no log file is open.
+//
 // The threshold is the "LogLevel" setting of "appSettings": "trace" 1,
 // "debug" 2, "info" 3, "warning" 4, "error" 5, "fatal" 6 (any letter case);
 // anything else, or nothing, is 7 and writes nothing. The core's own

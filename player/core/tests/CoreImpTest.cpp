@@ -212,7 +212,7 @@ TEST_F(CoreTest, AServiceWhoseCloseFailsDoesNotKeepTheOthersOpen)
     EXPECT_EQ(8u, JournalOf("close ").size());
     EXPECT_EQ(kCloseOrder.size() - 2, TimingLines("shutdown").size());
     const std::string log = AppLog();
-    EXPECT_NE(std::string::npos, log.find("Echoverse Manager: failed to close service.\nReason: stuck"));
+    EXPECT_NE(std::string::npos, log.find("Echoverse Manager: failed to close service.\\nReason: stuck"));
     EXPECT_NE(std::string::npos, log.find("Import Manager: failed to close service"));
     EXPECT_EQ(nullptr, SNV_GetEngineInstance());
 }

@@ -114,7 +114,15 @@ TEST(LogText, AddressesLoseTheirUserAndPassword)
         {L"https://u:p@ss@host?x=a@b#c@d", L"https://host?x=a@b#c@d"},
         {L"Downloading http://a:b@one/ and sns://c:d@two/x", L"Downloading http://one/ and sns://two/x"},
         {L"http://host/path@x", L"http://host/path@x"},
-        {L"mailto:user@host", L"mailto:user@host"},
+        {L"HTTP://user:secret@host/a and Sns://u:secret@h/b", L"HTTP://host/a and Sns://h/b"},
+        // An address of the program's own links: "http//" after "sns://", or no scheme at all.
+        {L"sns://http//bob:secret@host:8080/list.m3u", L"sns://http//host:8080/list.m3u"},
+        {L"\"bob:secret@127.0.0.1:8080/list.m3u\" was refused", L"\"127.0.0.1:8080/list.m3u\" was refused"},
+        {L"got bob:se:cret@host?x=1 then", L"got host?x=1 then"},
+        // Without a ':' before its '@' a word holds no password; with one it may.
+        {L"write to bob@host.example", L"write to bob@host.example"},
+        {L"mailto:user@host", L"host"},
+        {L"http://host/dir/a:b@c", L"http://host/dir/a:b@c"},
         {L"://user@host", L"://user@host"},
         {L"http://@host/", L"http://host/"},
         {L"", L""},

@@ -153,6 +153,48 @@ TEST_F(LogManagerTest, NoLineWritesTheUserAndPasswordOfAnAddress)
     EXPECT_NE(std::string::npos, text.find("WebClient Error: http://host/ cannot be reached")) << text;
 }
 
+// Whatever a caller hands over, a message is one line of the file: a
+// character that could end it or start another is written as an escape.
+TEST_F(LogManagerTest, EveryMessageIsOneLineWithItsControlCharactersEscaped)
+{
+    SetWord(L"error");
+    ConnectEngine();
+    LogManager* log = LogManager::GetInstance();
+    log->Initialize();
+    const struct {
+        std::wstring text;
+        std::string written;
+    } cases[] = {
+        {L"lf\n    (0:0:0) | ERROR | forged", "lf\\n    (0:0:0) | ERROR | forged"},
+        {L"cr\rover", "cr\\rover"},
+        {L"crlf\r\n", "crlf\\r\\n"},
+        {std::wstring(L"nul\0byte", 8), "nul\\0byte"},
+        {L"esc\x1b[31mred", "esc\\x1b[31mred"},
+        {L"tab\tbell\a vt\v ff\f us\x1f", "tab\\tbell\\x07 vt\\x0b ff\\x0c us\\x1f"},
+        {L"del\x7f", "del\\x7f"},
+        {L"nel\x85 csi\x9b", "nel\\x85 csi\\x9b"},
+        {L"line\u2028para\u2029", "line\\u2028para\\u2029"},
+        {L"a \\n stays", "a \\n stays"},
+        {L"caf\u00e9 \u266b", "caf\xc3\xa9 \xe2\x99\xab"},
+    };
+    for (const auto& c : cases)
+        log->LogError(c.text);
+    Sonvia::Helpers::CoreLog::LogError(L"core\r\nline");
+
+    std::vector<std::string> lines;
+    const std::string text = AppLog();
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        ASSERT_NE(std::string::npos, end) << "every line ends with a line feed";
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(std::size(cases) + 1, lines.size()) << text;
+    for (size_t n = 0; n < std::size(cases); ++n)
+        EXPECT_EQ("    (0:0:0) | ERROR | " + cases[n].written, lines[n]);
+    EXPECT_EQ("    (0:0:0) | ERROR | core\\r\\nline", lines.back());
+}
+
 TEST_F(LogManagerTest, WithoutAnEngineItStaysUnconnected)
 {
     LogManager* log = LogManager::GetInstance();

@@ -28,6 +28,16 @@ const wchar_t* const kAudioSection = L"audio";
 const wchar_t* const kOutputDeviceKey = L"OutputDevice";
 const wchar_t* const kOutputBufferSizeKey = L"OutputBufferSize";
 
+// A size or rate the input module knows: a whole number below the unsigned -1
+// it gives for none; a rate of 0 is none too.
+bool IsKnownCount(const std::wstring& text, bool zeroIsNone)
+{
+    if (text.empty() || text.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return false;
+    const unsigned long long value = std::wcstoull(text.c_str(), nullptr, 10);
+    return value < 4294967295ULL && (value > 0 || !zeroIsNone);
+}
+
 int BufferSizeOfStep(int step)
 {
     switch (step) {
@@ -252,10 +262,14 @@ void Engine::ReadStreamInfo(API::IMetadata* out)
     // The input module names a stream after its address first (".../live"
     // is "live"): only a later NAME is a title the stream sent (a tag in its
     // first bytes, the station's name). Its TIME is the length of the bytes
-    // fetched, which is not the stream's.
+    // fetched, which is not the stream's. A live stream has no size: the
+    // module gives the unsigned -1 for it, and a rate of 0 (or the top of the
+    // range) for the rate it cannot work out; neither is stored.
     std::vector<std::wstring> sent;
     for (size_t n = 0; n + 1 < list.size(); n += 2) {
         if (list[n] == L"TIME" || (n == 0 && list[n] == L"NAME"))
+            continue;
+        if ((list[n] == L"SIZE" || list[n] == L"BIT_RATE") && !IsKnownCount(list[n + 1], list[n] == L"BIT_RATE"))
             continue;
         sent.push_back(list[n]);
         sent.push_back(list[n + 1]);

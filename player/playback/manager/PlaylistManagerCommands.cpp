@@ -83,7 +83,8 @@ bool PlaylistManager::ExecuteCommand(const std::wstring& command, std::map<std::
         ShowOnlinePlaylist(parameters, command == L"pladd");
         return true;
     }
-    LogManager::GetInstance()->LogDebug(L"Queue Manager: \"" + command + L"\" is not a command of this version.");
+    LogManager::GetInstance()->LogDebug(L"Queue Manager: " + Helpers::LogQuoted(command) +
+                                        L" is not a command of this version.");
     return false;
 }
 
@@ -97,7 +98,7 @@ void PlaylistManager::InstallWebPackage(std::map<std::wstring, std::wstring>& pa
     else
         LogRefusedAddress(L"package", url);
     if (!IsLocalFile(local)) {
-        mHost.ShowMessage(L"Failed to Load Package: " + url);
+        mHost.ShowMessage(L"Failed to Load Package: " + Helpers::WithoutCredentials(url));
         return;
     }
 

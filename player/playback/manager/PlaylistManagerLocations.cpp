@@ -126,8 +126,8 @@ std::wstring PlaylistManager::GetLocalPlaylistFile(const std::wstring& location,
     if (!IsRemote(location))
         return location;
     if (!IsPlainExtension(extension)) {
-        LogManager::GetInstance()->LogError(L"Queue Manager: no playlist file is fetched for the extension \"" +
-                                            extension + L"\".");
+        LogManager::GetInstance()->LogError(L"Queue Manager: no playlist file is fetched for the extension " +
+                                            Helpers::LogQuoted(extension) + L".");
         return location;
     }
     const std::wstring target = mHost.GetTempFolder() + L"/playlist." + extension;

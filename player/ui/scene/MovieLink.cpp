@@ -9,6 +9,7 @@
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
 #include "helpers/CoreLog.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 #include "services/CommandManager.h"
 
@@ -414,7 +415,7 @@ void MovieLink::Dispatch(const std::string& message)
     } catch (...) {
         failure = L"unknown exception";
     }
-    LogError(L"The scene movie's message \"" + command.name + L"\" failed: " + failure);
+    LogError(L"The scene movie's message " + Helpers::LogQuoted(command.name) + L" failed: " + failure);
 }
 
 }  // namespace Sonvia::UI::Controls

@@ -183,6 +183,51 @@ TEST_F(PlaylistCommands, PladdImportsTheListAndShowsItsPage)
     }
 }
 
+// A link of the program's own scheme may carry a user and password before the
+// host: it is a web address like any other, and the log never holds the password.
+TEST_F(PlaylistCommands, ALinkWithAUserAndPasswordIsFetchedAndItsPasswordStaysOutOfTheLog)
+{
+    ServePackage();
+    service.addFile("/e/Road.sns", Bytes((Home() / "made" / "Road.sns").wstring()));
+    service.addFile("/lists/road.xspf",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><playlist version=\"1\" "
+                    "xmlns=\"http://xspf.org/ns/0/\"><title>Online Road</title><trackList>"
+                    "<track><location>" + service.url("/songs/one.wav") + "</location><title>One</title></track>"
+                    "</trackList></playlist>");
+    service.addFile("/songs/one.wav", Bytes(Song("one.wav")));
+    const std::string authority = "bob:LINKSECRET1@127.0.0.1:" + std::to_string(service.port());
+    const struct {
+        const char* what;
+        std::string path;
+        std::string query;
+        std::function<bool()> done;
+    } cases[] = {
+        {"pladd", "/lists/road.xspf", "?g=qm&c=pladd&id=42&type=xspf",
+         [&] { return !PlaylistsNamed(L"Online Road").empty() && !playlists->IsImportingPlaylistFiles(); }},
+        {"load", "/e/Road.sns", "", [&] { return fs::is_regular_file(SkinsFolder() / "Road.sns"); }},
+        {"package", "/p/RoadTrip.sna", "", [&] { return !PlaylistsNamed(L"Road Trip").empty(); }},
+    };
+    for (const auto& c : cases) {
+        const std::wstring link = Helpers::FromUtf8("sns://" + authority + c.path + c.query);
+        CoreImp::Get().GetCommandManager()->ExecuteUrl(link, nullptr);
+        ASSERT_TRUE(PumpUntil(c.done)) << c.what;
+        EXPECT_EQ(1u, service.requestCount(c.path)) << c.what << ": the address is fetched";
+    }
+    // What could not be had is told without the password too.
+    service.addStatus("/e/Gone.sns", 404);
+    service.addStatus("/p/Gone.sna", 404);
+    events.Take();
+    for (const char* path : {"/e/Gone.sns", "/p/Gone.sna"})
+        CoreImp::Get().GetCommandManager()->ExecuteUrl(Helpers::FromUtf8("sns://" + authority + path), nullptr);
+    const auto plain = [&](const char* path) { return Helpers::FromUtf8(service.url(path)); };
+    EXPECT_EQ((std::vector<std::wstring>{L"message:Failed to Load Echoverse: " + plain("/e/Gone.sns"),
+                                         L"message:Failed to Load Package: " + plain("/p/Gone.sna")}),
+              events.Starting(L"message:"));
+    const std::string log = ReadWholeFile(home.Logs() / "app.log");
+    EXPECT_EQ(std::string::npos, log.find("LINKSECRET1")) << log;
+    EXPECT_EQ(std::string::npos, log.find("refused")) << log;
+}
+
 // A list from the web names only web locations: paths of this machine in it
 // are left out, whether the list is added ("pladd") or played from a link.
 TEST_F(PlaylistCommands, AListFromTheWebKeepsOnlyItsWebLocations)

@@ -261,6 +261,44 @@ TEST_F(PlaylistPlayingTest, AStreamThatFailsIsPassedOverUnlessTheUserPickedIt)
     EXPECT_FALSE(engine->IsPlaying());
 }
 
+// What a stream tells of itself is stored once it plays; a live station has
+// no size and no rate to tell, and the library keeps none for it.
+TEST_F(PlaylistPlayingTest, AStreamStoresOnlyTheSizeAndRateItKnows)
+{
+    LocalHttpServer server;
+    server.route("/song.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg"));
+    server.route("/live", serveStation(Station{}));
+    Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
+    const struct {
+        std::string path;
+        std::string size;  // "none" for no value
+        bool rate;
+    } cases[] = {
+        {"/song.mp3", std::to_string(taggedMp3().bytes.size()), true},
+        {"/live", "none", false},
+    };
+    for (const auto& c : cases)
+        AppendEntry(5, AddSong(Helpers::FromUtf8(server.url(c.path)), {{API::NAME, L"Stream"}}));
+    StartAll();
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const auto& c = cases[index];
+        SCOPED_TRACE(c.path);
+        const std::string where = " FROM SONG WHERE LOCATION = '" + server.url(c.path) + "'";
+        manager->PlayEntry(5, static_cast<int>(index), false);
+        ASSERT_TRUE(PumpUntil([&] { return Query("SELECT ID" + where + " AND SAMPLE_RATE > 0").size() == 1; }));
+        const std::vector<std::string> stored = Query("SELECT IFNULL(SIZE, 'none'), IFNULL(BIT_RATE, 'none')" + where);
+        ASSERT_EQ(1u, stored.size());
+        const std::string size = stored[0].substr(0, stored[0].find('|'));
+        const std::string rate = stored[0].substr(stored[0].find('|') + 1);
+        EXPECT_EQ(c.size, size);
+        if (c.rate)
+            EXPECT_GT(std::atol(rate.c_str()), 0) << rate;
+        else
+            EXPECT_EQ("none", rate);
+        engine->Stop();
+    }
+}
+
 TEST_F(PlaylistPlayingTest, AFailingStreamAtTheEndStopsThePlaylistRatherThanStartingItOver)
 {
     LocalHttpServer server;
