@@ -166,7 +166,8 @@ PlayerIdFile::Result PlayerIdFile::Load(const std::wstring& path)
     try {
         WriteId(path, result.id);
     } catch (const Exception& failure) {
-        Helpers::CoreLog::LogError(L"Event Manager: the player id file " + path + L" cannot be written: " + failure.GetMessage());
+        Helpers::CoreLog::LogError(L"Event Manager: the player id file " + path +
+                                   L" cannot be written: " + failure.GetMessage());
     } catch (const std::exception& failure) {
         Helpers::CoreLog::LogError(L"Event Manager: the player id file " + path + L" cannot be written: " +
                                    Helpers::FromUtf8(failure.what()));
