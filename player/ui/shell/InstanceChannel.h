@@ -70,6 +70,8 @@ public:
     bool IsServing() const { return mListener >= 0; }
     // Requests that wait for Open.
     size_t WaitingRequests() const { return mWaiting; }
+    // Connections closed at once because MostConnections were served.
+    size_t TurnedAway() const { return mTurnedAway; }
 
     enum class Sent {
         Delivered,      // the player will carry the request out
@@ -139,6 +141,7 @@ private:
     Taking mTaking;
     std::atomic<bool> mStopping{false};
     std::atomic<size_t> mWaiting{0};
+    std::atomic<size_t> mTurnedAway{0};
     std::thread mThread;
     // Connections told "READY\n" and not yet settled, by the order they were
     // told: their place and their socket.

@@ -319,7 +319,8 @@ public:
             EXPECT_EQ(1, ::poll(&arrived, 1, 30000));
             std::string bytes;
             std::vector<std::string> arguments;
-            while (readRequest && InstanceChannel::ParseRequest(bytes, arguments) == InstanceChannel::Parsed::Incomplete) {
+            while (readRequest &&
+                   InstanceChannel::ParseRequest(bytes, arguments) == InstanceChannel::Parsed::Incomplete) {
                 char buffer[256];
                 const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
                 if (got <= 0)

@@ -153,4 +153,45 @@ TEST(SecondStart, ARequestAStoppedPlayerDidNotTakeIsNeverCarriedOutAndASignalEnd
     ExpectEndsWith(player, 0);
 }
 
+// Silent clients fill what the player serves at once: a start meanwhile is
+// asked to try again, and hands its song over once one of them leaves.
+TEST(SecondStart, InACrowdIsAskedAgainAndHandsItsSongOverOnceThereIsRoom)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    const std::string song = WriteSong(home, "crowd.wav");
+    ProgramProcess player(SONVIA_PROGRAM, {}, home);
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(player));
+
+    const std::string socket =
+        (home.Root() / "runtime" / "SONVIA" / Sonvia::UI::PlayerInstance::SocketName).string();
+    std::vector<RawClient> crowd(Sonvia::UI::InstanceChannel::MostConnections);
+    for (RawClient& client : crowd)
+        ASSERT_TRUE(client.Connect(socket));
+    // Accepted after all of them, and closed at once: the crowd is full.
+    RawClient beyond;
+    ASSERT_TRUE(beyond.Connect(socket));
+    ASSERT_TRUE(beyond.WaitForEnd());
+
+    const std::string turnedAway = "Too many later starts at once";
+    const auto timesTurnedAway = [&] {
+        const std::string log = home.ReadLog();
+        size_t count = 0;
+        for (size_t at = log.find(turnedAway); at != std::string::npos; at = log.find(turnedAway, at + 1))
+            ++count;
+        return count;
+    };
+    ProgramProcess later(SONVIA_PROGRAM, {song}, home);
+    later.SetOutputPrefix("later-");
+    ASSERT_TRUE(later.Start());
+    ASSERT_TRUE(EventuallyTrue([&] { return timesTurnedAway() >= 2; }, std::chrono::milliseconds(kStartMilliseconds)))
+        << home.ReadLog();
+    crowd.front().Close();
+    ExpectEndsWith(later, 0);
+    EXPECT_TRUE(player.WaitForLogLine("Another start handed over 1 argument(s)", kStartMilliseconds)) << home.ReadLog();
+
+    crowd.clear();
+    player.Signal(SIGTERM);
+    ExpectEndsWith(player, 0);
+}
+
 }  // namespace

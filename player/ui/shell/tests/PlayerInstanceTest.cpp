@@ -249,12 +249,14 @@ TEST_F(PlayerInstanceTest, ACrowdOfLaterStartsIsAskedAgainUntilThePlayerTakesThe
         ASSERT_TRUE(beyond.Connect(socket));
         ASSERT_TRUE(beyond.WaitForEnd());
         ASSERT_TRUE(inbox.WaitForNotes(1));
+        EXPECT_EQ(1u, first.TurnedAway());
 
         const std::string bytes(c.starts, 'x');
         ASSERT_EQ(static_cast<ssize_t>(bytes.size()), ::write(go[1], bytes.data(), bytes.size()));
         ::close(go[1]);
         if (c.oneLeaves) {
-            ASSERT_TRUE(inbox.WaitForNotes(1 + c.starts)) << "the starts were not turned away";
+            ASSERT_TRUE(EventuallyTrue([&] { return first.TurnedAway() >= 1 + c.starts; }))
+                << "the starts were not turned away";
             crowd.front().Close();
         }
         for (const pid_t start : starts)
@@ -264,6 +266,8 @@ TEST_F(PlayerInstanceTest, ACrowdOfLaterStartsIsAskedAgainUntilThePlayerTakesThe
             EXPECT_EQ(c.starts, inbox.Requests().size());
         } else {
             EXPECT_TRUE(inbox.Requests().empty());
+            // Asked again every few milliseconds, told at most once a second.
+            EXPECT_LE(inbox.NoteLines().size(), 2u);
         }
     }
 }
