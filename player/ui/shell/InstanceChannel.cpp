@@ -221,6 +221,14 @@ void InstanceChannel::Entry()
             }
         }
         if (mConnections.size() >= MostConnections) {
+            // What the sender wrote already is read first, so that the close
+            // is mostly a plain end rather than a reset: senders of earlier
+            // builds try again only on the end.
+            char unread[4096];
+            size_t drained = 0;
+            for (ssize_t got = 0; drained < LargestRequest &&
+                                  (got = recv(connection, unread, sizeof unread, MSG_DONTWAIT)) > 0;)
+                drained += static_cast<size_t>(got);
             close(connection);
             ++mTurnedAway;
             ++untold;
