@@ -1,7 +1,8 @@
 // Second starts of the real program while the player cannot take their
-// request: its start failed and shows its error box, or it does not run
-// (stopped). A second start then becomes the player, or tells the truth
-// and its request is never carried out; a signal ends one that waits.
+// request: its start failed and shows its error box, it does not run
+// (stopped), or it serves as many connections as it does at once. A second
+// start then becomes the player, tells the truth and its request is never
+// carried out, or asks again until there is room; a signal ends one that waits.
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "InstanceTesting.h"
