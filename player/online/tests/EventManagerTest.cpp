@@ -134,28 +134,86 @@ TEST_F(EventManagerTest, TheFirstStartMakesThePlayerIdAndRecordsTheInstallationB
     again.Close();
 }
 
-TEST_F(EventManagerTest, ADamagedPlayerIdFileIsSetAsideAndANewIdMade)
+// A container written by our own code, holding the entries given in order.
+std::string Container(const fs::path& path, const std::vector<std::pair<std::wstring, std::string>>& entries)
 {
+    IO::ZipContainer container;
+    container.Create(Wide(path.string()));
+    for (const auto& [name, bytes] : entries)
+        container.PutNextEntry(name)->Write(bytes.data(), bytes.size());
+    container.Save();
+    const std::string written = ReadBytes(path);
+    fs::remove(path);
+    return written;
+}
+
+TEST_F(EventManagerTest, EveryDamagedPlayerIdFileIsSetAsideToldWithWhereItWentAndANewIdMade)
+{
+    const fs::path scratch = folder.Path() / "scratch.dat";
     const std::string versionTwo("\x00\x00\x00\x02", 4);
-    const std::string cases[] = {
-        std::string(4096, '\x5a'),
-        std::string("\x00\x02", 2) + std::string(32, 'q'),
-        versionTwo + std::string(10, 's'),                          // shorter than the header and salt
-        versionTwo + std::string(16, 's') + std::string(40, 'c'),  // cipher text not whole blocks
+    const std::string good = Container(scratch, {{L"id", "0f8fad5b-d9cb-469f-a165-70867728950e"}});
+    const struct {
+        const char* damage;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"no header", std::string(4096, '\x5a')},
+        {"a version the container does not know", std::string("\x00\x02", 2) + std::string(32, 'q')},
+        {"shorter than the header and salt", versionTwo + std::string(10, 's')},
+        {"cipher text not whole blocks", versionTwo + std::string(16, 's') + std::string(40, 'c')},
+        {"whole blocks that decipher to no archive", versionTwo + std::string(16, 's') + std::string(64, 'c')},
+        {"cut short", good.substr(0, good.size() - 16)},
+        {"another entry first", Container(scratch, {{L"name", "x"}, {L"id", "0f8fad5b-d9cb-469f-a165-70867728950e"}})},
+        {"an id that is not a GUID", Container(scratch, {{L"id", "not an id"}})},
+        {"an id that is not UTF-8", Container(scratch, {{L"id", "0f8fad5b-d9cb-469f-a165-70867728950\xff"}})},
+        {"an id longer than any", Container(scratch, {{L"id", std::string(4096, '0')}})},
     };
-    for (const std::string& bytes : cases) {
-        SCOPED_TRACE(bytes.size());
-        WriteBytes(MachineFolder() / "SONVIA.dat", bytes);
+    const fs::path file = MachineFolder() / "SONVIA.dat";
+    const std::wstring kept = Wide(file.string() + ".save");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        WriteBytes(file, c.bytes);
+        const size_t logged = LogLines::All().size();
         EventManager events(host, Sources());
         events.Initialize();
         EXPECT_TRUE(events.IsNewInstallation());
         Guid guid;
         EXPECT_TRUE(guid.Parse(events.GetPlayerId().c_str()));
-        EXPECT_EQ(bytes, ReadBytes(MachineFolder() / "SONVIA.dat.save"));
+        EXPECT_EQ(c.bytes, ReadBytes(MachineFolder() / "SONVIA.dat.save"));
         EXPECT_EQ(events.GetPlayerId(), StoredId());
         EXPECT_EQ((std::vector<std::string>{"6"}), EventIds(events.GetDocumentText()));
+        const std::wstring log = LogLines::All().substr(logged);
+        EXPECT_NE(std::wstring::npos, log.find(L"the player id file " + Wide(file.string()) + L" cannot be read ("))
+            << Narrow(log);
+        EXPECT_NE(std::wstring::npos, log.find(L"It was kept as " + kept)) << Narrow(log);
         events.Close();
     }
+
+    // A good file is read as it is, and nothing is said.
+    WriteBytes(file, good);
+    const size_t logged = LogLines::All().size();
+    EventManager events(host, Sources());
+    events.Initialize();
+    EXPECT_FALSE(events.IsNewInstallation());
+    EXPECT_EQ(L"0f8fad5b-d9cb-469f-a165-70867728950e", events.GetPlayerId());
+    EXPECT_EQ(std::wstring::npos, LogLines::All().find(L"player id file", logged));
+    events.Close();
+}
+
+TEST_F(EventManagerTest, APlayerIdFileThatCannotBeSetAsideStaysAndANewIdServesTheRun)
+{
+    const fs::path file = MachineFolder() / "SONVIA.dat";
+    WriteBytes(file, "damaged");
+    // A folder in the way of the kept copy.
+    fs::create_directories(MachineFolder() / "SONVIA.dat.save" / "inside");
+    EventManager events(host, Sources());
+    events.Initialize();
+    EXPECT_TRUE(events.IsNewInstallation());
+    EXPECT_EQ(36u, events.GetPlayerId().size());
+    EXPECT_EQ("damaged", ReadBytes(file));
+    EXPECT_NE(std::wstring::npos, LogLines::All().find(L"could not be kept as " + Wide(file.string() + ".save")))
+        << Narrow(LogLines::All());
+    events.Close();
 }
 
 TEST_F(EventManagerTest, MalformedPackageKeysLeaveThePlayerIdFileAsItIs)

@@ -188,6 +188,16 @@ bool InstanceChannel::IsTaking()
 
 void InstanceChannel::Entry()
 {
+    // A crowd's senders ask again every few milliseconds: its first turned
+    // away is told at once, then at most a note a second, and the rest once
+    // there is room.
+    size_t untold = 0;
+    Clock::time_point nextNote;
+    const auto tellTurnedAway = [&](Clock::time_point now) {
+        Tell("Too many later starts at once: " + std::to_string(untold) + " asked to try again");
+        untold = 0;
+        nextNote = now + std::chrono::seconds(1);
+    };
     while (!mStopping) {
         pollfd waits[2] = {{mListener, POLLIN, 0}, {mWake[0], POLLIN, 0}};
         if (poll(waits, 2, -1) < 0) {
@@ -211,10 +221,24 @@ void InstanceChannel::Entry()
             }
         }
         if (mConnections.size() >= MostConnections) {
+            // What the sender wrote already is read first, so that the close
+            // is mostly a plain end rather than a reset: senders of earlier
+            // builds try again only on the end.
+            char unread[4096];
+            size_t drained = 0;
+            for (ssize_t got = 0; drained < LargestRequest &&
+                                  (got = recv(connection, unread, sizeof unread, MSG_DONTWAIT)) > 0;)
+                drained += static_cast<size_t>(got);
             close(connection);
-            Tell("Too many later starts at once: one was asked to try again");
+            ++mTurnedAway;
+            ++untold;
+            const Clock::time_point now = Clock::now();
+            if (now >= nextNote)
+                tellTurnedAway(now);
             continue;
         }
+        if (untold > 0)
+            tellTurnedAway(Clock::now());
         auto served = std::make_unique<Connection>();
         Connection* own = served.get();
         own->thread = std::thread([this, connection, own] {

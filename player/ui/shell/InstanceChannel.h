@@ -70,11 +70,13 @@ public:
     bool IsServing() const { return mListener >= 0; }
     // Requests that wait for Open.
     size_t WaitingRequests() const { return mWaiting; }
+    // Connections closed at once because MostConnections were served.
+    size_t TurnedAway() const { return mTurnedAway; }
 
     enum class Sent {
         Delivered,      // the player will carry the request out
         NobodyListens,  // no socket, or nobody accepts on it
-        Refused,        // the player closed the connection before it took the request
+        Refused,        // the player closed the connection before it took the request: try again
         Failed,         // see the error; the request is not carried out
         Stopped         // the stop descriptor became readable; the request is not carried out
     };
@@ -83,11 +85,16 @@ public:
         int stop = -1;
         std::chrono::milliseconds timeout = std::chrono::seconds(ExchangeTimeoutSeconds);
         std::chrono::milliseconds startUpTimeout = std::chrono::seconds(StartUpTimeoutSeconds);
+        // When the sender began to hand its request over (unset: at the
+        // call), so that its attempts share one deadline.
+        std::chrono::steady_clock::time_point begun;
         // Called once when the player has not taken the request within a second.
         std::function<void()> onWaiting;
     };
     // One request to the player listening at `path`, within the time-outs
-    // from the first attempt to connect to the player's "READY\n".
+    // from `begun` (the first attempt to connect) to the player's "READY\n".
+    // A player that closes the connection before its first answer (also
+    // with a reset) has taken nothing: Refused.
     static Sent Send(const std::string& path, const std::vector<std::string>& arguments, const SendOptions& options,
                      std::string& error);
     static Sent Send(const std::string& path, const std::vector<std::string>& arguments, std::string& error)
@@ -134,6 +141,7 @@ private:
     Taking mTaking;
     std::atomic<bool> mStopping{false};
     std::atomic<size_t> mWaiting{0};
+    std::atomic<size_t> mTurnedAway{0};
     std::thread mThread;
     // Connections told "READY\n" and not yet settled, by the order they were
     // told: their place and their socket.

@@ -27,7 +27,9 @@ bool StartsWith(const std::string& text, const std::string& start)
 class Sender {
 public:
     explicit Sender(const InstanceChannel::SendOptions& options)
-        : mOptions(options), mStart(Clock::now()), mDeadline(mStart + options.timeout)
+        : mOptions(options),
+          mStart(options.begun == Clock::time_point() ? Clock::now() : options.begun),
+          mDeadline(mStart + options.timeout)
     {
     }
 
@@ -58,6 +60,7 @@ public:
     Waited Wait(int descriptor, short events) { return Wait(descriptor, events, mDeadline); }
 
     void Extend(std::chrono::milliseconds more) { mDeadline = std::max(mDeadline, Clock::now() + more); }
+    Clock::duration Elapsed() const { return Clock::now() - mStart; }
     bool Expired() const { return Clock::now() >= mDeadline; }
 
 private:
@@ -87,9 +90,8 @@ InstanceChannel::Sent InstanceChannel::Send(const std::string& path, const std::
         error = "stopped before the running player took the request";
         return Sent::Stopped;
     };
-    const Clock::time_point start = Clock::now();
-    const auto late = [&error, start](const char* what) {
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const auto late = [&error, &sender](const char* what) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(sender.Elapsed()).count();
         error = std::string("the running player did not ") + what + " within " + std::to_string((waited + 999) / 1000) +
                 " seconds";
         return Sent::Failed;
@@ -158,6 +160,10 @@ InstanceChannel::Sent InstanceChannel::Send(const std::string& path, const std::
     }
 
     std::string reply;
+    // Until the player's first answer it has taken nothing: its close, even
+    // one that resets the connection (a crowd of later starts), asks for a
+    // new attempt.
+    bool answered = false;
     for (;;) {
         if (StartsWith(reply, WaitAnswer)) {
             // Still starting: it takes the request once its window is up.
@@ -181,9 +187,16 @@ InstanceChannel::Sent InstanceChannel::Send(const std::string& path, const std::
             return Sent::Refused;
         }
         if (received == Received::Failed) {
-            error = ErrorText("recv", errno);
+            const int code = errno;
+            if (!answered && (code == ECONNRESET || code == EPIPE)) {
+                error = "the running player closed the connection without taking the request (" +
+                        ErrorText("recv", code) + ")";
+                return Sent::Refused;
+            }
+            error = ErrorText("recv", code);
             return Sent::Failed;
         }
+        answered = answered || !reply.empty();
     }
     // The request is carried out exactly when this is written.
     if (send(connection.Get(), Confirmation, std::strlen(Confirmation), MSG_NOSIGNAL | MSG_DONTWAIT) !=

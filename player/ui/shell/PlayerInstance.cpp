@@ -95,11 +95,23 @@ PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& argum
     }
     const std::string lock = mFolder + "/" + LockName;
     const std::string socket = mFolder + "/" + SocketName;
-    // Its holder may have taken the lock a moment ago and not serve yet, or
-    // be closing (it refuses, then gives the lock back): ask again until the
-    // deadline. A lock that nobody serves until then is removed, once.
+    // Its holder may have taken the lock a moment ago and not serve yet: ask
+    // again for a while. A lock that nobody serves until then is removed, once.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ServeWaitMilliseconds);
     bool removed = false;
+    // Every attempt to hand over shares the first one's deadline. A player
+    // that refuses (a crowd of later starts, or it is closing and gives the
+    // lock back) is asked again until then; its place, once given up, is taken.
+    InstanceChannel::SendOptions attempt = sending;
+    bool toldWaiting = false;
+    if (sending.onWaiting) {
+        attempt.onWaiting = [&toldWaiting, &sending] {
+            if (!toldWaiting)
+                sending.onWaiting();
+            toldWaiting = true;
+        };
+    }
+    std::string refused;
     for (;;) {
         auto checker = std::make_unique<wxSingleInstanceChecker>();
         if (!checker->Create(LockName, mFolder)) {
@@ -117,7 +129,16 @@ PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& argum
         }
         checker.reset();
 
-        const InstanceChannel::Sent sent = InstanceChannel::Send(socket, arguments, sending, error);
+        if (!refused.empty() && std::chrono::steady_clock::now() >= attempt.begun + sending.timeout) {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sending.timeout).count();
+            note = refused + "; asked again for " + std::to_string(seconds) + " seconds";
+            return Claim::Failed;
+        }
+        if (attempt.begun == std::chrono::steady_clock::time_point())
+            attempt.begun = sending.begun == std::chrono::steady_clock::time_point() ? std::chrono::steady_clock::now()
+                                                                                    : sending.begun;
+        const InstanceChannel::Sent sent = InstanceChannel::Send(socket, arguments, attempt, error);
+        refused.clear();
         switch (sent) {
         case InstanceChannel::Sent::Delivered:
             return Claim::HandedOver;
@@ -127,15 +148,13 @@ PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& argum
         case InstanceChannel::Sent::Stopped:
             note = error;
             return Claim::Stopped;
-        case InstanceChannel::Sent::NobodyListens:
         case InstanceChannel::Sent::Refused:
+            refused = error;
+            break;
+        case InstanceChannel::Sent::NobodyListens:
             break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            if (sent == InstanceChannel::Sent::Refused) {
-                note = error;
-                return Claim::Failed;
-            }
+        if (sent == InstanceChannel::Sent::NobodyListens && std::chrono::steady_clock::now() >= deadline) {
             if (removed)
                 break;
             // The process the lock names is not a player: its number was reused.

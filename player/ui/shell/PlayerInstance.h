@@ -55,6 +55,8 @@ public:
     void Release();
     // Later starts that wait for Open.
     size_t WaitingRequests() const { return mChannel.WaitingRequests(); }
+    // Later starts turned away while it served as many as it does at once.
+    size_t TurnedAway() const { return mChannel.TurnedAway(); }
 
     // "$XDG_RUNTIME_DIR/SONVIA" when that folder is the user's, else
     // "$TMPDIR/sonvia-<uid>" (or under /tmp): made with mode 0700 when

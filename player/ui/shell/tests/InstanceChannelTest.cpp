@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -296,6 +297,81 @@ TEST(InstanceChannel, ASenderWaitsNoLongerThanItsTimeOutAndEndsOnItsStopDescript
         };
         EXPECT_EQ(InstanceChannel::Sent::Stopped, InstanceChannel::Send(path, {"/a.mp3"}, options, error)) << error;
         EXPECT_TRUE(toldWaiting);
+    }
+}
+
+// A player that takes one connection, lets the request arrive, reads it or
+// not, answers and closes: with the request unread the close resets the
+// connection, as a player does to a start beyond the ones it serves.
+class ClosingPlayer {
+public:
+    ClosingPlayer(const std::string& path, bool readRequest, const std::string& answer) : mPath(path)
+    {
+        mListener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        EXPECT_EQ(0, ::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+        EXPECT_EQ(0, ::listen(mListener, 1));
+        mThread = std::thread([this, readRequest, answer] {
+            const int connection = ::accept(mListener, nullptr, nullptr);
+            pollfd arrived = {connection, POLLIN, 0};
+            EXPECT_EQ(1, ::poll(&arrived, 1, 30000));
+            std::string bytes;
+            std::vector<std::string> arguments;
+            while (readRequest &&
+                   InstanceChannel::ParseRequest(bytes, arguments) == InstanceChannel::Parsed::Incomplete) {
+                char buffer[256];
+                const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                bytes.append(buffer, static_cast<size_t>(got));
+            }
+            if (!answer.empty()) {
+                EXPECT_EQ(static_cast<ssize_t>(answer.size()),
+                          ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL));
+            }
+            ::close(connection);
+        });
+    }
+    ~ClosingPlayer()
+    {
+        mThread.join();
+        ::close(mListener);
+        ::unlink(mPath.c_str());
+    }
+
+private:
+    std::string mPath;
+    int mListener = -1;
+    std::thread mThread;
+};
+
+// Until the player's first answer it has taken nothing, so its close means
+// "try again"; after it the sender goes on as it did.
+TEST(InstanceChannel, APlayerThatClosesBeforeItsFirstAnswerIsAskedAgainAfterItAsBefore)
+{
+    TemporaryFolder folder;
+    const std::string path = (folder.Path() / "instance.socket").string();
+    using Sent = InstanceChannel::Sent;
+    const struct {
+        const char* what;
+        bool readRequest;
+        const char* answer;
+        Sent sent;
+        const char* error;
+    } cases[] = {
+        {"closed with the request unread (a reset)", false, "", Sent::Refused, "without taking the request"},
+        {"closed once it read the request", true, "", Sent::Refused, "without taking the request"},
+        {"closed after \"WAIT\"", true, "WAIT\n", Sent::Refused, "without taking the request"},
+        {"reset after \"WAIT\"", false, "WAIT\n", Sent::Failed, "recv: Connection reset by peer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClosingPlayer player(path, c.readRequest, c.answer);
+        std::string error;
+        EXPECT_EQ(c.sent, InstanceChannel::Send(path, {"/a.mp3"}, error)) << error;
+        EXPECT_NE(std::string::npos, error.find(c.error)) << error;
     }
 }
 

@@ -1,7 +1,8 @@
 // Second starts of the real program while the player cannot take their
-// request: its start failed and shows its error box, or it does not run
-// (stopped). A second start then becomes the player, or tells the truth
-// and its request is never carried out; a signal ends one that waits.
+// request: its start failed and shows its error box, it does not run
+// (stopped), or it serves as many connections as it does at once. A second
+// start then becomes the player, tells the truth and its request is never
+// carried out, or asks again until there is room; a signal ends one that waits.
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "InstanceTesting.h"
@@ -141,6 +142,47 @@ TEST(SecondStart, ARequestAStoppedPlayerDidNotTakeIsNeverCarriedOutAndASignalEnd
     EXPECT_EQ(std::string::npos, home.ReadLog().find("Another start handed over")) << home.ReadLog();
     refused.Signal(SIGTERM);
     ExpectEndsWith(refused, 1);
+    player.Signal(SIGTERM);
+    ExpectEndsWith(player, 0);
+}
+
+// Silent clients fill what the player serves at once: a start meanwhile is
+// asked to try again, and hands its song over once one of them leaves.
+TEST(SecondStart, InACrowdIsAskedAgainAndHandsItsSongOverOnceThereIsRoom)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    const std::string song = WriteSong(home, "crowd.wav");
+    ProgramProcess player(SONVIA_PROGRAM, {}, home);
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(player));
+
+    const std::string socket =
+        (home.Root() / "runtime" / "SONVIA" / Sonvia::UI::PlayerInstance::SocketName).string();
+    std::vector<RawClient> crowd(Sonvia::UI::InstanceChannel::MostConnections);
+    for (RawClient& client : crowd)
+        ASSERT_TRUE(client.Connect(socket));
+    // Accepted after all of them, and closed at once: the crowd is full.
+    RawClient beyond;
+    ASSERT_TRUE(beyond.Connect(socket));
+    ASSERT_TRUE(beyond.WaitForEnd());
+
+    const std::string turnedAway = "Too many later starts at once";
+    const auto timesTurnedAway = [&] {
+        const std::string log = home.ReadLog();
+        size_t count = 0;
+        for (size_t at = log.find(turnedAway); at != std::string::npos; at = log.find(turnedAway, at + 1))
+            ++count;
+        return count;
+    };
+    ProgramProcess later(SONVIA_PROGRAM, {song}, home);
+    later.SetOutputPrefix("later-");
+    ASSERT_TRUE(later.Start());
+    ASSERT_TRUE(EventuallyTrue([&] { return timesTurnedAway() >= 2; }, std::chrono::milliseconds(kStartMilliseconds)))
+        << home.ReadLog();
+    crowd.front().Close();
+    ExpectEndsWith(later, 0);
+    EXPECT_TRUE(player.WaitForLogLine("Another start handed over 1 argument(s)", kStartMilliseconds)) << home.ReadLog();
+
+    crowd.clear();
     player.Signal(SIGTERM);
     ExpectEndsWith(player, 0);
 }

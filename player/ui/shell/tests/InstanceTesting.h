@@ -90,11 +90,12 @@ public:
     RawClient(RawClient&& other) noexcept : mSocket(other.mSocket) { other.mSocket = -1; }
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
-    // Connects at once (false when it cannot: nobody listens, or the queue is full).
+    // Connects at once (false when it cannot: nobody listens, or the queue is
+    // full). Programs the test starts do not inherit the connection.
     bool Connect(const std::string& path, bool blocking = true)
     {
         Close();
-        mSocket = ::socket(AF_UNIX, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
+        mSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());

@@ -196,6 +196,82 @@ TEST_F(PlayerInstanceTest, ALaterStartWaitsForThePlayerAndBecomesItWhenThePlayer
     EXPECT_TRUE(inbox.Requests().empty());
 }
 
+// While the player serves as many connections as it does at once (silent
+// clients here), it closes a further one at once: the later starts ask again
+// within their one deadline and get through as soon as one leaves.
+TEST_F(PlayerInstanceTest, ACrowdOfLaterStartsIsAskedAgainUntilThePlayerTakesThem)
+{
+    using Sonvia::Testing::RawClient;
+    const struct {
+        const char* what;
+        size_t starts;
+        std::chrono::milliseconds timeout;
+        bool oneLeaves;
+        PlayerInstance::Claim claim;
+    } cases[] = {
+        {"one start, a client leaves", 1, std::chrono::seconds(10), true, PlayerInstance::Claim::HandedOver},
+        {"a burst of starts, one client leaves", 6, std::chrono::seconds(10), true, PlayerInstance::Claim::HandedOver},
+        {"nobody leaves before the deadline", 1, std::chrono::milliseconds(300), false, PlayerInstance::Claim::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Inbox inbox;
+        std::string note;
+        PlayerInstance first;
+        ASSERT_EQ(PlayerInstance::Claim::First, first.Take({}, inbox.Receiver(), note, {}, inbox.Notes())) << note;
+        first.Open();
+
+        // Made before the crowd, so that no start holds a copy of its
+        // connections; each begins when told.
+        int go[2];
+        ASSERT_EQ(0, ::pipe(go));
+        std::vector<pid_t> starts;
+        for (size_t i = 0; i < c.starts; ++i) {
+            starts.push_back(StartChild([&] {
+                ::close(go[1]);
+                char byte;
+                if (::read(go[0], &byte, 1) != 1)
+                    return 9;
+                PlayerInstance later;
+                InstanceChannel::SendOptions sending;
+                sending.timeout = c.timeout;
+                return static_cast<int>(later.Take({"/music/" + std::to_string(i) + ".mp3"}, nullptr, note, sending));
+            }));
+        }
+        ::close(go[0]);
+
+        const std::string socket = (Folder() / PlayerInstance::SocketName).string();
+        std::vector<RawClient> crowd(InstanceChannel::MostConnections);
+        for (RawClient& client : crowd)
+            ASSERT_TRUE(client.Connect(socket));
+        // Accepted after all of them, and closed: the crowd is full.
+        RawClient beyond;
+        ASSERT_TRUE(beyond.Connect(socket));
+        ASSERT_TRUE(beyond.WaitForEnd());
+        ASSERT_TRUE(inbox.WaitForNotes(1));
+        EXPECT_EQ(1u, first.TurnedAway());
+
+        const std::string bytes(c.starts, 'x');
+        ASSERT_EQ(static_cast<ssize_t>(bytes.size()), ::write(go[1], bytes.data(), bytes.size()));
+        ::close(go[1]);
+        if (c.oneLeaves) {
+            ASSERT_TRUE(EventuallyTrue([&] { return first.TurnedAway() >= 1 + c.starts; }))
+                << "the starts were not turned away";
+            crowd.front().Close();
+        }
+        for (const pid_t start : starts)
+            EXPECT_EQ(static_cast<int>(c.claim), ExitStatusOf(start));
+        if (c.claim == PlayerInstance::Claim::HandedOver) {
+            ASSERT_TRUE(inbox.WaitFor(c.starts));
+            EXPECT_EQ(c.starts, inbox.Requests().size());
+        } else {
+            EXPECT_TRUE(inbox.Requests().empty());
+            // Asked again every few milliseconds, told at most once a second.
+            EXPECT_LE(inbox.NoteLines().size(), 2u);
+        }
+    }
+}
+
 TEST_F(PlayerInstanceTest, ALockACrashedRunLeftDoesNotStopTheNextStart)
 {
     fs::create_directories(Folder());
