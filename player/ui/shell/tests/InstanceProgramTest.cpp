@@ -151,7 +151,7 @@ TEST(SecondStart, ARequestAStoppedPlayerDidNotTakeIsNeverCarriedOutAndASignalEnd
 TEST(SecondStart, InACrowdIsAskedAgainAndHandsItsSongOverOnceThereIsRoom)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    const std::string song = WriteSong(home, "crowd.wav");
+    const std::string song = WriteSong(home.Root() / "home" / "Music" / "crowd.wav", 30);
     ProgramProcess player(SONVIA_PROGRAM, {}, home);
     ASSERT_NO_FATAL_FAILURE(StartPlayer(player));
 
