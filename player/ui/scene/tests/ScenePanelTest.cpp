@@ -190,7 +190,8 @@ TEST_F(ScenePanelTest, TheEnginesAndTheManagersEventsBecomeSceneCalls)
     Scene()->description = shown;
     Scene()->RequestMovieDescription();
     // The scene template has no movie keys at all.
-    const std::wstring keyless = Wide((SceneServices::Get().AppData() / Services::SkinManager::SceneTemplateFile).string());
+    const std::wstring keyless =
+        Wide((SceneServices::Get().AppData() / Services::SkinManager::SceneTemplateFile).string());
 
     auto fire = [](SnEvent& event, API::IEventArgs* args) { event.Fire(args, false); };
     auto load = [](const std::wstring& package) {
