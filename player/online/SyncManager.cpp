@@ -352,7 +352,7 @@ std::wstring SyncManager::CopyUsersPackage(const std::wstring& source, const std
             SkinDownloaded.Fire(&args, false);
             return target;
         }
-        if (Lowered(source) == Lowered(target) || SameBytes(source, target))
+        if (SameBytes(source, target))
             return target;
         if (!uuidRead) {
             uuid = mHost.GetPackageUuid(source);

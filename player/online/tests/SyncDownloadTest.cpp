@@ -200,6 +200,12 @@ TEST_F(SyncDownloadTest, ThePackageTheUserOpensIsTheOneGivenAndAnotherOfItsNameS
         EXPECT_EQ(inSkins, now) << "nothing else is written, nothing there changes";
     }
 
+    // The file in the Echoverses folder itself is the one given.
+    const std::wstring inFolder = Wide((skins / "party (2).sns").string());
+    EXPECT_EQ(inFolder, sync.DownloadSkin(inFolder, L"", SyncManager::LocalSource::Allowed));
+    const auto count = std::distance(fs::directory_iterator(skins), fs::directory_iterator());
+    EXPECT_EQ(inSkins.size(), static_cast<size_t>(count)) << "nothing is copied";
+
     // A web address of that name still gives the package lying there, unfetched.
     service.addFile("/data/a/party.sns", MakePackage(folder.Path() / "party.sns", "uuid-web"));
     EXPECT_EQ(Wide((skins / "party.sns").string()), sync.DownloadSkin(Url("/data/a/party.sns"), L""));
