@@ -29,6 +29,9 @@ public:
     // kept), and its shared flag. GUI thread only.
     virtual void AddSkin(const std::wstring& path, const std::wstring& referrer) = 0;
     virtual void SetSkinShared(const std::wstring& path, int shared) = 0;
+    // The Echoverse UUID the package's manifest names; "" when it names none
+    // or the file cannot be read as a package.
+    virtual std::wstring GetPackageUuid(const std::wstring& path) = 0;
 
     // The status channel; callable from any thread, shown on the GUI thread.
     virtual int PushStatus(const std::wstring& text) = 0;

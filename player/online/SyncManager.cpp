@@ -13,12 +13,15 @@
 #include "helpers/Guid.h"
 #include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
+#include "manager/PackageNames.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace Sonvia::Services {
@@ -41,6 +44,26 @@ bool Exists(const std::wstring& path)
 {
     std::error_code error;
     return fs::exists(Native(path), error);
+}
+
+// Whether the two files hold the same bytes.
+bool SameBytes(const std::wstring& first, const std::wstring& second)
+{
+    std::error_code error;
+    const auto size = fs::file_size(Native(first), error);
+    if (error || size != fs::file_size(Native(second), error) || error)
+        return false;
+    std::ifstream a(Native(first), std::ios::binary);
+    std::ifstream b(Native(second), std::ios::binary);
+    char left[64 * 1024];
+    char right[sizeof left];
+    while (a && b) {
+        a.read(left, sizeof left);
+        b.read(right, sizeof right);
+        if (a.gcount() != b.gcount() || !std::equal(left, left + a.gcount(), right))
+            return false;
+    }
+    return a.eof() && b.eof();
 }
 
 std::wstring Lowered(std::wstring text)
@@ -274,6 +297,10 @@ std::wstring SyncManager::DownloadSkin(const std::wstring& source, const std::ws
             Helpers::CoreLog::LogError(L"Sync Manager: not an Echoverse package name: " + Helpers::LogQuoted(name));
         return std::wstring();
     }
+    // The user's own file: the one it names loads, never another of its name.
+    if (local == LocalSource::Allowed && IsFile(source))
+        return CopyUsersPackage(source, name);
+
     const std::wstring target = mHost.GetSkinsFolder() + L"/" + name;
     if (Exists(target))
         return target;
@@ -306,6 +333,34 @@ std::wstring SyncManager::DownloadSkin(const std::wstring& source, const std::ws
     SyncEventArgs args(target);
     SkinDownloaded.Fire(&args, false);
     return target;
+}
+
+std::wstring SyncManager::CopyUsersPackage(const std::wstring& source, const std::wstring& name)
+{
+    const std::wstring folder = mHost.GetSkinsFolder() + L"/";
+    std::wstring uuid;
+    bool uuidRead = false;
+    // "name", "name (2)", ... : the first that holds this package is used,
+    // else the first free one gets a copy.
+    std::set<std::wstring> used;
+    for (;;) {
+        const std::wstring target = folder + Services::PackageNames::Unique(name, used);
+        if (!Exists(target)) {
+            if (!CopyLocal(source, target))
+                return std::wstring();
+            SyncEventArgs args(target);
+            SkinDownloaded.Fire(&args, false);
+            return target;
+        }
+        if (SameBytes(source, target))
+            return target;
+        if (!uuidRead) {
+            uuid = mHost.GetPackageUuid(source);
+            uuidRead = true;
+        }
+        if (!uuid.empty() && mHost.GetPackageUuid(target) == uuid)
+            return target;
+    }
 }
 
 std::wstring SyncManager::DownloadVisualFile(const std::wstring& source, LocalSource local)

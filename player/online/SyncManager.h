@@ -58,7 +58,10 @@ public:
 
     // The package's local path in the skins folder (copied or downloaded when
     // missing; a downloaded Echoverse, ".sns", is recorded in the library and
-    // shared); NotFound when the server answered
+    // shared). A web address whose file name lies there already gives that
+    // file; an allowed local source gives the package of its name that is the
+    // same file (same bytes or same Echoverse UUID), else a copy under the
+    // first free name ("name (2).sns", ...). NotFound when the server answered
     // with an HTTP error; "" for any other failure, for a name that is not one
     // safe ".sns" or ".sna" file name, and for a refused local source.
     std::wstring DownloadSkin(const std::wstring& source, const std::wstring& referrer,
@@ -87,6 +90,7 @@ private:
     void Entry();
     bool UploadItem(const UploadRequest& request);
     bool CopyLocal(const std::wstring& source, const std::wstring& target);
+    std::wstring CopyUsersPackage(const std::wstring& source, const std::wstring& name);
     void StopUploads();
 
     IOnlineHost& mHost;

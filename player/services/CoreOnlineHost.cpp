@@ -6,7 +6,9 @@
 #include "services/StatusManager.h"
 
 #include "ILibrary.h"
+#include "ManifestNames.h"
 #include "SkinManager.h"
+#include "SkinManifest.h"
 
 namespace Sonvia {
 namespace {
@@ -65,6 +67,23 @@ void CoreOnlineHost::SetSkinShared(const std::wstring& path, int shared)
 {
     if (Services::SkinManager* skins = Skins())
         skins->SetSkinShared(path, shared);
+}
+
+std::wstring CoreOnlineHost::GetPackageUuid(const std::wstring& path)
+{
+    Services::SkinManager* skins = Skins();
+    if (skins == nullptr)
+        return std::wstring();
+    try {
+        const std::unique_ptr<IO::SkinManifest> manifest = skins->ReadPackageManifest(path);
+        if (manifest == nullptr)
+            return std::wstring();
+        const auto found = manifest->properties.find(IO::ManifestNames::Uuid);
+        return found != manifest->properties.end() ? found->second : std::wstring();
+    } catch (...) {
+        // Damaged, another program's key, not a package: it names no Echoverse.
+        return std::wstring();
+    }
 }
 
 int CoreOnlineHost::PushStatus(const std::wstring& text)

@@ -18,6 +18,7 @@ public:
     API::ILibrary* GetLibrary() override;
     void AddSkin(const std::wstring& path, const std::wstring& referrer) override;
     void SetSkinShared(const std::wstring& path, int shared) override;
+    std::wstring GetPackageUuid(const std::wstring& path) override;
     int PushStatus(const std::wstring& text) override;
     void ClearStatus(int index) override;
     void BeginProgress() override;

@@ -132,6 +132,10 @@ public:
         }
         Record(added, path);
     }
+    std::wstring GetPackageUuid(const std::wstring& path) override
+    {
+        return packageUuid ? packageUuid(path) : std::wstring();
+    }
     void SetSkinShared(const std::wstring& path, int shared) override
     {
         if (library != nullptr) {
@@ -186,6 +190,8 @@ public:
     }
 
     API::ILibrary* library = nullptr;
+    // Reads the UUID of a package as the Echoverse manager does.
+    std::function<std::wstring(const std::wstring&)> packageUuid;
     std::atomic<bool> marshalEndProgress{false};
     std::vector<std::wstring> copied;
     std::vector<std::wstring> added;

@@ -1,6 +1,8 @@
 #include "helpers/Guid.h"
 #include "SyncTestSupport.h"
 
+#include <map>
+
 namespace Sonvia::Testing {
 namespace {
 
@@ -141,6 +143,73 @@ TEST_F(SyncDownloadTest, ALocalPackageIsCopiedOnlyWhenTheProgramsOwnInterfaceAsk
     EXPECT_EQ(bytes, ReadBytes(SkinsFolder() / "local.sna"));
     EXPECT_EQ(std::vector<std::wstring>{target}, host.Copy(host.copied));
     EXPECT_EQ(std::vector<std::wstring>{target}, downloaded.texts);
+}
+
+TEST_F(SyncDownloadTest, ThePackageTheUserOpensIsTheOneGivenAndAnotherOfItsNameStaysAsItIs)
+{
+    const fs::path skins = SkinsFolder();
+    const std::string kept = MakePackage(skins / "party.sns", "uuid-one", 'a');
+    const fs::path downloads = folder.Path() / "downloads";
+    fs::create_directories(downloads);
+
+    struct Case {
+        const char* what;
+        const char* bytesOf;  // a file in the skins folder the user's file is a copy of, or
+        std::string uuid;     // else the Echoverse a new package names
+        char thumbnail;
+        const char* given;  // the file in the skins folder the open gives
+        bool copied;
+    };
+    // In order, each with the skins folder the ones before left.
+    const Case cases[] = {
+        {"the same bytes", "party.sns", "", 0, "party.sns", false},
+        {"the same Echoverse, other bytes", nullptr, "uuid-one", 'b', "party.sns", false},
+        {"another Echoverse", nullptr, "uuid-two", 'a', "party (2).sns", true},
+        {"that one again", nullptr, "uuid-two", 'c', "party (2).sns", false},
+        {"a third one: the name is taken twice", nullptr, "uuid-three", 'a', "party (3).sns", true},
+        {"one that names no Echoverse", nullptr, "", 'a', "party (4).sns", true},
+        {"that one's bytes again", "party (4).sns", "", 0, "party (4).sns", false},
+    };
+    std::map<fs::path, std::string> inSkins = {{skins / "party.sns", kept}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path theirs = downloads / "party.sns";
+        fs::remove(theirs);
+        std::string bytes;
+        if (c.bytesOf != nullptr) {
+            bytes = ReadBytes(skins / c.bytesOf);
+            WriteBytes(theirs, bytes);
+        } else {
+            bytes = MakePackage(theirs, c.uuid, c.thumbnail);
+        }
+        const size_t copiedBefore = host.Copy(host.copied).size();
+        const size_t firedBefore = downloaded.texts.size();
+
+        const std::wstring given = sync.DownloadSkin(Wide(theirs.string()), L"", SyncManager::LocalSource::Allowed);
+        EXPECT_EQ(Wide((skins / c.given).string()), given);
+        if (c.copied) {
+            EXPECT_EQ(bytes, ReadBytes(skins / c.given)) << "the user's package is the one given";
+            inSkins[skins / c.given] = bytes;
+        }
+        EXPECT_EQ(copiedBefore + (c.copied ? 1 : 0), host.Copy(host.copied).size());
+        EXPECT_EQ(firedBefore + (c.copied ? 1 : 0), downloaded.texts.size());
+        EXPECT_EQ(bytes, ReadBytes(theirs)) << "the user's file stays as it is";
+        std::map<fs::path, std::string> now;
+        for (const fs::directory_entry& entry : fs::directory_iterator(skins))
+            now[entry.path()] = ReadBytes(entry.path());
+        EXPECT_EQ(inSkins, now) << "nothing else is written, nothing there changes";
+    }
+
+    // The file in the Echoverses folder itself is the one given.
+    const std::wstring inFolder = Wide((skins / "party (2).sns").string());
+    EXPECT_EQ(inFolder, sync.DownloadSkin(inFolder, L"", SyncManager::LocalSource::Allowed));
+    const auto count = std::distance(fs::directory_iterator(skins), fs::directory_iterator());
+    EXPECT_EQ(inSkins.size(), static_cast<size_t>(count)) << "nothing is copied";
+
+    // A web address of that name still gives the package lying there, unfetched.
+    service.addFile("/data/a/party.sns", MakePackage(folder.Path() / "party.sns", "uuid-web"));
+    EXPECT_EQ(Wide((skins / "party.sns").string()), sync.DownloadSkin(Url("/data/a/party.sns"), L""));
+    EXPECT_EQ(0u, service.requestCount("/data/a/party.sns"));
 }
 
 TEST_F(SyncDownloadTest, AVisualFileGetsAGuidNameAndATakenNameANumber)

@@ -53,6 +53,7 @@ protected:
         library = std::make_unique<Services::Library>(Wide((folder.Path() / "SONVIA.db").string()), services);
         library->Initialize();
         host.library = library.get();
+        host.packageUuid = [](const std::wstring& location) { return ManifestUuid(location); };
     }
     ~SyncFixture() override
     {
@@ -60,17 +61,46 @@ protected:
         library->Close();
     }
 
-    // A package made by our container, its bytes.
-    static std::string MakePackage(const fs::path& path)
+    // A package made by our container, its bytes; `uuid` is the Echoverse's
+    // identity its manifest names, `thumbnail` one of its entries.
+    static std::string MakePackage(const fs::path& path, const std::string& uuid = std::string(),
+                                   char thumbnailByte = '\x7f')
     {
         IO::ZipContainer container;
         container.Create(Wide(path.string()));
-        const std::string manifest = "<manifest name=\"" + path.stem().string() + "\"/>";
+        std::string manifest = "<manifest name=\"" + path.stem().string() + "\"";
+        if (!uuid.empty())
+            manifest += " uuid=\"" + uuid + "\"";
+        manifest += "/>";
         container.PutNextEntry(L"manifest.xml")->Write(manifest.data(), manifest.size());
-        const std::string thumbnail(2048, '\x7f');
+        const std::string thumbnail(2048, thumbnailByte);
         container.PutNextEntry(L"thumbnail.jpg")->Write(thumbnail.data(), thumbnail.size());
         container.Save();
         return ReadBytes(path);
+    }
+
+    // The uuid MakePackage put in the manifest; "" for none or no package.
+    static std::wstring ManifestUuid(const std::wstring& location)
+    {
+        try {
+            IO::ZipContainer container;
+            container.Open(location);
+            if (container.GetNextEntry() != L"manifest.xml")
+                return std::wstring();
+            wxInputStream* in = container.GetInputStream();
+            std::string text;
+            char block[256];
+            while (in->Read(block, sizeof block).LastRead() > 0)
+                text.append(block, in->LastRead());
+            const std::string key = "uuid=\"";
+            const size_t start = text.find(key);
+            if (start == std::string::npos)
+                return std::wstring();
+            const size_t end = text.find('"', start + key.size());
+            return Wide(text.substr(start + key.size(), end - start - key.size()));
+        } catch (...) {
+            return std::wstring();
+        }
     }
 
     // Runs what the upload thread hands to the GUI thread while waiting.

@@ -462,7 +462,13 @@ void AnimationPanel::OnSkinLoaded()
         return;
     if (m_visualHandler != nullptr) {
         m_visualHandler->ResetMovieIndex();
-        ShowMovie(MovieForTime(0));
+        // An Echoverse without a first scene shows its own bare room: nothing
+        // of the one before may stay on screen, or be described by a Save.
+        if (!ShowMovie(MovieForTime(0))) {
+            m_currentMovie.clear();
+            scene->InitMovie(std::wstring());
+            OnRotationUpdate(nullptr);
+        }
     }
     Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
     const IO::SkinManifest* manifest = skins != nullptr ? skins->GetCurrentManifest() : nullptr;

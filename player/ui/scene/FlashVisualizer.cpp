@@ -355,6 +355,8 @@ void FlashVisualizer::InitMovie(const std::wstring& movie)
     }
     SetScene(L"initMovieString", "s", movie);
     mMovie = movie;
+    // The movie starts afresh: the picture put in before is no longer shown.
+    mItemIcon.clear();
     Services::Engine* engine = CoreImp::Get().GetEngine();
     SetPlayEnable(engine != nullptr && engine->IsPlaying() && !engine->IsPaused() ? 1 : 0);
     SetGripEnable(IsMotionLocked() ? 0 : 1);

@@ -182,6 +182,16 @@ TEST_F(ScenePanelTest, TheEnginesAndTheManagersEventsBecomeSceneCalls)
     Start();
     const std::wstring locked = SavePackage(L"Locked", [](IO::SkinManifest& m) { m.motionLock = true; });
     const std::wstring unlocked = SavePackage(L"Unlocked", [](IO::SkinManifest& m) { m.motionLock = false; });
+    // An earlier page's sentence in place of the location: it names no file.
+    const std::wstring shown = Scene()->description;
+    Scene()->description = L"SONVIA scene with 1 sound";
+    Scene()->RequestMovieDescription();
+    const std::wstring namingNone = SavePackage(L"Naming none", nullptr);
+    Scene()->description = shown;
+    Scene()->RequestMovieDescription();
+    // The scene template has no movie keys at all.
+    const std::wstring keyless =
+        Wide((SceneServices::Get().AppData() / Services::SkinManager::SceneTemplateFile).string());
 
     auto fire = [](SnEvent& event, API::IEventArgs* args) { event.Fire(args, false); };
     auto load = [](const std::wstring& package) {
@@ -256,6 +266,16 @@ TEST_F(ScenePanelTest, TheEnginesAndTheManagersEventsBecomeSceneCalls)
         {"an Echoverse that does not", [&] { load(unlocked); },
          [] { return Calls{L"SetPreLoad(1)", L"InitMovie(room.png)", L"SetGripEnable(1)"}; },
          {L"SetPreLoad", L"InitMovie", L"SetGripEnable"}},
+        // The room before showed a picture: the scene starts afresh on the bare room.
+        {"an Echoverse whose first scene names no file", [&] { load(namingNone); },
+         [] { return Calls{L"SetPreLoad(1)", L"InitMovie()", L"SetGripEnable(1)"}; },
+         {L"SetPreLoad", L"InitMovie", L"SetGripEnable"}},
+        {"a picture again", [&] { load(unlocked); },
+         [] { return Calls{L"InitMovie(room.png)"}; },
+         {L"InitMovie"}},
+        {"an Echoverse without movie keys", [&] { load(keyless); },
+         [] { return Calls{L"SetPreLoad(1)", L"InitMovie()", L"SetGripEnable(1)"}; },
+         {L"SetPreLoad", L"InitMovie", L"SetGripEnable"}},
         {"a song with another number of channels",
          [&] {
              engine.LoadFile(Wide(stereo));
@@ -286,6 +306,9 @@ TEST_F(ScenePanelTest, TheEnginesAndTheManagersEventsBecomeSceneCalls)
         if (row.prefixOnly && calls.size() > expected.size())
             calls.resize(expected.size());
         EXPECT_EQ(expected, calls);
+        if (std::find(expected.begin(), expected.end(), L"InitMovie()") != expected.end()) {
+            EXPECT_EQ(L"", panel->GetCurrentMovie());
+        }
     }
     EXPECT_TRUE(Scene()->AllOnGuiThread());
 }

@@ -21,6 +21,7 @@
 #include "api/IMovieVisualizer.h"
 #include "SkinManager.h"
 #include "SyncManager.h"
+#include "services/PathManager.h"
 #include "VisualStreamHandler.h"
 #include "SkinSourcePanel.h"
 #include "ZipContainer.h"
@@ -550,6 +551,25 @@ void SaveAs(const std::wstring& name)
     std::ofstream(shared / (Sonvia::Helpers::ToUtf8(name) + ".txt")) << Sonvia::Helpers::ToUtf8(path);
 }
 
+// Loads the package at `path` (UTF-8) and asks the scene to describe itself
+// after it.
+void LoadAndDescribe(const std::string& path)
+{
+    std::wstring location = Sonvia::Helpers::FromUtf8(path);
+    CoreImp::Get().GetSkinManager()->LoadSkin(location, false, false);
+    CoreImp::Get().GetActiveVisualizer()->RequestMovieDescription();
+}
+
+// The room shows no picture, and the scene's description names none.
+bool BareRoomDescribed(SonviaApp&)
+{
+    return RoomShows() == std::optional<std::string>("nothing") &&
+           CoreImp::Get().GetActiveVisualizer()->GetMovieDescription().empty();
+}
+
+// The picture the user put in during the second start.
+std::wstring putIn;
+
 TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewStart)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
@@ -638,23 +658,43 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
         .WaitFor("the room shows the named picture",
                  [](SonviaApp&) { return RoomShowsPicture(picture); },
                  30000)
-        .Then("sentence naming nothing loaded",
-              [](SonviaApp&) {
-                  std::wstring path = Sonvia::Helpers::FromUtf8(Note(shared / "naming-none.txt"));
-                  CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
-                  // Whatever the page is sent from now on comes after this.
-                  CoreImp::Get().GetActiveVisualizer()->RequestMovieDescription();
-              })
-        .WaitFor("the scene still shows the picture",
-                 [](SonviaApp&) { return CoreImp::Get().GetActiveVisualizer()->GetMovieDescription() == picture; },
+        // An Echoverse whose first scene names no file shows its own bare
+        // room, and a Save describes that room, not the picture before.
+        .Then("sentence naming nothing loaded", [](SonviaApp&) { LoadAndDescribe(Note(shared / "naming-none.txt")); })
+        .WaitFor("its room shows nothing and says so", BareRoomDescribed, 30000)
+        .Then("saved as it shows", [](SonviaApp&) { SaveAs(L"bare"); })
+        .Then("the picture's Echoverse loaded again",
+              [](SonviaApp&) { LoadAndDescribe(Note(shared / "with-picture.txt")); })
+        .WaitFor("the room shows the saved picture again",
+                 [](SonviaApp&) { return RoomShowsPicture(picture); },
                  30000)
+        .Then("a picture put in",
+              [](SonviaApp&) {
+                  const std::wstring copy = CoreImp::Get().GetSyncManager()->DownloadVisualFile(
+                      (shared / "chosen.png").wstring(), Sonvia::Services::SyncManager::LocalSource::Allowed);
+                  putIn = std::filesystem::path(copy).filename().wstring();
+              })
+        .WaitFor("the room shows the picture put in", [](SonviaApp&) { return RoomShowsPicture(putIn); }, 30000)
+        .Then("the bare save loaded", [](SonviaApp&) { LoadAndDescribe(Note(shared / "bare.txt")); })
+        .WaitFor("its room shows nothing either", BareRoomDescribed, 30000)
+        .Then("the picture's Echoverse loaded once more",
+              [](SonviaApp&) { LoadAndDescribe(Note(shared / "with-picture.txt")); })
+        .WaitFor("the picture shown once more", [](SonviaApp&) { return RoomShowsPicture(picture); }, 30000)
+        .Then("an Echoverse without movie keys loaded",
+              [](SonviaApp&) {
+                  const Sonvia::Services::PathManager* paths = CoreImp::Get().GetPathManager();
+                  LoadAndDescribe(Sonvia::Helpers::ToUtf8(paths->GetApplicationDataFolder() + L"/" +
+                                                          Sonvia::Services::SkinManager::SceneTemplateFile));
+              })
+        .WaitFor("its room shows nothing too", BareRoomDescribed, 30000)
         .Close();
     const ProgramOutcome loaded = ChildProgram(home, second).Run(180000);
     ASSERT_TRUE(loaded.finished) << loaded.Describe();
     EXPECT_EQ(0, loaded.exitCode) << loaded.Describe();
     for (const char* step : {"ok the room says it is not found", "ok the room shows the saved picture",
-                             "ok the room shows the default's scene",
-                             "ok the room shows the named picture", "ok the scene still shows the picture"})
+                             "ok the room shows the default's scene", "ok the room shows the named picture",
+                             "ok its room shows nothing and says so", "ok the room shows the picture put in",
+                             "ok its room shows nothing either", "ok its room shows nothing too"})
         EXPECT_TRUE(loaded.HasNote(step)) << step << "\n" << loaded.Describe();
     // Only the picture tried before its Echoverse was there was not loaded.
     // (A box's text is noted line by line.)

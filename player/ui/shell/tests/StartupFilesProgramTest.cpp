@@ -3,7 +3,7 @@
 // and an Echoverse package that cannot be read are kept aside and told in the
 // program's own box, and the next start is an ordinary one; a package file
 // the user opens with the program is copied into the Echoverses folder and
-// loaded.
+// loaded, under a free name when another package has its name there.
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
@@ -16,12 +16,18 @@
 #include "CppSQLite3DB.h"
 #include "Library.h"
 #include "LibrarySession.h"
+#include "ManifestNames.h"
+#include "ManifestStreamHandler.h"
+#include "PackageKeys.h"
 #include "SkinManager.h"
+#include "SkinManifest.h"
 #include "TestMedia.h"
+#include "ZipContainer.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
+#include "services/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +217,80 @@ TEST(StartupFilesProgram, APackageFileTheUserOpensWithTheProgramIsCopiedIntoTheE
     EXPECT_TRUE(Sonvia::Testing::ReadFileText(theirs) == Sonvia::Testing::ReadFileText(copy))
         << "the copy is the user's package";
     EXPECT_TRUE(fs::exists(theirs)) << "and the user's file stays";
+}
+
+// An Echoverse package of only its manifest, written as the program writes one.
+void WriteManifestOnlyPackage(const fs::path& path, const std::wstring& uuid)
+{
+    Sonvia::IO::SkinManifest manifest;
+    manifest.properties[Sonvia::IO::ManifestNames::Name] = L"Party";
+    manifest.properties[Sonvia::IO::ManifestNames::Uuid] = uuid;
+    Sonvia::IO::ZipContainer container(Sonvia::IO::PackageKeys::Defaults());
+    container.Create(path.wstring());
+    Sonvia::IO::ManifestStreamHandler handler([&manifest] { return &manifest; });
+    container.SetEntryFolder(L"");
+    handler.Write(container);
+    container.Save();
+}
+
+TEST(StartupFilesProgram, ThePackageTheUserOpensLoadsAndAnotherOfItsNameInTheEchoversesFolderStaysAsItIs)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    const fs::path skins = home.UserData() / "skins";
+    fs::create_directories(skins);
+    const fs::path builtIn = Sonvia::Testing::BuiltAppDataFolder();
+    fs::copy_file(builtIn / kDefaultPackage, skins / "party.sns");
+    const std::string kept = Sonvia::Testing::ReadFileText(skins / "party.sns");
+
+    struct Case {
+        const char* what;
+        fs::path theirs;
+        const char* given;  // what loads, in the Echoverses folder
+    };
+    const fs::path downloads = home.Root() / "home" / "Downloads";
+    const std::vector<Case> cases = {
+        {"another Echoverse", downloads / "a" / "party.sns", "party (2).sns"},
+        {"the same bytes", downloads / "b" / "party.sns", "party.sns"},
+        {"the same Echoverse, other bytes", downloads / "c" / "party.sns", "party.sns"},
+        {"a third Echoverse", downloads / "d" / "party.sns", "party (3).sns"},
+    };
+    for (const Case& c : cases)
+        fs::create_directories(c.theirs.parent_path());
+    fs::copy_file(builtIn / "58b90c3c-5719-4563-8d19-97d9fd88b5f1.sns", cases[0].theirs);
+    fs::copy_file(builtIn / kDefaultPackage, cases[1].theirs);
+    WriteManifestOnlyPackage(cases[2].theirs, L"8846d764-d1f2-46f1-ba5d-cf3c670429b9");
+    WriteManifestOnlyPackage(cases[3].theirs, L"0d3c1b2a-4444-5555-6666-778899aabbcc");
+
+    ProgramScript script;
+    script.WaitFor("up", MainWindowUp, 30000);
+    for (const Case& c : cases) {
+        const fs::path theirs = c.theirs;
+        const fs::path given = skins / c.given;
+        // As the window opens a path the user gives it.
+        script
+            .Then(std::string("opened: ") + c.what,
+                  [theirs](SonviaApp&) {
+                      int scheme = 0;
+                      Sonvia::CoreImp::Get().GetCommandManager()->ExecuteUrl(
+                          theirs.wstring(), &scheme, Sonvia::Services::CommandManager::Origin::User);
+                  })
+            .WaitFor(std::string("loaded: ") + c.what, [given](SonviaApp&) {
+                Sonvia::Services::SkinManager* skins = Sonvia::CoreImp::Get().GetSkinManager();
+                return skins != nullptr && skins->GetCurrentLocation() == given.wstring();
+            });
+    }
+    script.Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
+    for (const Case& c : cases)
+        EXPECT_TRUE(outcome.HasNote(std::string("ok loaded: ") + c.what)) << c.what << "\n" << outcome.Describe();
+    EXPECT_TRUE(outcome.exited && outcome.exitCode == 0) << outcome.Describe();
+    EXPECT_FALSE(outcome.HasNoteStartingWith("dialog SONVIA Message")) << outcome.Describe();
+
+    EXPECT_TRUE(Sonvia::Testing::ReadFileText(skins / "party.sns") == kept) << "the package there stays as it is";
+    for (const auto& [theirs, copy] : {std::pair{cases[0].theirs, "party (2).sns"}, {cases[3].theirs, "party (3).sns"}})
+        EXPECT_TRUE(Sonvia::Testing::ReadFileText(theirs) == Sonvia::Testing::ReadFileText(skins / copy)) << copy;
+    EXPECT_FALSE(fs::exists(skins / "party (4).sns")) << "a package already there is not copied again";
 }
 
 }  // namespace
