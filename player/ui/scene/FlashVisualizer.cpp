@@ -16,6 +16,7 @@
 #include "engine/Engine.h"
 #include "helpers/Utf8Text.h"
 #include "services/ConfigurationManagerImpl.h"
+#include "helpers/RemoteTest.h"
 #include "services/PathManager.h"
 #include "services/StatusManager.h"
 #include "services/TaskManager.h"
@@ -395,8 +396,7 @@ void FlashVisualizer::GetMovieSize(const std::wstring& path, int& width, int& he
 {
     width = 0;
     height = 0;
-    std::wstring scheme;
-    if (Services::PathManager::IsRemote(path, scheme))
+    if (Services::IsWebLocation(path))
         return;
     SwfStageSize::Read(Helpers::ToUtf8(VisualPath(path)), width, height);
 }

@@ -16,6 +16,7 @@
 #include "manager/PlaylistManager.h"
 #include "model/Playlist.h"
 #include "model/PlaylistItem.h"
+#include "helpers/RemoteTest.h"
 #include "services/PathManager.h"
 
 #include <wx/button.h>
@@ -168,8 +169,7 @@ void SkinDialog::LoadFromCurrentSkin()
     if (manifest != nullptr)
         situation.skinAuthor = manifest->properties[L"author"];
     Services::Engine* engine = core.GetEngine();
-    std::wstring scheme;
-    situation.remote = engine != nullptr && Services::PathManager::IsRemote(engine->GetSourceName(0), scheme);
+    situation.remote = engine != nullptr && Services::IsWebLocation(engine->GetSourceName(0));
     Services::PlaylistManager* playlists = core.GetPlaylistManager();
     if (playlists != nullptr) {
         situation.shareable =

@@ -596,6 +596,52 @@ TEST_F(PlaylistLocationsTest, AFileGivenToTheProgramIsOpenedAsAPlaylistOrASong)
     EXPECT_TRUE(playlistHost.messages.empty());
 }
 
+TEST_F(PlaylistLocationsTest, HttpsAndAWebSchemeInCapitalsAreWebLocationsAndOtherSchemesAreTold)
+{
+    server.route("/upper.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg"));
+    Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
+    StartAll();
+    manager->GetPlaylist(5);
+    // No server here speaks TLS: being taken as a stream is what counts for https.
+    const std::string closed = std::to_string(closedPort());
+    const std::string secure = "https://127.0.0.1:" + closed + "/secure.mp3";
+    std::string upper = server.url("/upper.mp3");
+    upper.replace(0, 4, "HTTP");
+    EXPECT_EQ(0, manager->AddLocations(5, {Helpers::FromUtf8(secure), Helpers::FromUtf8(upper)}, true));
+    EXPECT_EQ((std::vector<std::string>{secure, upper}),
+              Query("SELECT SONG.LOCATION FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = SONG_ID WHERE PLAYLIST_ID = 5 "
+                    "ORDER BY PLAY_INDEX"));
+
+    EventRecorder results(engine->LoadResult, KeepMessage);
+    manager->PlayEntry(5, 1, false);
+    ASSERT_TRUE(PumpUntil([&] { return results.Count() == 1; }));
+    EXPECT_EQ(L"", results.Values()[0]);
+    EXPECT_EQ(Helpers::FromUtf8(upper), engine->GetSourceName(0));
+    engine->Stop();
+
+    // Given to the program: web songs go on to the command manager, a web
+    // list is fetched, and what is neither a file nor a web location is told.
+    playlistHost.messages.clear();
+    playlistHost.downloads.clear();
+    EXPECT_FALSE(manager->OpenLocation(Helpers::FromUtf8(secure)));
+    EXPECT_FALSE(manager->OpenLocation(L"HTTP:/etc/passwd"));
+    EXPECT_TRUE(playlistHost.messages.empty());
+    const std::wstring list = L"HTTPS://127.0.0.1:" + Helpers::FromUtf8(closed) + L"/list.m3u";
+    EXPECT_TRUE(manager->OpenLocation(list));
+    ASSERT_TRUE(WaitForListImports());
+    ASSERT_EQ(1u, playlistHost.downloads.size());
+    EXPECT_EQ(list, playlistHost.downloads[0].first);
+    EXPECT_EQ(1u, playlistHost.messages.size()) << "the failed list is told";
+    playlistHost.messages.clear();
+    for (const std::wstring& other : {std::wstring(L"gopher://127.0.0.1/a.mp3"), std::wstring(L"SNS://127.0.0.1/a.sns"),
+                                      std::wstring(L"file://elsewhere/a.mp3")})
+        EXPECT_TRUE(manager->OpenLocation(other)) << Helpers::ToUtf8(other);
+    ASSERT_EQ(3u, playlistHost.messages.size());
+    EXPECT_EQ(L"\"gopher://127.0.0.1/a.mp3\" cannot be opened: SONVIA opens files and web addresses (http, https, ftp).",
+              playlistHost.messages[0]);
+    EXPECT_EQ(2u, Query("SELECT ID FROM SONG").size());
+}
+
 TEST_F(PlaylistLocationsTest, SharingWritesAnXspfFileIntoTheTemporaryFolderAndQueuesIt)
 {
     Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
