@@ -599,6 +599,7 @@ TEST_F(PlaylistLocationsTest, AFileGivenToTheProgramIsOpenedAsAPlaylistOrASong)
 TEST_F(PlaylistLocationsTest, HttpsAndAWebSchemeInCapitalsAreWebLocationsAndOtherSchemesAreTold)
 {
     server.route("/upper.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg"));
+    server.route("/my%20song.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg"));
     Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
     StartAll();
     manager->GetPlaylist(5);
@@ -607,17 +608,23 @@ TEST_F(PlaylistLocationsTest, HttpsAndAWebSchemeInCapitalsAreWebLocationsAndOthe
     const std::string secure = "https://127.0.0.1:" + closed + "/secure.mp3";
     std::string upper = server.url("/upper.mp3");
     upper.replace(0, 4, "HTTP");
-    EXPECT_EQ(0, manager->AddLocations(5, {Helpers::FromUtf8(secure), Helpers::FromUtf8(upper)}, true));
-    EXPECT_EQ((std::vector<std::string>{secure, upper}),
+    const std::string spaced = server.url("/my song.mp3");
+    EXPECT_EQ(0, manager->AddLocations(5, {Helpers::FromUtf8(secure), Helpers::FromUtf8(upper), Helpers::FromUtf8(spaced)},
+                                       true));
+    // Stored as written: the library finds a song again by what it was given.
+    EXPECT_EQ((std::vector<std::string>{secure, upper, spaced}),
               Query("SELECT SONG.LOCATION FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = SONG_ID WHERE PLAYLIST_ID = 5 "
                     "ORDER BY PLAY_INDEX"));
 
     EventRecorder results(engine->LoadResult, KeepMessage);
-    manager->PlayEntry(5, 1, false);
-    ASSERT_TRUE(PumpUntil([&] { return results.Count() == 1; }));
-    EXPECT_EQ(L"", results.Values()[0]);
-    EXPECT_EQ(Helpers::FromUtf8(upper), engine->GetSourceName(0));
-    engine->Stop();
+    for (int index : {1, 2}) {
+        manager->PlayEntry(5, index, false);
+        ASSERT_TRUE(PumpUntil([&] { return results.Count() == index; }));
+        EXPECT_EQ(L"", results.Values().back());
+        EXPECT_EQ(index == 1 ? Helpers::FromUtf8(upper) : Helpers::FromUtf8(spaced), engine->GetSourceName(0));
+        engine->Stop();
+    }
+    EXPECT_EQ("/my%20song.mp3", server.requests().back().path);
 
     // Given to the program: web songs go on to the command manager, a web
     // list is fetched, and what is neither a file nor a web location is told.
@@ -639,13 +646,14 @@ TEST_F(PlaylistLocationsTest, HttpsAndAWebSchemeInCapitalsAreWebLocationsAndOthe
     ASSERT_EQ(3u, playlistHost.messages.size());
     EXPECT_EQ(L"\"gopher://127.0.0.1/a.mp3\" cannot be opened: SONVIA opens files and web addresses (http, https, ftp).",
               playlistHost.messages[0]);
-    EXPECT_EQ(2u, Query("SELECT ID FROM SONG").size());
+    EXPECT_EQ(3u, Query("SELECT ID FROM SONG").size());
 }
 
 TEST_F(PlaylistLocationsTest, SharingWritesAnXspfFileIntoTheTemporaryFolderAndQueuesIt)
 {
     Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
     AppendEntry(5, AddSong(L"http://radio.example/live.mp3", {{API::NAME, L"Live"}}));
+    AppendEntry(5, AddSong(L"HTTPS://radio.example/secure.mp3", {{API::NAME, L"Secure"}}));
     StartAll();
     Services::PlaylistHeader header;
     header.title = L"Shared";
@@ -666,6 +674,7 @@ TEST_F(PlaylistLocationsTest, SharingWritesAnXspfFileIntoTheTemporaryFolderAndQu
     const std::string text = ReadTextFile(path);
     EXPECT_EQ(0u, text.find("<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><title>Shared</title>")) << text;
     EXPECT_NE(std::string::npos, text.find("<location>http://radio.example/live.mp3</location>")) << text;
+    EXPECT_NE(std::string::npos, text.find("<location>HTTPS://radio.example/secure.mp3</location>")) << text;
 }
 
 }  // namespace
