@@ -118,7 +118,8 @@ TEST(InputModuleStream, AWebSchemeInAnyLetterCaseIsAStreamAndARawSpaceIsSentEnco
         ASSERT_TRUE(graph.Ready());
         const size_t before = server.requests().size();
         ASSERT_EQ(0, graph.Load(0, c.location));
-        ASSERT_TRUE(InputGraph::WaitFor([&] { return graph.Text(kAsyncLoadResult) != L"" || graph.LastError() != L""; }));
+        ASSERT_TRUE(
+            InputGraph::WaitFor([&] { return graph.Text(kAsyncLoadResult) != L"" || graph.LastError() != L""; }));
         EXPECT_EQ(L"", graph.LastError());
         // The location stays as it was given; only the request is encoded.
         EXPECT_EQ(Wide(c.location), graph.Text(kAsyncLoadResult));

@@ -37,7 +37,8 @@ bool IsAsciiNamed(const std::string& text, const char* name)
 bool IsUri(const Helpers::UriParts& parts)
 {
     return parts.hasScheme && parts.scheme.size() >= 2 &&
-           (parts.hasAuthority || IsAsciiNamed(parts.scheme, "file") || sonvia::IsWebLocation(std::string(parts.scheme) + ":"));
+           (parts.hasAuthority || IsAsciiNamed(parts.scheme, "file") ||
+            sonvia::IsWebLocation(std::string(parts.scheme) + ":"));
 }
 
 // A path another system wrote: "C:\Music\a.mp3", "D:/a.mp3".

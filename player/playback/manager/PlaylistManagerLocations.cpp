@@ -400,7 +400,8 @@ bool PlaylistManager::OpenLocation(const std::wstring& location)
     const bool web = IsWebLocation(path);
     const bool local = !web && PlaylistEntryLocations::IsLocal(path);
     if (!web && !local && path.compare(0, 6, L"sns://") != 0) {
-        mHost.ShowMessage(L"\"" + path + L"\" cannot be opened: SONVIA opens files and web addresses (http, https, ftp).");
+        mHost.ShowMessage(L"\"" + path +
+                          L"\" cannot be opened: SONVIA opens files and web addresses (http, https, ftp).");
         return true;
     }
     const bool list = (local || web) && TheEngine().GetPlaylistSerializers().IsPlaylistExtension(extension);

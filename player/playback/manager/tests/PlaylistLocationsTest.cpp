@@ -609,8 +609,9 @@ TEST_F(PlaylistLocationsTest, HttpsAndAWebSchemeInCapitalsAreWebLocationsAndOthe
     std::string upper = server.url("/upper.mp3");
     upper.replace(0, 4, "HTTP");
     const std::string spaced = server.url("/my song.mp3");
-    EXPECT_EQ(0, manager->AddLocations(5, {Helpers::FromUtf8(secure), Helpers::FromUtf8(upper), Helpers::FromUtf8(spaced)},
-                                       true));
+    const std::vector<std::wstring> locations = {Helpers::FromUtf8(secure), Helpers::FromUtf8(upper),
+                                                 Helpers::FromUtf8(spaced)};
+    EXPECT_EQ(0, manager->AddLocations(5, locations, true));
     // Stored as written: the library finds a song again by what it was given.
     EXPECT_EQ((std::vector<std::string>{secure, upper, spaced}),
               Query("SELECT SONG.LOCATION FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = SONG_ID WHERE PLAYLIST_ID = 5 "
@@ -644,7 +645,8 @@ TEST_F(PlaylistLocationsTest, HttpsAndAWebSchemeInCapitalsAreWebLocationsAndOthe
                                       std::wstring(L"file://elsewhere/a.mp3")})
         EXPECT_TRUE(manager->OpenLocation(other)) << Helpers::ToUtf8(other);
     ASSERT_EQ(3u, playlistHost.messages.size());
-    EXPECT_EQ(L"\"gopher://127.0.0.1/a.mp3\" cannot be opened: SONVIA opens files and web addresses (http, https, ftp).",
+    EXPECT_EQ(L"\"gopher://127.0.0.1/a.mp3\" cannot be opened: SONVIA opens files and web addresses (http, https, "
+              L"ftp).",
               playlistHost.messages[0]);
     EXPECT_EQ(3u, Query("SELECT ID FROM SONG").size());
 }
