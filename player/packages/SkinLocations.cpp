@@ -1,7 +1,7 @@
 #include "SkinLocations.h"
 
-#include "helpers/Utf8Text.h"
 #include "helpers/RemoteTest.h"
+#include "helpers/Utf8Text.h"
 
 #include <sys/stat.h>
 

@@ -15,9 +15,9 @@
 
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
-#include "helpers/RemoteTest.h"
 #include "services/StatusManager.h"
 
 #include <wx/stream.h>

@@ -7,8 +7,8 @@
 #include "errors/Exception.h"
 #include "helpers/CoreLog.h"
 #include "helpers/LogText.h"
-#include "helpers/ScopedStatus.h"
 #include "helpers/RemoteTest.h"
+#include "helpers/ScopedStatus.h"
 
 #include <wx/filefn.h>
 #include <wx/log.h>

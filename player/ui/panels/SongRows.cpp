@@ -4,10 +4,10 @@
 #include "logic/SongCellFormat.h"
 
 #include "core/CoreImp.h"
+#include "helpers/RemoteTest.h"
 #include "manager/PlaylistManager.h"
 #include "model/Playlist.h"
 #include "model/PlaylistViewColumn.h"
-#include "helpers/RemoteTest.h"
 
 #include <cstdio>
 

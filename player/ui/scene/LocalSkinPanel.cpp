@@ -20,11 +20,11 @@
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
 #include "helpers/Action.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
 #include "services/ActionManager.h"
 #include "services/ConfigurationManagerImpl.h"
-#include "helpers/RemoteTest.h"
 #include "services/StatusManager.h"
 #include "services/TaskManager.h"
 

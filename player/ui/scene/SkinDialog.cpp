@@ -12,11 +12,11 @@
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "helpers/Guid.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
 #include "model/Playlist.h"
 #include "model/PlaylistItem.h"
-#include "helpers/RemoteTest.h"
 #include "services/PathManager.h"
 
 #include <wx/button.h>

@@ -4,10 +4,10 @@
 #include "PageAddress.h"
 
 #include "helpers/AsciiCase.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 #include "services/CommandManager.h"
-#include "helpers/RemoteTest.h"
 
 namespace Sonvia::Web {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "helpers/AsciiCase.h"
 #include "helpers/LogText.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
-#include "helpers/RemoteTest.h"
 
 #include <algorithm>
 
