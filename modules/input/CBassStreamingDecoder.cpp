@@ -4,6 +4,7 @@
 #include "KdxApi.h"
 #include "SourceName.h"
 #include "StreamText.h"
+#include "WebLocation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -147,7 +148,9 @@ void* CBassStreamingDecoder::OpenUrl(void* self)
     auto* decoder = static_cast<CBassStreamingDecoder*>(self);
     if (!decoder->IsCancelled()) {
         decoder->SetText(kStatusInfo, L"Connecting...", false);
-        const std::string url = Utf16ToUtf8(decoder->mUrl.c_str(), -1);
+        // A location written with a space or other letters a URI may not hold
+        // raw is sent as a browser sends it.
+        const std::string url = sonvia::EncodedWebLocation(std::string_view(Utf16ToUtf8(decoder->mUrl.c_str(), -1)));
         const HSTREAM stream = BASS_StreamCreateURL(url.c_str(), 0, kUrlFlags, &DownloadProc, decoder);
         if (stream == 0) {
             decoder->ReportStreamError(BASS_ErrorGetCode());

@@ -1,5 +1,7 @@
 #include "SourceName.h"
 
+#include "WebLocation.h"
+
 #include <cwctype>
 
 namespace sonvia::input {
@@ -29,10 +31,7 @@ std::wstring LoadExtension(const std::wstring& name)
 
 bool IsStreamName(const std::wstring& name)
 {
-    for (const wchar_t* scheme : {L"http://", L"https://", L"ftp://"})
-        if (name.find(scheme) != std::wstring::npos)
-            return true;
-    return false;
+    return sonvia::IsWebLocation(name);
 }
 
 std::wstring DisplayName(const std::wstring& name)

@@ -11,8 +11,8 @@ std::wstring LowerCase(std::wstring text);
 // The text after the last "." lower-cased; the whole name when it has none.
 std::wstring LoadExtension(const std::wstring& name);
 
-// A name that holds "http://", "https://" or "ftp://" (exactly so, anywhere)
-// is an internet stream.
+// A web location (http, https or ftp, the scheme in any letter case) is an
+// internet stream; anything else is a file.
 bool IsStreamName(const std::wstring& name);
 
 // The last part of the name (after its last "/") without its extension.

@@ -3,6 +3,7 @@
 #include "LoginCookies.h"
 #include "Reachability.h"
 #include "TransferHandle.h"
+#include "WebLocation.h"
 #include "errors/WebException.h"
 #include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
@@ -133,7 +134,8 @@ bool WebClient::GetToStream(TransferHandle& handle, const std::string& url, std:
 {
     StreamTarget target{&out, 0, limit};
     handle.SetOption(CURLOPT_HTTPGET, 1L);
-    handle.SetOption(CURLOPT_URL, url.c_str());
+    const std::string request = sonvia::EncodedWebLocation(std::string_view(url));
+    handle.SetOption(CURLOPT_URL, request.c_str());
     handle.SetCallback(CURLOPT_WRITEFUNCTION, &WriteToStream);
     handle.SetOption(CURLOPT_WRITEDATA, static_cast<void*>(&target));
     handle.SetOption(CURLOPT_FOLLOWLOCATION, 1L);
@@ -164,7 +166,8 @@ bool WebClient::DownloadToFile(TransferHandle& handle, const std::string& url, c
     StreamTarget target{&file, 0, 0};
     try {
         handle.SetOption(CURLOPT_HTTPGET, 1L);
-        handle.SetOption(CURLOPT_URL, url.c_str());
+        const std::string request = sonvia::EncodedWebLocation(std::string_view(url));
+        handle.SetOption(CURLOPT_URL, request.c_str());
         handle.SetCallback(CURLOPT_WRITEFUNCTION, &WriteToStream);
         handle.SetOption(CURLOPT_WRITEDATA, static_cast<void*>(&target));
         handle.SetOption(CURLOPT_FOLLOWLOCATION, 1L);

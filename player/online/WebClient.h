@@ -16,7 +16,8 @@ class TransferHandle;
 // operation on the caller's thread. A quiet client answers a failed transfer
 // with false (or an empty text); a throwing one raises WebException with the
 // libcurl code (0 for failures that are not transfers). Get never raises a
-// WebException from either kind.
+// WebException from either kind. An address to get is sent percent-encoded
+// where it holds what a URI may not hold raw (a space, non-ASCII letters).
 //
 // Downloads into a file are written to "<path>.part" and renamed into place
 // only when the whole transfer succeeded: a failed or cut-off transfer leaves

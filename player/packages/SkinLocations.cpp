@@ -1,7 +1,7 @@
 #include "SkinLocations.h"
 
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
-#include "services/PathManager.h"
 
 #include <sys/stat.h>
 
@@ -9,13 +9,7 @@ namespace Sonvia::IO::SkinLocations {
 
 bool IsWebAddress(const std::wstring& location)
 {
-    std::wstring scheme = Services::PathManager::GetScheme(location);
-    for (wchar_t& c : scheme) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return (scheme == L"http" || scheme == L"https" || scheme == L"ftp") &&
-           location.compare(scheme.size(), 3, L"://") == 0;
+    return Services::IsWebLocation(location);
 }
 
 bool IsFile(const std::wstring& path)

@@ -7,7 +7,7 @@ namespace Sonvia::IO {
 // How the Echoverse manager tells package locations apart.
 namespace SkinLocations {
 
-// An http, https or ftp address (any letter case): a package to download.
+// A web location (IsWebLocation): a package to download, never a file here.
 bool IsWebAddress(const std::wstring& location);
 // A regular file (links followed) is there.
 bool IsFile(const std::wstring& path);

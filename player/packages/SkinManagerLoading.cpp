@@ -15,9 +15,9 @@
 
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
-#include "services/PathManager.h"
 #include "services/StatusManager.h"
 
 #include <wx/stream.h>
@@ -182,8 +182,7 @@ std::wstring SkinManager::GetStreamLocation(const SkinManifest& manifest)
         const auto found = song.values.find(Names::FileName);
         if (found == song.values.end())
             continue;
-        std::wstring scheme;
-        if (PathManager::IsRemote(found->second, scheme))
+        if (IsWebLocation(found->second))
             return found->second;
     }
     return std::wstring();

@@ -194,7 +194,8 @@ void SkinManager::ImportSkins()
         CppSQLite3Query skins = library.QuerySkins();
         for (; !skins.eof(); skins.nextRow()) {
             const std::wstring location = Helpers::FromUtf8(skins.getStringField("LOCATION", ""));
-            if (!Locations::IsFile(location) && !Locations::IsWebAddress(location))
+            // A web location is never looked for on this machine.
+            if (!Locations::IsWebAddress(location) && !Locations::IsFile(location))
                 gone.push_back(skins.getIntField("ID", -1));
         }
     }

@@ -31,11 +31,11 @@ protected:
     }
 };
 
-TEST_F(CAudioSourceTest, ASchemeInCapitalsIsAFileAndLxnHasNoDecoder)
+TEST_F(CAudioSourceTest, AWebSchemeInsideANameIsAFileAndLxnHasNoDecoder)
 {
-    CAudioSource capitals(kModuleId, L"HTTP://HOST/A.MP3");
-    EXPECT_FALSE(capitals.Create());
-    EXPECT_EQ(L"The file could not be opened,\nHTTP://HOST/A.MP3", LastError());
+    CAudioSource inside(kModuleId, L"music/HTTP://HOST/A.MP3");
+    EXPECT_FALSE(inside.Create());
+    EXPECT_EQ(L"The file could not be opened,\nmusic/HTTP://HOST/A.MP3", LastError());
 
     MarkLastError();
     CAudioSource lxn(kModuleId, L"LXN");

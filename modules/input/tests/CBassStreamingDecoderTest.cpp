@@ -185,7 +185,8 @@ TEST_F(CBassStreamingDecoderTest, FailuresReportTheirMessageAndAnEmptyResult)
         {"http://someone:secret@127.0.0.1:" + refused + "/a.mp3?key=1",
          L"Could not connect to the remote stream,\nhttp://127.0.0.1:" + Wide(refused) +
              L"/a.mp3"},
-        {"xhttp://host/a.mp3", L"Could not open the remote stream,\nxhttp://host/a.mp3"},
+        // A web scheme without a host: a stream that cannot be had, no file.
+        {"HTTP:/etc/passwd", L"Could not open the remote stream,\nHTTP:/etc/passwd"},
         {slow, L"A timeout occurred while connecting to the remote stream,\n" + Wide(slow)},
     };
     for (const auto& [url, message] : cases) {

@@ -110,7 +110,8 @@ TEST(InputModuleLoad, BadFilesAndStreamsAreReportedAndTheEnginePlaysOn)
         {Wide(empty), L"The file format is not recognized"},
         {Wide(garbage), L"The file format is not recognized"},
         {Wide(truncated), L"The file format is not recognized"},
-        {L"HTTP://HOST/LIVE", L"The file could not be opened"},
+        // A web scheme inside a path names a file.
+        {Wide(graph.Media("HTTP://HOST/live.mp3")), L"The file could not be opened"},
     };
     for (const auto& [name, message] : cases) {
         EXPECT_EQ(1, graph.LoadName(0, name)) << Narrow(name);

@@ -99,6 +99,36 @@ TEST(InputModuleStream, AnUnderrunPausesTheTransportUntilReBuffered)
     graph.Transport().Stop(false);
 }
 
+TEST(InputModuleStream, AWebSchemeInAnyLetterCaseIsAStreamAndARawSpaceIsSentEncoded)
+{
+    LocalHttpServer server;
+    server.route("/my%20song.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg"));
+    server.route("/upper.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg"));
+    const std::string host = server.url("/").substr(std::string("http://").size());
+    const struct {
+        std::string location;
+        std::string sent;
+    } cases[] = {
+        {"HTTP://" + host + "upper.mp3", "/upper.mp3"},
+        {"http://" + host + "my song.mp3", "/my%20song.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        InputGraph graph;
+        ASSERT_TRUE(graph.Ready());
+        const size_t before = server.requests().size();
+        ASSERT_EQ(0, graph.Load(0, c.location));
+        ASSERT_TRUE(
+            InputGraph::WaitFor([&] { return graph.Text(kAsyncLoadResult) != L"" || graph.LastError() != L""; }));
+        EXPECT_EQ(L"", graph.LastError());
+        // The location stays as it was given; only the request is encoded.
+        EXPECT_EQ(Wide(c.location), graph.Text(kAsyncLoadResult));
+        const std::vector<HttpRequest> requests = server.requests();
+        ASSERT_EQ(before + 1, requests.size());
+        EXPECT_EQ(c.sent, requests.back().path);
+    }
+}
+
 TEST(InputModuleStream, AMissingStreamIsReportedAndLeavesNoSource)
 {
     InputGraph graph;

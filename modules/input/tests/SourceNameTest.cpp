@@ -14,12 +14,13 @@ TEST(SourceName, LoadExtensionIsTheLowerCasedTextAfterTheLastDot)
     EXPECT_EQ(L"", LoadExtension(L"trailing."));
 }
 
-TEST(SourceName, StreamsAreNamedByTheirSchemeAnywhereButOnlyInLowerCase)
+TEST(SourceName, StreamsAreNamedByTheirWebSchemeInAnyLetterCase)
 {
-    for (const wchar_t* name : {L"http://host/a.mp3", L"https://host/a.mp3", L"ftp://host/a", L"xhttp://host/a.mp3",
-                                L"proxy?u=https://host/a.mp3"})
+    for (const wchar_t* name : {L"http://host/a.mp3", L"https://host/a.mp3", L"ftp://host/a", L"HTTP://host/a.mp3",
+                                L"Https://host/a.mp3", L"http:/x.mp3"})
         EXPECT_TRUE(IsStreamName(name)) << name;
-    for (const wchar_t* name : {L"HTTP://host/a.mp3", L"Https://host/a.mp3", L"/music/http/a.mp3", L"http:/x.mp3"})
+    for (const wchar_t* name : {L"xhttp://host/a.mp3", L"proxy?u=https://host/a.mp3", L"/music/http/a.mp3",
+                                L"/music/http://a.mp3", L"file:///a.mp3", L"a.mp3"})
         EXPECT_FALSE(IsStreamName(name)) << name;
 }
 

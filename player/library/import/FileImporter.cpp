@@ -7,8 +7,8 @@
 #include "errors/Exception.h"
 #include "helpers/CoreLog.h"
 #include "helpers/LogText.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/ScopedStatus.h"
-#include "services/PathManager.h"
 
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -93,19 +93,18 @@ void FileImporter::Import(const std::wstring& path, API::IProgressCallback* prog
     try
     {
         const wxString name(path);
-        if (wxDirExists(name))
+        // A web location is never looked for on this machine.
+        if (IsWebLocation(path))
+        {
+            ImportFile(path, playlistId, false);
+        }
+        else if (wxDirExists(name))
         {
             Walk(path, progress, playlistId);
         }
         else if (wxFileExists(name))
         {
             ImportFile(path, playlistId, true);
-        }
-        else
-        {
-            std::wstring scheme;
-            if (PathManager::IsRemote(path, scheme))
-                ImportFile(path, playlistId, false);
         }
         mBatch->Flush();
     }

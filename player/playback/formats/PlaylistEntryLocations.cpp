@@ -32,11 +32,13 @@ bool IsAsciiNamed(const std::string& text, const char* name)
 }
 
 // A URI rather than a path: a scheme of two letters or more (so that "C:"
-// stays a drive) followed by "//", or any "file:" text. "Intro: Overture.mp3"
-// is a file name.
+// stays a drive) followed by "//", any "file:" text, or a web location also
+// without a host ("http:/etc/x"). "Intro: Overture.mp3" is a file name.
 bool IsUri(const Helpers::UriParts& parts)
 {
-    return parts.hasScheme && parts.scheme.size() >= 2 && (parts.hasAuthority || IsAsciiNamed(parts.scheme, "file"));
+    return parts.hasScheme && parts.scheme.size() >= 2 &&
+           (parts.hasAuthority || IsAsciiNamed(parts.scheme, "file") ||
+            sonvia::IsWebLocation(std::string(parts.scheme) + ":"));
 }
 
 // A path another system wrote: "C:\Music\a.mp3", "D:/a.mp3".

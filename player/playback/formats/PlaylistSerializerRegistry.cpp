@@ -79,7 +79,8 @@ int PlaylistSerializerRegistry::ReadPlaylistFile(const std::wstring& path, std::
     }
     why = L"the file cannot be opened";
     std::string utf8Path;
-    if (!Helpers::TryToUtf8(path, utf8Path))
+    // A web location whose copy could not be had is no file of this machine.
+    if (IsWebLocation(path) || !Helpers::TryToUtf8(path, utf8Path))
         return 0;
     // Only a plain file: a pipe or device could keep the read waiting.
     struct stat info;
@@ -138,7 +139,7 @@ PlaylistSerializerRegistry::PlayableLocation PlaylistSerializerRegistry::TakeFir
     if (!IsPlaylistExtension(ExtensionOf(location)))
         return PlayableLocation::NotPlaylist;
     std::wstring path = location;
-    if (fetchRemote && IsRemote(path))
+    if (fetchRemote && IsWebLocation(path))
         path = fetchRemote(path);
     std::vector<API::MetaMap> entries;
     std::vector<std::vector<std::wstring>> others;

@@ -35,7 +35,8 @@ public:
     // Reads the file with the serializer of its extension into entries (appended)
     // and header (fields the file does not give keep the caller's values).
     // Answers the number of entries in `entries` afterwards; with no serializer
-    // for the extension nothing is read, and a file that does not open gives 0.
+    // for the extension nothing is read, and a file that does not open gives 0,
+    // as does a web location (its fetched copy is read, never the address).
     // `problem` (when given) tells why nothing could be read: no reader, a
     // file that does not open, an XSPF document that is not well-formed.
     // `otherLocations` (when given) gets, beside each entry appended, the

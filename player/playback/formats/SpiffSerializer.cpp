@@ -217,7 +217,7 @@ void SpiffSerializer::WriteTrack(TiXmlElement& trackList, API::IPlaylistItemEx& 
     namespace Column = PlaylistViewColumn;
     // Only what others can reach is shared.
     const std::wstring location = item.GetMeta(Column::SONG_LOCATION);
-    if (location.empty() || !IsRemote(location))
+    if (location.empty() || !IsWebLocation(location))
         return;
     if (ReadDecimal(item.GetMeta(Column::SONG_PROTECTED)) != 0)
         return;

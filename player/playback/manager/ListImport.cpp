@@ -127,7 +127,7 @@ bool ListImport::Cancelled(const Services& services)
 void ListImport::TakeEntries(Library& library, const Services& services, std::vector<std::pair<int, int>>& entries)
 {
     // Entries point from where the list is: a downloaded copy stands for its address.
-    const bool remote = IsRemote(mLocation);
+    const bool remote = IsWebLocation(mLocation);
     const PlaylistEntryLocations locations(remote ? mLocation : mPath, PlaylistSerializerRegistry::ExtensionOf(mPath));
     // Nothing on this machine is opened for a list from the web.
     const PlaylistEntryLocations::AudioCheck check = remote ? nullptr : services.playable;

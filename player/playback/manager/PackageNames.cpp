@@ -1,8 +1,8 @@
 #include "manager/PackageNames.h"
 
 #include "helpers/FileNameParts.h"
+#include "helpers/RemoteTest.h"
 
-#include <cwchar>
 
 namespace Sonvia::Services {
 namespace {
@@ -16,11 +16,6 @@ std::wstring AsciiLower(std::wstring text)
     return text;
 }
 
-bool StartsWith(const std::wstring& text, const wchar_t* prefix)
-{
-    return text.compare(0, std::wcslen(prefix), prefix) == 0;
-}
-
 }  // namespace
 
 bool PackageNames::IsSingleName(const std::wstring& name)
@@ -31,8 +26,7 @@ bool PackageNames::IsSingleName(const std::wstring& name)
 
 bool PackageNames::IsWebAddress(const std::wstring& location)
 {
-    const std::wstring lower = AsciiLower(location.substr(0, 8));
-    return StartsWith(lower, L"http://") || StartsWith(lower, L"https://") || StartsWith(lower, L"ftp://");
+    return IsWebLocation(location);
 }
 
 bool PackageNames::IsSkinEntry(const std::wstring& name)

@@ -16,7 +16,7 @@ public:
 
     // One plain file name: not empty, not "." or "..", without '/', '\\' or NUL.
     static bool IsSingleName(const std::wstring& name);
-    // An http, https or ftp address (scheme in any letter case).
+    // A web location (IsWebLocation): an address to download from.
     static bool IsWebAddress(const std::wstring& location);
     // An Echoverse package's entry: the extension "sns" in any letter case.
     static bool IsSkinEntry(const std::wstring& name);

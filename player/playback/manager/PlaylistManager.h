@@ -273,7 +273,7 @@ public:
     // Plays a file or address outside the playlists (a playlist file by its
     // first entry; of a list from the web, its first web location).
     void PlayFile(const std::wstring& location, Engine::LoadCallback callback, void* user);
-    // Files that exist and remote locations become songs (new ones also in
+    // Files that exist and web locations (IsWebLocation) become songs (new ones also in
     // -2) and entries of the playlist; with readTags, a file the decoder
     // cannot open is left out. The position of the first one added, -1 when
     // nothing was added.
@@ -298,9 +298,9 @@ public:
     // open request): a playlist file becomes a new playlist, shown and played
     // from its first entry; a song file is added to the active playlist and
     // played, after the playlist files opened before it. What cannot be had or
-    // played is told to the user (a folder as a folder). False, doing
-    // nothing, for web songs, packages and links, which the command manager
-    // opens.
+    // played is told to the user (a folder as a folder), and so is what is
+    // neither a file nor a web location. False, doing nothing, for web songs,
+    // packages and "sns://" links, which the command manager opens.
     bool OpenLocation(const std::wstring& location);
     // A playlist file is being brought in, or an open waits for one.
     bool IsImportingPlaylistFiles() const;

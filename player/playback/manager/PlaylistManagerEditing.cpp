@@ -334,7 +334,7 @@ void PlaylistManager::RemoveAllEntries(int playlistId)
         for (size_t index = 0; index < entries.size(); ++index) {
             PlaylistItem& entry = entries[index];
             const std::wstring skinLocation = entry.GetMeta(Column::SKIN_LOCATION);
-            if (IsRemote(skinLocation) &&
+            if (IsWebLocation(skinLocation) &&
                 std::find(webSkins.begin(), webSkins.end(), skinLocation) == webSkins.end()) {
                 std::vector<int> users;
                 library.GetPlaylistsWithSkin(NumberOf(entry, Column::SKIN_ID), users);

@@ -65,10 +65,10 @@ std::wstring UriPathExtension(const std::wstring& location)
     return FileNameParts::Split(Helpers::FromUtf8(parts.path)).extension;
 }
 
-// A remote location's extension from its path; a file's from its whole name.
+// A web location's extension from its path; a file's from its whole name.
 std::wstring ExtensionOfLocation(const std::wstring& location)
 {
-    return IsRemote(location) ? UriPathExtension(location) : FileNameParts::Split(location).extension;
+    return IsWebLocation(location) ? UriPathExtension(location) : FileNameParts::Split(location).extension;
 }
 
 // An extension that can name the temporary copy: letters and digits only, so
@@ -123,7 +123,7 @@ std::wstring PlaylistManager::GetLocalPlaylistFile(const std::wstring& location,
 {
     if (extension.empty())
         extension = ExtensionOfLocation(location);
-    if (!IsRemote(location))
+    if (!IsWebLocation(location))
         return location;
     if (!IsPlainExtension(extension)) {
         LogManager::GetInstance()->LogError(L"Queue Manager: no playlist file is fetched for the extension " +
@@ -157,7 +157,7 @@ void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallbac
         extension = FileNameParts::Split(location).extension;
         isList = formats.IsPlaylistExtension(extension);
     }
-    if (isList && IsRemote(location)) {
+    if (isList && IsWebLocation(location)) {
         PlayWebList(location, extension, callback, user);
         return;
     }
@@ -195,7 +195,7 @@ int PlaylistManager::AddLocations(int playlistId, const std::vector<std::wstring
     {
         LibrarySession session(library);
         for (const std::wstring& location : locations) {
-            if (!IsRemote(location)) {
+            if (!IsWebLocation(location)) {
                 const FileNameParts parts = FileNameParts::Split(location);
                 if ((parts.name.empty() && parts.extension.empty()) || !IsRegularFile(location))
                     continue;
@@ -203,7 +203,7 @@ int PlaylistManager::AddLocations(int playlistId, const std::vector<std::wstring
             int songId = library.FindSongId(WithForwardSlashes(location), false);
             if (songId < 1) {
                 API::MetaMap record;
-                if (readTags && IsRemote(location)) {
+                if (readTags && IsWebLocation(location)) {
                     TheEngine().GetAudioFileInfo(location, &record);
                 } else if (readTags) {
                     if (!TheEngine().OpensAsAudio(location, record)) {
@@ -306,7 +306,7 @@ void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std
     const std::wstring path = GetLocalPlaylistFile(location, copyExtension);
     auto import = std::make_shared<ListImport>(location, path, referrer);
     // A copy fetched from the web is read at once: the next fetch replaces it.
-    if (IsRemote(location))
+    if (IsWebLocation(location))
         import->Read(TheEngine().GetPlaylistSerializers());
     std::shared_ptr<Library> library = TheLibrary().OpenAnotherConnection();
 
@@ -396,8 +396,15 @@ bool PlaylistManager::OpenLocation(const std::wstring& location)
     std::wstring path = location;
     PlaylistEntryLocations::FileUriPath(location, path);
     const std::wstring extension = LowerText(ExtensionOfLocation(path));
-    const bool local = PlaylistEntryLocations::IsLocal(path);
-    const bool list = (local || IsRemote(path)) && TheEngine().GetPlaylistSerializers().IsPlaylistExtension(extension);
+    // A web location is never looked for on this machine, also one without a host.
+    const bool web = IsWebLocation(path);
+    const bool local = !web && PlaylistEntryLocations::IsLocal(path);
+    if (!web && !local && path.compare(0, 6, L"sns://") != 0) {
+        mHost.ShowMessage(L"\"" + path +
+                          L"\" cannot be opened: SONVIA opens files and web addresses (http, https, ftp).");
+        return true;
+    }
+    const bool list = (local || web) && TheEngine().GetPlaylistSerializers().IsPlaylistExtension(extension);
     // Packages, "sns://" links and songs on the web are the command manager's.
     if (!list && (!local || extension == L"sns" || extension == L"sna"))
         return false;

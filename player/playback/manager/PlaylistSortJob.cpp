@@ -71,7 +71,7 @@ struct PlaylistSortJob::Snapshot {
                 // A track number as the song view shows it: leading blanks and a
                 // sign, then digits up to the first other character.
                 values.numbers.push_back(key == Column::SONG_TRACK_NUMBER ? std::strtol(text, nullptr, 10)
-                                                                          : (IsRemote(Helpers::FromUtf8(text)) ? 0 : 1));
+                                                                          : (IsWebLocation(Helpers::FromUtf8(text)) ? 0 : 1));
             }
             return values;
         }

@@ -161,7 +161,7 @@ void PlaylistItem::ToXml(TiXmlNode* parent)
     if (!texts.songFile.empty())
         AddLocation(*item, "song", texts.songFile);
     else
-        AddLocation(*item, "song", IsRemote(song) ? song : FileNameParts::Split(song).Joined());
+        AddLocation(*item, "song", IsWebLocation(song) ? song : FileNameParts::Split(song).Joined());
     if (mHasSkin) {
         AddLocation(*item, "skin",
                     !texts.skinFile.empty() ? texts.skinFile

@@ -19,9 +19,10 @@ TEST(PackageNames, OnlyOnePlainFileNamePasses)
 
 TEST(PackageNames, WebAddressesAndEchoverseEntries)
 {
-    for (const wchar_t* location : {L"http://h/x.mp3", L"HTTPS://h/x", L"ftp://h/x"})
+    // A web scheme without a host is an address that cannot be had, not a file.
+    for (const wchar_t* location : {L"http://h/x.mp3", L"HTTPS://h/x", L"ftp://h/x", L"http:x"})
         EXPECT_TRUE(PackageNames::IsWebAddress(location)) << location;
-    for (const wchar_t* location : {L"file:///x.mp3", L"/http://x", L"x.mp3", L"http:x", L"javascript:x"})
+    for (const wchar_t* location : {L"file:///x.mp3", L"/http://x", L"x.mp3", L"javascript:x"})
         EXPECT_FALSE(PackageNames::IsWebAddress(location)) << location;
     EXPECT_TRUE(PackageNames::IsSkinEntry(L"Loud.SNS"));
     EXPECT_TRUE(PackageNames::IsSkinEntry(L"a.sns"));

@@ -3,6 +3,7 @@
 
 #include "PlaybackTestSupport.h"
 
+#include <filesystem>
 #include <map>
 #include <unistd.h>
 
@@ -36,6 +37,10 @@ TEST(PlaylistEntryLocationsTest, EntriesPointFromWhereTheListIs)
         {"a file on another host names nothing", L"/m/mix.m3u", L"m3u", L"file://server/n/a.mp3", L""},
         {"an escape that makes no UTF-8 names nothing", L"/m/mix.m3u", L"m3u", L"file:///n/%FF.mp3", L""},
         {"web addresses stay as written", L"/m/mix.m3u", L"m3u", L"http://h/a%20b.mp3", L"http://h/a%20b.mp3"},
+        {"in any letter case", L"/m/mix.m3u", L"m3u", L"HTTPS://h/a b.mp3", L"HTTPS://h/a b.mp3"},
+        {"a web scheme without a host is no file of the list's folder", L"/m/mix.m3u", L"m3u", L"http:/etc/passwd",
+         L"http:/etc/passwd"},
+        {"nor in an XSPF list", L"/m/mix.xspf", L"xspf", L"Ftp:a.mp3", L"Ftp:a.mp3"},
         {"an XSPF location is decoded", L"/m/mix.xspf", L"xspf", L"sub/b%20c.flac", L"/m/sub/b c.flac"},
         {"an XSPF web address is not", L"/m/mix.xspf", L"xspf", L"https://h/b%20c.flac", L"https://h/b%20c.flac"},
         {"an XSPF reference to another host names nothing", L"/m/mix.xspf", L"xspf", L"//h/a.mp3", L""},
@@ -81,6 +86,9 @@ TEST(PlaylistEntryLocationsTest, AnEntryBecomesASongRecordOrIsToldWhyNot)
 {
     PlaybackTest::TempFolder folder;
     PlaybackTest::WriteFile(folder.File("here.mp3"), "x");
+    // A folder named like a web scheme holds a file the entry "http:/here.mp3" would name as a path.
+    std::filesystem::create_directory(folder.File("http:"));
+    PlaybackTest::WriteFile(folder.File("http:/here.mp3"), "x");
     const PlaylistEntryLocations seconds(folder.WideFile("mix.m3u"), L"m3u");
     const PlaylistEntryLocations milliseconds(folder.WideFile("mix.xspf"), L"xspf");
     const PlaylistEntryLocations web(L"http://h/l/mix.m3u", L"m3u");
@@ -105,6 +113,8 @@ TEST(PlaylistEntryLocationsTest, AnEntryBecomesASongRecordOrIsToldWhyNot)
         {"XSPF times are milliseconds already; web names are decoded", milliseconds,
          {{LOCATION, L"http://h/My%20Song.mp3"}, {NAME, L"http://h/My%20Song.mp3"}, {TIME, L"215000"}},
          Entry::Ready, L"http://h/My%20Song.mp3", L"My Song", L"215000"},
+        {"a web scheme without a host is a stream, not a file beside the list", seconds,
+         {{LOCATION, L"http:/here.mp3"}}, Entry::Ready, L"http:/here.mp3", L"here", L"(absent)"},
         {"a local file that does not exist", seconds, {{LOCATION, L"gone.mp3"}, {NAME, L"Gone"}}, Entry::Missing,
          L"gone.mp3", L"Gone", L"(absent)"},
         {"a numbered gap of a PLS list", seconds, {}, Entry::NoLocation, L"(absent)", L"(absent)", L"(absent)"},

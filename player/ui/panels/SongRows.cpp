@@ -4,10 +4,10 @@
 #include "logic/SongCellFormat.h"
 
 #include "core/CoreImp.h"
+#include "helpers/RemoteTest.h"
 #include "manager/PlaylistManager.h"
 #include "model/Playlist.h"
 #include "model/PlaylistViewColumn.h"
-#include "services/PathManager.h"
 
 #include <cstdio>
 
@@ -24,8 +24,7 @@ constexpr int PairingColumn = -1;
 
 bool IsRemoteSong(Services::PlaylistItem& entry)
 {
-    std::wstring scheme;
-    return Services::PathManager::IsRemote(entry.GetMeta(Column::SONG_LOCATION), scheme);
+    return Services::IsWebLocation(entry.GetMeta(Column::SONG_LOCATION));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/CoreImp.h"
 #include "engine/CommandArguments.h"
 #include "engine/Engine.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
@@ -397,8 +398,7 @@ void FlashVisualizer::GetMovieSize(const std::wstring& path, int& width, int& he
 {
     width = 0;
     height = 0;
-    std::wstring scheme;
-    if (Services::PathManager::IsRemote(path, scheme))
+    if (Services::IsWebLocation(path))
         return;
     SwfStageSize::Read(Helpers::ToUtf8(VisualPath(path)), width, height);
 }

@@ -20,11 +20,11 @@
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
 #include "helpers/Action.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
 #include "services/ActionManager.h"
 #include "services/ConfigurationManagerImpl.h"
-#include "services/PathManager.h"
 #include "services/StatusManager.h"
 #include "services/TaskManager.h"
 
@@ -269,8 +269,7 @@ void LocalSkinPanel::RefreshSkins(const wxString& filter, int)
             const wxString author = wxString::FromUTF8(rows.getStringField(7, ""));
             if (!filter.empty() && !name.Lower().Matches(pattern) && !author.Lower().Matches(pattern))
                 continue;
-            std::wstring scheme;
-            if (Services::PathManager::IsRemote(location.ToStdWstring(), scheme))
+            if (Services::IsWebLocation(location.ToStdWstring()))
                 continue;
             wxBitmap thumbnail;
             if (rows.numFields() > 9) {

@@ -12,6 +12,7 @@
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "helpers/Guid.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
 #include "model/Playlist.h"
@@ -168,8 +169,7 @@ void SkinDialog::LoadFromCurrentSkin()
     if (manifest != nullptr)
         situation.skinAuthor = manifest->properties[L"author"];
     Services::Engine* engine = core.GetEngine();
-    std::wstring scheme;
-    situation.remote = engine != nullptr && Services::PathManager::IsRemote(engine->GetSourceName(0), scheme);
+    situation.remote = engine != nullptr && Services::IsWebLocation(engine->GetSourceName(0));
     Services::PlaylistManager* playlists = core.GetPlaylistManager();
     if (playlists != nullptr) {
         situation.shareable =

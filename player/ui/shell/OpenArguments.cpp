@@ -1,5 +1,6 @@
 #include "OpenArguments.h"
 
+#include "helpers/RemoteTest.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 
@@ -56,7 +57,8 @@ std::wstring OpenArguments::Resolve(const std::wstring& argument, const std::wst
             return argument;
         return wide;
     }
-    if (HasScheme(argument) || argument[0] == L'/' || workingFolder.empty())
+    // A web location also without a host ("http:/x") is no path of this folder.
+    if (HasScheme(argument) || Services::IsWebLocation(argument) || argument[0] == L'/' || workingFolder.empty())
         return argument;
     const std::filesystem::path joined =
         (std::filesystem::path(Helpers::ToUtf8(workingFolder)) / Helpers::ToUtf8(argument)).lexically_normal();

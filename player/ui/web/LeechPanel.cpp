@@ -179,7 +179,7 @@ std::vector<API::MetaMap> LeechPanel::ReadPlaylistAddress(const std::wstring& ad
         if (!found->second.empty())
             records.push_back(std::move(entry));
     }
-    if (Services::IsRemote(address))
+    if (Services::IsWebLocation(address))
         Services::KeepWebLocations(records, address);
     if (records.empty())
         Trace(L"the playlist file " + Helpers::LogQuoted(address) + L" gave no entries.");

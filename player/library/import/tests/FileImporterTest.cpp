@@ -106,7 +106,8 @@ TEST_F(FileImporterTest, WebLocationsAreTakenWithoutReadingThemAndOtherSchemesAr
         {L"http://127.0.0.1/radio/", "", "http://127.0.0.1/page"},
         {L"HTTP://127.0.0.1/music/Song%20One.mp3", "Song One", "http://127.0.0.1/page"},
         {L"ftp://127.0.0.1/pub/tune.ogg", "tune", "http://127.0.0.1/page"},
-        {L"https://127.0.0.1/secure.mp3", "(no row)", ""},
+        {L"https://127.0.0.1/secure.mp3", "secure", "http://127.0.0.1/page"},
+        {L"gopher://127.0.0.1/old.mp3", "(no row)", ""},
         {WideFile("missing.mp3"), "(no row)", ""},
     };
     for (const Case& test : cases)

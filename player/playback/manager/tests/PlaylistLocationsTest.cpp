@@ -596,10 +596,66 @@ TEST_F(PlaylistLocationsTest, AFileGivenToTheProgramIsOpenedAsAPlaylistOrASong)
     EXPECT_TRUE(playlistHost.messages.empty());
 }
 
+TEST_F(PlaylistLocationsTest, HttpsAndAWebSchemeInCapitalsAreWebLocationsAndOtherSchemesAreTold)
+{
+    server.route("/upper.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg"));
+    server.route("/my%20song.mp3", serveBytes(taggedMp3().bytes, "audio/mpeg"));
+    Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
+    StartAll();
+    manager->GetPlaylist(5);
+    // No server here speaks TLS: being taken as a stream is what counts for https.
+    const std::string closed = std::to_string(closedPort());
+    const std::string secure = "https://127.0.0.1:" + closed + "/secure.mp3";
+    std::string upper = server.url("/upper.mp3");
+    upper.replace(0, 4, "HTTP");
+    const std::string spaced = server.url("/my song.mp3");
+    const std::vector<std::wstring> locations = {Helpers::FromUtf8(secure), Helpers::FromUtf8(upper),
+                                                 Helpers::FromUtf8(spaced)};
+    EXPECT_EQ(0, manager->AddLocations(5, locations, true));
+    // Stored as written: the library finds a song again by what it was given.
+    EXPECT_EQ((std::vector<std::string>{secure, upper, spaced}),
+              Query("SELECT SONG.LOCATION FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = SONG_ID WHERE PLAYLIST_ID = 5 "
+                    "ORDER BY PLAY_INDEX"));
+
+    EventRecorder results(engine->LoadResult, KeepMessage);
+    for (int index : {1, 2}) {
+        manager->PlayEntry(5, index, false);
+        ASSERT_TRUE(PumpUntil([&] { return results.Count() == index; }));
+        EXPECT_EQ(L"", results.Values().back());
+        EXPECT_EQ(index == 1 ? Helpers::FromUtf8(upper) : Helpers::FromUtf8(spaced), engine->GetSourceName(0));
+        engine->Stop();
+    }
+    EXPECT_EQ("/my%20song.mp3", server.requests().back().path);
+
+    // Given to the program: web songs go on to the command manager, a web
+    // list is fetched, and what is neither a file nor a web location is told.
+    playlistHost.messages.clear();
+    playlistHost.downloads.clear();
+    EXPECT_FALSE(manager->OpenLocation(Helpers::FromUtf8(secure)));
+    EXPECT_FALSE(manager->OpenLocation(L"HTTP:/etc/passwd"));
+    EXPECT_TRUE(playlistHost.messages.empty());
+    const std::wstring list = L"HTTPS://127.0.0.1:" + Helpers::FromUtf8(closed) + L"/list.m3u";
+    EXPECT_TRUE(manager->OpenLocation(list));
+    ASSERT_TRUE(WaitForListImports());
+    ASSERT_EQ(1u, playlistHost.downloads.size());
+    EXPECT_EQ(list, playlistHost.downloads[0].first);
+    EXPECT_EQ(1u, playlistHost.messages.size()) << "the failed list is told";
+    playlistHost.messages.clear();
+    for (const std::wstring& other : {std::wstring(L"gopher://127.0.0.1/a.mp3"), std::wstring(L"SNS://127.0.0.1/a.sns"),
+                                      std::wstring(L"file://elsewhere/a.mp3")})
+        EXPECT_TRUE(manager->OpenLocation(other)) << Helpers::ToUtf8(other);
+    ASSERT_EQ(3u, playlistHost.messages.size());
+    EXPECT_EQ(L"\"gopher://127.0.0.1/a.mp3\" cannot be opened: SONVIA opens files and web addresses (http, https, "
+              L"ftp).",
+              playlistHost.messages[0]);
+    EXPECT_EQ(3u, Query("SELECT ID FROM SONG").size());
+}
+
 TEST_F(PlaylistLocationsTest, SharingWritesAnXspfFileIntoTheTemporaryFolderAndQueuesIt)
 {
     Exec("INSERT INTO PLAYLIST (ID, NAME) VALUES (5, 'Five');");
     AppendEntry(5, AddSong(L"http://radio.example/live.mp3", {{API::NAME, L"Live"}}));
+    AppendEntry(5, AddSong(L"HTTPS://radio.example/secure.mp3", {{API::NAME, L"Secure"}}));
     StartAll();
     Services::PlaylistHeader header;
     header.title = L"Shared";
@@ -620,6 +676,7 @@ TEST_F(PlaylistLocationsTest, SharingWritesAnXspfFileIntoTheTemporaryFolderAndQu
     const std::string text = ReadTextFile(path);
     EXPECT_EQ(0u, text.find("<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><title>Shared</title>")) << text;
     EXPECT_NE(std::string::npos, text.find("<location>http://radio.example/live.mp3</location>")) << text;
+    EXPECT_NE(std::string::npos, text.find("<location>HTTPS://radio.example/secure.mp3</location>")) << text;
 }
 
 }  // namespace

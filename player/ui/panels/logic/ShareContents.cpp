@@ -1,6 +1,6 @@
 #include "logic/ShareContents.h"
 
-#include "services/PathManager.h"
+#include "helpers/RemoteTest.h"
 
 namespace Sonvia::UI::Panels {
 
@@ -8,8 +8,7 @@ ShareContents CountShareContents(const std::vector<std::pair<std::wstring, std::
 {
     ShareContents contents;
     for (const auto& [location, protectedFlag] : entries) {
-        std::wstring scheme;
-        const bool remote = Services::PathManager::IsRemote(location, scheme);
+        const bool remote = Services::IsWebLocation(location);
         if (remote && protectedFlag == L"1")
             ++contents.protectedStreams;
         else if (!remote)

@@ -138,8 +138,10 @@ TEST(ShareContents, StreamsAreSharedLocalFilesAndProtectedStreamsAreNot)
     EXPECT_EQ(1, mixed.local);
     EXPECT_EQ(1, mixed.protectedStreams);
 
-    // https is not a stream address to the path manager.
-    EXPECT_FALSE(CountShareContents({{L"https://host/x.mp3", L""}}).HasStreams());
+    // https is a stream as http is; a scheme without a host too, and no file.
+    const ShareContents secure = CountShareContents({{L"https://host/x.mp3", L""}, {L"HTTP:/x.mp3", L""}});
+    EXPECT_EQ(2, secure.streams);
+    EXPECT_EQ(0, secure.local);
 }
 
 TEST(ColumnManager, DefaultSetsTakeTheCataloguesDescriptors)

@@ -112,6 +112,8 @@ TEST(OpenArguments, RelativePathsAndFileAddressesBecomeAbsolutePathsOthersStay)
         {L"/srv/song.mp3", L"/srv/song.mp3"},
         {L"sns://www.example.com/skins/room.sns", L"sns://www.example.com/skins/room.sns"},
         {L"http://radio.example/stream.mp3", L"http://radio.example/stream.mp3"},
+        {L"HTTPS://radio.example/my song.mp3", L"HTTPS://radio.example/my song.mp3"},
+        {L"http:/etc/passwd", L"http:/etc/passwd"},
         {L"file:///tmp/My%20Song.mp3", L"/tmp/My Song.mp3"},
         {L"FILE://localhost/tmp/%C3%A9t%C3%A9.mp3", L"/tmp/\u00e9t\u00e9.mp3"},
         {L"file://otherhost/tmp/a.mp3", L"file://otherhost/tmp/a.mp3"},

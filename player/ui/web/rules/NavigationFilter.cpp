@@ -4,10 +4,10 @@
 #include "PageAddress.h"
 
 #include "helpers/AsciiCase.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 #include "services/CommandManager.h"
-#include "services/PathManager.h"
 
 namespace Sonvia::Web {
 namespace {
@@ -139,8 +139,7 @@ bool NavigationFilter::BeforeNavigate(std::wstring& url, bool& filterArmed, INav
 
     const Helpers::UriParts parts = Helpers::UriParts::Parse(Helpers::ToUtf8(url));
     const std::wstring uriHost = PageAddress::Host(url);
-    std::wstring scheme = Helpers::FromUtf8(parts.scheme);
-    if (parts.hasScheme && !uriHost.empty() && Services::PathManager::IsRemote(url, scheme) && !parts.path.empty())
+    if (parts.hasScheme && !uriHost.empty() && Services::IsWebLocation(url) && !parts.path.empty())
         ext = PageAddress::Extension(Helpers::FromUtf8(parts.path));
     const std::wstring linkHost = Helpers::AsciiLowered(uriHost);
 

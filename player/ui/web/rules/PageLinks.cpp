@@ -4,9 +4,9 @@
 
 #include "helpers/AsciiCase.h"
 #include "helpers/LogText.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
-#include "services/PathManager.h"
 
 #include <algorithm>
 
@@ -39,8 +39,7 @@ std::vector<std::wstring> PageLinks::ByExtension(const std::vector<std::wstring>
                 trace(L"url = " + Helpers::LogQuoted(href));
                 trace(L"abs url = " + Helpers::LogQuoted(absolute));
             }
-            std::wstring scheme;
-            if (Services::PathManager::IsRemote(absolute, scheme))
+            if (Services::IsWebLocation(absolute))
                 found.push_back(absolute);
         }
     }

@@ -75,7 +75,7 @@ TEST(PageLinksTest, FindsMediaLinksByExtension)
     const std::wstring page = L"http://h:8080/music/list.html";
     const std::vector<std::wstring> hrefs = {
         L"a.mp3?x=1",             // relative, query after the extension
-        L"https://s/secure.mp3",  // https is not remote
+        L"https://s/secure.mp3",  // https as http
         L"b.mp3",                 // relative and listed twice
         L"b.mp3",
         L"http://h/abs.mp3",      // absolute, listed twice: found once
@@ -89,8 +89,9 @@ TEST(PageLinksTest, FindsMediaLinksByExtension)
     const auto found = PageLinks::ByExtension(hrefs, {L"mp3", L"m3u"}, page,
                                               [&](const std::wstring& line) { traced.push_back(line); });
     const std::vector<std::wstring> expected = {
-        L"http://h:8080/music/a.mp3?x=1", L"http://h:8080/music/b.mp3", L"http://h:8080/music/b.mp3",
-        L"http://h/abs.mp3",              L"http://h/both.mp3.m3u",     L"http://h/both.mp3.m3u",
+        L"http://h:8080/music/a.mp3?x=1", L"https://s/secure.mp3", L"http://h:8080/music/b.mp3",
+        L"http://h:8080/music/b.mp3",     L"http://h/abs.mp3",     L"http://h/both.mp3.m3u",
+        L"http://h/both.mp3.m3u",
     };
     EXPECT_EQ(found, expected);
     ASSERT_GE(traced.size(), 2u);

@@ -235,7 +235,8 @@ TEST_F(BrowserPanelTest, LinksAndTheIconAreReadFromThePage)
     view->headLinks = {{L"icon", L"no.ico"}, {L"shortcut icon", L"/favicon.png"}};
     std::vector<std::wstring> found;
     panel->GetBrowser()->GetLinksByExtension({L"mp3"}, [&](const std::vector<std::wstring>& links) { found = links; });
-    EXPECT_EQ(found, (std::vector<std::wstring>{L"http://s.test:81/music/a.mp3", L"http://s.test:81/c.mp3?x=1"}));
+    EXPECT_EQ(found, (std::vector<std::wstring>{L"http://s.test:81/music/a.mp3", L"https://x/b.mp3",
+                                                L"http://s.test:81/c.mp3?x=1"}));
     std::wstring icon;
     panel->GetBrowser()->GetIconURL([&](const std::wstring& url) { icon = url; });
     EXPECT_EQ(icon, L"http://s.test:81/favicon.png");

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Web locations, told apart from files the same way by the program and by
+// the engine's modules.
+namespace sonvia {
+
+// True when the text begins with the URI scheme "http", "https" or "ftp" in
+// any letter case: something the web client fetches or the engine streams,
+// never a path on this machine. The scheme alone decides, so "http:/etc/x"
+// (no host) is a web location that cannot be had, not a relative file;
+// "file:///a", "C:\a.mp3", "a/http://b" and "" are not web locations.
+bool IsWebLocation(std::wstring_view location);
+bool IsWebLocation(std::string_view location);
+
+// The location as a request may carry it: every character a URI may not
+// hold raw percent-encoded (a space, controls, "\"", "<", ">", "\\", "^",
+// "`", "{", "|", "}", a "%" that begins no escape, and non-ASCII as its
+// UTF-8 bytes). Escapes and reserved characters ("/", "?", "#", "&", ...)
+// stay as written, so an encoded location comes back unchanged.
+std::string EncodedWebLocation(std::string_view utf8);
+std::wstring EncodedWebLocation(std::wstring_view location);
+
+}  // namespace sonvia

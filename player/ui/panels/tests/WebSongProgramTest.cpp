@@ -1,0 +1,111 @@
+// The whole program under a private X server, started with a web address the
+// way a user or a desktop hands one over: a song on the web plays whatever
+// the letter case of its scheme and with a space written raw, an https song
+// becomes an entry like an http one, and an address of no other kind is told.
+#include "ChildProgram.h"
+#include "ProgramHome.h"
+#include "ProgramTestMain.h"
+#include "XvfbServer.h"
+
+#include "SonviaApp.h"
+
+#include "TestMedia.h"
+#include "support/LocalHttpServer.h"
+
+#include "core/CoreImp.h"
+#include "engine/Engine.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+using Sonvia::SonviaApp;
+using Sonvia::Testing::ChildProgram;
+using Sonvia::Testing::MainWindowUp;
+using Sonvia::Testing::ProgramHome;
+using Sonvia::Testing::ProgramOutcome;
+using Sonvia::Testing::ProgramScript;
+
+namespace {
+
+bool HasDialogWith(const ProgramOutcome& outcome, const std::string& text)
+{
+    for (const std::string& note : outcome.notes) {
+        if (note.rfind("dialog ", 0) == 0 && note.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool IsCurrentEntry(const std::wstring& wanted)
+{
+    Sonvia::Services::PlaylistManager* playlists = Sonvia::CoreImp::Get().GetPlaylistManager();
+    std::wstring location;
+    bool isProtected = false;
+    return playlists != nullptr && playlists->GetCurrentEntry(location, isProtected) && location == wanted;
+}
+
+TEST(WebSongProgram, ASongOnTheWebInCapitalsAndWithARawSpacePlaysAndHttpsBecomesAnEntry)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    fs::create_directories(home.Root() / "music");
+    const std::string wav = (home.Root() / "music" / "served.wav").string();
+    ASSERT_EQ("", sonvia::input::test::WriteWav(wav, sonvia::input::test::MakeSignal(20 * 44100, 2), 2, 44100));
+    std::ifstream file(wav, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    sonvia::test::LocalHttpServer server;
+    server.route("/songs/my%20song.wav", [bytes](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        reply.sendResponse(200, bytes, "audio/wav");
+    });
+
+    static std::wstring song;
+    std::string address = server.url("/songs/my song.wav");
+    address.replace(0, 4, "HTTP");
+    song = Sonvia::Helpers::FromUtf8(address);
+    ProgramScript plays;
+    plays
+        .WaitFor("the song plays",
+                 [](SonviaApp& app) {
+                     Sonvia::Services::Engine& engine = *Sonvia::CoreImp::Get().GetEngine();
+                     return MainWindowUp(app) && IsCurrentEntry(song) && engine.IsPlaying() &&
+                            engine.GetSourceName(0) == song;
+                 },
+                 30000)
+        .Close();
+    const ProgramOutcome played = ChildProgram(home, plays, {address}).Run(120000);
+    EXPECT_TRUE(played.HasNote("ok the song plays")) << played.Describe();
+    EXPECT_EQ(0, played.exitCode) << played.Describe();
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ("/songs/my%20song.wav", server.requests().back().path);
+
+    // No server here speaks TLS: the song is taken, and its failure is the stream's.
+    static std::wstring secure;
+    secure = L"https://127.0.0.1:" + std::to_wstring(sonvia::test::closedPort()) + L"/secure.mp3";
+    ProgramScript taken;
+    taken
+        .WaitFor("the https song is the current entry",
+                 [](SonviaApp& app) { return MainWindowUp(app) && IsCurrentEntry(secure); }, 30000)
+        .Close();
+    const ProgramOutcome secured = ChildProgram(home, taken, {Sonvia::Helpers::ToUtf8(secure)}).Run(120000);
+    EXPECT_TRUE(secured.HasNote("ok the https song is the current entry")) << secured.Describe();
+    EXPECT_EQ(0, secured.exitCode) << secured.Describe();
+}
+
+TEST(WebSongProgram, AnAddressThatIsNeitherAFileNorOnTheWebIsTold)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    ProgramScript script;
+    script.WaitFor("the window is up", MainWindowUp, 30000).Close();
+    const ProgramOutcome outcome = ChildProgram(home, script, {"gopher://127.0.0.1/song.mp3"}).Run(120000);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_TRUE(HasDialogWith(outcome, "\"gopher://127.0.0.1/song.mp3\" cannot be opened")) << outcome.Describe();
+}
+
+}  // namespace
