@@ -14,6 +14,8 @@
 #include "services/LogManager.h"
 #include "services/StatusManager.h"
 
+#include "WebLocation.h"
+
 #include <climits>
 #include <sys/stat.h>
 
@@ -353,7 +355,8 @@ std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFla
     int scheme = 0;
     bool valid = true;
 
-    if (text.compare(0, 6, L"sns://") == 0) {
+    // A scheme is read in any letter case.
+    if (Helpers::AsciiLowered(text.substr(0, 6)) == L"sns://") {
         std::wstring rest = text.substr(6);
         const Helpers::UriParts uri = Helpers::UriParts::Parse(Helpers::ToUtf8(rest));
         if (!uri.hasScheme || ReadsAsAuthority(uri)) {
@@ -396,7 +399,8 @@ std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFla
 
     const std::wstring extension = ExtensionOf(baseUrl);
     ICommandHost* host = Host();
-    if (origin == Origin::User && scheme == 0 && host != nullptr && IsFile(text)) {
+    // A web address is never looked for on this machine, even one without a host.
+    if (origin == Origin::User && scheme == 0 && host != nullptr && !sonvia::IsWebLocation(text) && IsFile(text)) {
         const std::wstring kind = Helpers::AsciiLowered(extension);
         if (kind == L"sns" || kind == L"sna")
             return OpenPackageFile(text, kind == L"sns", *host);
@@ -419,6 +423,8 @@ std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFla
         const int index = host->AddLocations(playlist, {text});
         if (index >= 0)
             host->PlayEntry(playlist, index);
+        else
+            Refuse(L"The address " + Helpers::LogQuoted(url) + L" could not be added to the playlist.");
     }
     return Get(parameters, L"returnValue");
 }

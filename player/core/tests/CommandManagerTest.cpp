@@ -188,6 +188,7 @@ TEST_F(CommandTest, SchemeAddressesReachTheirGroupOrPlay)
         {L"sns://http//host/path/a.sns", {"Echoverse Manager load baseUrl=http://host/path/a.sns g= v=", "PlayCurrentEntry"}, 1},
         {L"sns://host/pack/extra.sna?id=3", {"Queue Manager package baseUrl=http://host/pack/extra.sna g= id=3 v="}, 1},
         {L"sns://host/x.mp3?g=qm", {"PlayFile http://host/x.mp3?g=qm"}, 1},
+        {L"SNS://host/x.mp3", {"PlayFile http://host/x.mp3"}, 1},
         // A user and password, or a port, make no scheme of their own.
         {L"sns://bob:secret@host:8080/l.m3u?g=qm&c=pladd",
          {"Queue Manager pladd baseUrl=http://bob:secret@host:8080/l.m3u c=pladd g=qm v="}, 1},
