@@ -264,14 +264,19 @@ public:
                                   const std::wstring& referrer);
 
     // ---- outside locations ---------------------------------------------------------------
-    // A local path to read a playlist file from: a remote one is downloaded to
-    // "playlist.<extension>" in the temporary folder (the extension taken from
-    // the location when empty); the location itself otherwise or on failure.
+    // A local path to read a playlist file from: a web one is fetched here
+    // (WebListFetch) into a copy of its own in the temporary folder, which
+    // the caller removes once read (the extension taken from the location
+    // when empty); the location itself otherwise or on failure. Waits for
+    // the server: the GUI thread fetches through ImportPlaylistFile and
+    // PlayFile instead.
     std::wstring GetLocalPlaylistFile(const std::wstring& location, std::wstring& extension);
-    // The downloaded copy of a remote playlist file; "" when it cannot be had.
+    // The fetched copy of a web playlist file, the caller's to remove; ""
+    // when it cannot be had.
     std::wstring FetchRemotePlaylist(const std::wstring& location);
     // Plays a file or address outside the playlists (a playlist file by its
-    // first entry; of a list from the web, its first web location).
+    // first entry; of a list from the web, its first web location, once the
+    // list-import thread has fetched it; what failed is told).
     void PlayFile(const std::wstring& location, Engine::LoadCallback callback, void* user);
     // Files that exist and remote locations become songs (new ones also in
     // -2) and entries of the playlist; with readTags, a file the decoder
@@ -282,7 +287,8 @@ public:
     // or without one from the library playlist.
     void PlayWebLocation(const std::wstring& location, const std::wstring& skinLocation, const std::wstring& name);
     // A new playlist from an M3U, PLS or XSPF file or address, made on a
-    // thread of its own so that a long list keeps no window waiting; `then`
+    // thread of its own so that a long list or a slow server keeps no window
+    // waiting (a web address is fetched there, see WebListFetch); `then`
     // (when given) gets its id on the GUI thread once it is made, or -1.
     // Its entries are resolved from where the list is (relative ones against
     // its folder or address, file:// URIs to paths, an XSPF track's first
@@ -297,8 +303,10 @@ public:
     // A file or address the program is given to open (its first argument, an
     // open request): a playlist file becomes a new playlist, shown and played
     // from its first entry; a song file is added to the active playlist and
-    // played, after the playlist files opened before it. What cannot be had or
-    // played is told to the user (a folder as a folder). False, doing
+    // played, after the playlist files opened before it (not after lists
+    // still on their way from the web; such a list, once in, plays only when
+    // nothing was opened after it). What cannot be had or played is told to
+    // the user (a folder as a folder). False, doing
     // nothing, for web songs, packages and links, which the command manager
     // opens.
     bool OpenLocation(const std::wstring& location);
@@ -460,6 +468,9 @@ private:
     bool mPlaylistsVisible = true;
     bool mUserRequest = false;
     std::vector<int> mKeptPlaylistIds;
+    // OpenLocation calls so far: a list from the web plays only when nothing
+    // was opened after it.
+    unsigned mOpens = 0;
     std::multimap<std::wstring, int> mPlaylistKeys;
 
     AudioEngine_LoadResultHandler mLoadResultHandler;

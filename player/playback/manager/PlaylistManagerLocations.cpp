@@ -15,6 +15,7 @@
 #include "manager/ListImport.h"
 #include "manager/ListImportQueue.h"
 #include "manager/PlaylistHost.h"
+#include "manager/WebListFetch.h"
 #include "manager/WebListLocations.h"
 #include "model/PlaylistViewColumn.h"
 #include "services/LogManager.h"
@@ -54,35 +55,26 @@ bool IsFolder(const std::wstring& path)
     return Helpers::TryToUtf8(path, utf8) && stat(utf8.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The extension of a location's path read as a URI: a query or fragment
-// after the path does not hide it.
-std::wstring UriPathExtension(const std::wstring& location)
+// The path of a location read as a URI, without its query or fragment.
+std::wstring UriPathOf(const std::wstring& location)
 {
     std::string utf8;
     if (!Helpers::TryToUtf8(location, utf8))
         return std::wstring();
-    const Helpers::UriParts parts = Helpers::UriParts::Parse(utf8);
-    return FileNameParts::Split(Helpers::FromUtf8(parts.path)).extension;
+    return Helpers::FromUtf8(Helpers::UriParts::Parse(utf8).path);
+}
+
+// The extension of a location's path read as a URI: a query or fragment
+// after the path does not hide it.
+std::wstring UriPathExtension(const std::wstring& location)
+{
+    return FileNameParts::Split(UriPathOf(location)).extension;
 }
 
 // A remote location's extension from its path; a file's from its whole name.
 std::wstring ExtensionOfLocation(const std::wstring& location)
 {
     return IsRemote(location) ? UriPathExtension(location) : FileNameParts::Split(location).extension;
-}
-
-// An extension that can name the temporary copy: letters and digits only, so
-// that it cannot lead the file out of the temporary folder.
-bool IsPlainExtension(const std::wstring& extension)
-{
-    if (extension.empty())
-        return false;
-    for (wchar_t c : extension) {
-        const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
-        if (!plain)
-            return false;
-    }
-    return true;
 }
 
 bool SameIgnoringCase(const std::wstring& a, const std::wstring& b)
@@ -123,20 +115,11 @@ std::wstring PlaylistManager::GetLocalPlaylistFile(const std::wstring& location,
 {
     if (extension.empty())
         extension = ExtensionOfLocation(location);
-    if (!IsRemote(location))
+    if (!IsWebLocation(location))
         return location;
-    if (!IsPlainExtension(extension)) {
-        LogManager::GetInstance()->LogError(L"Queue Manager: no playlist file is fetched for the extension \"" +
-                                            extension + L"\".");
-        return location;
-    }
-    const std::wstring target = mHost.GetTempFolder() + L"/playlist." + extension;
-    try {
-        if (mHost.DownloadFile(location, target) && IsRegularFile(target))
-            return target;
-    } catch (const Exception& error) {
-        LogManager::GetInstance()->LogError(L"Queue Manager: " + error.GetMessage());
-    }
+    WebListFetch fetch(mHost, mHost.GetTempFolder());
+    if (fetch.Run(location, extension, mListImports->GetStopFlag()))
+        return fetch.Release();
     return location;
 }
 
@@ -157,33 +140,58 @@ void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallbac
         extension = FileNameParts::Split(location).extension;
         isList = formats.IsPlaylistExtension(extension);
     }
-    if (isList && IsRemote(location)) {
+    if (isList && IsWebLocation(location)) {
         PlayWebList(location, extension, callback, user);
         return;
     }
-    const std::wstring path = isList ? GetLocalPlaylistFile(location, extension) : location;
-    engine.LoadFileWithCallback(path, callback, user);
+    engine.LoadFileWithCallback(location, callback, user);
 }
 
 void PlaylistManager::PlayWebList(const std::wstring& location, std::wstring extension, Engine::LoadCallback callback,
                                   void* user)
 {
-    Engine& engine = TheEngine();
-    const std::wstring path = GetLocalPlaylistFile(location, extension);
-    std::vector<API::MetaMap> records;
-    std::vector<std::vector<std::wstring>> others;
-    PlaylistHeader header;
-    if (path != location)
-        engine.GetPlaylistSerializers().ReadPlaylistFile(path, records, header, nullptr, &others);
-    others.resize(records.size());
-    const PlaylistEntryLocations locations(location, PlaylistSerializerRegistry::ExtensionOf(path));
-    std::vector<API::MetaMap> playable = PreparedEntries(records, others, locations, location);
-    KeepWebLocations(playable, location);
-    if (playable.empty()) {
-        mHost.ShowMessage(PlaylistSerializerRegistry::NoValidEntryMessage);
-        return;
-    }
-    engine.LoadFileWithCallback(playable.front()[API::LOCATION], callback, user);
+    // Fetched and read on the list-import thread: the server may take its time.
+    auto fetch = std::make_shared<WebListFetch>(mHost, mHost.GetTempFolder());
+    auto first = std::make_shared<std::wstring>();
+    auto unreadable = std::make_shared<std::wstring>();
+    const std::atomic<bool>* stop = mListImports->GetStopFlag();
+    mListImports->Post(
+        [fetch, first, unreadable, location, extension, stop] {
+            if (!fetch->Run(location, extension, stop))
+                return;
+            PlaylistSerializerRegistry formats;
+            formats.RegisterStandardSerializers(PlaylistFileServices{});
+            std::vector<API::MetaMap> records;
+            std::vector<std::vector<std::wstring>> others;
+            PlaylistHeader header;
+            std::wstring problem;
+            formats.ReadPlaylistFile(fetch->GetPath(), records, header, &problem, &others);
+            fetch->Remove();
+            if (records.empty()) {
+                *unreadable = L"The playlist \"" + Helpers::WithoutCredentials(location) + L"\" could not be read: " +
+                              (problem.empty() ? L"it holds no entries" : problem) + L".";
+                return;
+            }
+            others.resize(records.size());
+            const PlaylistEntryLocations locations(location, extension);
+            std::vector<API::MetaMap> playable = PreparedEntries(records, others, locations, location);
+            KeepWebLocations(playable, location);
+            if (!playable.empty())
+                *first = playable.front()[API::LOCATION];
+        },
+        [this, fetch, first, unreadable, callback, user] {
+            if (fetch->WasStopped())
+                return;
+            if (!fetch->GetFailure().empty())
+                mHost.ShowMessage(fetch->GetFailure());
+            else if (!unreadable->empty())
+                mHost.ShowMessage(*unreadable);
+            else if (first->empty())
+                mHost.ShowMessage(PlaylistSerializerRegistry::NoValidEntryMessage);
+            else
+                TheEngine().LoadFileWithCallback(*first, callback, user);
+        },
+        ListImportQueue::Order::NotHolding);
 }
 
 int PlaylistManager::AddLocations(int playlistId, const std::vector<std::wstring>& locations, bool readTags)
@@ -302,12 +310,13 @@ void PlaylistManager::PlayWebLocation(const std::wstring& location, const std::w
 void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std::wstring& extension,
                                          const std::wstring& referrer, std::function<void(int)> then)
 {
-    std::wstring copyExtension = extension;
-    const std::wstring path = GetLocalPlaylistFile(location, copyExtension);
-    auto import = std::make_shared<ListImport>(location, path, referrer);
-    // A copy fetched from the web is read at once: the next fetch replaces it.
-    if (IsRemote(location))
-        import->Read(TheEngine().GetPlaylistSerializers());
+    // A list from the web is fetched on the import's thread into a copy of its own.
+    const bool web = IsWebLocation(location);
+    std::wstring copyExtension = extension.empty() ? ExtensionOfLocation(location) : extension;
+    std::shared_ptr<WebListFetch> fetch;
+    if (web)
+        fetch = std::make_shared<WebListFetch>(mHost, mHost.GetTempFolder());
+    auto import = std::make_shared<ListImport>(location, location, referrer);
     std::shared_ptr<Library> library = TheLibrary().OpenAnotherConnection();
 
     ListImport::Services services;
@@ -323,10 +332,15 @@ void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std
     };
     services.cancelled = [queue] { return queue->IsClosing(); };
 
-    const int status = mHost.PushStatus(L"Importing \"" + FileNameParts::Split(path).name + L"\"");
+    const std::wstring shown = web ? FileNameParts::Split(UriPathOf(location)).name : FileNameParts::Split(location).name;
+    const int status = mHost.PushStatus(L"Importing \"" + shown + L"\"");
     mListImports->Post(
-        [this, queue, import, library, services] {
+        [this, queue, import, library, services, fetch, copyExtension] {
             try {
+                if (fetch && !import->Fetch(*fetch, copyExtension, queue->GetStopFlag())) {
+                    library->Close();
+                    return;
+                }
                 import->Run(*library, services);
                 // The rows are read where they were written; the GUI thread only takes them.
                 const int id = import->GetPlaylistId();
@@ -350,7 +364,8 @@ void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std
         [this, import, status, then = std::move(then)] {
             mHost.ClearStatus(status);
             EndListImport(*import, then);
-        });
+        },
+        web ? ListImportQueue::Order::NotHolding : ListImportQueue::Order::Holding);
 }
 
 void PlaylistManager::ShowImportedList(int playlistId, CppSQLite3Table&& rows)
@@ -402,14 +417,20 @@ bool PlaylistManager::OpenLocation(const std::wstring& location)
     if (!list && (!local || extension == L"sns" || extension == L"sna"))
         return false;
 
+    const unsigned open = ++mOpens;
     // A folder is told as one, whatever its name ends in.
     if (!list || (local && IsFolder(path))) {
-        // In the order asked for: after the playlist files opened before it.
+        // In the order asked for: after the playlist files opened before it
+        // (not those that wait for their server).
         mListImports->Then([this, path] { OpenSong(path); });
         return true;
     }
-    ImportPlaylistFile(path, std::wstring(), std::wstring(), [this, path](int playlistId) {
+    ImportPlaylistFile(path, std::wstring(), std::wstring(), [this, path, local, open](int playlistId) {
         if (playlistId < 0)
+            return;
+        // A list from the web that came in after a later open keeps to its
+        // place: what was opened last plays.
+        if (!local && open != mOpens)
             return;
         try {
             mHost.ShowTask(LibraryTaskId);
