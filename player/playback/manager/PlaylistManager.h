@@ -12,6 +12,7 @@
 #include "model/Playlist.h"
 #include "model/PlaylistOwner.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -278,6 +279,23 @@ public:
     // first entry; of a list from the web, its first web location, once the
     // list-import thread has fetched it; what failed is told).
     void PlayFile(const std::wstring& location, Engine::LoadCallback callback, void* user);
+    // What a list from the web gave: its entries (resolved against its
+    // address, web locations only), or why none (`failure` as the user is
+    // told; nothing when a close stopped the fetch).
+    struct WebListEntries {
+        std::vector<API::MetaMap> records;
+        std::wstring failure;
+        bool stopped = false;
+    };
+    // Fetches (WebListFetch) and reads a list from the web on the calling
+    // thread, any but the GUI thread: (address, extension or "" for the
+    // address's own, stop flag). Made on the GUI thread.
+    using WebListReader = std::function<WebListEntries(const std::wstring&, const std::wstring&, const std::atomic<bool>*)>;
+    WebListReader GetWebListReader();
+    // The same on the list-import thread (a close ends it); `then` gets what
+    // it gave on the GUI thread.
+    void ReadWebList(const std::wstring& location, const std::wstring& extension,
+                     std::function<void(WebListEntries&)> then);
     // Files that exist and remote locations become songs (new ones also in
     // -2) and entries of the playlist; with readTags, a file the decoder
     // cannot open is left out. The position of the first one added, -1 when

@@ -150,48 +150,64 @@ void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallbac
 void PlaylistManager::PlayWebList(const std::wstring& location, std::wstring extension, Engine::LoadCallback callback,
                                   void* user)
 {
-    // Fetched and read on the list-import thread: the server may take its time.
-    auto fetch = std::make_shared<WebListFetch>(mHost, mHost.GetTempFolder());
-    auto first = std::make_shared<std::wstring>();
-    auto unreadable = std::make_shared<std::wstring>();
+    ReadWebList(location, extension, [this, callback, user](WebListEntries& list) {
+        if (list.stopped)
+            return;
+        if (!list.failure.empty())
+            mHost.ShowMessage(list.failure);
+        else if (list.records.empty())
+            mHost.ShowMessage(PlaylistSerializerRegistry::NoValidEntryMessage);
+        else
+            TheEngine().LoadFileWithCallback(list.records.front()[API::LOCATION], callback, user);
+    });
+}
+
+PlaylistManager::WebListReader PlaylistManager::GetWebListReader()
+{
+    PlaylistHost* host = &mHost;
+    const std::wstring folder = mHost.GetTempFolder();
+    return [host, folder](const std::wstring& location, const std::wstring& type, const std::atomic<bool>* stop) {
+        WebListEntries list;
+        const std::wstring extension = type.empty() ? ExtensionOfLocation(location) : type;
+        WebListFetch fetch(*host, folder);
+        if (!fetch.Run(location, extension, stop)) {
+            list.failure = fetch.GetFailure();
+            list.stopped = fetch.WasStopped();
+            return list;
+        }
+        PlaylistSerializerRegistry formats;
+        formats.RegisterStandardSerializers(PlaylistFileServices{});
+        std::vector<API::MetaMap> records;
+        std::vector<std::vector<std::wstring>> others;
+        PlaylistHeader header;
+        std::wstring problem;
+        formats.ReadPlaylistFile(fetch.GetPath(), records, header, &problem, &others);
+        fetch.Remove();
+        if (records.empty()) {
+            list.failure = L"The playlist \"" + Helpers::WithoutCredentials(location) + L"\" could not be read: " +
+                           (problem.empty() ? L"it holds no entries" : problem) + L".";
+            return list;
+        }
+        others.resize(records.size());
+        const PlaylistEntryLocations locations(location, extension);
+        list.records = PreparedEntries(records, others, locations, location);
+        KeepWebLocations(list.records, location);
+        return list;
+    };
+}
+
+void PlaylistManager::ReadWebList(const std::wstring& location, const std::wstring& extension,
+                                  std::function<void(WebListEntries&)> then)
+{
+    // On the list-import thread: the server may take its time.
+    auto list = std::make_shared<WebListEntries>();
     const std::atomic<bool>* stop = mListImports->GetStopFlag();
-    mListImports->Post(
-        [fetch, first, unreadable, location, extension, stop] {
-            if (!fetch->Run(location, extension, stop))
-                return;
-            PlaylistSerializerRegistry formats;
-            formats.RegisterStandardSerializers(PlaylistFileServices{});
-            std::vector<API::MetaMap> records;
-            std::vector<std::vector<std::wstring>> others;
-            PlaylistHeader header;
-            std::wstring problem;
-            formats.ReadPlaylistFile(fetch->GetPath(), records, header, &problem, &others);
-            fetch->Remove();
-            if (records.empty()) {
-                *unreadable = L"The playlist \"" + Helpers::WithoutCredentials(location) + L"\" could not be read: " +
-                              (problem.empty() ? L"it holds no entries" : problem) + L".";
-                return;
-            }
-            others.resize(records.size());
-            const PlaylistEntryLocations locations(location, extension);
-            std::vector<API::MetaMap> playable = PreparedEntries(records, others, locations, location);
-            KeepWebLocations(playable, location);
-            if (!playable.empty())
-                *first = playable.front()[API::LOCATION];
-        },
-        [this, fetch, first, unreadable, callback, user] {
-            if (fetch->WasStopped())
-                return;
-            if (!fetch->GetFailure().empty())
-                mHost.ShowMessage(fetch->GetFailure());
-            else if (!unreadable->empty())
-                mHost.ShowMessage(*unreadable);
-            else if (first->empty())
-                mHost.ShowMessage(PlaylistSerializerRegistry::NoValidEntryMessage);
-            else
-                TheEngine().LoadFileWithCallback(*first, callback, user);
-        },
-        ListImportQueue::Order::NotHolding);
+    mListImports->Post([list, read = GetWebListReader(), location, extension, stop] { *list = read(location, extension, stop); },
+                       [list, then = std::move(then)] {
+                           if (then)
+                               then(*list);
+                       },
+                       ListImportQueue::Order::NotHolding);
 }
 
 int PlaylistManager::AddLocations(int playlistId, const std::vector<std::wstring>& locations, bool readTags)
