@@ -279,11 +279,16 @@ public:
     // first entry; of a list from the web, its first web location, once the
     // list-import thread has fetched it; what failed is told).
     void PlayFile(const std::wstring& location, Engine::LoadCallback callback, void* user);
-    // What a list from the web gave: its entries (resolved against its
-    // address, web locations only), or why none (`failure` as the user is
-    // told; nothing when a close stopped the fetch).
+    // What a list from the web gave: its entries as it wrote them (their
+    // locations still to be resolved against its address, see
+    // PlaylistEntryLocations, and kept to the web, see KeepWebLocations),
+    // with the further locations of each XSPF track and the extension it
+    // was read by; or why none (`failure` as the user is told; nothing when
+    // a close stopped the fetch).
     struct WebListEntries {
         std::vector<API::MetaMap> records;
+        std::vector<std::vector<std::wstring>> otherLocations;
+        std::wstring extension;
         std::wstring failure;
         bool stopped = false;
     };

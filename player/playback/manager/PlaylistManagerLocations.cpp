@@ -150,15 +150,20 @@ void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallbac
 void PlaylistManager::PlayWebList(const std::wstring& location, std::wstring extension, Engine::LoadCallback callback,
                                   void* user)
 {
-    ReadWebList(location, extension, [this, callback, user](WebListEntries& list) {
+    ReadWebList(location, extension, [this, location, callback, user](WebListEntries& list) {
         if (list.stopped)
             return;
-        if (!list.failure.empty())
+        if (!list.failure.empty()) {
             mHost.ShowMessage(list.failure);
-        else if (list.records.empty())
+            return;
+        }
+        const PlaylistEntryLocations locations(location, list.extension);
+        std::vector<API::MetaMap> playable = PreparedEntries(list.records, list.otherLocations, locations, location);
+        KeepWebLocations(playable, location);
+        if (playable.empty())
             mHost.ShowMessage(PlaylistSerializerRegistry::NoValidEntryMessage);
         else
-            TheEngine().LoadFileWithCallback(list.records.front()[API::LOCATION], callback, user);
+            TheEngine().LoadFileWithCallback(playable.front()[API::LOCATION], callback, user);
     });
 }
 
@@ -168,30 +173,23 @@ PlaylistManager::WebListReader PlaylistManager::GetWebListReader()
     const std::wstring folder = mHost.GetTempFolder();
     return [host, folder](const std::wstring& location, const std::wstring& type, const std::atomic<bool>* stop) {
         WebListEntries list;
-        const std::wstring extension = type.empty() ? ExtensionOfLocation(location) : type;
+        list.extension = type.empty() ? ExtensionOfLocation(location) : type;
         WebListFetch fetch(*host, folder);
-        if (!fetch.Run(location, extension, stop)) {
+        if (!fetch.Run(location, list.extension, stop)) {
             list.failure = fetch.GetFailure();
             list.stopped = fetch.WasStopped();
             return list;
         }
         PlaylistSerializerRegistry formats;
         formats.RegisterStandardSerializers(PlaylistFileServices{});
-        std::vector<API::MetaMap> records;
-        std::vector<std::vector<std::wstring>> others;
         PlaylistHeader header;
         std::wstring problem;
-        formats.ReadPlaylistFile(fetch.GetPath(), records, header, &problem, &others);
+        formats.ReadPlaylistFile(fetch.GetPath(), list.records, header, &problem, &list.otherLocations);
         fetch.Remove();
-        if (records.empty()) {
+        list.otherLocations.resize(list.records.size());
+        if (list.records.empty())
             list.failure = L"The playlist \"" + Helpers::WithoutCredentials(location) + L"\" could not be read: " +
                            (problem.empty() ? L"it holds no entries" : problem) + L".";
-            return list;
-        }
-        others.resize(records.size());
-        const PlaylistEntryLocations locations(location, extension);
-        list.records = PreparedEntries(records, others, locations, location);
-        KeepWebLocations(list.records, location);
         return list;
     };
 }
