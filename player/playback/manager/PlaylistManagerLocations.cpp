@@ -346,7 +346,9 @@ void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std
     };
     services.cancelled = [queue] { return queue->IsClosing(); };
 
-    const std::wstring shown = web ? FileNameParts::Split(UriPathOf(location)).name : FileNameParts::Split(location).name;
+    std::wstring shown = FileNameParts::Split(web ? UriPathOf(location) : location).name;
+    if (web && shown.empty())
+        shown = L"playlist";
     const int status = mHost.PushStatus(L"Importing \"" + shown + L"\"");
     mListImports->Post(
         [this, queue, import, library, services, fetch, copyExtension] {
