@@ -457,6 +457,12 @@ private:
     // PlayFile of a list from the web: its first web location plays; without
     // one the user is told.
     void PlayWebList(const std::wstring& location, std::wstring extension, Engine::LoadCallback callback, void* user);
+    // A location the engine would read as a list, on the web.
+    bool IsWebList(const std::wstring& location);
+    // The current entry's list from the web: its first web location plays
+    // once the list is in, unless another song was asked for (or playing
+    // stopped) meanwhile; a list that cannot be had fails as a stream does.
+    void PlayWebListEntry(const std::wstring& location);
     // The song location of the current entry; "" when none.
     std::wstring CurrentSongLocation();
     // Stops the engine and clears the current entry.
@@ -494,6 +500,9 @@ private:
     // OpenLocation calls so far: a list from the web plays only when nothing
     // was opened after it.
     unsigned mOpens = 0;
+    // Songs asked for so far (and stops): a list from the web that comes in
+    // later plays only for the latest.
+    unsigned mPlays = 0;
     std::multimap<std::wstring, int> mPlaylistKeys;
 
     AudioEngine_LoadResultHandler mLoadResultHandler;

@@ -2,6 +2,8 @@
 // library, web streams with their Echoverse, playlist files, and sharing.
 #include "manager/PlaylistManager.h"
 
+#include "engine/MessageEventArgs.h"
+#include "errors/AudioException.h"
 #include "errors/Exception.h"
 #include "formats/PlaylistEntryLocations.h"
 #include "formats/PlaylistSerializerRegistry.h"
@@ -109,6 +111,24 @@ std::vector<API::MetaMap> PreparedEntries(std::vector<API::MetaMap>& records,
     return playable;
 }
 
+// The first location of a list from the web that can be played; "" with
+// `failure` as the user is told when there is none.
+std::wstring FirstWebEntry(const std::wstring& location, PlaylistManager::WebListEntries& list, std::wstring& failure)
+{
+    if (!list.failure.empty()) {
+        failure = list.failure;
+        return std::wstring();
+    }
+    const PlaylistEntryLocations locations(location, list.extension);
+    std::vector<API::MetaMap> playable = PreparedEntries(list.records, list.otherLocations, locations, location);
+    KeepWebLocations(playable, location);
+    if (playable.empty()) {
+        failure = PlaylistSerializerRegistry::NoValidEntryMessage;
+        return std::wstring();
+    }
+    return playable.front()[API::LOCATION];
+}
+
 }  // namespace
 
 std::wstring PlaylistManager::GetLocalPlaylistFile(const std::wstring& location, std::wstring& extension)
@@ -150,20 +170,50 @@ void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallbac
 void PlaylistManager::PlayWebList(const std::wstring& location, std::wstring extension, Engine::LoadCallback callback,
                                   void* user)
 {
+    ++mPlays;
     ReadWebList(location, extension, [this, location, callback, user](WebListEntries& list) {
         if (list.stopped)
             return;
-        if (!list.failure.empty()) {
-            mHost.ShowMessage(list.failure);
-            return;
-        }
-        const PlaylistEntryLocations locations(location, list.extension);
-        std::vector<API::MetaMap> playable = PreparedEntries(list.records, list.otherLocations, locations, location);
-        KeepWebLocations(playable, location);
-        if (playable.empty())
-            mHost.ShowMessage(PlaylistSerializerRegistry::NoValidEntryMessage);
+        std::wstring failure;
+        const std::wstring first = FirstWebEntry(location, list, failure);
+        if (first.empty())
+            mHost.ShowMessage(failure);
         else
-            TheEngine().LoadFileWithCallback(playable.front()[API::LOCATION], callback, user);
+            TheEngine().LoadFileWithCallback(first, callback, user);
+    });
+}
+
+bool PlaylistManager::IsWebList(const std::wstring& location)
+{
+    // The engine's own rule for a location that is a list (Engine::LoadFile).
+    return IsWebLocation(location) &&
+           TheEngine().GetPlaylistSerializers().IsPlaylistExtension(PlaylistSerializerRegistry::ExtensionOf(location));
+}
+
+void PlaylistManager::PlayWebListEntry(const std::wstring& location)
+{
+    const unsigned play = mPlays;
+    ReadWebList(location, std::wstring(), [this, play, location](WebListEntries& list) {
+        // Another song was asked for meanwhile, or playing stopped.
+        if (list.stopped || play != mPlays)
+            return;
+        std::wstring failure;
+        const std::wstring first = FirstWebEntry(location, list, failure);
+        if (!first.empty()) {
+            try {
+                Engine& engine = TheEngine();
+                engine.LoadFile(first);
+                if (!engine.IsAsyncLoad())
+                    mUserRequest = false;
+                return;
+            } catch (const AudioException& error) {
+                failure = error.GetMessage();
+            }
+        }
+        // As a stream that fails to open: the entry is passed over, and told
+        // when the user asked for it.
+        MessageEventArgs args(failure.empty() ? std::wstring(PlaylistSerializerRegistry::NoValidEntryMessage) : failure);
+        OnLoadResult(&args);
     });
 }
 

@@ -374,6 +374,53 @@ TEST_F(PlaylistLocationsTest, AListThatCannotBeFetchedIsToldWithItsAddressAndLea
     EXPECT_EQ(lists, Query("SELECT ID FROM PLAYLIST").size());
 }
 
+TEST_F(PlaylistLocationsTest, AnEntryThatIsAListFromTheWebPlaysItsFirstStreamOnceTheListIsIn)
+{
+    const std::string song = WriteWav("first.wav", 2, 25.0);
+    const std::string bytes = ReadTextFile(song);
+    server.route("/first.wav", serveBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()), "audio/wav"));
+    server.route("/radio.pls", ServeText("[playlist]\nFile1=first.wav\n"));
+    server.route("/silent.m3u", [](const HttpRequest&, HttpReply& reply) { reply.waitForClose(std::chrono::minutes(10)); });
+    AddSong(Url("/radio.pls"), {{API::NAME, L"Radio"}});
+    AddSong(Url("/missing.pls"), {{API::NAME, L"Missing"}});
+    AddSong(Url("/silent.m3u"), {{API::NAME, L"Silent"}});
+    const std::wstring local = Wav("local.wav", 30.0);
+    AddSong(local, {{API::NAME, L"Local"}});
+    StartAll();
+    const auto position = [&](const std::wstring& name) {
+        const std::vector<std::wstring> names = Names(-2);
+        return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+
+    // Nothing waits for the list; its stream plays once it is in.
+    manager->PlayEntry(-2, position(L"Radio"), false);
+    ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Url("/first.wav"); }));
+    EXPECT_TRUE(playlistHost.messages.empty());
+
+    // One that cannot be had fails as a stream does: told, and passed over from now on.
+    manager->PlayEntry(-2, position(L"Missing"), false);
+    ASSERT_TRUE(PumpUntil([&] { return !playlistHost.messages.empty(); }));
+    EXPECT_EQ((std::vector<std::wstring>{L"The playlist \"" + Url("/missing.pls") +
+                                         L"\" could not be fetched: the server answered with an error (HTTP 404)."}),
+              playlistHost.messages);
+    EXPECT_FALSE(manager->GetItemAt(-2, position(L"Missing"))->IsAvailable());
+
+    // One on a server that never answers: a song asked for meanwhile plays,
+    // and a close ends the fetch without a word.
+    const NoTransferTimeLimit noLimit;
+    playlistHost.messages.clear();
+    const size_t requests = server.requests().size();
+    manager->PlayEntry(-2, position(L"Silent"), false);
+    ASSERT_TRUE(server.waitForRequests(requests + 1, std::chrono::seconds(30)));
+    EXPECT_FALSE(engine->IsPlaying()) << "the song before ended";
+    manager->PlayEntry(-2, position(L"Local"), false);
+    EXPECT_EQ(local, engine->GetSourceName(0));
+    manager->Close();
+    EXPECT_EQ(local, engine->GetSourceName(0));
+    EXPECT_TRUE(playlistHost.messages.empty());
+    EXPECT_TRUE(fs::is_empty(home.Path("Temp")));
+}
+
 TEST_F(PlaylistLocationsTest, AListFromTheWebThatComesInAfterALaterOpenDoesNotPlayOverIt)
 {
     std::mutex lock;
