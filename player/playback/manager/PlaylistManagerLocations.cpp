@@ -111,9 +111,11 @@ std::vector<API::MetaMap> PreparedEntries(std::vector<API::MetaMap>& records,
     return playable;
 }
 
-// The first location of a list from the web that can be played; "" with
+// The first location of a list from the web that can be played (a list it
+// names is passed over: the engine would fetch it where it loads); "" with
 // `failure` as the user is told when there is none.
-std::wstring FirstWebEntry(const std::wstring& location, PlaylistManager::WebListEntries& list, std::wstring& failure)
+std::wstring FirstWebEntry(const std::wstring& location, PlaylistManager::WebListEntries& list,
+                           const std::function<bool(const std::wstring&)>& isList, std::wstring& failure)
 {
     if (!list.failure.empty()) {
         failure = list.failure;
@@ -122,11 +124,12 @@ std::wstring FirstWebEntry(const std::wstring& location, PlaylistManager::WebLis
     const PlaylistEntryLocations locations(location, list.extension);
     std::vector<API::MetaMap> playable = PreparedEntries(list.records, list.otherLocations, locations, location);
     KeepWebLocations(playable, location);
-    if (playable.empty()) {
-        failure = PlaylistSerializerRegistry::NoValidEntryMessage;
-        return std::wstring();
+    for (API::MetaMap& entry : playable) {
+        if (!isList(entry[API::LOCATION]))
+            return entry[API::LOCATION];
     }
-    return playable.front()[API::LOCATION];
+    failure = PlaylistSerializerRegistry::NoValidEntryMessage;
+    return std::wstring();
 }
 
 }  // namespace
@@ -175,7 +178,8 @@ void PlaylistManager::PlayWebList(const std::wstring& location, std::wstring ext
         if (list.stopped)
             return;
         std::wstring failure;
-        const std::wstring first = FirstWebEntry(location, list, failure);
+        const auto isList = [this](const std::wstring& entry) { return IsWebList(entry); };
+        const std::wstring first = FirstWebEntry(location, list, isList, failure);
         if (first.empty())
             mHost.ShowMessage(failure);
         else
@@ -198,7 +202,8 @@ void PlaylistManager::PlayWebListEntry(const std::wstring& location)
         if (list.stopped || play != mPlays)
             return;
         std::wstring failure;
-        const std::wstring first = FirstWebEntry(location, list, failure);
+        const auto isList = [this](const std::wstring& entry) { return IsWebList(entry); };
+        const std::wstring first = FirstWebEntry(location, list, isList, failure);
         if (!first.empty()) {
             try {
                 Engine& engine = TheEngine();
