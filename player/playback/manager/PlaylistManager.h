@@ -454,8 +454,9 @@ private:
     // The process's own generator, seeded once.
     static unsigned RandomUpTo(unsigned high);
 
-    // PlayFile of a list from the web: its first web location plays; without
-    // one the user is told.
+    // PlayFile of a list from the web: its first web location plays once the
+    // list is in, unless another song was asked for (or playing stopped)
+    // meanwhile; without one the user is told.
     void PlayWebList(const std::wstring& location, std::wstring extension, Engine::LoadCallback callback, void* user);
     // A location the engine would read as a list, on the web.
     bool IsWebList(const std::wstring& location);

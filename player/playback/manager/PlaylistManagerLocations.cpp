@@ -155,6 +155,7 @@ std::wstring PlaylistManager::FetchRemotePlaylist(const std::wstring& location)
 
 void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallback callback, void* user)
 {
+    ++mPlays;
     Engine& engine = TheEngine();
     PlaylistSerializerRegistry& formats = engine.GetPlaylistSerializers();
     std::wstring extension = UriPathExtension(location);
@@ -173,9 +174,10 @@ void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallbac
 void PlaylistManager::PlayWebList(const std::wstring& location, std::wstring extension, Engine::LoadCallback callback,
                                   void* user)
 {
-    ++mPlays;
-    ReadWebList(location, extension, [this, location, callback, user](WebListEntries& list) {
-        if (list.stopped)
+    const unsigned play = mPlays;
+    ReadWebList(location, extension, [this, play, location, callback, user](WebListEntries& list) {
+        // Another song was asked for meanwhile, or playing stopped.
+        if (list.stopped || play != mPlays)
             return;
         std::wstring failure;
         const auto isList = [this](const std::wstring& entry) { return IsWebList(entry); };
