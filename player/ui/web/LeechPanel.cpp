@@ -179,6 +179,7 @@ void LeechPanel::StopScan()
     ScanStop.reset();
     if (Scanner != nullptr)
         Scanner->Stop();
+    ScanStatus.reset();
 }
 
 bool LeechPanel::IsScanning() const
@@ -234,6 +235,8 @@ bool LeechPanel::SetStreams(const wxString& pageAddress, const wxArrayString& st
     // the web playlist is rebuilt once they are in.
     auto stop = std::make_shared<std::atomic<bool>>(false);
     ScanStop = stop;
+    if (ScanStatus == nullptr)
+        ScanStatus = std::make_unique<Helpers::ScopedStatus>(L"Retrieving music streams...");
     Scanner->Start([this, scan, stop, found, lists, given, page, read = playlists->GetWebListReader()] {
         ViewWorker::Task task;
         if (scan != ScanNumber)
@@ -264,6 +267,7 @@ bool LeechPanel::SetStreams(const wxString& pageAddress, const wxArrayString& st
 void LeechPanel::FillFound(const std::vector<std::wstring>& given, const std::wstring& page,
                            std::vector<std::vector<API::MetaMap>>& lists)
 {
+    ScanStatus.reset();
     std::vector<API::MetaMap> records;
     for (size_t index = 0; index < given.size(); ++index) {
         const std::wstring& address = given[index];

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace Sonvia::Helpers {
+class ScopedStatus;
+}
+
 namespace Sonvia::UI::Controls {
 class LabelControl;
 }
@@ -118,6 +122,8 @@ private:
     std::unique_ptr<ViewWorker> Scanner;
     std::shared_ptr<std::atomic<bool>> ScanStop;
     unsigned ScanNumber = 0;
+    // "Retrieving music streams..." while a scan runs.
+    std::unique_ptr<Helpers::ScopedStatus> ScanStatus;
 
     wxDECLARE_EVENT_TABLE();
 };
