@@ -53,7 +53,10 @@ public:
     std::wstring FindLocalSkin(const std::wstring&) override { return std::wstring(); }
     Sonvia::API::IEvent* GetImportDoneEvent() override { return nullptr; }
     Sonvia::API::IEvent* GetImportProgressEvent() override { return nullptr; }
-    bool DownloadFile(const std::wstring&, const std::wstring&) override { return false; }
+    bool DownloadFile(const std::wstring&, const std::wstring&, std::size_t, const std::atomic<bool>*) override
+    {
+        return false;
+    }
     bool QueuePlaylistUpload(const std::wstring&, const std::wstring&, bool) override { return false; }
     std::wstring DownloadPackage(const std::wstring&, const std::wstring&) override { return std::wstring(); }
 

@@ -41,6 +41,8 @@ public:
     bool Perform(const std::wstring& description);
     // The code of the last Perform, 0 before one.
     int GetResultCode() const { return mResultCode; }
+    // The operation ended the transfer itself for that reason.
+    void SetResultCode(int code) { mResultCode = code; }
 
     // Raises WebException ("WebClient Error %s: %i", code 0) for a result
     // other than CURLE_OK, quiet or not.

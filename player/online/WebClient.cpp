@@ -5,6 +5,7 @@
 #include "TransferHandle.h"
 #include "WebLocation.h"
 #include "errors/WebException.h"
+#include "helpers/CoreLog.h"
 #include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 
@@ -22,14 +23,17 @@ struct StreamTarget {
     std::ostream* out;
     size_t written;
     size_t limit;  // 0: none
+    bool overLimit = false;
 };
 
 size_t WriteToStream(char* data, size_t size, size_t count, void* userData)
 {
     auto* target = static_cast<StreamTarget*>(userData);
     const size_t bytes = size * count;
-    if (target->limit != 0 && target->written + bytes > target->limit)
+    if (target->limit != 0 && target->written + bytes > target->limit) {
+        target->overLimit = true;
         return 0;  // ends the transfer with CURLE_WRITE_ERROR
+    }
     target->out->write(data, static_cast<std::streamsize>(bytes));
     if (!*target->out)
         return 0;
@@ -99,12 +103,12 @@ bool WebClient::IsOnline()
     return Reachability::IsServiceReachable(mAbort);
 }
 
-bool WebClient::DownloadFile(const std::wstring& url, const std::wstring& path)
+bool WebClient::DownloadFile(const std::wstring& url, const std::wstring& path, size_t maxBytes)
 {
     TransferHandle handle(mQuiet, mAbort);
     ApplyTimeouts(handle);
     try {
-        const bool done = DownloadToFile(handle, Helpers::ToUtf8(url), Helpers::ToUtf8(path));
+        const bool done = DownloadToFile(handle, Helpers::ToUtf8(url), Helpers::ToUtf8(path), maxBytes);
         mLastResultCode = handle.GetResultCode();
         return done;
     } catch (const WebException& error) {
@@ -149,7 +153,8 @@ bool WebClient::Fail(const TransferHandle& handle, const std::wstring& message, 
     throw WebException(message, code);
 }
 
-bool WebClient::DownloadToFile(TransferHandle& handle, const std::string& url, const std::string& path)
+bool WebClient::DownloadToFile(TransferHandle& handle, const std::string& url, const std::string& path,
+                               size_t maxBytes)
 {
     if (path.empty())
         return Fail(handle, L"Invalid filename", 0);
@@ -163,8 +168,12 @@ bool WebClient::DownloadToFile(TransferHandle& handle, const std::string& url, c
     std::wstring failure;
     int failureCode = 0;
     bool done = false;
-    StreamTarget target{&file, 0, 0};
+    StreamTarget target{&file, 0, maxBytes};
     try {
+        // A length announced beyond the limit ends the transfer before any byte.
+        if (maxBytes != 0)
+            TransferHandle::CheckResult(
+                curl_easy_setopt(handle.Get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes)));
         handle.SetOption(CURLOPT_HTTPGET, 1L);
         const std::string request = sonvia::EncodedWebLocation(std::string_view(url));
         handle.SetOption(CURLOPT_URL, request.c_str());
@@ -182,6 +191,14 @@ bool WebClient::DownloadToFile(TransferHandle& handle, const std::string& url, c
     if (file.fail())
         done = false;
 
+    if (target.overLimit || failureCode == CURLE_FILESIZE_EXCEEDED ||
+        handle.GetResultCode() == CURLE_FILESIZE_EXCEEDED) {
+        std::remove(partPath.c_str());
+        handle.SetResultCode(CURLE_FILESIZE_EXCEEDED);
+        const std::wstring message = L"WebClient Error: the file is larger than " + std::to_wstring(maxBytes) + L" bytes";
+        Helpers::CoreLog::LogError(message);
+        return Fail(handle, message, CURLE_FILESIZE_EXCEEDED);
+    }
     if (target.written == 0) {
         std::remove(partPath.c_str());
         return Fail(handle, failure, failureCode);

@@ -54,8 +54,10 @@ public:
     // port, within a few seconds at most.
     bool IsOnline() override;
 
-    // GET into the file.
-    bool DownloadFile(const std::wstring& url, const std::wstring& path);
+    // GET into the file. With maxBytes, a longer answer ends the transfer
+    // (also one that only announces its length): no file is left, and it
+    // fails with WebException::TooLarge, raised by a throwing client.
+    bool DownloadFile(const std::wstring& url, const std::wstring& path, size_t maxBytes = 0);
     // GET into a text (UTF-8); "" when the transfer fails or the answer is
     // longer than MaxTextBytes.
     std::wstring DownloadToString(const char* url);
@@ -93,7 +95,7 @@ public:
 
 private:
     bool GetToStream(TransferHandle& handle, const std::string& url, std::ostream& out, size_t limit);
-    bool DownloadToFile(TransferHandle& handle, const std::string& url, const std::string& path);
+    bool DownloadToFile(TransferHandle& handle, const std::string& url, const std::string& path, size_t maxBytes);
     // Quiet: false; else raises WebException(message, code).
     bool Fail(const TransferHandle& handle, const std::wstring& message, int code);
 

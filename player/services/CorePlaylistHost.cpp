@@ -188,10 +188,12 @@ void CorePlaylistHost::RunPendingCalls()
     CoreImp::Get().ProcessPendingEvents();
 }
 
-bool CorePlaylistHost::DownloadFile(const std::wstring& url, const std::wstring& path)
+bool CorePlaylistHost::DownloadFile(const std::wstring& url, const std::wstring& path, std::size_t maxBytes,
+                                    const std::atomic<bool>* stop)
 {
     Net::WebClient client(false);
-    return client.DownloadFile(url, path);
+    client.SetAbortFlag(stop);
+    return client.DownloadFile(url, path, maxBytes);
 }
 
 std::wstring CorePlaylistHost::DownloadPackage(const std::wstring& url, const std::wstring& referrer)

@@ -45,7 +45,8 @@ public:
     API::IEvent* GetImportProgressEvent() override;
 
     // A throwing web client: a failed transfer raises WebException.
-    bool DownloadFile(const std::wstring& url, const std::wstring& path) override;
+    bool DownloadFile(const std::wstring& url, const std::wstring& path, std::size_t maxBytes,
+                      const std::atomic<bool>* stop) override;
     bool QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate) override;
     // Through the synchronisation service, which refuses local paths.
     std::wstring DownloadPackage(const std::wstring& url, const std::wstring& referrer) override;

@@ -13,6 +13,15 @@ public:
     std::wstring GetMessage() const override;
     int GetResultCode() const { return mResultCode; }
 
+    // The results callers tell apart (libcurl's codes, checked where the
+    // client is built).
+    static constexpr int CouldNotResolve = 6;
+    static constexpr int CouldNotConnect = 7;
+    static constexpr int HttpError = 22;
+    static constexpr int TimedOut = 28;
+    static constexpr int Aborted = 42;
+    static constexpr int TooLarge = 63;
+
 private:
     int mResultCode;
 };

@@ -65,6 +65,29 @@ TEST_F(WebClientTest, AnHttpErrorRaisesCode22FromAThrowingClientAndGivesFalseOth
     }
 }
 
+TEST_F(WebClientTest, ADownloadOverItsLimitEndsWithNoFileAndTheCodeForTooLarge)
+{
+    service.addFile("/big.m3u", std::string(1000, '#'));
+    service.addFile("/fits.m3u", std::string(999, '#'));
+    for (bool quiet : {true, false}) {
+        SCOPED_TRACE(quiet ? "quiet" : "throwing");
+        WebClient client(quiet);
+        bool raised = false;
+        try {
+            EXPECT_FALSE(client.DownloadFile(Url("/big.m3u"), Wide(Target("big.m3u")), 999));
+        } catch (const WebException& error) {
+            raised = true;
+            EXPECT_EQ(WebException::TooLarge, error.GetResultCode());
+        }
+        EXPECT_EQ(!quiet, raised);
+        EXPECT_EQ(WebException::TooLarge, client.GetLastResultCode());
+        EXPECT_FALSE(fs::exists(Target("big.m3u")));
+        EXPECT_FALSE(fs::exists(Target("big.m3u.part")));
+        EXPECT_TRUE(client.DownloadFile(Url("/fits.m3u"), Wide(Target("fits.m3u")), 999));
+        EXPECT_EQ(999u, fs::file_size(Target("fits.m3u")));
+    }
+}
+
 TEST_F(WebClientTest, AGetFollowsARedirectAndAFormPostDoesNot)
 {
     service.addFile("/data/target.sns", "package bytes");

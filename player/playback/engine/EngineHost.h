@@ -41,7 +41,8 @@ public:
     virtual void PlayCurrentEntry(bool withSkin) = 0;
     // False when there is no current entry.
     virtual bool GetCurrentEntry(std::wstring& location, bool& isProtected) = 0;
-    // A local copy of a playlist file on the internet; empty when it cannot be had.
+    // A local copy of a playlist file on the internet, the caller's to remove;
+    // empty when it cannot be had.
     virtual std::wstring FetchRemotePlaylist(const std::wstring& location) = 0;
 
     // The Echoverse manager: the event fired before an Echoverse loads (null

@@ -11,6 +11,7 @@
 #include "helpers/Utf8Text.h"
 #include "serialization/SerializationHelper.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -145,6 +146,8 @@ PlaylistSerializerRegistry::PlayableLocation PlaylistSerializerRegistry::TakeFir
     std::vector<std::vector<std::wstring>> others;
     PlaylistHeader header;
     ReadPlaylistFile(path, entries, header, nullptr, &others);
+    if (path != location && !path.empty())
+        std::remove(Helpers::ToUtf8(path).c_str());
     // Entries point from where the list is, not from where its copy was read.
     const PlaylistEntryLocations locations(location, ExtensionOf(location));
     for (size_t index = 0; index < entries.size(); ++index) {

@@ -55,8 +55,8 @@ public:
     // that can be played (resolved as an import resolves it, a local file only
     // when it exists and `playable`, when given, accepts it); NoValidEntry
     // when none can (the caller shows NoValidEntryMessage and plays nothing).
-    // A remote playlist is read from the local copy fetchRemote makes of it
-    // (no fetchRemote: read as named).
+    // A remote playlist is read from the local copy fetchRemote makes of it,
+    // which is removed once read (no fetchRemote: read as named).
     enum class PlayableLocation { NotPlaylist, FirstEntry, NoValidEntry };
     PlayableLocation TakeFirstPlaylistEntry(std::wstring& location,
                                             const std::function<std::wstring(const std::wstring&)>& fetchRemote,

@@ -5,6 +5,7 @@
 #include "helpers/LogText.h"
 #include "errors/Exception.h"
 #include "helpers/RemoteTest.h"
+#include "manager/WebListFetch.h"
 #include "manager/WebListLocations.h"
 #include "services/LogManager.h"
 
@@ -85,6 +86,20 @@ void ListImport::Read(PlaylistSerializerRegistry& formats)
     mRead = true;
 }
 
+bool ListImport::Fetch(WebListFetch& fetch, const std::wstring& extension, const std::atomic<bool>* stop)
+{
+    if (!fetch.Run(mLocation, extension, stop)) {
+        mRefusal = fetch.GetFailure();
+        return false;
+    }
+    mPath = fetch.GetPath();
+    PlaylistSerializerRegistry formats;
+    formats.RegisterStandardSerializers(PlaylistFileServices{});
+    Read(formats);
+    fetch.Remove();
+    return true;
+}
+
 void ListImport::Run(Library& library, const Services& services)
 {
     if (!mRead) {
@@ -92,7 +107,9 @@ void ListImport::Run(Library& library, const Services& services)
         formats.RegisterStandardSerializers(PlaylistFileServices{});
         Read(formats);
     }
-    mName = mHeader.title.empty() ? FileNameParts::Split(mPath).name : mHeader.title;
+    // A list from the web without a title is "playlist", whatever its copy was called.
+    const std::wstring untitled = IsWebLocation(mLocation) ? L"playlist" : FileNameParts::Split(mPath).name;
+    mName = mHeader.title.empty() ? untitled : mHeader.title;
     const bool holdsEntries = !mRecords.empty();
 
     std::wstring problem = mProblem;
@@ -115,7 +132,7 @@ void ListImport::Run(Library& library, const Services& services)
         const std::wstring details = LeftOutDetails(L"; ");
         problem = L"none of its entries can be played" + (details.empty() ? details : L" (" + details + L")");
     }
-    mRefusal = L"The playlist \"" + mLocation + L"\" could not be read: " + problem + L".";
+    mRefusal = L"The playlist \"" + Helpers::WithoutCredentials(mLocation) + L"\" could not be read: " + problem + L".";
     LogQueueError(L"The playlist " + Helpers::LogQuoted(mLocation) + L" could not be read: " + problem + L".");
 }
 

@@ -5,6 +5,7 @@
 #include "formats/PlaylistHeader.h"
 #include "metadata/MetaMap.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@ namespace Sonvia::Services {
 
 class Library;
 class PlaylistSerializerRegistry;
+class WebListFetch;
 
 // One playlist file brought in as a new playlist, away from the GUI thread:
 // its entries resolved from where the list is (an XSPF track's first location
@@ -44,6 +46,11 @@ public:
     // its own when this was not called (the engine service's belong to the
     // GUI thread).
     void Read(PlaylistSerializerRegistry& formats);
+    // A list from the web: fetched into the fetch's copy and read from it
+    // with readers of its own, then the copy goes. False when it could not
+    // be had: the failure is the refusal (none when the fetch was stopped),
+    // and Run is not to follow. On Run's thread.
+    bool Fetch(WebListFetch& fetch, const std::wstring& extension, const std::atomic<bool>* stop);
     // Checks the entries and writes through `library`, a connection of the
     // calling thread's own. A library error leaves no playlist (the songs
     // written before it stay) and is told as the refusal.

@@ -42,7 +42,7 @@ ListImportQueue::~ListImportQueue()
     Close();
 }
 
-void ListImportQueue::Post(std::function<void()> work, std::function<void()> finish)
+void ListImportQueue::Post(std::function<void()> work, std::function<void()> finish, Order order)
 {
     if (IsClosing())
         return;
@@ -51,10 +51,13 @@ void ListImportQueue::Post(std::function<void()> work, std::function<void()> fin
         RunLogged(finish);
         return;
     }
+    const bool holding = order == Order::Holding;
     ++mUnfinished;
-    // The count goes down on the GUI thread, where it is read.
-    Job job{std::move(work), [this, finish = std::move(finish)] {
+    mUnfinishedHolding += holding ? 1 : 0;
+    // The counts go down on the GUI thread, where they are read.
+    Job job{std::move(work), [this, holding, finish = std::move(finish)] {
                 --mUnfinished;
+                mUnfinishedHolding -= holding ? 1 : 0;
                 if (finish)
                     finish();
             }};
@@ -67,7 +70,7 @@ void ListImportQueue::Post(std::function<void()> work, std::function<void()> fin
 
 void ListImportQueue::Then(std::function<void()> finish)
 {
-    if (IsBusy())
+    if (mUnfinishedHolding > 0)
         Post(nullptr, std::move(finish));
     else if (!IsClosing() && finish)
         finish();
@@ -91,6 +94,7 @@ void ListImportQueue::Close()
         if (mClosing && !mThread.joinable())
             return;
         mClosing = true;
+        mStop = true;
         mJobs.clear();
         mWake.notify_one();
     }

@@ -2,6 +2,7 @@
 
 #include "engine/GuiThreadRelay.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -28,9 +29,12 @@ public:
     ListImportQueue& operator=(const ListImportQueue&) = delete;
 
     // `work` (may be empty) runs on the queue's thread after the jobs posted
-    // before; `finish` then on the GUI thread. Dropped once closing.
-    void Post(std::function<void()> work, std::function<void()> finish);
-    // `finish` at once when no job is under way, else as a job without work.
+    // before; `finish` then on the GUI thread. Dropped once closing. A job
+    // that waits for a server is posted as not holding: the opens that
+    // follow (Then) do not wait for it.
+    enum class Order { Holding, NotHolding };
+    void Post(std::function<void()> work, std::function<void()> finish, Order order = Order::Holding);
+    // `finish` at once when no holding job is under way, else as a job without work.
     void Then(std::function<void()> finish);
     // A job was posted whose finish has not run yet.
     bool IsBusy() const { return mUnfinished > 0; }
@@ -40,6 +44,8 @@ public:
     bool RunOnGuiThread(const std::function<void()>& step);
     // True once Close began: work stops at its next chance.
     bool IsClosing() const;
+    // Set once Close began, for transfers that watch a flag.
+    const std::atomic<bool>* GetStopFlag() const { return &mStop; }
 
     // No more jobs: the running one is told to stop, the queued ones are
     // dropped with their finish, and the thread ends before this returns.
@@ -60,9 +66,11 @@ private:
     std::condition_variable mWake;
     std::deque<Job> mJobs;
     bool mClosing = false;
+    std::atomic<bool> mStop{false};
     std::thread mThread;
     // GUI thread only.
     int mUnfinished = 0;
+    int mUnfinishedHolding = 0;
 };
 
 }  // namespace Sonvia::Services

@@ -3,6 +3,8 @@
 #include "api/IEvent.h"
 #include "metadata/MetaMap.h"
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 
 namespace Sonvia::Services {
@@ -74,8 +76,11 @@ public:
     virtual API::IEvent* GetImportProgressEvent() = 0;
 
     // ---- online services -------------------------------------------------------------
-    // The whole resource into the file, or false (no file left behind).
-    virtual bool DownloadFile(const std::wstring& url, const std::wstring& path) = 0;
+    // The whole resource into the file, or false or a WebException (no file
+    // left behind): one longer than maxBytes fails (WebException::TooLarge),
+    // and one under way ends soon after `stop` is set. Any thread.
+    virtual bool DownloadFile(const std::wstring& url, const std::wstring& path, std::size_t maxBytes,
+                              const std::atomic<bool>* stop) = 0;
     // The package at the address, downloaded into the Echoverses folder under
     // the address's file name (a file already there is used as it is); "" or
     // "NOT FOUND" when there is none. A local path is refused.

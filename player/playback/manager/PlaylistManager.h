@@ -12,6 +12,7 @@
 #include "model/Playlist.h"
 #include "model/PlaylistOwner.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -264,15 +265,42 @@ public:
                                   const std::wstring& referrer);
 
     // ---- outside locations ---------------------------------------------------------------
-    // A local path to read a playlist file from: a remote one is downloaded to
-    // "playlist.<extension>" in the temporary folder (the extension taken from
-    // the location when empty); the location itself otherwise or on failure.
+    // A local path to read a playlist file from: a web one is fetched here
+    // (WebListFetch) into a copy of its own in the temporary folder, which
+    // the caller removes once read (the extension taken from the location
+    // when empty); the location itself otherwise or on failure. Waits for
+    // the server: the GUI thread fetches through ImportPlaylistFile and
+    // PlayFile instead.
     std::wstring GetLocalPlaylistFile(const std::wstring& location, std::wstring& extension);
-    // The downloaded copy of a remote playlist file; "" when it cannot be had.
+    // The fetched copy of a web playlist file, the caller's to remove; ""
+    // when it cannot be had.
     std::wstring FetchRemotePlaylist(const std::wstring& location);
     // Plays a file or address outside the playlists (a playlist file by its
-    // first entry; of a list from the web, its first web location).
+    // first entry; of a list from the web, its first web location, once the
+    // list-import thread has fetched it; what failed is told).
     void PlayFile(const std::wstring& location, Engine::LoadCallback callback, void* user);
+    // What a list from the web gave: its entries as it wrote them (their
+    // locations still to be resolved against its address, see
+    // PlaylistEntryLocations, and kept to the web, see KeepWebLocations),
+    // with the further locations of each XSPF track and the extension it
+    // was read by; or why none (`failure` as the user is told; nothing when
+    // a close stopped the fetch).
+    struct WebListEntries {
+        std::vector<API::MetaMap> records;
+        std::vector<std::vector<std::wstring>> otherLocations;
+        std::wstring extension;
+        std::wstring failure;
+        bool stopped = false;
+    };
+    // Fetches (WebListFetch) and reads a list from the web on the calling
+    // thread, any but the GUI thread: (address, extension or "" for the
+    // address's own, stop flag). Made on the GUI thread.
+    using WebListReader = std::function<WebListEntries(const std::wstring&, const std::wstring&, const std::atomic<bool>*)>;
+    WebListReader GetWebListReader();
+    // The same on the list-import thread (a close ends it); `then` gets what
+    // it gave on the GUI thread.
+    void ReadWebList(const std::wstring& location, const std::wstring& extension,
+                     std::function<void(WebListEntries&)> then);
     // Files that exist and web locations (IsWebLocation) become songs (new ones also in
     // -2) and entries of the playlist; with readTags, a file the decoder
     // cannot open is left out. The position of the first one added, -1 when
@@ -282,7 +310,8 @@ public:
     // or without one from the library playlist.
     void PlayWebLocation(const std::wstring& location, const std::wstring& skinLocation, const std::wstring& name);
     // A new playlist from an M3U, PLS or XSPF file or address, made on a
-    // thread of its own so that a long list keeps no window waiting; `then`
+    // thread of its own so that a long list or a slow server keeps no window
+    // waiting (a web address is fetched there, see WebListFetch); `then`
     // (when given) gets its id on the GUI thread once it is made, or -1.
     // Its entries are resolved from where the list is (relative ones against
     // its folder or address, file:// URIs to paths, an XSPF track's first
@@ -297,10 +326,12 @@ public:
     // A file or address the program is given to open (its first argument, an
     // open request): a playlist file becomes a new playlist, shown and played
     // from its first entry; a song file is added to the active playlist and
-    // played, after the playlist files opened before it. What cannot be had or
-    // played is told to the user (a folder as a folder), and so is what is
-    // neither a file nor a web location. False, doing nothing, for web songs,
-    // packages and "sns://" links, which the command manager opens.
+    // played, after the playlist files opened before it (not after lists
+    // still on their way from the web; such a list, once in, plays only when
+    // nothing was opened after it). What cannot be had or played is told to
+    // the user (a folder as a folder), and so is what is neither a file nor a
+    // web location. False, doing nothing, for web songs, packages and
+    // "sns://" links, which the command manager opens.
     bool OpenLocation(const std::wstring& location);
     // A playlist file is being brought in, or an open waits for one.
     bool IsImportingPlaylistFiles() const;
@@ -423,9 +454,16 @@ private:
     // The process's own generator, seeded once.
     static unsigned RandomUpTo(unsigned high);
 
-    // PlayFile of a list from the web: its first web location plays; without
-    // one the user is told.
+    // PlayFile of a list from the web: its first web location plays once the
+    // list is in, unless another song was asked for (or playing stopped)
+    // meanwhile; without one the user is told.
     void PlayWebList(const std::wstring& location, std::wstring extension, Engine::LoadCallback callback, void* user);
+    // A location the engine would read as a list, on the web.
+    bool IsWebList(const std::wstring& location);
+    // The current entry's list from the web: its first web location plays
+    // once the list is in, unless another song was asked for (or playing
+    // stopped) meanwhile; a list that cannot be had fails as a stream does.
+    void PlayWebListEntry(const std::wstring& location);
     // The song location of the current entry; "" when none.
     std::wstring CurrentSongLocation();
     // Stops the engine and clears the current entry.
@@ -460,6 +498,12 @@ private:
     bool mPlaylistsVisible = true;
     bool mUserRequest = false;
     std::vector<int> mKeptPlaylistIds;
+    // OpenLocation calls so far: a list from the web plays only when nothing
+    // was opened after it.
+    unsigned mOpens = 0;
+    // Songs asked for so far (and stops): a list from the web that comes in
+    // later plays only for the latest.
+    unsigned mPlays = 0;
     std::multimap<std::wstring, int> mPlaylistKeys;
 
     AudioEngine_LoadResultHandler mLoadResultHandler;

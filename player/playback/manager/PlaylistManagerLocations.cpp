@@ -2,6 +2,8 @@
 // library, web streams with their Echoverse, playlist files, and sharing.
 #include "manager/PlaylistManager.h"
 
+#include "engine/MessageEventArgs.h"
+#include "errors/AudioException.h"
 #include "errors/Exception.h"
 #include "formats/PlaylistEntryLocations.h"
 #include "formats/PlaylistSerializerRegistry.h"
@@ -15,6 +17,7 @@
 #include "manager/ListImport.h"
 #include "manager/ListImportQueue.h"
 #include "manager/PlaylistHost.h"
+#include "manager/WebListFetch.h"
 #include "manager/WebListLocations.h"
 #include "model/PlaylistViewColumn.h"
 #include "services/LogManager.h"
@@ -54,35 +57,26 @@ bool IsFolder(const std::wstring& path)
     return Helpers::TryToUtf8(path, utf8) && stat(utf8.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The extension of a location's path read as a URI: a query or fragment
-// after the path does not hide it.
-std::wstring UriPathExtension(const std::wstring& location)
+// The path of a location read as a URI, without its query or fragment.
+std::wstring UriPathOf(const std::wstring& location)
 {
     std::string utf8;
     if (!Helpers::TryToUtf8(location, utf8))
         return std::wstring();
-    const Helpers::UriParts parts = Helpers::UriParts::Parse(utf8);
-    return FileNameParts::Split(Helpers::FromUtf8(parts.path)).extension;
+    return Helpers::FromUtf8(Helpers::UriParts::Parse(utf8).path);
+}
+
+// The extension of a location's path read as a URI: a query or fragment
+// after the path does not hide it.
+std::wstring UriPathExtension(const std::wstring& location)
+{
+    return FileNameParts::Split(UriPathOf(location)).extension;
 }
 
 // A web location's extension from its path; a file's from its whole name.
 std::wstring ExtensionOfLocation(const std::wstring& location)
 {
     return IsWebLocation(location) ? UriPathExtension(location) : FileNameParts::Split(location).extension;
-}
-
-// An extension that can name the temporary copy: letters and digits only, so
-// that it cannot lead the file out of the temporary folder.
-bool IsPlainExtension(const std::wstring& extension)
-{
-    if (extension.empty())
-        return false;
-    for (wchar_t c : extension) {
-        const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
-        if (!plain)
-            return false;
-    }
-    return true;
 }
 
 bool SameIgnoringCase(const std::wstring& a, const std::wstring& b)
@@ -117,6 +111,27 @@ std::vector<API::MetaMap> PreparedEntries(std::vector<API::MetaMap>& records,
     return playable;
 }
 
+// The first location of a list from the web that can be played (a list it
+// names is passed over: the engine would fetch it where it loads); "" with
+// `failure` as the user is told when there is none.
+std::wstring FirstWebEntry(const std::wstring& location, PlaylistManager::WebListEntries& list,
+                           const std::function<bool(const std::wstring&)>& isList, std::wstring& failure)
+{
+    if (!list.failure.empty()) {
+        failure = list.failure;
+        return std::wstring();
+    }
+    const PlaylistEntryLocations locations(location, list.extension);
+    std::vector<API::MetaMap> playable = PreparedEntries(list.records, list.otherLocations, locations, location);
+    KeepWebLocations(playable, location);
+    for (API::MetaMap& entry : playable) {
+        if (!isList(entry[API::LOCATION]))
+            return entry[API::LOCATION];
+    }
+    failure = PlaylistSerializerRegistry::NoValidEntryMessage;
+    return std::wstring();
+}
+
 }  // namespace
 
 std::wstring PlaylistManager::GetLocalPlaylistFile(const std::wstring& location, std::wstring& extension)
@@ -125,18 +140,9 @@ std::wstring PlaylistManager::GetLocalPlaylistFile(const std::wstring& location,
         extension = ExtensionOfLocation(location);
     if (!IsWebLocation(location))
         return location;
-    if (!IsPlainExtension(extension)) {
-        LogManager::GetInstance()->LogError(L"Queue Manager: no playlist file is fetched for the extension " +
-                                            Helpers::LogQuoted(extension) + L".");
-        return location;
-    }
-    const std::wstring target = mHost.GetTempFolder() + L"/playlist." + extension;
-    try {
-        if (mHost.DownloadFile(location, target) && IsRegularFile(target))
-            return target;
-    } catch (const Exception& error) {
-        LogManager::GetInstance()->LogError(L"Queue Manager: " + error.GetMessage());
-    }
+    WebListFetch fetch(mHost, mHost.GetTempFolder());
+    if (fetch.Run(location, extension, mListImports->GetStopFlag()))
+        return fetch.Release();
     return location;
 }
 
@@ -149,6 +155,7 @@ std::wstring PlaylistManager::FetchRemotePlaylist(const std::wstring& location)
 
 void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallback callback, void* user)
 {
+    ++mPlays;
     Engine& engine = TheEngine();
     PlaylistSerializerRegistry& formats = engine.GetPlaylistSerializers();
     std::wstring extension = UriPathExtension(location);
@@ -161,29 +168,101 @@ void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallbac
         PlayWebList(location, extension, callback, user);
         return;
     }
-    const std::wstring path = isList ? GetLocalPlaylistFile(location, extension) : location;
-    engine.LoadFileWithCallback(path, callback, user);
+    engine.LoadFileWithCallback(location, callback, user);
 }
 
 void PlaylistManager::PlayWebList(const std::wstring& location, std::wstring extension, Engine::LoadCallback callback,
                                   void* user)
 {
-    Engine& engine = TheEngine();
-    const std::wstring path = GetLocalPlaylistFile(location, extension);
-    std::vector<API::MetaMap> records;
-    std::vector<std::vector<std::wstring>> others;
-    PlaylistHeader header;
-    if (path != location)
-        engine.GetPlaylistSerializers().ReadPlaylistFile(path, records, header, nullptr, &others);
-    others.resize(records.size());
-    const PlaylistEntryLocations locations(location, PlaylistSerializerRegistry::ExtensionOf(path));
-    std::vector<API::MetaMap> playable = PreparedEntries(records, others, locations, location);
-    KeepWebLocations(playable, location);
-    if (playable.empty()) {
-        mHost.ShowMessage(PlaylistSerializerRegistry::NoValidEntryMessage);
-        return;
-    }
-    engine.LoadFileWithCallback(playable.front()[API::LOCATION], callback, user);
+    const unsigned play = mPlays;
+    ReadWebList(location, extension, [this, play, location, callback, user](WebListEntries& list) {
+        // Another song was asked for meanwhile, or playing stopped.
+        if (list.stopped || play != mPlays)
+            return;
+        std::wstring failure;
+        const auto isList = [this](const std::wstring& entry) { return IsWebList(entry); };
+        const std::wstring first = FirstWebEntry(location, list, isList, failure);
+        if (first.empty())
+            mHost.ShowMessage(failure);
+        else
+            TheEngine().LoadFileWithCallback(first, callback, user);
+    });
+}
+
+bool PlaylistManager::IsWebList(const std::wstring& location)
+{
+    // The engine's own rule for a location that is a list (Engine::LoadFile).
+    return IsWebLocation(location) &&
+           TheEngine().GetPlaylistSerializers().IsPlaylistExtension(PlaylistSerializerRegistry::ExtensionOf(location));
+}
+
+void PlaylistManager::PlayWebListEntry(const std::wstring& location)
+{
+    const unsigned play = mPlays;
+    ReadWebList(location, std::wstring(), [this, play, location](WebListEntries& list) {
+        // Another song was asked for meanwhile, or playing stopped.
+        if (list.stopped || play != mPlays)
+            return;
+        std::wstring failure;
+        const auto isList = [this](const std::wstring& entry) { return IsWebList(entry); };
+        const std::wstring first = FirstWebEntry(location, list, isList, failure);
+        if (!first.empty()) {
+            try {
+                Engine& engine = TheEngine();
+                engine.LoadFile(first);
+                if (!engine.IsAsyncLoad())
+                    mUserRequest = false;
+                return;
+            } catch (const AudioException& error) {
+                failure = error.GetMessage();
+            }
+        }
+        // As a stream that fails to open: the entry is passed over, and told
+        // when the user asked for it.
+        MessageEventArgs args(failure.empty() ? std::wstring(PlaylistSerializerRegistry::NoValidEntryMessage) : failure);
+        OnLoadResult(&args);
+    });
+}
+
+PlaylistManager::WebListReader PlaylistManager::GetWebListReader()
+{
+    PlaylistHost* host = &mHost;
+    const std::wstring folder = mHost.GetTempFolder();
+    return [host, folder](const std::wstring& location, const std::wstring& type, const std::atomic<bool>* stop) {
+        WebListEntries list;
+        list.extension = type.empty() ? ExtensionOfLocation(location) : type;
+        WebListFetch fetch(*host, folder);
+        if (!fetch.Run(location, list.extension, stop)) {
+            list.failure = fetch.GetFailure();
+            list.stopped = fetch.WasStopped();
+            return list;
+        }
+        PlaylistSerializerRegistry formats;
+        formats.RegisterStandardSerializers(PlaylistFileServices{});
+        PlaylistHeader header;
+        std::wstring problem;
+        formats.ReadPlaylistFile(fetch.GetPath(), list.records, header, &problem, &list.otherLocations);
+        fetch.Remove();
+        list.otherLocations.resize(list.records.size());
+        if (list.records.empty())
+            list.failure = L"The playlist \"" + Helpers::WithoutCredentials(location) + L"\" could not be read: " +
+                           (problem.empty() ? L"it holds no entries" : problem) + L".";
+        return list;
+    };
+}
+
+void PlaylistManager::ReadWebList(const std::wstring& location, const std::wstring& extension,
+                                  std::function<void(WebListEntries&)> then)
+{
+    // On the list-import thread: the server may take its time.
+    auto list = std::make_shared<WebListEntries>();
+    const std::atomic<bool>* stop = mListImports->GetStopFlag();
+    mListImports->Post([list, read = GetWebListReader(), location, extension, stop] { *list = read(location, extension, stop); },
+                       [list, then = std::move(then)] {
+                           if (then)
+                               then(*list);
+                       },
+                       ListImportQueue::Order::NotHolding);
 }
 
 int PlaylistManager::AddLocations(int playlistId, const std::vector<std::wstring>& locations, bool readTags)
@@ -302,12 +381,13 @@ void PlaylistManager::PlayWebLocation(const std::wstring& location, const std::w
 void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std::wstring& extension,
                                          const std::wstring& referrer, std::function<void(int)> then)
 {
-    std::wstring copyExtension = extension;
-    const std::wstring path = GetLocalPlaylistFile(location, copyExtension);
-    auto import = std::make_shared<ListImport>(location, path, referrer);
-    // A copy fetched from the web is read at once: the next fetch replaces it.
-    if (IsWebLocation(location))
-        import->Read(TheEngine().GetPlaylistSerializers());
+    // A list from the web is fetched on the import's thread into a copy of its own.
+    const bool web = IsWebLocation(location);
+    std::wstring copyExtension = extension.empty() ? ExtensionOfLocation(location) : extension;
+    std::shared_ptr<WebListFetch> fetch;
+    if (web)
+        fetch = std::make_shared<WebListFetch>(mHost, mHost.GetTempFolder());
+    auto import = std::make_shared<ListImport>(location, location, referrer);
     std::shared_ptr<Library> library = TheLibrary().OpenAnotherConnection();
 
     ListImport::Services services;
@@ -323,10 +403,17 @@ void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std
     };
     services.cancelled = [queue] { return queue->IsClosing(); };
 
-    const int status = mHost.PushStatus(L"Importing \"" + FileNameParts::Split(path).name + L"\"");
+    std::wstring shown = FileNameParts::Split(web ? UriPathOf(location) : location).name;
+    if (web && shown.empty())
+        shown = L"playlist";
+    const int status = mHost.PushStatus(L"Importing \"" + shown + L"\"");
     mListImports->Post(
-        [this, queue, import, library, services] {
+        [this, queue, import, library, services, fetch, copyExtension] {
             try {
+                if (fetch && !import->Fetch(*fetch, copyExtension, queue->GetStopFlag())) {
+                    library->Close();
+                    return;
+                }
                 import->Run(*library, services);
                 // The rows are read where they were written; the GUI thread only takes them.
                 const int id = import->GetPlaylistId();
@@ -350,7 +437,8 @@ void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std
         [this, import, status, then = std::move(then)] {
             mHost.ClearStatus(status);
             EndListImport(*import, then);
-        });
+        },
+        web ? ListImportQueue::Order::NotHolding : ListImportQueue::Order::Holding);
 }
 
 void PlaylistManager::ShowImportedList(int playlistId, CppSQLite3Table&& rows)
@@ -409,14 +497,20 @@ bool PlaylistManager::OpenLocation(const std::wstring& location)
     if (!list && (!local || extension == L"sns" || extension == L"sna"))
         return false;
 
+    const unsigned open = ++mOpens;
     // A folder is told as one, whatever its name ends in.
     if (!list || (local && IsFolder(path))) {
-        // In the order asked for: after the playlist files opened before it.
+        // In the order asked for: after the playlist files opened before it
+        // (not those that wait for their server).
         mListImports->Then([this, path] { OpenSong(path); });
         return true;
     }
-    ImportPlaylistFile(path, std::wstring(), std::wstring(), [this, path](int playlistId) {
+    ImportPlaylistFile(path, std::wstring(), std::wstring(), [this, path, local, open](int playlistId) {
         if (playlistId < 0)
+            return;
+        // A list from the web that came in after a later open keeps to its
+        // place: what was opened last plays.
+        if (!local && open != mOpens)
             return;
         try {
             mHost.ShowTask(LibraryTaskId);

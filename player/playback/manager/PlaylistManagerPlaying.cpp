@@ -42,6 +42,7 @@ void PlaylistManager::Pause()
 
 void PlaylistManager::Stop()
 {
+    ++mPlays;
     TheEngine().Stop();
 }
 
@@ -239,18 +240,27 @@ void PlaylistManager::PlayCurrentEntry(bool withSkin)
         skinPath = mHost.GetSkinForUnmatchedSong();
 
     Engine& engine = TheEngine();
-    try {
-        engine.LoadFile(location);
-    } catch (const AudioException&) {
-        // Nothing is under way that a later result could belong to. The entry
-        // is passed over from now on, as a stream that failed is.
-        mUserRequest = false;
-        MarkItemUnavailable(GetCurrentIndex());
-        throw;
+    ++mPlays;
+    const bool webList = IsWebList(location);
+    if (webList) {
+        // Its first entry plays once the list-import thread has the list;
+        // the song before ends now, as it would for a stream that opens.
+        engine.Stop();
+        PlayWebListEntry(location);
+    } else {
+        try {
+            engine.LoadFile(location);
+        } catch (const AudioException&) {
+            // Nothing is under way that a later result could belong to. The entry
+            // is passed over from now on, as a stream that failed is.
+            mUserRequest = false;
+            MarkItemUnavailable(GetCurrentIndex());
+            throw;
+        }
     }
     if (!skip)
         LoadCurrentSkin(skinPath);
-    if (!engine.IsAsyncLoad())
+    if (!webList && !engine.IsAsyncLoad())
         mUserRequest = false;
 }
 

@@ -7,6 +7,7 @@
 #include "PlaylistChooser.h"
 #include "SongView.h"
 #include "UIResources.h"
+#include "ViewWorker.h"
 #include "rules/FoundStream.h"
 
 #include "core/CoreImp.h"
@@ -23,8 +24,10 @@
 #include "model/PlaylistViewColumn.h"
 #include "model/QueueEventArgs.h"
 #include "services/LogManager.h"
+#include "services/StatusManager.h"
 
 #include <wx/sizer.h>
+#include <wx/weakref.h>
 
 #include <cstdlib>
 #include <exception>
@@ -53,6 +56,26 @@ std::wstring Wide(const wxString& text)
     return text.ToStdWstring();
 }
 
+// The entries of a playlist file a page names: each location read from the
+// list's address, numbered gaps of a PLS file passed over, web locations only.
+std::vector<API::MetaMap> WebEntries(const std::wstring& address, PlaylistManager::WebListEntries& list)
+{
+    std::vector<API::MetaMap> records;
+    const Services::PlaylistEntryLocations locations(address, list.extension);
+    for (API::MetaMap& entry : list.records) {
+        const auto found = entry.find(API::LOCATION);
+        if (found == entry.end() || found->second.empty())
+            continue;
+        found->second = locations.Resolve(found->second);
+        if (!found->second.empty())
+            records.push_back(std::move(entry));
+    }
+    Services::KeepWebLocations(records, address);
+    if (records.empty() && !list.stopped)
+        Trace(L"the playlist file " + Helpers::LogQuoted(address) + L" gave no entries.");
+    return records;
+}
+
 }  // namespace
 
 int LeechPanel::PlaylistManager_UpdatePlaylistHandler::Invoke(API::IBase*, API::IEventArgs* args)
@@ -74,7 +97,8 @@ wxBEGIN_EVENT_TABLE(LeechPanel, BasePanel)
 wxEND_EVENT_TABLE()
 
 LeechPanel::LeechPanel(wxWindow* parent)
-    : BasePanel(parent), UpdatePlaylistHandler(this), UpdatePlaylistItemHandler(this)
+    : BasePanel(parent), UpdatePlaylistHandler(this), UpdatePlaylistItemHandler(this),
+      Scanner(std::make_unique<ViewWorker>(this))
 {
     const UIResources& look = UIResources::Get();
     ShowToolBar(true);
@@ -108,6 +132,7 @@ LeechPanel::LeechPanel(wxWindow* parent)
 
 LeechPanel::~LeechPanel()
 {
+    StopScan();
     if (Subscribed) {
         if (PlaylistManager* playlists = PlaylistService()) {
             playlists->UpdatePlaylist.Unsubscribe(&UpdatePlaylistHandler);
@@ -128,6 +153,7 @@ void LeechPanel::Initialize()
 
 void LeechPanel::Close()
 {
+    StopScan();
     if (PlaylistManager* playlists = PlaylistService(); playlists != nullptr && Subscribed) {
         playlists->UpdatePlaylist.Unsubscribe(&UpdatePlaylistHandler);
         playlists->UpdatePlaylistItem.Unsubscribe(&UpdatePlaylistItemHandler);
@@ -145,45 +171,20 @@ bool LeechPanel::IsPlaylistAddress(const std::wstring& address)
            engine->GetPlaylistSerializers().IsPlaylistExtension(FoundStream::Split(address).extension);
 }
 
-std::vector<API::MetaMap> LeechPanel::ReadPlaylistAddress(const std::wstring& address, std::wstring* localCopy)
+void LeechPanel::StopScan()
 {
-    std::vector<API::MetaMap> records;
-    PlaylistManager* playlists = PlaylistService();
-    Services::Engine* engine = CoreImp::Get().GetEngine();
-    if (playlists == nullptr || engine == nullptr)
-        return records;
-    std::wstring extension;
-    const std::wstring local = playlists->GetLocalPlaylistFile(address, extension);
-    if (localCopy != nullptr)
-        *localCopy = local;
-    std::vector<API::MetaMap> read;
-    try {
-        Services::PlaylistHeader header;
-        engine->GetPlaylistSerializers().ReadPlaylistFile(local, read, header);
-    } catch (const Exception& error) {
-        Trace(L"the playlist file " + Helpers::LogQuoted(address) + L" cannot be read: " + error.GetMessage());
-        return records;
-    } catch (const std::exception& error) {
-        Trace(L"the playlist file " + Helpers::LogQuoted(address) + L" cannot be read: " +
-              wxString::FromUTF8(error.what()).ToStdWstring());
-        return records;
-    }
-    // Entries point from the list's address; only then is a relative one known to be a web location.
-    const Services::PlaylistEntryLocations locations(address, Services::PlaylistSerializerRegistry::ExtensionOf(local));
-    for (API::MetaMap& entry : read) {
-        // A numbered gap of a PLS file has nothing to play.
-        const auto found = entry.find(API::LOCATION);
-        if (found == entry.end() || found->second.empty())
-            continue;
-        found->second = locations.Resolve(found->second);
-        if (!found->second.empty())
-            records.push_back(std::move(entry));
-    }
-    if (Services::IsWebLocation(address))
-        Services::KeepWebLocations(records, address);
-    if (records.empty())
-        Trace(L"the playlist file " + Helpers::LogQuoted(address) + L" gave no entries.");
-    return records;
+    ++ScanNumber;
+    if (ScanStop != nullptr)
+        ScanStop->store(true);
+    ScanStop.reset();
+    if (Scanner != nullptr)
+        Scanner->Stop();
+    ScanStatus.reset();
+}
+
+bool LeechPanel::IsScanning() const
+{
+    return Scanner != nullptr && Scanner->IsBusy();
 }
 
 void LeechPanel::PlayFirstEntry()
@@ -214,10 +215,64 @@ bool LeechPanel::SetStreams(const wxString& pageAddress, const wxArrayString& st
     Streams = given;
     PageAddress = pageAddress;
     const std::wstring page = Wide(pageAddress);
+    // A newer page's streams: what an older scan would find is not wanted.
+    if (ScanStop != nullptr)
+        ScanStop->store(true);
+    const unsigned scan = ++ScanNumber;
+    std::vector<size_t> lists;
+    for (size_t index = 0; index < given.size(); ++index) {
+        if (IsPlaylistAddress(given[index]))
+            lists.push_back(index);
+    }
+    auto found = std::make_shared<std::vector<std::vector<API::MetaMap>>>(given.size());
+    PlaylistManager* playlists = PlaylistService();
+    if (lists.empty() || playlists == nullptr) {
+        FillFound(given, page, *found);
+        return true;
+    }
+
+    // The playlist files the page names are fetched on the scan's thread;
+    // the web playlist is rebuilt once they are in.
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    ScanStop = stop;
+    if (ScanStatus == nullptr)
+        ScanStatus = std::make_unique<Helpers::ScopedStatus>(L"Retrieving music streams...");
+    Scanner->Start([this, scan, stop, found, lists, given, page, read = playlists->GetWebListReader()] {
+        ViewWorker::Task task;
+        if (scan != ScanNumber)
+            return task;
+        task.work = [stop, found, lists, given, read] {
+            for (size_t index : lists) {
+                if (stop->load())
+                    return;
+                const std::wstring& address = given[index];
+                // A page names only web locations; anything else is no list of the page's.
+                if (!Services::IsWebLocation(address)) {
+                    Trace(L"the playlist file " + Helpers::LogQuoted(address) + L" is not on the web; it is passed over.");
+                    continue;
+                }
+                PlaylistManager::WebListEntries list = read(address, std::wstring(), stop.get());
+                (*found)[index] = WebEntries(address, list);
+            }
+        };
+        task.done = [this, scan, found, given, page] {
+            if (scan == ScanNumber)
+                FillFound(given, page, *found);
+        };
+        return task;
+    });
+    return true;
+}
+
+void LeechPanel::FillFound(const std::vector<std::wstring>& given, const std::wstring& page,
+                           std::vector<std::vector<API::MetaMap>>& lists)
+{
+    ScanStatus.reset();
     std::vector<API::MetaMap> records;
-    for (const std::wstring& address : given) {
+    for (size_t index = 0; index < given.size(); ++index) {
+        const std::wstring& address = given[index];
         if (IsPlaylistAddress(address)) {
-            for (API::MetaMap& entry : ReadPlaylistAddress(address, nullptr)) {
+            for (API::MetaMap& entry : lists[index]) {
                 entry[API::LOCATION] = FoundStream::RepairLocation(entry[API::LOCATION]);
                 if (entry[API::NAME].empty())
                     entry[API::NAME] = L"Untitled";
@@ -246,7 +301,6 @@ bool LeechPanel::SetStreams(const wxString& pageAddress, const wxArrayString& st
     }
     UpdateStatus();
     Rescan = false;
-    return true;
 }
 
 bool LeechPanel::PlayStream(const wxString& address)
@@ -254,12 +308,37 @@ bool LeechPanel::PlayStream(const wxString& address)
     PlaylistManager* playlists = PlaylistService();
     if (playlists == nullptr)
         return true;
-    std::wstring location = Wide(address);
-    if (IsPlaylistAddress(location)) {
-        std::wstring local;
-        std::vector<API::MetaMap> records = ReadPlaylistAddress(location, &local);
-        location = records.empty() ? local : records.front()[API::LOCATION];
+    const std::wstring location = Wide(address);
+    if (!IsPlaylistAddress(location)) {
+        PlayFound(location);
+        return true;
     }
+    if (!Services::IsWebLocation(location)) {
+        Trace(L"the playlist file " + Helpers::LogQuoted(location) + L" is not on the web; nothing is played.");
+        return true;
+    }
+    // Fetched on the list-import thread; its first entry plays once it is in.
+    wxWeakRef<LeechPanel> self(this);
+    playlists->ReadWebList(location, std::wstring(), [self, address = location](PlaylistManager::WebListEntries& list) {
+        if (!self || list.stopped)
+            return;
+        std::vector<API::MetaMap> entries = WebEntries(address, list);
+        if (!entries.empty()) {
+            self->PlayFound(entries.front()[API::LOCATION]);
+            return;
+        }
+        if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
+            status->ShowMessage(list.failure.empty() ? std::wstring(Services::PlaylistSerializerRegistry::NoValidEntryMessage)
+                                                     : list.failure);
+    });
+    return true;
+}
+
+void LeechPanel::PlayFound(std::wstring location)
+{
+    PlaylistManager* playlists = PlaylistService();
+    if (playlists == nullptr)
+        return;
     location = FoundStream::RepairLocation(location);
 
     int index = -1;
@@ -283,7 +362,6 @@ bool LeechPanel::PlayStream(const wxString& address)
     UpdateStatus();
     if (index >= 0)
         playlists->PlayEntry(WebPlaylistId, index, true);
-    return true;
 }
 
 wxString LeechPanel::GetStreamTitle(const wxString& address)

@@ -8,8 +8,14 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace Sonvia::Helpers {
+class ScopedStatus;
+}
 
 namespace Sonvia::UI::Controls {
 class LabelControl;
@@ -18,13 +24,16 @@ class LabelControl;
 namespace Sonvia::UI::Panels {
 
 class SongView;
+class ViewWorker;
 
 // The music streams found on the page the browser shows: each becomes a
 // song of the library and an entry of the web playlist (-3), which the panel
 // lists with check boxes, plays, and adds to the library or a playlist. The
 // navigation panel hands it the page's stream links and the one stream the
 // user clicked. GUI thread only; playlist files named on a page are fetched
-// while SetStreams or PlayStream runs.
+// and read on a thread of the panel's own (a newer page's scan stops an
+// older one), one the user clicked on the playlist manager's list-import
+// thread, and what they hold comes in afterwards.
 class LeechPanel : public BasePanel {
 public:
     static constexpr int WebPlaylistId = -3;
@@ -38,11 +47,15 @@ public:
     void Close() override;
 
     // Rebuilds the web playlist from the page's stream links unless they are
-    // the ones it was built from (and no rescan was asked); true when rebuilt.
+    // the ones it was built from (and no rescan was asked); true when rebuilt
+    // (once the playlist files the page names are in, when it names any).
     bool SetStreams(const wxString& pageAddress, const wxArrayString& streams);
     // Plays the stream through the web playlist (adding it when it is not
-    // there); a playlist file plays its first entry.
+    // there); a playlist file plays its first entry once it is in, and what
+    // kept it from coming in is told.
     bool PlayStream(const wxString& address);
+    // A page's playlist files are being fetched.
+    bool IsScanning() const;
     void UpdateStatus();
     void ResetStatus();
     void SetPageAddress(const wxString& address) { PageAddress = address; }
@@ -82,9 +95,14 @@ private:
         LeechPanel* mOwner;
     };
 
-    // The records of a playlist file's entries (none when it cannot be
-    // fetched or read).
-    std::vector<API::MetaMap> ReadPlaylistAddress(const std::wstring& address, std::wstring* localCopy);
+    // The web playlist rebuilt from a page's addresses; lists[i] holds the
+    // entries of the playlist file at given[i].
+    void FillFound(const std::vector<std::wstring>& given, const std::wstring& page,
+                   std::vector<std::vector<API::MetaMap>>& lists);
+    // The rest of PlayStream, for a stream's address.
+    void PlayFound(std::wstring location);
+    // Ends the page scan under way; what it found is dropped.
+    void StopScan();
     bool IsPlaylistAddress(const std::wstring& address);
     void PlayFirstEntry();
     void SetStatusText(const wxString& text);
@@ -99,6 +117,13 @@ private:
     Controls::LabelControl* StatusLabel = nullptr;
     PlaylistManager_UpdatePlaylistHandler UpdatePlaylistHandler;
     PlaylistManager_UpdatePlaylistItemHandler UpdatePlaylistItemHandler;
+    // The page scan: its thread, the stop flag of the scan under way, and
+    // the number of the newest one (an older one's end is dropped).
+    std::unique_ptr<ViewWorker> Scanner;
+    std::shared_ptr<std::atomic<bool>> ScanStop;
+    unsigned ScanNumber = 0;
+    // "Retrieving music streams..." while a scan runs.
+    std::unique_ptr<Helpers::ScopedStatus> ScanStatus;
 
     wxDECLARE_EVENT_TABLE();
 };

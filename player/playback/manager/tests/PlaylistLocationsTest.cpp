@@ -4,13 +4,18 @@
 // Remote files come from a server on 127.0.0.1.
 #include "PlaylistManagerTestSupport.h"
 
+#include "OnlineSettings.h"
 #include "helpers/Utf8Text.h"
+#include "manager/WebListFetch.h"
 #include "model/PlaylistViewColumn.h"
 
 #include "UrlFixtures.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +36,6 @@ HttpHandler ServeText(const std::string& text, const std::string& type = "text/p
 class PlaylistLocationsTest : public PlaylistManagerTest {
 protected:
     std::wstring Url(const std::string& path) { return Helpers::FromUtf8(server.url(path)); }
-    std::wstring Temp(const std::string& name) { return Helpers::FromUtf8(home.Path("Temp/" + name)); }
     std::vector<std::string> Stored(int playlistId)
     {
         return Query("SELECT SONG.NAME, PLAY_INDEX FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = SONG_ID "
@@ -49,7 +53,7 @@ protected:
     LocalHttpServer server;
 };
 
-TEST_F(PlaylistLocationsTest, ARemotePlaylistFileIsFetchedUnderANameOfItsExtension)
+TEST_F(PlaylistLocationsTest, ARemotePlaylistFileIsFetchedIntoACopyOfItsOwnNamedByItsExtension)
 {
     server.route("/list", ServeText("[playlist]\nFile1=/music/a.mp3\n"));
     server.route("/get.m3u", ServeText("/music/a.mp3\n"));
@@ -58,27 +62,53 @@ TEST_F(PlaylistLocationsTest, ARemotePlaylistFileIsFetchedUnderANameOfItsExtensi
     const struct {
         std::wstring location;
         std::wstring extension;
-        std::wstring result;
+        bool fetched;
         std::wstring extensionAfter;
-        std::vector<std::wstring> downloads;
+        size_t downloads;
     } cases[] = {
-        {Url("/list"), L"pls", Temp("playlist.pls"), L"pls", {Temp("playlist.pls")}},
-        {Url("/get.m3u?x=1"), L"", Temp("playlist.m3u"), L"m3u", {Temp("playlist.m3u")}},
-        {ftp, L"", ftp, L"m3u", {Temp("playlist.m3u")}},
-        {Url("/missing.xspf"), L"", Url("/missing.xspf"), L"xspf", {Temp("playlist.xspf")}},
-        {L"/music/local.m3u", L"", L"/music/local.m3u", L"m3u", {}},
+        {Url("/list"), L"pls", true, L"pls", 1},
+        {Url("/get.m3u?x=1"), L"", true, L"m3u", 1},
+        {ftp, L"", false, L"m3u", 1},
+        {Url("/missing.xspf"), L"", false, L"xspf", 1},
+        {L"/music/local.m3u", L"", false, L"m3u", 0},
         // An extension a web link names that is no plain extension fetches nothing.
-        {Url("/list"), L"/../../x", Url("/list"), L"/../../x", {}},
-        {Url("/list"), L"", Url("/list"), L"", {}},
+        {Url("/list"), L"/../../x", false, L"/../../x", 0},
+        {Url("/list"), L"", false, L"", 0},
     };
+    std::vector<std::wstring> copies;
     for (const auto& test : cases) {
+        SCOPED_TRACE(Helpers::ToUtf8(test.location));
         std::wstring extension = test.extension;
-        EXPECT_EQ(test.result, manager->GetLocalPlaylistFile(test.location, extension)) << Helpers::ToUtf8(test.location);
-        EXPECT_EQ(test.extensionAfter, extension) << Helpers::ToUtf8(test.location);
-        EXPECT_EQ(test.downloads, DownloadedTargets()) << Helpers::ToUtf8(test.location);
+        const std::wstring result = manager->GetLocalPlaylistFile(test.location, extension);
+        EXPECT_EQ(test.extensionAfter, extension);
+        EXPECT_EQ(test.downloads, DownloadedTargets().size());
+        if (!test.fetched) {
+            EXPECT_EQ(test.location, result);
+            continue;
+        }
+        const fs::path copy(Helpers::ToUtf8(result));
+        EXPECT_EQ(fs::path(home.Path("Temp")), copy.parent_path());
+        EXPECT_EQ(0u, copy.filename().string().rfind("playlist-", 0)) << copy;
+        EXPECT_EQ("." + Helpers::ToUtf8(test.extension.empty() ? test.extensionAfter : test.extension),
+                  copy.extension().string());
+        copies.push_back(result);
     }
-    EXPECT_FALSE(fs::exists(home.Path("Temp/playlist.xspf"))) << "a failed download leaves no file";
-    EXPECT_EQ("[playlist]\nFile1=/music/a.mp3\n", ReadTextFile(home.Path("Temp/playlist.pls")));
+    ASSERT_EQ(2u, copies.size());
+    EXPECT_EQ("[playlist]\nFile1=/music/a.mp3\n", ReadTextFile(Helpers::ToUtf8(copies[0])));
+    // Every fetch has a copy of its own.
+    std::wstring extension = L"pls";
+    const std::wstring again = manager->GetLocalPlaylistFile(Url("/list"), extension);
+    EXPECT_NE(copies[0], again);
+    EXPECT_EQ("[playlist]\nFile1=/music/a.mp3\n", ReadTextFile(Helpers::ToUtf8(again)));
+    copies.push_back(again);
+    // Failed fetches left nothing behind: the copies are all there is.
+    size_t files = 0;
+    for (const auto& file : fs::directory_iterator(home.Path("Temp"))) {
+        ++files;
+        EXPECT_NE(copies.end(), std::find(copies.begin(), copies.end(), Helpers::FromUtf8(file.path().string())))
+            << file.path();
+    }
+    EXPECT_EQ(copies.size(), files);
 }
 
 TEST_F(PlaylistLocationsTest, PlayFilePlaysAFileOrTheFirstEntryOfAListThatPlaysDirectly)
@@ -94,15 +124,17 @@ TEST_F(PlaylistLocationsTest, PlayFilePlaysAFileOrTheFirstEntryOfAListThatPlaysD
     const size_t libraryEntries = manager->GetPlaylist(-2)->GetEntries().size();
 
     manager->PlayFile(Url("/get.m3u?x=1"), nullptr, nullptr);
-    EXPECT_EQ((std::vector<std::wstring>{Temp("playlist.m3u")}), DownloadedTargets());
     ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Url("/first.wav"); }));
+    EXPECT_EQ(1u, DownloadedTargets().size());
     EXPECT_EQ(25000, engine->GetTotalTime());
     engine->Stop();
 
     manager->PlayFile(Url("/local.m3u"), nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !playlistHost.messages.empty(); }));
     EXPECT_FALSE(engine->IsPlaying());
     EXPECT_EQ((std::vector<std::wstring>{L"Could not find a valid entry in the playlist."}), playlistHost.messages);
     DownloadedTargets();
+    EXPECT_TRUE(fs::is_empty(home.Path("Temp"))) << "each copy went once it was read";
 
     // A list of this machine plays from its first entry that plays, not the first file it names.
     WriteTextFile(home.Path("files/text.wav"), "not audio\n");
@@ -260,8 +292,164 @@ TEST_F(PlaylistLocationsTest, ImportingAPlaylistFileMakesAPlaylistOfItsEntries)
     EXPECT_EQ(-1, ImportList(Url("/missing.xspf")));
     EXPECT_EQ(lists, Query("SELECT ID FROM PLAYLIST").size());
     EXPECT_EQ((std::vector<std::wstring>{L"The playlist \"" + Url("/missing.xspf") +
-                                         L"\" could not be read: the file cannot be opened."}),
+                                         L"\" could not be fetched: the server answered with an error (HTTP 404)."}),
               playlistHost.messages);
+}
+
+// A fetch only a close ends: no time limit on transfers while it lives.
+class NoTransferTimeLimit {
+public:
+    NoTransferTimeLimit()
+    {
+        Net::OnlineSettings::SetLookup([](const std::wstring& key) {
+            return key == Net::OnlineSettings::TotalTimeout ? std::wstring(L"0") : std::wstring();
+        });
+    }
+    ~NoTransferTimeLimit() { Net::OnlineSettings::SetLookup(nullptr); }
+};
+
+TEST_F(PlaylistLocationsTest, AListThatCannotBeFetchedIsToldWithItsAddressAndLeavesNoFile)
+{
+    // Accepts, reads the request and never answers.
+    server.route("/silent.m3u", [](const HttpRequest&, HttpReply& reply) { reply.waitForClose(std::chrono::minutes(10)); });
+    server.route("/big.m3u", ServeText(std::string(Services::WebListFetch::MaxBytes + 1, '#')));
+    // No length announced: the limit ends it part-way.
+    server.route("/endless.m3u", [](const HttpRequest&, HttpReply& reply) {
+        if (!reply.send("HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\nConnection: close\r\n\r\n"))
+            return;
+        const std::string lines(1 << 16, '#');
+        for (size_t sent = 0; sent <= 2 * Services::WebListFetch::MaxBytes && reply.send(lines); sent += lines.size()) {
+        }
+    });
+    server.route("/page.xspf", ServeText("<html><body>Not here</body></html>", "text/html"));
+    server.route("/empty.m3u", ServeText("#EXTM3U\n"));
+    StartAll();
+    const std::wstring closed = L"127.0.0.1:" + std::to_wstring(closedPort());
+    const std::wstring fetched = L"\" could not be fetched: ";
+    const std::wstring read = L"\" could not be read: ";
+    const struct {
+        std::wstring address;
+        // The box, after the address as shown.
+        std::wstring told;
+        std::wstring shown;
+    } cases[] = {
+        {L"http://bob:secret@" + closed + L"/list.m3u", fetched + L"the server could not be reached.",
+         L"http://" + closed + L"/list.m3u"},
+        {Url("/big.m3u"), fetched + L"it is larger than 8 MB, which no playlist file is.", Url("/big.m3u")},
+        {Url("/endless.m3u"), fetched + L"it is larger than 8 MB, which no playlist file is.", Url("/endless.m3u")},
+        {Url("/missing.m3u"), fetched + L"the server answered with an error (HTTP 404).", Url("/missing.m3u")},
+        {Url("/empty.m3u"), read + L"it holds no entries.", Url("/empty.m3u")},
+        {Url("/page.xspf"), read, Url("/page.xspf")},
+    };
+    const size_t lists = Query("SELECT ID FROM PLAYLIST").size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Helpers::ToUtf8(c.address));
+        // As a new playlist (an opened file, a "pladd" link) and played directly.
+        playlistHost.messages.clear();
+        EXPECT_EQ(-1, ImportList(c.address));
+        manager->PlayFile(c.address, nullptr, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return playlistHost.messages.size() == 2; }));
+        for (const std::wstring& message : playlistHost.messages)
+            EXPECT_EQ(0u, message.find(L"The playlist \"" + c.shown + c.told)) << Helpers::ToUtf8(message);
+        EXPECT_TRUE(fs::is_empty(home.Path("Temp"))) << "no copy is left";
+    }
+    EXPECT_EQ(lists, Query("SELECT ID FROM PLAYLIST").size());
+    EXPECT_FALSE(engine->IsPlaying());
+
+    // A server that never answers keeps nothing waiting: a song opened
+    // meanwhile plays, and a close ends the fetch at once, telling nothing.
+    const NoTransferTimeLimit noLimit;
+    const std::wstring song = Wav("meanwhile.wav", 30.0);
+    playlistHost.messages.clear();
+    const size_t requests = server.requests().size();
+    EXPECT_TRUE(manager->OpenLocation(Url("/silent.m3u")));
+    manager->PlayFile(Url("/silent.m3u"), nullptr, nullptr);
+    ASSERT_TRUE(server.waitForRequests(requests + 1, std::chrono::seconds(30)));
+    EXPECT_TRUE(manager->OpenLocation(song));
+    EXPECT_EQ(song, engine->GetSourceName(0));
+    EXPECT_TRUE(engine->IsPlaying());
+    manager->Close();
+    EXPECT_TRUE(playlistHost.messages.empty());
+    EXPECT_TRUE(fs::is_empty(home.Path("Temp")));
+    EXPECT_EQ(lists, Query("SELECT ID FROM PLAYLIST").size());
+}
+
+TEST_F(PlaylistLocationsTest, AnEntryThatIsAListFromTheWebPlaysItsFirstStreamOnceTheListIsIn)
+{
+    const std::string song = WriteWav("first.wav", 2, 25.0);
+    const std::string bytes = ReadTextFile(song);
+    server.route("/first.wav", serveBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()), "audio/wav"));
+    server.route("/radio.pls", ServeText("[playlist]\nFile1=first.wav\n"));
+    server.route("/silent.m3u", [](const HttpRequest&, HttpReply& reply) { reply.waitForClose(std::chrono::minutes(10)); });
+    AddSong(Url("/radio.pls"), {{API::NAME, L"Radio"}});
+    AddSong(Url("/missing.pls"), {{API::NAME, L"Missing"}});
+    AddSong(Url("/silent.m3u"), {{API::NAME, L"Silent"}});
+    const std::wstring local = Wav("local.wav", 30.0);
+    AddSong(local, {{API::NAME, L"Local"}});
+    StartAll();
+    const auto position = [&](const std::wstring& name) {
+        const std::vector<std::wstring> names = Names(-2);
+        return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+
+    // Nothing waits for the list; its stream plays once it is in.
+    manager->PlayEntry(-2, position(L"Radio"), false);
+    ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Url("/first.wav"); }));
+    EXPECT_TRUE(playlistHost.messages.empty());
+
+    // One that cannot be had fails as a stream does: told, and passed over from now on.
+    manager->PlayEntry(-2, position(L"Missing"), false);
+    ASSERT_TRUE(PumpUntil([&] { return !playlistHost.messages.empty(); }));
+    EXPECT_EQ((std::vector<std::wstring>{L"The playlist \"" + Url("/missing.pls") +
+                                         L"\" could not be fetched: the server answered with an error (HTTP 404)."}),
+              playlistHost.messages);
+    EXPECT_FALSE(manager->GetItemAt(-2, position(L"Missing"))->IsAvailable());
+
+    // One on a server that never answers: a song asked for meanwhile plays,
+    // and a close ends the fetch without a word.
+    const NoTransferTimeLimit noLimit;
+    playlistHost.messages.clear();
+    const size_t requests = server.requests().size();
+    manager->PlayEntry(-2, position(L"Silent"), false);
+    ASSERT_TRUE(server.waitForRequests(requests + 1, std::chrono::seconds(30)));
+    EXPECT_FALSE(engine->IsPlaying()) << "the song before ended";
+    manager->PlayEntry(-2, position(L"Local"), false);
+    EXPECT_EQ(local, engine->GetSourceName(0));
+    manager->Close();
+    EXPECT_EQ(local, engine->GetSourceName(0));
+    EXPECT_TRUE(playlistHost.messages.empty());
+    EXPECT_TRUE(fs::is_empty(home.Path("Temp")));
+}
+
+TEST_F(PlaylistLocationsTest, AListFromTheWebThatComesInAfterALaterOpenDoesNotPlayOverIt)
+{
+    std::mutex lock;
+    bool answer = false;
+    server.route("/late.m3u", [&](const HttpRequest&, HttpReply& reply) {
+        reply.waitUntil([&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return answer;
+        }, std::chrono::seconds(60));
+        reply.sendResponse(200, "#EXTINF:-1,Late\nhttp://radio.example/late\n", "audio/x-mpegurl");
+    });
+    const std::wstring song = Wav("first.wav", 30.0);
+    StartAll();
+    const int active = manager->GetActivePlaylistId();
+
+    EXPECT_TRUE(manager->OpenLocation(Url("/late.m3u")));
+    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(30)));
+    EXPECT_TRUE(manager->OpenLocation(song));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answer = true;
+    }
+    ASSERT_TRUE(WaitForListImports());
+    // The list is there, the song opened after it plays on.
+    EXPECT_EQ((std::vector<std::string>{"Late|0"}),
+              Stored(std::stoi(Query("SELECT MAX(ID) FROM PLAYLIST").front())));
+    EXPECT_EQ(active, manager->GetActivePlaylistId());
+    EXPECT_EQ(song, engine->GetSourceName(0));
+    EXPECT_TRUE(playlistHost.messages.empty());
 }
 
 TEST_F(PlaylistLocationsTest, AListFromTheWebNamesOnlyWebLocations)

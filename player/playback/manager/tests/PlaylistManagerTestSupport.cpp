@@ -103,11 +103,16 @@ std::wstring TestPlaylistHost::DownloadPackage(const std::wstring&, const std::w
     return std::wstring();
 }
 
-bool TestPlaylistHost::DownloadFile(const std::wstring& url, const std::wstring& path)
+bool TestPlaylistHost::DownloadFile(const std::wstring& url, const std::wstring& path, std::size_t maxBytes,
+                                    const std::atomic<bool>* stop)
 {
-    downloads.emplace_back(url, path);
+    {
+        std::lock_guard<std::mutex> guard(downloadsLock);
+        downloads.emplace_back(url, path);
+    }
     Net::WebClient client(false);
-    return client.DownloadFile(url, path);
+    client.SetAbortFlag(stop);
+    return client.DownloadFile(url, path, maxBytes);
 }
 
 bool TestPlaylistHost::QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,8 +58,9 @@ public:
     API::IEvent* GetImportDoneEvent() override { return &ImportDone; }
     API::IEvent* GetImportProgressEvent() override { return &ImportProgress; }
 
-    // Through the program's throwing web client.
-    bool DownloadFile(const std::wstring& url, const std::wstring& path) override;
+    // Through the program's throwing web client; on the list-import thread too.
+    bool DownloadFile(const std::wstring& url, const std::wstring& path, std::size_t maxBytes,
+                      const std::atomic<bool>* stop) override;
     bool QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate) override;
     // Nothing to download: "".
     std::wstring DownloadPackage(const std::wstring& url, const std::wstring& referrer) override;
@@ -86,6 +88,7 @@ public:
     std::vector<std::pair<std::wstring, std::wstring>> uploads;
     // (address, target path) of every download asked for.
     std::vector<std::pair<std::wstring, std::wstring>> downloads;
+    std::mutex downloadsLock;
 
     SnEvent SkinRemoved;
     SnEvent ImportDone;

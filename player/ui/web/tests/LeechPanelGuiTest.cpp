@@ -10,6 +10,7 @@
 #include "support/LocalHttpServer.h"
 #include "TestMedia.h"
 
+#include "OnlineSettings.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "manager/PlaylistManager.h"
@@ -17,6 +18,8 @@
 #include "model/PlaylistViewColumn.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -74,6 +77,10 @@ protected:
                                    "found.mp3\n/home/user/private.mp3\nrelative.mp3\n",
                                "audio/x-mpegurl");
         });
+        // Accepts, reads the request and never answers.
+        server->route("/silent.m3u", [](const HttpRequest&, HttpReply& reply) {
+            reply.waitForClose(std::chrono::minutes(10));
+        });
         server->route("/broken.pls", [](const HttpRequest&, HttpReply& reply) {
             reply.sendResponse(200, "<html>not a playlist</html>", "text/html");
         });
@@ -116,6 +123,8 @@ protected:
         return values;
     }
     static wxString Url(const std::string& path) { return wxString::FromUTF8(server->url(path)); }
+    // The playlist files a page names are in.
+    bool Scanned() { return RunUntil([this] { return !panel->IsScanning(); }, 20000); }
 
     static LocalHttpServer* server;
     LeechPanel* panel = nullptr;
@@ -188,6 +197,7 @@ TEST_F(LeechPanelTest, TitlesAreDecodedWhileLocationsKeepTheirEscapes)
 TEST_F(LeechPanelTest, PlaylistFilesOnThePageContributeEveryEntryButPlayOnlyTheFirst)
 {
     panel->SetStreams(Page, List({server->url("/list.pls").c_str(), server->url("/list.m3u").c_str()}));
+    ASSERT_TRUE(Scanned());
     EXPECT_EQ((std::vector<std::wstring>{L"First", L"Untitled", L"Untitled", L"Named"}), Column(SONG_NAME));
     EXPECT_EQ(Url("/found.mp3").ToStdWstring(), Column(SONG_LOCATION)[0]);
     EXPECT_EQ(Page.ToStdWstring(), Column(SONG_REFERRER)[3]);
@@ -195,6 +205,7 @@ TEST_F(LeechPanelTest, PlaylistFilesOnThePageContributeEveryEntryButPlayOnlyTheF
     Playlists().ClearPlaylistEntries(-3);
     panel->SetPageAddress(Page);
     EXPECT_TRUE(panel->PlayStream(Url("/list.pls")));
+    ASSERT_TRUE(RunUntil([] { return Web().GetItemCount() > 0; }, 20000));
     EXPECT_EQ((std::vector<std::wstring>{Url("/found.mp3").ToStdWstring()}), Column(SONG_LOCATION));
     EXPECT_EQ(-3, Playlists().GetActivePlaylistId());
     EXPECT_EQ(0, Playlists().GetCurrentIndex());
@@ -212,13 +223,42 @@ TEST_F(LeechPanelTest, AListOnAPageKeepsOnlyItsWebLocations)
 {
     const std::vector<std::wstring> web{Url("/found.mp3").ToStdWstring()};
     panel->SetStreams(Page, List({server->url("/mixed.m3u").c_str()}));
+    ASSERT_TRUE(Scanned());
     EXPECT_EQ((std::vector<std::wstring>{web[0], Url("/relative.mp3").ToStdWstring()}), Column(SONG_LOCATION));
 
     Playlists().ClearPlaylistEntries(-3);
     panel->SetPageAddress(Page);
     EXPECT_TRUE(panel->PlayStream(Url("/mixed.m3u")));
+    ASSERT_TRUE(RunUntil([] { return Web().GetItemCount() > 0; }, 20000));
     EXPECT_EQ(web, Column(SONG_LOCATION));
     EXPECT_TRUE(RunUntil([] { return Playlists().IsPlaying(); }, 20000)) << "the served MP3 plays";
+}
+
+// A list on a server that never answers is fetched aside: the panel goes
+// on, a newer page's streams end the scan and are shown, and a close ends
+// the scan under way (without a time limit nothing else would).
+TEST_F(LeechPanelTest, AListOnASilentServerKeepsNothingWaitingAndANewerPageOrACloseEndsItsScan)
+{
+    Net::OnlineSettings::SetLookup([](const std::wstring& key) {
+        return key == Net::OnlineSettings::TotalTimeout ? std::wstring(L"0") : std::wstring();
+    });
+    const size_t before = server->requests().size();
+    EXPECT_TRUE(panel->SetStreams(Page, List({server->url("/silent.m3u").c_str()})));
+    ASSERT_TRUE(server->waitForRequests(before + 1, std::chrono::seconds(30)));
+    EXPECT_TRUE(panel->IsScanning());
+    EXPECT_EQ(0, Web().GetItemCount());
+
+    EXPECT_TRUE(panel->SetStreams("http://127.0.0.1:9/other.html", List({"http://127.0.0.1:9/newer.mp3"})));
+    EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:9/newer.mp3"}), Column(SONG_LOCATION));
+    ASSERT_TRUE(Scanned()) << "the older scan ended";
+    EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:9/newer.mp3"}), Column(SONG_LOCATION));
+
+    // Left under way: the close of TearDown ends it.
+    EXPECT_TRUE(panel->SetStreams(Page, List({server->url("/silent.m3u").c_str()})));
+    ASSERT_TRUE(server->waitForRequests(before + 2, std::chrono::seconds(30)));
+    panel->Close();
+    EXPECT_FALSE(panel->IsScanning());
+    Net::OnlineSettings::SetLookup(nullptr);
 }
 
 TEST_F(LeechPanelTest, OnlyUnreadablePlaylistsEmptyTheListAndKeepPlayFirstForTheNextEntries)
@@ -226,6 +266,7 @@ TEST_F(LeechPanelTest, OnlyUnreadablePlaylistsEmptyTheListAndKeepPlayFirstForThe
     panel->SetStreams(Page, List({"http://127.0.0.1:9/x.mp3"}));
     panel->SetPlayFirstFound(true);
     EXPECT_TRUE(panel->SetStreams(Page, List({server->url("/broken.pls").c_str(), server->url("/missing.m3u").c_str()})));
+    ASSERT_TRUE(Scanned());
     EXPECT_EQ(0, Web().GetItemCount());
     EXPECT_EQ("SONVIA Found No Music Streams on this Page", panel->GetStatusText());
     EXPECT_TRUE(panel->IsPlayFirstFound());
