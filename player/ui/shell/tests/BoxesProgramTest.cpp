@@ -501,6 +501,8 @@ TEST(BoxesProgram, ASigtermWhileAPopupMenuOrADragIsUpEndsItAndTheProgramWithStat
         EXPECT_TRUE(outcome.exited) << outcome.Describe();
         EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
         EXPECT_FALSE(outcome.HasNoteStartingWith("timeout")) << outcome.Describe();
+        // The exit's work was done: the services were closed, the log last.
+        EXPECT_NE(std::string::npos, outcome.log.find("Closing log file")) << outcome.Describe();
         EXPECT_EQ(std::vector<std::string>{"ok"}, Rows(home.UserData() / "SONVIA.db", "PRAGMA integrity_check"));
         EXPECT_EQ(before, Songs(home));
     }
