@@ -354,6 +354,7 @@ TEST(BoxesProgram, ListsHandedOverTogetherOpenInTheirOrderEachAfterTheBoxOfTheOn
 // ---- a close while a popup menu or a drag is up ------------------------------------------
 
 constexpr int LibraryTaskId = 1;
+constexpr int TitleColumn = 19;
 
 Sonvia::UI::Panels::SongView* LibrarySongs()
 {
@@ -377,7 +378,7 @@ wxPoint FirstRowPoint()
     Sonvia::UI::Controls::ListViewControl* list = songs->GetList();
     wxRect row;
     list->GetItemRect(0, row);
-    const int title = songs->ColumnOf(19);
+    const int title = songs->ColumnOf(TitleColumn);
     int x = row.x;
     for (int column = 0; column < title; ++column)
         x += list->GetColumnWidth(column);
@@ -421,7 +422,7 @@ struct LoopCase {
     std::string name;
     // Steps that open the menu or start the drag, once the library lists the song.
     std::function<void(ProgramScript& script)> open;
-    // It is up (a menu: its window mapped).
+    // It is up (a menu: its window mapped); the check may act to get there.
     ProgramScript::Check up;
 };
 
@@ -464,20 +465,22 @@ TEST(BoxesProgram, ASigtermWhileAPopupMenuOrADragIsUpEndsItAndTheProgramWithStat
                  pointer.MouseMove(point.x, point.y);
                  pointer.MouseDown();
              });
-             // Along the row (the list counts moves over a row only), one a
-             // step so that none is merged with another.
-             for (int step = 1; step <= 8; ++step) {
-                 // Not from inside the script's own step: the drag's loop,
-                 // which the move may start at once, would hold the script.
-                 script.Then("move " + std::to_string(step), [step](SonviaApp& app) {
-                     app.CallAfter([step] {
-                         const wxPoint point = FirstRowPoint();
-                         wxUIActionSimulator().MouseMove(point.x + 5 * step, point.y);
-                     });
-                 });
-             }
          },
-         [](SonviaApp&) { return Sonvia::UI::OpenDialogs::Count() == 1; }},
+         // Moves along the row (the list counts moves over a row only) until
+         // the drag runs, one a turn so that none is merged with another.
+         // Not from inside the script's own step: the drag's loop, which a
+         // move may start at once, would hold the script.
+         [](SonviaApp& app) {
+             if (Sonvia::UI::OpenDialogs::Count() == 1)
+                 return true;
+             static int moves = 0;
+             const int step = ++moves % 16 + 1;
+             app.CallAfter([step] {
+                 const wxPoint point = FirstRowPoint();
+                 wxUIActionSimulator().MouseMove(point.x + 5 * step, point.y);
+             });
+             return false;
+         }},
     };
     for (const LoopCase& c : cases) {
         SCOPED_TRACE(c.name);
