@@ -25,6 +25,9 @@ struct LibraryServices
     std::function<std::wstring(const std::wstring&)> unescapeLocation;
     // How long an operation waits for the other connection's lock.
     int busyTimeoutMs = 60000;
+    // How long opening the file waits for a lock: another program that holds
+    // the library is told after this, not after the normal wait.
+    int openingBusyTimeoutMs = 5000;
     // Whether opening checks every page of an existing file for damage (the
     // import worker's connection leaves that to the program's own).
     bool checkForDamage = true;
@@ -207,6 +210,7 @@ private:
     void CreateSchemaStatements();
     void PrepareRecord(API::MetaMap& record, bool referrerDefaultsToZero, const std::wstring& location);
     int ReadVersion(int& major, int& minor);
+    void OpenFile(bool exists);
     // True when the file was replaced by a new library.
     bool OpenExisting();
     void CheckForDamage();

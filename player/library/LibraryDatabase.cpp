@@ -6,6 +6,7 @@
 #include "LibrarySchema.h"
 #include "LibraryText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sqlite3.h>
@@ -39,6 +40,12 @@ bool IsUnreadable(int code)
     }
 }
 
+// Another connection holds the lock opening needs.
+bool IsBusy(int code)
+{
+    return code != CppSQLite3Exception::WrapperError && (code & 0xff) == SQLITE_BUSY;
+}
+
 // Results that mean the file is damaged, wherever opening it meets them.
 bool IsDamaged(int code)
 {
@@ -67,20 +74,31 @@ void Library::Initialize()
     const std::string path = ToUtf8(m_databasePath);
     std::error_code error;
     const bool exists = fs::exists(path, error);
-    m_db.setBusyTimeout(m_services.busyTimeoutMs);
+    m_db.setBusyTimeout(std::min(m_services.openingBusyTimeoutMs, m_services.busyTimeoutMs));
     m_db.open(path.c_str());
+    try
+    {
+        OpenFile(exists);
+    }
+    catch (const CppSQLite3Exception& failure)
+    {
+        m_db.setBusyTimeout(m_services.busyTimeoutMs);
+        if (!IsBusy(failure.errorCode()))
+            throw;
+        throw Exception(L"The media library " + m_databasePath +
+                        L" is held by another program, which keeps it locked. Close that program and start SONVIA "
+                        L"again.");
+    }
+    m_db.setBusyTimeout(m_services.busyTimeoutMs);
+}
 
+// Any SQLite failure leaves as such: Initialize tells a lock apart.
+void Library::OpenFile(bool exists)
+{
     bool fresh = !exists;
     if (!exists)
     {
-        try
-        {
-            CreateSchema();
-        }
-        catch (const CppSQLite3Exception& failure)
-        {
-            throw Exception(failure.GetMessage());
-        }
+        CreateSchema();
     }
     else
     {
@@ -105,16 +123,9 @@ void Library::Initialize()
     {
         // Damage that only the last reads of an old file ran into.
         if (fresh || !IsDamaged(failure.errorCode()))
-            throw Exception(failure.GetMessage());
+            throw;
         SetAside(failure.GetMessage());
-        try
-        {
-            FinishOpening();
-        }
-        catch (const CppSQLite3Exception& again)
-        {
-            throw Exception(again.GetMessage());
-        }
+        FinishOpening();
     }
 }
 
@@ -252,14 +263,7 @@ void Library::SetAside(const std::wstring& reason)
     LogError(L"The media library " + m_databasePath + L" cannot be read (" + reason + L"). It was kept as " +
              FromUtf8(aside.c_str()) + L" and a new library was created.");
     m_db.open(path.c_str());
-    try
-    {
-        CreateSchema();
-    }
-    catch (const CppSQLite3Exception& failure)
-    {
-        throw Exception(failure.GetMessage());
-    }
+    CreateSchema();
     if (m_services.tellUser)
         m_services.tellUser(L"The media library " + m_databasePath +
                             L" could not be read.\nSONVIA started a new, empty library in its place; the old file "

@@ -651,6 +651,9 @@ LibraryServices ImportManager::WorkerLibraryServices()
         services.unescapeLocation = [](const std::wstring& text) { return PathManager::UnescapeLocation(text); };
     // The program's own connection checked the file when it started.
     services.checkForDamage = false;
+    // What holds the lock is the program's own connection, whose writes are
+    // waited for as long as any other statement waits.
+    services.openingBusyTimeoutMs = services.busyTimeoutMs;
     return services;
 }
 

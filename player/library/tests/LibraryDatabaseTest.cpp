@@ -307,23 +307,32 @@ TEST_F(LibraryDatabaseTest, AFailedBackupCopyStopsTheUpgradeBeforeAnyChange)
     EXPECT_FALSE(Exists(databasePath + ".backup.partial"));
 }
 
-TEST_F(LibraryDatabaseTest, ALockedFileIsAnErrorForTheCallerAndLeftAlone)
+TEST_F(LibraryDatabaseTest, AFileAnotherProgramHoldsLockedIsAnErrorNamingItAndLeftAlone)
 {
     MakeLibraryBytes();
-    Raw().execDML("BEGIN EXCLUSIVE;");
-    LibraryServices services = Services();
-    services.busyTimeoutMs = 50;
-    Library library(Sonvia::Services::LibraryText::FromUtf8(databasePath), services);
-    try
+    // Reading and writing held back, and writing only.
+    for (const char* lock : {"BEGIN EXCLUSIVE;", "BEGIN IMMEDIATE;"})
     {
-        library.Initialize();
-        FAIL() << "a locked file was opened";
+        SCOPED_TRACE(lock);
+        Raw().execDML(lock);
+        LibraryServices services = Services();
+        // The wait at opening is its own, shorter than every later statement's.
+        services.busyTimeoutMs = 600000;
+        services.openingBusyTimeoutMs = 50;
+        Library library(Sonvia::Services::LibraryText::FromUtf8(databasePath), services);
+        try
+        {
+            library.Initialize();
+            ADD_FAILURE() << "a locked file was opened";
+        }
+        catch (const Sonvia::Exception& error)
+        {
+            EXPECT_NE(std::wstring::npos, error.GetMessage().find(Sonvia::Services::LibraryText::FromUtf8(databasePath)))
+                << error.GetMessage();
+            EXPECT_NE(std::wstring::npos, error.GetMessage().find(L"held by another program")) << error.GetMessage();
+        }
+        Raw().execDML("ROLLBACK;");
     }
-    catch (const CppSQLite3Exception& error)
-    {
-        EXPECT_EQ(5, error.errorCode());
-    }
-    Raw().execDML("ROLLBACK;");
     EXPECT_FALSE(Exists(databasePath + ".bad"));
     EXPECT_EQ("kept", Text("SELECT NAME FROM SONG"));
     EXPECT_TRUE(logged.empty());

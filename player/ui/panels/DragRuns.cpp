@@ -18,9 +18,12 @@ wxDragResult RunDrag(wxWindow* source, wxDataObject& data)
 {
     if (Handler())
         return Handler()(source, data);
+    // A program that is closing starts no drag.
+    if (OpenDialogs::IsClosing())
+        return wxDragCancel;
     wxDropSource drag(data, source);
-    // The drag runs a loop of its own; a close waits for its end.
-    OpenDialogs::Scope open(nullptr, OpenDialogs::Kind::Loop);
+    // The drag runs a loop of its own, which a close ends as a cancelled drop.
+    OpenDialogs::Scope open(drag);
     return drag.DoDragDrop(wxDrag_AllowMove);
 }
 

@@ -21,11 +21,8 @@ void PopUpMenu(wxWindow* window, wxMenu& menu)
 {
     if (Handler())
         Handler()(window, menu);
-    else if (window != nullptr) {
-        // The window must outlive the menu's own loop: a close waits for it.
-        OpenDialogs::Scope open(nullptr, OpenDialogs::Kind::Loop);
-        window->PopupMenu(&menu);
-    }
+    else if (window != nullptr)
+        OpenDialogs::PopUpMenu(*window, menu);
 }
 
 void SetPopUpHandler(std::function<void(wxWindow*, wxMenu&)> handler)

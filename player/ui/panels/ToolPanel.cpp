@@ -279,9 +279,7 @@ void ToolPanel::AddFields(wxMenu* menu, API::ISearcheable* search, int taskId)
 void ToolPanel::OnLeftDown(wxMouseEvent& event)
 {
     if (event.GetId() == SearchLeftId && FieldMenu.GetMenuItemCount() > 0) {
-        // The menu's own loop; a close waits for its end.
-        OpenDialogs::Scope open(nullptr, OpenDialogs::Kind::Loop);
-        SearchLeft->PopupMenu(&FieldMenu, 5, SearchLeft->GetSize().GetHeight());
+        OpenDialogs::PopUpMenu(*SearchLeft, FieldMenu, 5, SearchLeft->GetSize().GetHeight());
         return;
     }
     event.Skip();

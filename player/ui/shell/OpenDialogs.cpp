@@ -5,6 +5,11 @@
 #include "WindowHelpers.h"
 
 #include <wx/dialog.h>
+#include <wx/dnd.h>
+#include <wx/menu.h>
+#include <wx/window.h>
+
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <vector>
@@ -13,9 +18,11 @@ namespace Sonvia::UI {
 namespace {
 
 struct Open {
-    wxDialog* dialog;
     OpenDialogs::Kind kind;
     const void* guard;
+    wxDialog* dialog = nullptr;
+    wxMenu* menu = nullptr;
+    wxDropSource* drag = nullptr;
 };
 
 std::vector<Open>& Dialogs()
@@ -28,9 +35,25 @@ bool gClosing = false;
 
 }  // namespace
 
-OpenDialogs::Scope::Scope(wxDialog* dialog, Kind kind) : mDialog(dialog)
+OpenDialogs::Scope::Scope(wxDialog* dialog, Kind kind)
 {
-    Dialogs().push_back({dialog, kind, this});
+    Open open{kind, this};
+    open.dialog = dialog;
+    Dialogs().push_back(open);
+}
+
+OpenDialogs::Scope::Scope(wxMenu& menu)
+{
+    Open open{Kind::Menu, this};
+    open.menu = &menu;
+    Dialogs().push_back(open);
+}
+
+OpenDialogs::Scope::Scope(wxDropSource& drag)
+{
+    Open open{Kind::Drag, this};
+    open.drag = &drag;
+    Dialogs().push_back(open);
 }
 
 OpenDialogs::Scope::~Scope()
@@ -54,13 +77,38 @@ int OpenDialogs::ShowModal(wxDialog& dialog, Kind kind)
     return ShowModal(dialog, [&dialog] { return dialog.ShowModal(); }, kind);
 }
 
+void OpenDialogs::PopUpMenu(wxWindow& window, wxMenu& menu, int x, int y)
+{
+    if (gClosing)
+        return;
+    Scope open(menu);
+    window.PopupMenu(&menu, x, y);
+}
+
 void OpenDialogs::CancelAll()
 {
-    // Innermost first: an outer modal loop ends only after the inner ones.
+    // Innermost first: an outer loop ends only after the inner ones.
     const std::vector<Open> dialogs = Dialogs();
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
-        if (it->dialog != nullptr && it->dialog->IsModal())
-            it->dialog->EndModal(wxID_CANCEL);
+        switch (it->kind) {
+        case Kind::Box:
+        case Kind::Dialog:
+            if (it->dialog != nullptr && it->dialog->IsModal())
+                it->dialog->EndModal(wxID_CANCEL);
+            break;
+        case Kind::Menu:
+            // What Escape does: the menu hides and the toolkit's popup
+            // returns with nothing chosen.
+            if (it->menu->m_popupShown && it->menu->m_menu != nullptr)
+                gtk_menu_shell_cancel(GTK_MENU_SHELL(it->menu->m_menu));
+            break;
+        case Kind::Drag:
+            // The drop never happens; the toolkit's drag ends as cancelled
+            // and gives the pointer back.
+            if (it->drag->m_waiting && it->drag->m_dragContext != nullptr)
+                gtk_drag_cancel(it->drag->m_dragContext);
+            break;
+        }
     }
 }
 

@@ -38,6 +38,9 @@
 namespace Sonvia {
 namespace {
 
+// The toolkit started and the application's own start-up ran.
+bool gInitialized = false;
+
 SonviaApp::StartedHook& Hook()
 {
     static SonviaApp::StartedHook hook;
@@ -72,8 +75,19 @@ void LogAssertFailure(const wxString& file, int line, const wxString& function, 
 
 int SonviaApp::Main(int argc, char** argv)
 {
+    // The toolkit's messages go to standard error, never into a modal box:
+    // without a display such a box fails and the message is lost.
+    delete wxLog::SetActiveTarget(new wxLogStderr());
+    gInitialized = false;
     wxApp::SetInstance(new SonviaApp());
-    return wxEntry(argc, argv);
+    const int code = wxEntry(argc, argv);
+    if (gInitialized)
+        return code;
+    // The toolkit could not start (it said why): no window, no box.
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "SONVIA cannot start: the display \"%s\" cannot be opened, so no window can be shown.\n",
+                 display != nullptr ? display : "");
+    return 1;
 }
 
 void SonviaApp::SetStartedHook(StartedHook hook)
@@ -106,9 +120,8 @@ bool SonviaApp::OnInit()
     UI::CAutoRelease pool;
     pool.Create();
     wxHandleFatalExceptions(true);
+    gInitialized = true;
     SetAppName("SONVIA");
-    // The toolkit's messages go to standard error, never into a modal box.
-    delete wxLog::SetActiveTarget(new wxLogStderr());
     wxSetAssertHandler(&LogAssertFailure);
     mCurlStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     for (int i = 0; i < argc; ++i)
@@ -302,10 +315,15 @@ void SonviaApp::Fail(const std::wstring& text)
     // hand its request to this one, which will never open it.
     if (mInstance)
         mInstance->Release();
+    // The box goes over the splash screen while that is up, and the splash
+    // stays up until the box is closed: it would close itself when its time
+    // is up, and a box must not outlive its parent. A splash that has closed
+    // already is no parent.
     wxWindow* parent = nullptr;
-    if (mSplash) {
+    if (mSplash && mSplash->IsShown() && !IsScheduledForDestruction(mSplash.get())) {
+        mSplash->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent&) {});
         mSplash->Raise();
-        parent = mSplash;
+        parent = mSplash.get();
     }
     UI::ErrorDialog box(parent, text, "Fatal Error", wxOK | wxICON_ERROR);
     box.ShowModal();

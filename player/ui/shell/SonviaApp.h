@@ -32,7 +32,8 @@ class PlayerInstance;
 //
 // "-package" or "/package" as the first argument packs the interface images
 // into "sonvia.res" and ends with status 0 without a window. A start-up that
-// fails shows the "Fatal Error" box and ends with status 1.
+// fails shows the "Fatal Error" box and ends with status 1; one that cannot
+// open the display says so on standard error and ends with status 1.
 //
 // One player runs per user: a later start hands its arguments to the
 // running one (which takes them once its main window is up, opens them and

@@ -35,9 +35,7 @@ void MenuControl::SetText(const wxString& text)
 
 void MenuControl::PopUp()
 {
-    // The menu's own loop; a close waits for its end.
-    OpenDialogs::Scope open(nullptr, OpenDialogs::Kind::Loop);
-    PopupMenu(&mMenu, 0, GetSize().GetHeight());
+    OpenDialogs::PopUpMenu(*this, mMenu, 0, GetSize().GetHeight());
 }
 
 void MenuControl::OnLeftDown(wxMouseEvent&)

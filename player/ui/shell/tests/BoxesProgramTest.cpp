@@ -10,8 +10,15 @@
 #include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
+#include "LibraryPanel.h"
+#include "ListViewControl.h"
 #include "MainForm.h"
+#include "MainPanel.h"
+#include "OpenDialogs.h"
+#include "PictureControl.h"
+#include "SongView.h"
 #include "SonviaApp.h"
+#include "ToolPanel.h"
 
 #include "SkinManager.h"
 #include "core/CoreImp.h"
@@ -19,6 +26,7 @@
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
 #include "services/StatusManager.h"
+#include "services/TaskManager.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +34,11 @@
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <X11/extensions/XTest.h>
 
 #include <csignal>
 #include <filesystem>
@@ -319,6 +332,166 @@ TEST(BoxesProgram, ListsHandedOverTogetherOpenInTheirOrderEachAfterTheBoxOfTheOn
     EXPECT_TRUE(outcome.HasNote("ok the second list plays")) << outcome.Describe();
     EXPECT_FALSE(outcome.HasNoteStartingWith("stacked")) << outcome.Describe();
     EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+}
+
+// ---- a close while a popup menu or a drag is up ------------------------------------------
+
+constexpr int LibraryTaskId = 1;
+constexpr int TitleColumn = 19;
+
+Sonvia::UI::Panels::SongView* LibrarySongs()
+{
+    Sonvia::UI::MainForm* form = Sonvia::UI::MainForm::GetInstance();
+    auto* main = form != nullptr ? dynamic_cast<Sonvia::UI::Panels::MainPanel*>(form->GetPanels().main) : nullptr;
+    auto* library =
+        main != nullptr ? dynamic_cast<Sonvia::UI::Panels::LibraryPanel*>(main->GetView(LibraryTaskId)) : nullptr;
+    return library != nullptr && library->IsShownOnScreen() ? library->GetShownSongView() : nullptr;
+}
+
+Sonvia::UI::Panels::ToolPanel* Tools()
+{
+    Sonvia::UI::MainForm* form = Sonvia::UI::MainForm::GetInstance();
+    return form != nullptr ? dynamic_cast<Sonvia::UI::Panels::ToolPanel*>(form->GetPanels().tool) : nullptr;
+}
+
+// The screen point a little inside the title cell of the library list's first row.
+wxPoint FirstRowPoint()
+{
+    Sonvia::UI::Panels::SongView* songs = LibrarySongs();
+    Sonvia::UI::Controls::ListViewControl* list = songs->GetList();
+    wxRect row;
+    list->GetItemRect(0, row);
+    const int title = songs->ColumnOf(TitleColumn);
+    int x = row.x;
+    for (int column = 0; column < title; ++column)
+        x += list->GetColumnWidth(column);
+    return list->ClientToScreen(wxPoint(x + 8, row.y + row.height / 2));
+}
+
+// A popup menu of the program is up, and the X server has its window mapped.
+bool PopupMenuMapped()
+{
+    bool mapped = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr && !mapped; item = item->next) {
+        GtkWidget* window = GTK_WIDGET(item->data);
+        if (gtk_window_get_window_type(GTK_WINDOW(window)) != GTK_WINDOW_POPUP ||
+            !GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(window))) || !gtk_widget_get_mapped(window))
+            continue;
+        GdkWindow* drawn = gtk_widget_get_window(window);
+        XWindowAttributes attributes{};
+        mapped = drawn != nullptr &&
+                 XGetWindowAttributes(gdk_x11_display_get_xdisplay(gdk_window_get_display(drawn)),
+                                      gdk_x11_window_get_xid(drawn), &attributes) != 0 &&
+                 attributes.map_state == IsViewable;
+    }
+    g_list_free(windows);
+    return mapped;
+}
+
+// Lets go of every pointer button the script held on the test's X server.
+void ReleasePointerButtons(const std::string& display)
+{
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr)
+        return;
+    for (unsigned int button = 1; button <= 3; ++button)
+        XTestFakeButtonEvent(x, button, False, CurrentTime);
+    XSync(x, False);
+    XCloseDisplay(x);
+}
+
+struct LoopCase {
+    std::string name;
+    // Steps that open the menu or start the drag, once the library lists the song.
+    std::function<void(ProgramScript& script)> open;
+    // It is up (a menu: its window mapped); the check may act to get there.
+    ProgramScript::Check up;
+};
+
+TEST(BoxesProgram, ASigtermWhileAPopupMenuOrADragIsUpEndsItAndTheProgramWithStatusZero)
+{
+    PlayerHome player;
+    ProgramHome& home = player.home;
+    const std::vector<std::string> before = Songs(home);
+    ASSERT_EQ(std::vector<std::string>{player.song}, before);
+
+    const std::vector<LoopCase> cases = {
+        {"a song row's menu",
+         [](ProgramScript& script) {
+             script.Then("right click the row", [](SonviaApp&) {
+                 const wxPoint point = FirstRowPoint();
+                 wxUIActionSimulator pointer;
+                 pointer.MouseMove(point.x, point.y);
+                 pointer.MouseClick(wxMOUSE_BTN_RIGHT);
+             });
+         },
+         [](SonviaApp&) { return PopupMenuMapped(); }},
+        {"the search field's menu",
+         [](ProgramScript& script) {
+             script
+                 .WaitFor("the search field has fields",
+                          [](SonviaApp&) { return Tools() != nullptr && Tools()->GetFieldMenu().GetMenuItemCount() > 0; })
+                 .Then("click the search field's button", [](SonviaApp&) {
+                     const wxRect button = Tools()->GetSearchLeft()->GetScreenRect();
+                     wxUIActionSimulator pointer;
+                     pointer.MouseMove(button.x + button.width / 2, button.y + button.height / 2);
+                     pointer.MouseClick();
+                 });
+         },
+         [](SonviaApp&) { return PopupMenuMapped(); }},
+        {"a drag of a song row with the button held",
+         [](ProgramScript& script) {
+             script.Then("press on the row", [](SonviaApp&) {
+                 const wxPoint point = FirstRowPoint();
+                 wxUIActionSimulator pointer;
+                 pointer.MouseMove(point.x, point.y);
+                 pointer.MouseDown();
+             });
+         },
+         // Moves along the row (the list counts moves over a row only) until
+         // the drag runs, one a turn so that none is merged with another.
+         // Not from inside the script's own step: the drag's loop, which a
+         // move may start at once, would hold the script.
+         [](SonviaApp& app) {
+             if (Sonvia::UI::OpenDialogs::Count() == 1)
+                 return true;
+             static int moves = 0;
+             const int step = ++moves % 16 + 1;
+             app.CallAfter([step] {
+                 const wxPoint point = FirstRowPoint();
+                 wxUIActionSimulator().MouseMove(point.x + 5 * step, point.y);
+             });
+             return false;
+         }},
+    };
+    for (const LoopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramScript script;
+        script.Answer(wxID_NO)
+            .WaitFor("started", &MainWindowUp, 60000)
+            .Then("the library", [](SonviaApp&) {
+                Sonvia::CoreImp::Get().GetTaskManager()->SetTaskVisibleById(LibraryTaskId, true, 0);
+            })
+            .WaitFor("the library lists the song", [](SonviaApp&) {
+                return LibrarySongs() != nullptr && LibrarySongs()->GetList()->GetItemCount() == 1;
+            }, 30000);
+        c.open(script);
+        script.WaitFor("it is up", c.up, 30000)
+            .Then("SIGTERM", [](SonviaApp&) { ::raise(SIGTERM); })
+            .WaitFor("the program ends", [](SonviaApp&) { return false; }, 60000);
+        const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
+        ReleasePointerButtons(home.Display());
+        EXPECT_TRUE(outcome.HasNote("ok it is up")) << outcome.Describe();
+        EXPECT_TRUE(outcome.finished) << outcome.Describe();
+        EXPECT_TRUE(outcome.exited) << outcome.Describe();
+        EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+        EXPECT_FALSE(outcome.HasNoteStartingWith("timeout")) << outcome.Describe();
+        // The exit's work was done: the services were closed, the log last.
+        EXPECT_NE(std::string::npos, outcome.log.find("Closing log file")) << outcome.Describe();
+        EXPECT_EQ(std::vector<std::string>{"ok"}, Rows(home.UserData() / "SONVIA.db", "PRAGMA integrity_check"));
+        EXPECT_EQ(before, Songs(home));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// The real program under a private X server at starts that fail: whatever
+// failed, and whenever, its "Fatal Error" box is on the screen and names the
+// cause; a close ends the start with status 1. A library another program
+// holds locked is told within seconds, naming the file. Without a display
+// the start says so and ends with status 1.
+#include "GuiTesting.h"
+#include "ProgramHome.h"
+#include "ProgramProcess.h"
+#include "ProgramTestMain.h"
+#include "XvfbServer.h"
+
+#include "CppSQLite3DB.h"
+#include "SkinManager.h"
+#include "helpers/Utf8Text.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace fs = std::filesystem;
+using Sonvia::Testing::ProgramHome;
+using Sonvia::Testing::ProgramProcess;
+
+namespace {
+
+// Well above the program's own wait for a locked library, well below the
+// normal wait of a statement (a minute).
+constexpr int kBoxMilliseconds = 40000;
+
+// The application data of the build, all but the file named (none for "").
+fs::path AppDataWithout(const ProgramHome& home, const std::string& left)
+{
+    const fs::path appData = home.Root() / "appdata";
+    fs::create_directories(appData);
+    for (const auto& file : fs::directory_iterator(Sonvia::Testing::BuiltAppDataFolder())) {
+        if (file.is_regular_file() && file.path().filename() != left)
+            fs::copy_file(file.path(), appData / file.path().filename());
+    }
+    return appData;
+}
+
+// A library the program wrote, and nothing else of a start.
+void WriteLibrary(const fs::path& database)
+{
+    fs::create_directories(database.parent_path());
+    CppSQLite3DB db;
+    db.open(database.c_str());
+    db.execDML("CREATE TABLE VERSION (ID INTEGER PRIMARY KEY, MAJOR INTEGER, MINOR INTEGER);");
+}
+
+struct FailedStart {
+    std::string what;
+    // Prepares the home; what stays for the length of the start (a lock).
+    std::function<std::shared_ptr<void>(ProgramHome& home)> arrange;
+    // What standard error (the box's text) says.
+    std::function<std::vector<std::string>(const ProgramHome& home)> told;
+};
+
+TEST(FailedStart, EachFailingStartShowsItsFatalErrorBoxAndACloseEndsItWithStatusOne)
+{
+    const std::vector<FailedStart> cases = {
+        {"a folder where the library file is",
+         [](ProgramHome& home) {
+             fs::create_directories(home.UserData() / "SONVIA.db" / "in-the-way");
+             return std::shared_ptr<void>();
+         },
+         [](const ProgramHome&) {
+             return std::vector<std::string>{
+                 "A fatal error occurred while trying to start the application: Library Manager"};
+         }},
+        {"the library held locked by another program",
+         [](ProgramHome& home) {
+             const fs::path database = home.UserData() / "SONVIA.db";
+             WriteLibrary(database);
+             auto holder = std::make_shared<CppSQLite3DB>();
+             holder->open(database.c_str());
+             holder->execDML("BEGIN EXCLUSIVE;");
+             return std::shared_ptr<void>(holder);
+         },
+         [](const ProgramHome& home) {
+             return std::vector<std::string>{"The media library " + (home.UserData() / "SONVIA.db").string() +
+                                             " is held by another program"};
+         }},
+        {"interface images that cannot be read, before the splash screen",
+         [](ProgramHome& home) {
+             const fs::path appData = AppDataWithout(home, "sonvia.res");
+             std::string bytes = {0, 0, 0, 7};
+             bytes.append(48, 'x');
+             std::ofstream(appData / "sonvia.res", std::ios::binary) << bytes;
+             home.SetEnvironment("SONVIA_APP_DATA", appData.string());
+             return std::shared_ptr<void>();
+         },
+         [](const ProgramHome&) {
+             return std::vector<std::string>{
+                 "A fatal error occurred while trying to start the application: Invalid Echoverse file"};
+         }},
+        {"no scene template, while the main window is built",
+         [](ProgramHome& home) {
+             const std::string left = Sonvia::Helpers::ToUtf8(Sonvia::Services::SkinManager::SceneTemplateFile);
+             home.SetEnvironment("SONVIA_APP_DATA", AppDataWithout(home, left).string());
+             return std::shared_ptr<void>();
+         },
+         [](const ProgramHome&) { return std::vector<std::string>{"Echoverse Template not found"}; }},
+    };
+    for (const FailedStart& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+        home.WriteNullOutputOptions();
+        const std::shared_ptr<void> held = c.arrange(home);
+        ProgramProcess program(SONVIA_PROGRAM, {}, home);
+        ASSERT_TRUE(program.Start());
+        ProgramProcess::Window box;
+        EXPECT_TRUE(program.WaitForWindow("Fatal Error", 100, kBoxMilliseconds, box)) << program.StandardError();
+        const std::string told = program.StandardError();
+        for (const std::string& text : c.told(home))
+            EXPECT_NE(std::string::npos, told.find(text)) << text << "\n" << told;
+        EXPECT_EQ(std::string::npos, told.find("assert")) << told;
+        program.Signal(SIGTERM);
+        ASSERT_TRUE(program.WaitForExit(kBoxMilliseconds)) << program.StandardError();
+        EXPECT_TRUE(program.ExitedNormally()) << "signal " << program.TermSignal() << "\n" << program.StandardError();
+        EXPECT_EQ(1, program.ExitCode()) << program.StandardError();
+    }
+}
+
+TEST(FailedStart, WithoutADisplayTheStartSaysSoAndEndsWithStatusOne)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    // A display no server answers.
+    int number = 5000;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    home.SetEnvironment("DISPLAY", ":" + std::to_string(number));
+    ProgramProcess program(SONVIA_PROGRAM, {}, home);
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.WaitForExit(kBoxMilliseconds)) << program.StandardError();
+    EXPECT_TRUE(program.ExitedNormally()) << "signal " << program.TermSignal();
+    EXPECT_EQ(1, program.ExitCode()) << program.StandardError();
+    EXPECT_NE(std::string::npos, program.StandardError().find("cannot be opened, so no window can be shown"))
+        << program.StandardError();
+    EXPECT_EQ(std::string::npos, program.StandardError().find("assert")) << program.StandardError();
+}
+
+}  // namespace
