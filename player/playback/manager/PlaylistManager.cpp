@@ -98,12 +98,15 @@ int PlaylistManager::ImportManager_OnImportDoneHandler::Invoke(API::IBase*, API:
 // ---- life cycle ------------------------------------------------------------------------
 
 PlaylistManager::PlaylistManager(PlaylistHost& host)
-    : mHost(host), mListImports(std::make_unique<ListImportQueue>([&host] { host.RunPendingCalls(); }))
+    : mHost(host),
+      mListImports(std::make_unique<ListImportQueue>([&host] { host.RunPendingCalls(); })),
+      mWebListImports(std::make_unique<ListImportQueue>([&host] { host.RunPendingCalls(); }))
 {
 }
 
 PlaylistManager::~PlaylistManager()
 {
+    mWebListImports->Close();
     mListImports->Close();
 }
 
@@ -136,6 +139,7 @@ void PlaylistManager::Initialize()
 void PlaylistManager::Close()
 {
     // A list still coming in stops; what it wrote so far stays in the library.
+    mWebListImports->Close();
     mListImports->Close();
     mActivePlaylist = nullptr;
     mPlaylists.clear();

@@ -513,8 +513,11 @@ private:
     ImportManager_OnImportDoneHandler mImportDoneHandler;
 
     PlaylistHost& mHost;
-    // Last: its thread ends before the rest of the manager goes.
+    // Last: their threads end before the rest of the manager goes. Lists from
+    // the web wait for their servers on a queue of their own, so that a list
+    // of this machine opened meanwhile does not wait behind them.
     std::unique_ptr<ListImportQueue> mListImports;
+    std::unique_ptr<ListImportQueue> mWebListImports;
 };
 
 }  // namespace Sonvia::Services

@@ -141,7 +141,7 @@ std::wstring PlaylistManager::GetLocalPlaylistFile(const std::wstring& location,
     if (!IsWebLocation(location))
         return location;
     WebListFetch fetch(mHost, mHost.GetTempFolder());
-    if (fetch.Run(location, extension, mListImports->GetStopFlag()))
+    if (fetch.Run(location, extension, mWebListImports->GetStopFlag()))
         return fetch.Release();
     return location;
 }
@@ -256,13 +256,14 @@ void PlaylistManager::ReadWebList(const std::wstring& location, const std::wstri
 {
     // On the list-import thread: the server may take its time.
     auto list = std::make_shared<WebListEntries>();
-    const std::atomic<bool>* stop = mListImports->GetStopFlag();
-    mListImports->Post([list, read = GetWebListReader(), location, extension, stop] { *list = read(location, extension, stop); },
-                       [list, then = std::move(then)] {
-                           if (then)
-                               then(*list);
-                       },
-                       ListImportQueue::Order::NotHolding);
+    const std::atomic<bool>* stop = mWebListImports->GetStopFlag();
+    mWebListImports->Post(
+        [list, read = GetWebListReader(), location, extension, stop] { *list = read(location, extension, stop); },
+        [list, then = std::move(then)] {
+            if (then)
+                then(*list);
+        },
+        ListImportQueue::Order::NotHolding);
 }
 
 int PlaylistManager::AddLocations(int playlistId, const std::vector<std::wstring>& locations, bool readTags)
@@ -395,7 +396,7 @@ void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std
     services.playable = [engine](const std::wstring& file, API::MetaMap& tags) {
         return engine->OpensAsAudio(file, tags);
     };
-    ListImportQueue* queue = mListImports.get();
+    ListImportQueue* queue = web ? mWebListImports.get() : mListImports.get();
     services.skinId = [this, queue](API::MetaMap& record) {
         int id = -1;
         queue->RunOnGuiThread([&] { id = mHost.AddSkinFromMetadata(record); });
@@ -407,7 +408,7 @@ void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std
     if (web && shown.empty())
         shown = L"playlist";
     const int status = mHost.PushStatus(L"Importing \"" + shown + L"\"");
-    mListImports->Post(
+    queue->Post(
         [this, queue, import, library, services, fetch, copyExtension] {
             try {
                 if (fetch && !import->Fetch(*fetch, copyExtension, queue->GetStopFlag())) {
@@ -476,7 +477,7 @@ void PlaylistManager::EndListImport(ListImport& import, const std::function<void
 
 bool PlaylistManager::IsImportingPlaylistFiles() const
 {
-    return mListImports->IsBusy();
+    return mListImports->IsBusy() || mWebListImports->IsBusy();
 }
 
 bool PlaylistManager::OpenLocation(const std::wstring& location)

@@ -357,9 +357,12 @@ TEST_F(PlaylistLocationsTest, AListThatCannotBeFetchedIsToldWithItsAddressAndLea
     EXPECT_FALSE(engine->IsPlaying());
 
     // A server that never answers keeps nothing waiting: a song opened
-    // meanwhile plays, and a close ends the fetch at once, telling nothing.
+    // meanwhile plays, a list of this machine opened meanwhile comes in, and
+    // a close ends the fetch at once, telling nothing.
     const NoTransferTimeLimit noLimit;
     const std::wstring song = Wav("meanwhile.wav", 30.0);
+    const std::string local = home.Path("files/meanwhile.m3u");
+    WriteTextFile(local, Helpers::ToUtf8(song) + "\n");
     playlistHost.messages.clear();
     const size_t requests = server.requests().size();
     EXPECT_TRUE(manager->OpenLocation(Url("/silent.m3u")));
@@ -368,10 +371,12 @@ TEST_F(PlaylistLocationsTest, AListThatCannotBeFetchedIsToldWithItsAddressAndLea
     EXPECT_TRUE(manager->OpenLocation(song));
     EXPECT_EQ(song, engine->GetSourceName(0));
     EXPECT_TRUE(engine->IsPlaying());
+    EXPECT_NE(-1, ImportList(Helpers::FromUtf8(local))) << "a list of this machine does not wait for the server";
+    EXPECT_TRUE(manager->IsImportingPlaylistFiles()) << "the fetch still waits";
     manager->Close();
     EXPECT_TRUE(playlistHost.messages.empty());
     EXPECT_TRUE(fs::is_empty(home.Path("Temp")));
-    EXPECT_EQ(lists, Query("SELECT ID FROM PLAYLIST").size());
+    EXPECT_EQ(lists + 1, Query("SELECT ID FROM PLAYLIST").size());
 }
 
 TEST_F(PlaylistLocationsTest, AnEntryThatIsAListFromTheWebPlaysItsFirstStreamOnceTheListIsIn)
