@@ -12,6 +12,7 @@
 #include "FocusedBrowserPanel.h"
 #include "OpenDialogs.h"
 #include "UIResources.h"
+#include "ViewWorker.h"
 
 #include "ManifestNames.h"
 #include "OnlineSettings.h"
@@ -21,6 +22,7 @@
 #include "api/IBrowserTask.h"
 #include "api/IMovieVisualizer.h"
 #include "core/CoreImp.h"
+#include "errors/Exception.h"
 #include "engine/Engine.h"
 #include "services/CommandManager.h"
 #include "services/ConfigurationManagerImpl.h"
@@ -64,6 +66,57 @@ bool IsEmptyFile(const std::wstring& path)
 {
     wxFileName name(path);
     return !name.FileExists() || name.GetSize() == 0;
+}
+
+// Where a site icon comes from: decided on the GUI thread.
+struct SiteIconSource {
+    wxImage known;          // the answer when there is no cache file to read
+    std::wstring address;   // fetched into the cache file unless it is there
+    std::wstring cache;
+};
+
+SiteIconSource PlanSiteIcon(const std::wstring& pageUrl, std::wstring& iconUrl)
+{
+    const Web::SiteIconPlan plan =
+        Web::SiteIconPlan::Make(pageUrl, iconUrl, Net::OnlineSettings::Get(Net::OnlineSettings::ServiceDomain));
+    iconUrl = plan.iconUrl;
+    SiteIconSource source;
+    if (plan.source == Web::SiteIconPlan::Source::OwnLogo)
+        source.known = UIResources::Get().GetImage(L"logo_16.png");
+    if (plan.source != Web::SiteIconPlan::Source::Cache)
+        return source;
+    Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    if (paths == nullptr)
+        return source;
+    source.address = plan.iconUrl;
+    source.cache = paths->GetTempFolder() + paths->GetSeparator() + plan.cacheName;
+    return source;
+}
+
+// Any thread: touches no window. A failed download leaves no file.
+void FetchSiteIcon(const SiteIconSource& source, const std::atomic<bool>* stop)
+{
+    try {
+        Net::WebClient client(true);
+        client.SetAbortFlag(stop);
+        client.DownloadFile(source.address, source.cache, BrowserPanel::MaxSiteIconBytes);
+    } catch (const Exception& error) {
+        Services::LogManager::GetInstance()->LogDebug(L"Site icon: " + error.GetMessage());
+    }
+}
+
+// GUI thread.
+wxImage ReadSiteIcon(const SiteIconSource& source)
+{
+    if (source.cache.empty())
+        return source.known;
+    if (IsEmptyFile(source.cache))
+        return wxImage();
+    wxLogNull quiet;
+    wxImage icon;
+    if (!icon.LoadFile(source.cache, wxBITMAP_TYPE_ANY) || !icon.IsOk())
+        return wxImage();
+    return icon.Rescale(16, 16, wxIMAGE_QUALITY_HIGH);
 }
 
 }  // namespace
@@ -157,7 +210,8 @@ wxBEGIN_EVENT_TABLE(BrowserPanel, BasePanel)
     EVT_KILL_FOCUS(BrowserPanel::OnKillFocus)
 wxEND_EVENT_TABLE()
 
-BrowserPanel::BrowserPanel(wxWindow* parent, const std::wstring& startUrl) : BasePanel(parent), m_url(startUrl)
+BrowserPanel::BrowserPanel(wxWindow* parent, const std::wstring& startUrl)
+    : BasePanel(parent), m_url(startUrl), m_iconFetcher(std::make_unique<ViewWorker>(this))
 {
     if (auto* engine = CoreImp::Get().GetEngine()) {
         engine->GetLinkFileTypes(m_mediaExtensions);
@@ -167,6 +221,7 @@ BrowserPanel::BrowserPanel(wxWindow* parent, const std::wstring& startUrl) : Bas
 
 BrowserPanel::~BrowserPanel()
 {
+    StopIconFetch();
     if (GetFocusedBrowserPanel() == this)
         SetFocusedBrowserPanel(nullptr);
 }
@@ -192,6 +247,7 @@ void BrowserPanel::Initialize()
 
 void BrowserPanel::Close()
 {
+    StopIconFetch();
     if (m_browser != nullptr)
         m_browser->Close();
     // Tells the panel's window, as every panel does; a panel is not destroyed by it.
@@ -276,9 +332,45 @@ void BrowserPanel::GetPageIcon(std::function<void(const wxImage&)> done)
     m_browser->GetIconURL([self, done = std::move(done)](const std::wstring& iconUrl) {
         if (!self)
             return;
-        std::wstring icon = iconUrl;
-        done(LoadSiteIcon(self->m_browser->GetCurrentURL(), icon));
+        BrowserPanel& panel = *self;
+        std::wstring address = iconUrl;
+        const SiteIconSource source = PlanSiteIcon(panel.m_browser->GetCurrentURL(), address);
+        // Only the newest page's icon is wanted: an older download ends.
+        if (panel.m_iconStop != nullptr)
+            panel.m_iconStop->store(true);
+        const unsigned request = ++panel.m_iconRequest;
+        if (source.cache.empty() || wxFileName::FileExists(source.cache)) {
+            done(ReadSiteIcon(source));
+            return;
+        }
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        panel.m_iconStop = stop;
+        // The server of a page's icon may never answer: the download waits on
+        // the panel's own thread, never on the window's.
+        panel.m_iconFetcher->Start([self, request, stop, source, done] {
+            ViewWorker::Task task;
+            if (!self || request != self->m_iconRequest)
+                return task;
+            task.done = [self, request, source, done] {
+                if (self && request == self->m_iconRequest)
+                    done(ReadSiteIcon(source));
+            };
+            // An earlier request of the same site may have fetched it meanwhile.
+            if (!wxFileName::FileExists(source.cache))
+                task.work = [stop, source] { FetchSiteIcon(source, stop.get()); };
+            return task;
+        });
     });
+}
+
+void BrowserPanel::StopIconFetch()
+{
+    ++m_iconRequest;
+    if (m_iconStop != nullptr)
+        m_iconStop->store(true);
+    m_iconStop.reset();
+    if (m_iconFetcher != nullptr)
+        m_iconFetcher->Stop();
 }
 
 bool BrowserPanel::HandleMediaLink(const std::wstring&)
@@ -403,29 +495,10 @@ std::wstring BrowserPanel::LocalPage(const std::wstring& name)
 
 wxImage BrowserPanel::LoadSiteIcon(const std::wstring& pageUrl, std::wstring& iconUrl)
 {
-    const Web::SiteIconPlan plan =
-        Web::SiteIconPlan::Make(pageUrl, iconUrl, Net::OnlineSettings::Get(Net::OnlineSettings::ServiceDomain));
-    iconUrl = plan.iconUrl;
-    if (plan.source == Web::SiteIconPlan::Source::None)
-        return wxImage();
-    if (plan.source == Web::SiteIconPlan::Source::OwnLogo)
-        return UIResources::Get().GetImage(L"logo_16.png");
-    Services::PathManager* paths = CoreImp::Get().GetPathManager();
-    if (paths == nullptr)
-        return wxImage();
-    const std::wstring cache = paths->GetTempFolder() + paths->GetSeparator() + plan.cacheName;
-    if (!wxFileName::FileExists(cache)) {
-        Net::WebClient client(true);
-        if (!client.DownloadFile(plan.iconUrl, cache) || !wxFileName::FileExists(cache))
-            return wxImage();
-    }
-    if (IsEmptyFile(cache))
-        return wxImage();
-    wxLogNull quiet;
-    wxImage icon;
-    if (!icon.LoadFile(cache, wxBITMAP_TYPE_ANY) || !icon.IsOk())
-        return wxImage();
-    return icon.Rescale(16, 16, wxIMAGE_QUALITY_HIGH);
+    const SiteIconSource source = PlanSiteIcon(pageUrl, iconUrl);
+    if (!source.cache.empty() && !wxFileName::FileExists(source.cache))
+        FetchSiteIcon(source, nullptr);
+    return ReadSiteIcon(source);
 }
 
 void BrowserPanel::OnKeyDown(wxKeyEvent& event)
