@@ -22,8 +22,8 @@
 #include "api/IBrowserTask.h"
 #include "api/IMovieVisualizer.h"
 #include "core/CoreImp.h"
-#include "errors/Exception.h"
 #include "engine/Engine.h"
+#include "errors/Exception.h"
 #include "services/CommandManager.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/LogManager.h"
@@ -94,27 +94,25 @@ SiteIconSource PlanSiteIcon(const std::wstring& pageUrl, std::wstring& iconUrl)
 }
 
 // Any thread: touches no window. A failed download leaves no file.
-void FetchSiteIcon(const SiteIconSource& source, const std::atomic<bool>* stop)
+void FetchSiteIcon(const std::wstring& address, const std::wstring& cache, const std::atomic<bool>* stop)
 {
     try {
         Net::WebClient client(true);
         client.SetAbortFlag(stop);
-        client.DownloadFile(source.address, source.cache, BrowserPanel::MaxSiteIconBytes);
+        client.DownloadFile(address, cache, BrowserPanel::MaxSiteIconBytes);
     } catch (const Exception& error) {
         Services::LogManager::GetInstance()->LogDebug(L"Site icon: " + error.GetMessage());
     }
 }
 
 // GUI thread.
-wxImage ReadSiteIcon(const SiteIconSource& source)
+wxImage ReadSiteIcon(const std::wstring& cache)
 {
-    if (source.cache.empty())
-        return source.known;
-    if (IsEmptyFile(source.cache))
+    if (IsEmptyFile(cache))
         return wxImage();
     wxLogNull quiet;
     wxImage icon;
-    if (!icon.LoadFile(source.cache, wxBITMAP_TYPE_ANY) || !icon.IsOk())
+    if (!icon.LoadFile(cache, wxBITMAP_TYPE_ANY) || !icon.IsOk())
         return wxImage();
     return icon.Rescale(16, 16, wxIMAGE_QUALITY_HIGH);
 }
@@ -338,28 +336,43 @@ void BrowserPanel::GetPageIcon(std::function<void(const wxImage&)> done)
         // Only the newest page's icon is wanted: an older download ends.
         if (panel.m_iconStop != nullptr)
             panel.m_iconStop->store(true);
-        const unsigned request = ++panel.m_iconRequest;
-        if (source.cache.empty() || wxFileName::FileExists(source.cache)) {
-            done(ReadSiteIcon(source));
-            return;
-        }
-        auto stop = std::make_shared<std::atomic<bool>>(false);
-        panel.m_iconStop = stop;
-        // The server of a page's icon may never answer: the download waits on
-        // the panel's own thread, never on the window's.
-        panel.m_iconFetcher->Start([self, request, stop, source, done] {
-            ViewWorker::Task task;
-            if (!self || request != self->m_iconRequest)
-                return task;
-            task.done = [self, request, source, done] {
-                if (self && request == self->m_iconRequest)
-                    done(ReadSiteIcon(source));
-            };
-            // An earlier request of the same site may have fetched it meanwhile.
-            if (!wxFileName::FileExists(source.cache))
-                task.work = [stop, source] { FetchSiteIcon(source, stop.get()); };
+        panel.m_iconStop.reset();
+        panel.m_iconDone = nullptr;
+        ++panel.m_iconRequest;
+        if (source.cache.empty())
+            done(source.known);
+        else if (wxFileName::FileExists(source.cache))
+            done(ReadSiteIcon(source.cache));
+        else
+            panel.FetchPageIcon(source.address, source.cache, done);
+    });
+}
+
+void BrowserPanel::FetchPageIcon(const std::wstring& address, const std::wstring& cache,
+                                 std::function<void(const wxImage&)> done)
+{
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_iconStop = stop;
+    m_iconDone = std::move(done);
+    const unsigned request = m_iconRequest;
+    // The server of a page's icon may never answer: the download waits on the
+    // panel's own thread, never on the window's. The tasks hold no window
+    // references, as they are copied and dropped on that thread.
+    m_iconFetcher->Start([this, request, stop, address, cache] {
+        ViewWorker::Task task;
+        if (request != m_iconRequest)
             return task;
-        });
+        task.done = [this, request, cache] {
+            if (request != m_iconRequest || !m_iconDone)
+                return;
+            auto answer = std::move(m_iconDone);
+            m_iconDone = nullptr;
+            answer(ReadSiteIcon(cache));
+        };
+        // An earlier request of the same site may have fetched it meanwhile.
+        if (!wxFileName::FileExists(cache))
+            task.work = [stop, address, cache] { FetchSiteIcon(address, cache, stop.get()); };
+        return task;
     });
 }
 
@@ -369,6 +382,7 @@ void BrowserPanel::StopIconFetch()
     if (m_iconStop != nullptr)
         m_iconStop->store(true);
     m_iconStop.reset();
+    m_iconDone = nullptr;
     if (m_iconFetcher != nullptr)
         m_iconFetcher->Stop();
 }
@@ -496,9 +510,11 @@ std::wstring BrowserPanel::LocalPage(const std::wstring& name)
 wxImage BrowserPanel::LoadSiteIcon(const std::wstring& pageUrl, std::wstring& iconUrl)
 {
     const SiteIconSource source = PlanSiteIcon(pageUrl, iconUrl);
-    if (!source.cache.empty() && !wxFileName::FileExists(source.cache))
-        FetchSiteIcon(source, nullptr);
-    return ReadSiteIcon(source);
+    if (source.cache.empty())
+        return source.known;
+    if (!wxFileName::FileExists(source.cache))
+        FetchSiteIcon(source.address, source.cache, nullptr);
+    return ReadSiteIcon(source.cache);
 }
 
 void BrowserPanel::OnKeyDown(wxKeyEvent& event)

@@ -141,9 +141,15 @@ private:
     // Set to end the download under way (a newer request, a close).
     std::shared_ptr<std::atomic<bool>> m_iconStop;
     unsigned m_iconRequest = 0;
+    // The answer of the newest request whose icon is being fetched.
+    std::function<void(const wxImage&)> m_iconDone;
 
     class FilterHost;
 
+    // Downloads the icon into the cache file on the icon thread, then answers
+    // with it unless a newer request came meanwhile.
+    void FetchPageIcon(const std::wstring& address, const std::wstring& cache,
+                       std::function<void(const wxImage&)> done);
     // Ends the icon download under way and forgets the requests waiting.
     void StopIconFetch();
 
