@@ -374,7 +374,7 @@ TEST_F(BrowserPanelTest, APageIconIsFetchedAsideAndASilentServerHoldsNothing)
     ASSERT_TRUE(newer.IsOk());
     EXPECT_EQ(newer.GetSize(), wxSize(16, 16));
     EXPECT_TRUE(std::filesystem::exists(temp / "silent.test.ico"));
-    EXPECT_EQ(1, hungUp->load()) << "the older download ended";
+    EXPECT_TRUE(RunUntil([&] { return hungUp->load() == 1; })) << "the older download ended";
     ProcessEvents();
     EXPECT_EQ(0, olderAnswers);
 
