@@ -12,6 +12,7 @@
 #include "FocusedBrowserPanel.h"
 #include "OpenDialogs.h"
 #include "UIResources.h"
+#include "ViewWorker.h"
 
 #include "ManifestNames.h"
 #include "OnlineSettings.h"
@@ -22,6 +23,7 @@
 #include "api/IMovieVisualizer.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
+#include "errors/Exception.h"
 #include "services/CommandManager.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/LogManager.h"
@@ -64,6 +66,55 @@ bool IsEmptyFile(const std::wstring& path)
 {
     wxFileName name(path);
     return !name.FileExists() || name.GetSize() == 0;
+}
+
+// Where a site icon comes from: decided on the GUI thread.
+struct SiteIconSource {
+    wxImage known;          // the answer when there is no cache file to read
+    std::wstring address;   // fetched into the cache file unless it is there
+    std::wstring cache;
+};
+
+SiteIconSource PlanSiteIcon(const std::wstring& pageUrl, std::wstring& iconUrl)
+{
+    const Web::SiteIconPlan plan =
+        Web::SiteIconPlan::Make(pageUrl, iconUrl, Net::OnlineSettings::Get(Net::OnlineSettings::ServiceDomain));
+    iconUrl = plan.iconUrl;
+    SiteIconSource source;
+    if (plan.source == Web::SiteIconPlan::Source::OwnLogo)
+        source.known = UIResources::Get().GetImage(L"logo_16.png");
+    if (plan.source != Web::SiteIconPlan::Source::Cache)
+        return source;
+    Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    if (paths == nullptr)
+        return source;
+    source.address = plan.iconUrl;
+    source.cache = paths->GetTempFolder() + paths->GetSeparator() + plan.cacheName;
+    return source;
+}
+
+// Any thread: touches no window. A failed download leaves no file.
+void FetchSiteIcon(const std::wstring& address, const std::wstring& cache, const std::atomic<bool>* stop)
+{
+    try {
+        Net::WebClient client(true);
+        client.SetAbortFlag(stop);
+        client.DownloadFile(address, cache, BrowserPanel::MaxSiteIconBytes);
+    } catch (const Exception& error) {
+        Services::LogManager::GetInstance()->LogDebug(L"Site icon: " + error.GetMessage());
+    }
+}
+
+// GUI thread.
+wxImage ReadSiteIcon(const std::wstring& cache)
+{
+    if (IsEmptyFile(cache))
+        return wxImage();
+    wxLogNull quiet;
+    wxImage icon;
+    if (!icon.LoadFile(cache, wxBITMAP_TYPE_ANY) || !icon.IsOk())
+        return wxImage();
+    return icon.Rescale(16, 16, wxIMAGE_QUALITY_HIGH);
 }
 
 }  // namespace
@@ -157,7 +208,8 @@ wxBEGIN_EVENT_TABLE(BrowserPanel, BasePanel)
     EVT_KILL_FOCUS(BrowserPanel::OnKillFocus)
 wxEND_EVENT_TABLE()
 
-BrowserPanel::BrowserPanel(wxWindow* parent, const std::wstring& startUrl) : BasePanel(parent), m_url(startUrl)
+BrowserPanel::BrowserPanel(wxWindow* parent, const std::wstring& startUrl)
+    : BasePanel(parent), m_url(startUrl), m_iconFetcher(std::make_unique<ViewWorker>(this))
 {
     if (auto* engine = CoreImp::Get().GetEngine()) {
         engine->GetLinkFileTypes(m_mediaExtensions);
@@ -167,6 +219,7 @@ BrowserPanel::BrowserPanel(wxWindow* parent, const std::wstring& startUrl) : Bas
 
 BrowserPanel::~BrowserPanel()
 {
+    StopIconFetch();
     if (GetFocusedBrowserPanel() == this)
         SetFocusedBrowserPanel(nullptr);
 }
@@ -192,6 +245,7 @@ void BrowserPanel::Initialize()
 
 void BrowserPanel::Close()
 {
+    StopIconFetch();
     if (m_browser != nullptr)
         m_browser->Close();
     // Tells the panel's window, as every panel does; a panel is not destroyed by it.
@@ -276,9 +330,61 @@ void BrowserPanel::GetPageIcon(std::function<void(const wxImage&)> done)
     m_browser->GetIconURL([self, done = std::move(done)](const std::wstring& iconUrl) {
         if (!self)
             return;
-        std::wstring icon = iconUrl;
-        done(LoadSiteIcon(self->m_browser->GetCurrentURL(), icon));
+        BrowserPanel& panel = *self;
+        std::wstring address = iconUrl;
+        const SiteIconSource source = PlanSiteIcon(panel.m_browser->GetCurrentURL(), address);
+        // Only the newest page's icon is wanted: an older download ends.
+        if (panel.m_iconStop != nullptr)
+            panel.m_iconStop->store(true);
+        panel.m_iconStop.reset();
+        panel.m_iconDone = nullptr;
+        ++panel.m_iconRequest;
+        if (source.cache.empty())
+            done(source.known);
+        else if (wxFileName::FileExists(source.cache))
+            done(ReadSiteIcon(source.cache));
+        else
+            panel.FetchPageIcon(source.address, source.cache, done);
     });
+}
+
+void BrowserPanel::FetchPageIcon(const std::wstring& address, const std::wstring& cache,
+                                 std::function<void(const wxImage&)> done)
+{
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_iconStop = stop;
+    m_iconDone = std::move(done);
+    const unsigned request = m_iconRequest;
+    // The server of a page's icon may never answer: the download waits on the
+    // panel's own thread, never on the window's. The tasks hold no window
+    // references, as they are copied and dropped on that thread.
+    m_iconFetcher->Start([this, request, stop, address, cache] {
+        ViewWorker::Task task;
+        if (request != m_iconRequest)
+            return task;
+        task.done = [this, request, cache] {
+            if (request != m_iconRequest || !m_iconDone)
+                return;
+            auto answer = std::move(m_iconDone);
+            m_iconDone = nullptr;
+            answer(ReadSiteIcon(cache));
+        };
+        // An earlier request of the same site may have fetched it meanwhile.
+        if (!wxFileName::FileExists(cache))
+            task.work = [stop, address, cache] { FetchSiteIcon(address, cache, stop.get()); };
+        return task;
+    });
+}
+
+void BrowserPanel::StopIconFetch()
+{
+    ++m_iconRequest;
+    if (m_iconStop != nullptr)
+        m_iconStop->store(true);
+    m_iconStop.reset();
+    m_iconDone = nullptr;
+    if (m_iconFetcher != nullptr)
+        m_iconFetcher->Stop();
 }
 
 bool BrowserPanel::HandleMediaLink(const std::wstring&)
@@ -403,29 +509,12 @@ std::wstring BrowserPanel::LocalPage(const std::wstring& name)
 
 wxImage BrowserPanel::LoadSiteIcon(const std::wstring& pageUrl, std::wstring& iconUrl)
 {
-    const Web::SiteIconPlan plan =
-        Web::SiteIconPlan::Make(pageUrl, iconUrl, Net::OnlineSettings::Get(Net::OnlineSettings::ServiceDomain));
-    iconUrl = plan.iconUrl;
-    if (plan.source == Web::SiteIconPlan::Source::None)
-        return wxImage();
-    if (plan.source == Web::SiteIconPlan::Source::OwnLogo)
-        return UIResources::Get().GetImage(L"logo_16.png");
-    Services::PathManager* paths = CoreImp::Get().GetPathManager();
-    if (paths == nullptr)
-        return wxImage();
-    const std::wstring cache = paths->GetTempFolder() + paths->GetSeparator() + plan.cacheName;
-    if (!wxFileName::FileExists(cache)) {
-        Net::WebClient client(true);
-        if (!client.DownloadFile(plan.iconUrl, cache) || !wxFileName::FileExists(cache))
-            return wxImage();
-    }
-    if (IsEmptyFile(cache))
-        return wxImage();
-    wxLogNull quiet;
-    wxImage icon;
-    if (!icon.LoadFile(cache, wxBITMAP_TYPE_ANY) || !icon.IsOk())
-        return wxImage();
-    return icon.Rescale(16, 16, wxIMAGE_QUALITY_HIGH);
+    const SiteIconSource source = PlanSiteIcon(pageUrl, iconUrl);
+    if (source.cache.empty())
+        return source.known;
+    if (!wxFileName::FileExists(source.cache))
+        FetchSiteIcon(source.address, source.cache, nullptr);
+    return ReadSiteIcon(source.cache);
 }
 
 void BrowserPanel::OnKeyDown(wxKeyEvent& event)

@@ -7,7 +7,10 @@
 
 #include <wx/image.h>
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,8 @@ class BrowserControl;
 }
 
 namespace Sonvia::UI::Panels {
+
+class ViewWorker;
 
 // The base of every panel that shows web content: it owns one web view,
 // decides what it shows (the requested page, or a local page while
@@ -58,7 +63,9 @@ public:
     // passes the navigation filter untouched.
     virtual void Navigate(const std::wstring& url, bool filterNext);
     // The site icon of the page shown (null image when there is none); the
-    // answer comes later.
+    // answer comes later, an icon not cached yet after its download on a
+    // thread of the panel's. A newer request replaces one still waiting for
+    // its icon (that one is never answered), as do Close and the panel's end.
     virtual void GetPageIcon(std::function<void(const wxImage& icon)> done);
     // Offered a media link by the filter; true takes it (the load is cancelled).
     virtual bool HandleMediaLink(const std::wstring& url);
@@ -107,8 +114,11 @@ public:
     // The 16 x 16 icon of the site of a "http" or "ftp" page: the program's
     // logo for the online service, else the cached or fetched icon of the
     // site's domain (fetched once; a cached file never expires). An empty
-    // icon address is filled in with the domain's "/favicon.ico".
+    // icon address is filled in with the domain's "/favicon.ico". Fetches on
+    // the caller's thread: GetPageIcon is the form that keeps the window going.
     static wxImage LoadSiteIcon(const std::wstring& pageUrl, std::wstring& iconUrl);
+    // The longest icon file that is fetched; a longer one is no icon.
+    static constexpr size_t MaxSiteIconBytes = 1u << 20;
     // A local page of the application data folder, as a path.
     static std::wstring LocalPage(const std::wstring& name);
 
@@ -126,7 +136,22 @@ protected:
     bool m_filterArmed = true;
 
 private:
+    // Downloads site icons not in the cache; one at a time.
+    std::unique_ptr<ViewWorker> m_iconFetcher;
+    // Set to end the download under way (a newer request, a close).
+    std::shared_ptr<std::atomic<bool>> m_iconStop;
+    unsigned m_iconRequest = 0;
+    // The answer of the newest request whose icon is being fetched.
+    std::function<void(const wxImage&)> m_iconDone;
+
     class FilterHost;
+
+    // Downloads the icon into the cache file on the icon thread, then answers
+    // with it unless a newer request came meanwhile.
+    void FetchPageIcon(const std::wstring& address, const std::wstring& cache,
+                       std::function<void(const wxImage&)> done);
+    // Ends the icon download under way and forgets the requests waiting.
+    void StopIconFetch();
 
     void OnKeyDown(wxKeyEvent& event);
     void OnSetFocus(wxFocusEvent& event);

@@ -10,15 +10,21 @@
 #include "AddressRule.h"
 #include "NavigationGate.h"
 
+#include "OnlineSettings.h"
+#include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 #include "support/FakeOnlineService.h"
+#include "support/LocalHttpServer.h"
 
 #include <wx/dialog.h>
 #include <wx/mstream.h>
 #include <wx/toplevel.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace Sonvia::Testing {
 namespace {
@@ -295,10 +301,110 @@ TEST_F(BrowserPanelTest, SiteIconsAreFetchedOnceIntoTheCache)
     EXPECT_TRUE(BrowserPanel::LoadSiteIcon(L"http://www.c.test/", filled).IsOk());
     EXPECT_EQ(filled, L"http://www.c.test/favicon.ico");
 
+    // An icon longer than any icon is no icon, and nothing is left in the cache.
+    server.addFile("/huge.ico", std::string(BrowserPanel::MaxSiteIconBytes + 1, 'x'), "image/x-icon");
+    std::wstring huge = Helpers::FromUtf8(server.url("/huge.ico"));
+    EXPECT_FALSE(BrowserPanel::LoadSiteIcon(L"http://www.huge.test/", huge).IsOk());
+    EXPECT_FALSE(std::filesystem::exists(temp / "huge.test.ico"));
+
     // The online service's own pages (on 127.0.0.1 in tests) show the program's logo.
     std::wstring service;
     EXPECT_TRUE(BrowserPanel::LoadSiteIcon(L"http://127.0.0.1/x", service).IsOk());
     EXPECT_EQ(requests(), 2u);
+}
+
+// The settings the program reads, with no time limit for a transfer: only a
+// close or a newer request can end a download from a silent server.
+class NoTransferLimit {
+public:
+    NoTransferLimit() { Net::OnlineSettings::SetLookup(&Lookup); }
+    ~NoTransferLimit() { Net::OnlineSettings::SetLookup(&Setting); }
+
+private:
+    static std::wstring Setting(const std::wstring& key)
+    {
+        Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
+        return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(key)
+                                        : std::wstring();
+    }
+    static std::wstring Lookup(const std::wstring& key)
+    {
+        return key == Net::OnlineSettings::TotalTimeout ? std::wstring(L"0") : Setting(key);
+    }
+};
+
+// A page's icon on a server that accepts and never answers: the window goes
+// on meanwhile, a newer page's icon replaces it, and a close or the panel's
+// end stops its download.
+TEST_F(BrowserPanelTest, APageIconIsFetchedAsideAndASilentServerHoldsNothing)
+{
+    NoTransferLimit unlimited;
+    sonvia::test::LocalHttpServer server;
+    auto hungUp = std::make_shared<std::atomic<int>>(0);
+    server.route("/silent.ico", [hungUp](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        reply.waitForClose(std::chrono::minutes(10));
+        ++*hungUp;
+    });
+    const std::string png = PngBytes();
+    server.route("/icon.png", [png](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        reply.sendResponse(200, png, "image/png");
+    });
+    const std::wstring silent = Helpers::FromUtf8(server.url("/silent.ico"));
+    const std::filesystem::path temp = CoreImp::Get().GetPathManager()->GetTempFolder();
+
+    Make(L"http://www.silent.test/page.html");
+    view->headLinks = {{L"shortcut icon", silent}};
+    int olderAnswers = 0;
+    panel->GetPageIcon([&](const wxImage&) { ++olderAnswers; });
+    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(30)));
+    bool served = false;
+    panel->CallAfter([&] { served = true; });
+    ASSERT_TRUE(RunUntil([&] { return served; }));
+    EXPECT_EQ(0, olderAnswers);
+
+    // A newer page's icon, served: it is the answer, the older one is never given.
+    view->headLinks = {{L"shortcut icon", Helpers::FromUtf8(server.url("/icon.png"))}};
+    wxImage newer;
+    bool answered = false;
+    panel->GetPageIcon([&](const wxImage& icon) {
+        newer = icon;
+        answered = true;
+    });
+    ASSERT_TRUE(RunUntil([&] { return answered; }, 30000));
+    ASSERT_TRUE(newer.IsOk());
+    EXPECT_EQ(newer.GetSize(), wxSize(16, 16));
+    EXPECT_TRUE(std::filesystem::exists(temp / "silent.test.ico"));
+    EXPECT_TRUE(RunUntil([&] { return hungUp->load() == 1; })) << "the older download ended";
+    ProcessEvents();
+    EXPECT_EQ(0, olderAnswers);
+
+    // Cached now: answered at once, nothing fetched.
+    const size_t before = server.requests().size();
+    answered = false;
+    panel->GetPageIcon([&](const wxImage& icon) { answered = icon.IsOk(); });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(before, server.requests().size());
+
+    // A close, then the panel's end, each while a download waits.
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        const int hung = hungUp->load();
+        const size_t asked = server.requests().size();
+        Make(destroy ? L"http://www.gone.test/" : L"http://www.closed.test/");
+        view->headLinks = {{L"shortcut icon", silent}};
+        bool called = false;
+        panel->GetPageIcon([&](const wxImage&) { called = true; });
+        ASSERT_TRUE(server.waitForRequests(asked + 1, std::chrono::seconds(30)));
+        if (destroy) {
+            panel->Destroy();
+            panel = nullptr;
+        } else {
+            panel->Close();
+        }
+        EXPECT_TRUE(RunUntil([&] { return hungUp->load() == hung + 1; }));
+        ProcessEvents();
+        EXPECT_FALSE(called);
+    }
 }
 
 }  // namespace
