@@ -1,6 +1,7 @@
 #include "helpers/LogText.h"
 
 #include "LogLineText.h"
+#include "WebLocation.h"
 
 #include <algorithm>
 
@@ -33,16 +34,6 @@ bool StartsWord(const std::wstring& text, size_t at)
     return c <= L' ' || c == 0x7F || c == L'"' || c == L'\'' || c == L'<' || c == L'>';
 }
 
-bool IsWebWord(const std::wstring& word)
-{
-    std::wstring lower = word;
-    for (wchar_t& c : lower) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return lower == L"http" || lower == L"https" || lower == L"ftp";
-}
-
 // The end of the authority that starts at `from`.
 size_t AuthorityEnd(const std::wstring& text, size_t from)
 {
@@ -69,7 +60,7 @@ std::wstring WithoutCredentials(const std::wstring& text)
             --scheme;
         while (scheme < name && !IsLetter(result[scheme]))
             ++scheme;
-        if (scheme == name || (!colon && !IsWebWord(result.substr(scheme, name - scheme))))
+        if (scheme == name || (!colon && !sonvia::IsWebLocation(result.substr(scheme, name - scheme) + L":")))
             continue;
         const size_t end = AuthorityEnd(result, from);
         const size_t at = end > from ? result.rfind(L'@', end - 1) : std::wstring::npos;
