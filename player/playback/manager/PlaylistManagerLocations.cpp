@@ -488,8 +488,8 @@ bool PlaylistManager::OpenLocation(const std::wstring& location)
     // A web location is never looked for on this machine, also one without a host.
     const bool web = IsWebLocation(path);
     const bool local = !web && PlaylistEntryLocations::IsLocal(path);
-    if (!web && !local && path.compare(0, 6, L"sns://") != 0) {
-        mHost.ShowMessage(L"\"" + path +
+    if (!web && !local && LowerText(path.substr(0, 6)) != L"sns://") {
+        mHost.ShowMessage(L"\"" + Helpers::WithoutCredentials(path) +
                           L"\" cannot be opened: SONVIA opens files and web addresses (http, https, ftp).");
         return true;
     }

@@ -826,6 +826,7 @@ TEST_F(PlaylistLocationsTest, HttpsAndAWebSchemeInCapitalsAreWebLocationsAndOthe
     playlistHost.downloads.clear();
     EXPECT_FALSE(manager->OpenLocation(Helpers::FromUtf8(secure)));
     EXPECT_FALSE(manager->OpenLocation(L"HTTP:/etc/passwd"));
+    EXPECT_FALSE(manager->OpenLocation(L"SNS://127.0.0.1/a.sns")) << "a link in any letter case is the command manager's";
     EXPECT_TRUE(playlistHost.messages.empty());
     const std::wstring list = L"HTTPS://127.0.0.1:" + Helpers::FromUtf8(closed) + L"/list.m3u";
     EXPECT_TRUE(manager->OpenLocation(list));
@@ -834,10 +835,9 @@ TEST_F(PlaylistLocationsTest, HttpsAndAWebSchemeInCapitalsAreWebLocationsAndOthe
     EXPECT_EQ(list, playlistHost.downloads[0].first);
     EXPECT_EQ(1u, playlistHost.messages.size()) << "the failed list is told";
     playlistHost.messages.clear();
-    for (const std::wstring& other : {std::wstring(L"gopher://127.0.0.1/a.mp3"), std::wstring(L"SNS://127.0.0.1/a.sns"),
-                                      std::wstring(L"file://elsewhere/a.mp3")})
+    for (const std::wstring& other : {std::wstring(L"gopher://127.0.0.1/a.mp3"), std::wstring(L"file://elsewhere/a.mp3")})
         EXPECT_TRUE(manager->OpenLocation(other)) << Helpers::ToUtf8(other);
-    ASSERT_EQ(3u, playlistHost.messages.size());
+    ASSERT_EQ(2u, playlistHost.messages.size());
     EXPECT_EQ(L"\"gopher://127.0.0.1/a.mp3\" cannot be opened: SONVIA opens files and web addresses (http, https, "
               L"ftp).",
               playlistHost.messages[0]);
