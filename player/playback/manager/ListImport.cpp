@@ -86,6 +86,11 @@ void ListImport::Read(PlaylistSerializerRegistry& formats)
     mRead = true;
 }
 
+std::wstring ListImport::UnreadableMessage(const std::wstring& location, const std::wstring& problem)
+{
+    return L"The playlist \"" + Helpers::WithoutCredentials(location) + L"\" could not be read: " + problem + L".";
+}
+
 bool ListImport::Fetch(WebListFetch& fetch, const std::wstring& extension, const std::atomic<bool>* stop)
 {
     if (!fetch.Run(mLocation, extension, stop)) {
@@ -132,7 +137,7 @@ void ListImport::Run(Library& library, const Services& services)
         const std::wstring details = LeftOutDetails(L"; ");
         problem = L"none of its entries can be played" + (details.empty() ? details : L" (" + details + L")");
     }
-    mRefusal = L"The playlist \"" + Helpers::WithoutCredentials(mLocation) + L"\" could not be read: " + problem + L".";
+    mRefusal = UnreadableMessage(mLocation, problem);
     LogQueueError(L"The playlist " + Helpers::LogQuoted(mLocation) + L" could not be read: " + problem + L".");
 }
 

@@ -66,6 +66,8 @@ public:
     // Why no playlist was made, as the user is told; empty when one was, or
     // when the import was cancelled.
     const std::wstring& GetRefusal() const { return mRefusal; }
+    // "The playlist "<location>" could not be read: <problem>.", as the user is told.
+    static std::wstring UnreadableMessage(const std::wstring& location, const std::wstring& problem);
     // What was left out, as the user is told ("3 entries of the playlist ...
     // were skipped: ...", a line for each kind); empty when nothing was.
     std::wstring GetLeftOutMessage() const;

@@ -245,8 +245,7 @@ PlaylistManager::WebListReader PlaylistManager::GetWebListReader()
         fetch.Remove();
         list.otherLocations.resize(list.records.size());
         if (list.records.empty())
-            list.failure = L"The playlist \"" + Helpers::WithoutCredentials(location) + L"\" could not be read: " +
-                           (problem.empty() ? L"it holds no entries" : problem) + L".";
+            list.failure = ListImport::UnreadableMessage(location, problem.empty() ? L"it holds no entries" : problem);
         return list;
     };
 }
