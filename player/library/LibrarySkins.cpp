@@ -3,6 +3,7 @@
 
 #include "CppSQLite3Exception.h"
 #include "LibraryText.h"
+#include "helpers/RemoteTest.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,9 @@ int Library::AddSkin(const std::wstring& location, const std::wstring& referrer)
     const int known = FindSkinId(location);
     if (known != -1)
         return known;
+    // A web address names no package here: only a row already known by it pairs.
+    if (IsWebLocation(location))
+        return -1;
 
     SkinPackageInfo package;
     try

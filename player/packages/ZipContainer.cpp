@@ -7,6 +7,7 @@
 #include "PackageError.h"
 #include "Sha256.h"
 #include "ValidUtf8InputStream.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "ZipEntryInputStream.h"
 #include "ZipEntryOutputStream.h"
@@ -128,6 +129,9 @@ PackageKeys ZipContainer::Keys() const
 
 void ZipContainer::Open(const std::wstring& path)
 {
+    // A web address is downloaded first, never looked for below this folder.
+    if (Services::IsWebLocation(path))
+        ThrowPackageError(L"Echoverse not found.");
     const std::string bytes = ToBytes(path);
     struct stat info;
     if (::stat(bytes.c_str(), &info) != 0 || S_ISDIR(info.st_mode))

@@ -48,7 +48,7 @@ public:
     // Opens a package file: its header is checked now, and the archive is
     // read and deciphered as its entries are read, the file staying open
     // until the next Open or the end of the container. Throws Exception
-    // "Echoverse not found." or "Invalid Echoverse file", or the cipher's
+    // "Echoverse not found." (also for a web location, which is no file) or "Invalid Echoverse file", or the cipher's
     // exception for a cipher text that is not whole blocks; the container is
     // then unchanged. A wrong key or damaged cipher text reads as an archive
     // without entries, or as entries that end with a read error.

@@ -105,6 +105,36 @@ TEST_F(LibrarySkinsTest, ARecordFindsOrAddsItsEchoverse)
     EXPECT_TRUE(byLocation.find(REFERRER) != byLocation.end());
 }
 
+// A web address is no package of this machine, whatever a relative path of
+// that spelling would find: only the row known by that address pairs.
+TEST_F(LibrarySkinsTest, AWebLocationIsNeverReadAsAPackage)
+{
+    packages[L"http:/skins/Room.sns"] = packages[L"/skins/Room.sns"];
+    packages[L"HTTPS://127.0.0.1/skins/Room.sns"] = packages[L"/skins/Room.sns"];
+    MetaMap byUuid;
+    byUuid[SKIN_UUID] = L"u-web";
+    byUuid[SKIN_AUTHOR] = L"ann";
+    const int web = library->GetOrAddSkinId(byUuid);
+    ASSERT_GT(web, 0);
+
+    const int reads = packageReads;
+    const std::pair<std::wstring, int> cases[] = {
+        {L"http:/skins/Room.sns", -1},
+        {L"HTTPS://127.0.0.1/skins/Room.sns", -1},
+        {L"ftp://127.0.0.1/skins/other.sns", -1},
+        {L"http://127.0.0.1/skins/ann/u-web.sns", web},
+        {L"HTTP://127.0.0.1/SKINS/ANN/U-WEB.SNS", web},
+    };
+    for (const auto& [location, id] : cases) {
+        EXPECT_EQ(id, library->AddSkin(location, L"")) << Sonvia::Services::LibraryText::ToUtf8(location);
+        MetaMap record;
+        record[SKIN_LOCATION] = location;
+        EXPECT_EQ(id, library->GetOrAddSkinId(record));
+    }
+    EXPECT_EQ(reads, packageReads);
+    EXPECT_EQ(1, Int("SELECT COUNT(*) FROM SKIN"));
+}
+
 TEST_F(LibrarySkinsTest, DeletingAndReplacingRePairEntries)
 {
     const int room = library->AddSkin(L"/skins/Room.sns", L"");

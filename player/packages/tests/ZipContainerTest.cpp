@@ -9,6 +9,7 @@
 #include <wx/stream.h>
 #include <wx/txtstrm.h>
 
+#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 #include <zip.h>
@@ -364,6 +365,23 @@ TEST_F(ZipContainerTest, BadFilesGiveTheirErrors)
         WriteWholeFile(folder_.File("bad.sns"), std::string("\0\0\0\2", 4) + std::string(length - 4, 'x'));
         EXPECT_THROW(ZipContainer().Open(folder_.WideFile("bad.sns")), Sonvia::Plugins::exception) << length;
     }
+}
+
+// A web address is never a path below the working folder, even where one of
+// that spelling holds a package.
+TEST_F(ZipContainerTest, AWebLocationIsNoPackageFile)
+{
+    std::filesystem::create_directories(folder_.File("http:"));
+    SavePackage(folder_.WideFile("http:/room.sns"), {{L"one", "1"}});
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.File(""));
+    for (const std::wstring location : {L"http:/room.sns", L"HTTP:/room.sns", L"http:room.sns"})
+        EXPECT_EQ(PackageErrorText([&] { ZipContainer().Open(location); }), L"Echoverse not found.")
+            << std::string(location.begin(), location.end());
+    ZipContainer relative;
+    relative.Open(L"./http:/room.sns");
+    EXPECT_EQ(relative.GetNextEntry(), L"one");
+    std::filesystem::current_path(before);
 }
 
 TEST_F(ZipContainerTest, AFailedOpenKeepsWhatWasBeingRead)
