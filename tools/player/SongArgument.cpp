@@ -1,12 +1,12 @@
 #include "SongArgument.h"
 
 #include "TextConversions.h"
+#include "WebLocation.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSchemes[] = {"http://", "https://", "ftp://"};
 constexpr const char* kReplacement = "\xEF\xBF\xBD";
 
 std::wstring Wide(const std::string& text)
@@ -74,11 +73,7 @@ size_t SequenceLength(const std::string& bytes, size_t at)
 
 bool SongArgument::IsStreamAddress(const std::string& argument)
 {
-    for (const char* scheme : kSchemes) {
-        if (strncasecmp(argument.c_str(), scheme, std::strlen(scheme)) == 0)
-            return true;
-    }
-    return false;
+    return sonvia::IsWebLocation(std::string_view(argument));
 }
 
 std::string SongArgument::ValidUtf8(const std::string& bytes)

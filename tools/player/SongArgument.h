@@ -20,7 +20,8 @@ public:
     const std::wstring& EngineName() const { return mEngineName; }
     bool IsStream() const { return mStream; }
 
-    // "http://", "https://" or "ftp://" in any case.
+    // A web location (sonvia::IsWebLocation): "http", "https" or "ftp" in any
+    // letter case, also without a host ("http:/etc/x"), which is never a file.
     static bool IsStreamAddress(const std::string& argument);
     // The bytes with every sequence that is not valid UTF-8 replaced by U+FFFD.
     static std::string ValidUtf8(const std::string& bytes);

@@ -391,4 +391,33 @@ TEST_F(Player, PlaysAStreamShowingItsBufferingStatus)
     EXPECT_EQ("sonvia_play: Could not open the remote stream, " + missing + "\n", errors);
 }
 
+// A web scheme decides, as everywhere in the program: "http:" without a host
+// is a stream that cannot be had, never a file below this folder, even when
+// one is there; "xhttp://" is no web scheme, so it is a file's name.
+TEST_F(Player, AWebSchemeWithoutAHostIsAStreamAndNoFile)
+{
+    REQUIRE_REAL_GRAPH();
+    fs::create_directories(mRoot + "/http:/etc");
+    fs::create_directories(mRoot + "/HTTP:/etc");
+    Tone("http:/etc/song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.2);
+    Tone("HTTP:/etc/song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.2);
+    const fs::path before = fs::current_path();
+    fs::current_path(mRoot);
+    const struct Case {
+        std::string argument;
+        int status;
+        std::string errors;
+    } cases[] = {
+        {"http:/etc/song.wav", 1, "sonvia_play: Could not open the remote stream, http:/etc/song.wav\n"},
+        {"HTTP:/etc/song.wav", 1, "sonvia_play: Could not open the remote stream, http:/etc/song.wav\n"},
+        {"xhttp://127.0.0.1/song.mp3", 1, "sonvia_play: xhttp://127.0.0.1/song.mp3: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ(c.status, Run({"-d", "Null", c.argument}, 60));
+        EXPECT_EQ(c.errors, errors);
+    }
+    fs::current_path(before);
+}
+
 }  // namespace
