@@ -90,8 +90,7 @@ CBassStreamingDecoder::CBassStreamingDecoder(IAudioInfo* audioInfo)
 CBassStreamingDecoder::~CBassStreamingDecoder()
 {
     CloseTempFile();
-    if (!mTempFilePath.empty())
-        std::remove(mTempFilePath.c_str());
+    DeleteTempFileName();
 }
 
 bool CBassStreamingDecoder::Create()
@@ -297,6 +296,10 @@ void CBassStreamingDecoder::ReportStreamError(int code)
     case BASS_ERROR_FORMAT: message = L"The file format is not supported"; break;
     case BASS_ERROR_ILLPARAM: message = L"Could not connect to the remote stream"; break;
     case BASS_ERROR_NONET: message = L"An internet connection was not found"; break;
+    case BASS_ERROR_SSL:
+        message = L"Could not make a secure connection to the remote stream (its certificate was not accepted, or "
+                  L"TLS failed)";
+        break;
     case BASS_ERROR_TIMEOUT: message = L"A timeout occurred while connecting to the remote stream"; break;
     case BASS_ERROR_FILEFORM: message = L"The file format is unknown or not supported"; break;
     case BASS_ERROR_CODEC: message = L"Unsupported format.  Could not find a suitable decoder."; break;
@@ -328,6 +331,10 @@ bool CBassStreamingDecoder::Close()
     // Without a worker there is nobody to hand the decoder to.
     if (mCancelled || (!mCreated && mThread)) {
         mCancelled = true;
+        // Its bytes are nobody's from now on: the file goes at once, not when
+        // the worker gives up, which may be after the program has ended. The
+        // download may still write to it, unnamed, until it is closed.
+        DeleteTempFileName();
         mMutex->Unlock();
         return false;
     }
@@ -343,6 +350,11 @@ void CBassStreamingDecoder::Shutdown()
     CBassDecoder::Close();
     // The download callback has ended with the stream.
     CloseTempFile();
+    DeleteTempFileName();
+}
+
+void CBassStreamingDecoder::DeleteTempFileName()
+{
     if (!mTempFilePath.empty()) {
         std::remove(mTempFilePath.c_str());
         mTempFilePath.clear();

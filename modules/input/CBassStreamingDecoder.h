@@ -18,7 +18,8 @@
 // kept in a temporary file of the decoder's own for the metadata.
 //
 // Close refuses (false) while a worker connects or re-buffers: the worker
-// then stops, closes and deletes the decoder itself.
+// then stops, closes and deletes the decoder itself. The raw bytes file is
+// deleted at such a Close already.
 class CBassStreamingDecoder : public CBassDecoder {
 public:
     explicit CBassStreamingDecoder(IAudioInfo* audioInfo);
@@ -62,6 +63,8 @@ private:
     void SetText(int id, const std::wstring& text, bool notifyModules);
     void OpenTempFile();
     void CloseTempFile();
+    // Removes the file by its name; an open file stays writable, unnamed.
+    void DeleteTempFileName();
 
     // Copies: a cancelled decoder outlives its source.
     const std::wstring mUrl;

@@ -41,6 +41,7 @@ typedef DWORD HSYNC;   /* a synchronisation callback set on a stream */
 #define BASS_ERROR_FORMAT   6  /* unsupported sample format (rate, channels) */
 #define BASS_ERROR_POSITION 7  /* not raised here: an unreachable position is BASS_ERROR_NOTAVAIL */
 #define BASS_ERROR_INIT     8  /* BASS_Init has not been called */
+#define BASS_ERROR_SSL      10 /* a URL stream's secure connection (TLS) failed: the server's certificate was not accepted, or the handshake did not succeed */
 #define BASS_ERROR_ALREADY  14 /* already initialised, or add-on already loaded */
 #define BASS_ERROR_ILLTYPE  19 /* unknown option or type */
 #define BASS_ERROR_ILLPARAM 20 /* illegal parameter; a URL stream also reports a server it cannot connect to */

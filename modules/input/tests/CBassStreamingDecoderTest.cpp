@@ -5,6 +5,7 @@
 #include "KdxApi.h"
 #include "TestFixtures.h"
 #include "UrlFixtures.h"
+#include "support/LocalTlsServer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -176,8 +177,9 @@ TEST_F(CBassStreamingDecoderTest, BufferingShowsARisingPercentage)
 TEST_F(CBassStreamingDecoderTest, FailuresReportTheirMessageAndAnEmptyResult)
 {
     UnansweredPort silent;
-    BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, 500);
+    sonvia::test::LocalTlsServer selfSigned;
     const std::string missing = server.url("/missing.mp3");
+    const std::string untrusted = selfSigned.url("/live.mp3");
     const std::string slow = "http://127.0.0.1:" + std::to_string(silent.port()) + "/live.mp3";
     const std::string refused = std::to_string(closedPort());
     const std::pair<std::string, std::wstring> cases[] = {
@@ -188,8 +190,12 @@ TEST_F(CBassStreamingDecoderTest, FailuresReportTheirMessageAndAnEmptyResult)
         // A web scheme without a host: a stream that cannot be had, no file.
         {"HTTP:/etc/passwd", L"Could not open the remote stream,\nHTTP:/etc/passwd"},
         {slow, L"A timeout occurred while connecting to the remote stream,\n" + Wide(slow)},
+        {untrusted, L"Could not make a secure connection to the remote stream (its certificate was not accepted, or "
+                    L"TLS failed),\n" + Wide(untrusted)},
     };
     for (const auto& [url, message] : cases) {
+        // Only the silent server waits for the time-out.
+        BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, url == slow ? 500 : 10000);
         SetText(kAsyncLoadResult, kUnset);
         auto source = Connect(url);
         EXPECT_EQ(message, LastError());
@@ -216,6 +222,9 @@ TEST_F(CBassStreamingDecoderTest, CloseWhileConnectingLeavesTheWorkerToCleanUp)
         ASSERT_TRUE(source.Create());
         ASSERT_TRUE(eventually([&] { return Text(kStatusInfo) == L"Connecting..."; }));
         EXPECT_FALSE(source.Close());
+        // Gone at the close, while the worker still waits: a program that
+        // ends now leaves nothing behind.
+        EXPECT_TRUE(TempFiles().empty());
         // The source gives its decoder up here.
     }
     MarkLastError();

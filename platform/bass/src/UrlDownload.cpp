@@ -293,8 +293,15 @@ int UrlDownload::resultCode(int curlResult, bool timedOut) const
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_SSL_CONNECT_ERROR:
         return BASS_ERROR_ILLPARAM;
+    // The server was reached, but no secure connection could be had with it.
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return BASS_ERROR_SSL;
     default:
         return BASS_ERROR_FILEOPEN;
     }

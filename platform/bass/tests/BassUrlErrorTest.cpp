@@ -7,6 +7,7 @@
 
 #include "UrlFixtures.h"
 #include "UrlTestBase.h"
+#include "support/LocalTlsServer.h"
 
 namespace sonvia::bass::test {
 namespace {
@@ -46,6 +47,7 @@ HttpHandler trickle(size_t bytes)
 TEST_F(BassUrlErrorTest, StreamsThatCannotBeMadeGiveTheirCodes)
 {
     UnansweredPort unanswered;
+    sonvia::test::LocalTlsServer selfSigned;
     const std::string html = "<html><body>Not a song</body></html>";
     server.route("/page.html", serveBytes(std::vector<unsigned char>(html.begin(), html.end()), "text/html"));
     server.route("/empty.mp3", serveBytes({}, "audio/mpeg"));
@@ -73,6 +75,7 @@ TEST_F(BassUrlErrorTest, StreamsThatCannotBeMadeGiveTheirCodes)
         {"never accepted", "http://" + host + std::to_string(unanswered.port()) + "/song.mp3", 300,
          BASS_ERROR_TIMEOUT},
         {"answer after the time-out", server.url("/slow-answer.mp3"), 300, BASS_ERROR_TIMEOUT},
+        {"a certificate not accepted", selfSigned.url("/song.mp3"), 5000, BASS_ERROR_SSL},
         {"a web page", server.url("/page.html"), 5000, BASS_ERROR_FILEFORM},
         {"nothing in it", server.url("/empty.mp3"), 5000, BASS_ERROR_FILEFORM},
         {"a local file", "file:///etc/hosts", 5000, BASS_ERROR_FILEOPEN},
@@ -89,7 +92,8 @@ TEST_F(BassUrlErrorTest, StreamsThatCannotBeMadeGiveTheirCodes)
         const HSTREAM stream = BASS_StreamCreateURL(c.url.c_str(), 0, kStreamFlags, &countCall, &calls);
         EXPECT_EQ(BASS_ErrorGetCode(), c.code);
         EXPECT_EQ(stream != 0, c.code == BASS_OK);
-        if (c.code == BASS_ERROR_FILEOPEN || c.code == BASS_ERROR_ILLPARAM || c.code == BASS_ERROR_TIMEOUT) {
+        if (c.code == BASS_ERROR_FILEOPEN || c.code == BASS_ERROR_ILLPARAM || c.code == BASS_ERROR_TIMEOUT ||
+            c.code == BASS_ERROR_SSL) {
             EXPECT_EQ(calls.load(), 0) << "a callback for a stream that never began";
         }
         if (stream) {

@@ -7,6 +7,7 @@
 #include "engine/SourceEventArgs.h"
 #include "engine/VolumeCurve.h"
 
+#include "helpers/CoreLog.h"
 #include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 
@@ -116,6 +117,8 @@ void Engine::CompleteAsyncLoad()
     if (result.empty()) {
         const wchar_t* text = SNV_GetLastError();
         const std::wstring error = ProtectedStreamText(text != nullptr ? text : L"");
+        // Told in the log whether or not a box tells it.
+        Helpers::CoreLog::LogError(L"Audio Engine: a stream did not start: " + error);
         if (mCallbackMode == 0) {
             MessageEventArgs args(error);
             LoadResult.Fire(&args, false);

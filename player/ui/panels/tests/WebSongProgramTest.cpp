@@ -1,7 +1,9 @@
 // The whole program under a private X server, started with a web address the
 // way a user or a desktop hands one over: a song on the web plays whatever
 // the letter case of its scheme and with a space written raw, an https song
-// becomes an entry like an http one, and an address of no other kind is told.
+// becomes an entry like an http one, and an address of no other kind is told;
+// a stream that fails on its server's certificate is told so, and a stream
+// still connecting leaves no file.
 #include "ChildProgram.h"
 #include "ProgramHome.h"
 #include "ProgramTestMain.h"
@@ -11,6 +13,7 @@
 
 #include "TestMedia.h"
 #include "support/LocalHttpServer.h"
+#include "support/LocalTlsServer.h"
 
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
@@ -19,9 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
@@ -106,6 +113,65 @@ TEST(WebSongProgram, AnAddressThatIsNeitherAFileNorOnTheWebIsTold)
     const ProgramOutcome outcome = ChildProgram(home, script, {"gopher://127.0.0.1/song.mp3"}).Run(120000);
     EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
     EXPECT_TRUE(HasDialogWith(outcome, "\"gopher://127.0.0.1/song.mp3\" cannot be opened")) << outcome.Describe();
+}
+
+TEST(WebSongProgram, AStreamWhoseCertificateIsNotAcceptedIsToldSoInTheBoxAndTheLog)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    sonvia::test::LocalTlsServer selfSigned;
+    const std::string address = selfSigned.url("/secure.mp3");
+    const std::string told = "Could not make a secure connection to the remote stream (its certificate was not "
+                             "accepted, or TLS failed),";
+    static std::string log;
+    static std::string logged;
+    log = home.AppLog().string();
+    logged = "a stream did not start: " + told;
+    ProgramScript script;
+    script
+        .WaitFor("the failure is logged",
+                 [](SonviaApp&) { return Sonvia::Testing::ReadFileText(log).find(logged) != std::string::npos; },
+                 30000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script, {address}).Run(120000);
+    EXPECT_TRUE(outcome.HasNote("ok the failure is logged")) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_TRUE(HasDialogWith(outcome, ": " + told)) << outcome.Describe();
+    EXPECT_NE(std::string::npos, home.ReadLog().find(logged + "\\n" + address)) << home.ReadLog();
+    EXPECT_GE(selfSigned.connections(), 1);
+}
+
+// Closed while its stream still connects to a server that never answers: the
+// program ends at once and leaves no file of the stream behind.
+TEST(WebSongProgram, AStreamStillConnectingAtTheCloseLeavesNoFile)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    sonvia::test::LocalHttpServer server;
+    server.route("/silent.mp3", [](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        reply.waitForClose(std::chrono::minutes(2));
+    });
+    static fs::path temp;
+    temp = home.UserData() / "temp";
+    const auto streamFiles = [] {
+        std::vector<std::string> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(temp, error))
+            if (entry.path().filename().string().rfind("stream-", 0) == 0)
+                files.push_back(entry.path().filename().string());
+        return files;
+    };
+    static std::function<std::vector<std::string>()> listed;
+    listed = streamFiles;
+    ProgramScript script;
+    script
+        .WaitFor("the stream is connecting",
+                 [](SonviaApp& app) { return MainWindowUp(app) && !listed().empty(); }, 30000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script, {server.url("/silent.mp3")}).Run(60000);
+    EXPECT_TRUE(outcome.HasNote("ok the stream is connecting")) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_EQ(std::vector<std::string>{}, streamFiles());
 }
 
 }  // namespace
