@@ -52,3 +52,18 @@ std::wstring LogLineText(const std::wstring& text)
     }
     return line;
 }
+
+std::wstring LogLinesText(const std::wstring& text)
+{
+    std::wstring lines;
+    lines.reserve(text.size());
+    size_t from = 0;
+    while (true) {
+        const size_t end = text.find(L'\n', from);
+        lines += LogLineText(text.substr(from, end == std::wstring::npos ? std::wstring::npos : end - from));
+        if (end == std::wstring::npos)
+            return lines;
+        lines += L'\n';
+        from = end + 1;
+    }
+}

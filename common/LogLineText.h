@@ -13,3 +13,6 @@ bool IsLogControl(wchar_t c);
 void AppendLogEscape(std::wstring& out, wchar_t c);
 // The text with every such character escaped.
 std::wstring LogLineText(const std::wstring& text);
+// The same for text of several lines, shown to the user in a box: the line
+// feeds between its lines stay, and every other such character is escaped.
+std::wstring LogLinesText(const std::wstring& text);

@@ -3,6 +3,7 @@
 #include "CId3TagReader.h"
 #include "IAudioInfo.h"
 #include "KdxApi.h"
+#include "LogLineText.h"
 #include "SourceName.h"
 
 #include <algorithm>
@@ -340,5 +341,6 @@ void CBassDecoder::ReportError(int code)
     case BASS_ERROR_CODEC: message = L"The file type is not supported"; break;
     default: break;
     }
-    KDX_Error(mModuleId, L"%s,\n%s", message, mAudioInfo->GetFilename());
+    // The name stays on its line, whatever it holds.
+    KDX_Error(mModuleId, L"%s,\n%s", message, LogLineText(mAudioInfo->GetFilename()).c_str());
 }

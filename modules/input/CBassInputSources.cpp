@@ -1,6 +1,7 @@
 #include "CBassInput.h"
 
 #include "KdxApi.h"
+#include "LogLineText.h"
 #include "PlayTimeTotal.h"
 #include "SourceName.h"
 
@@ -32,7 +33,7 @@ int CBassInput::LoadSource(const std::wstring& name, int index)
     try {
         const std::wstring prefix = sonvia::input::LowerCase(name.substr(0, 4));
         if (prefix != L"http" && !name.empty() && !Contains(mDecodableTypes, sonvia::input::LoadExtension(name))) {
-            KDX_Error(mModuleId, L"Could not play the file, %s", name.c_str());
+            KDX_Error(mModuleId, L"Could not play the file, %s", LogLineText(name).c_str());
             return 1;
         }
         // Paused counts as playing: the render thread has the output format

@@ -2,6 +2,7 @@
 
 #include "IAudioInfo.h"
 #include "KdxApi.h"
+#include "LogLineText.h"
 #include "SourceName.h"
 #include "StreamText.h"
 #include "WebLocation.h"
@@ -82,7 +83,7 @@ std::string TempSuffix(const std::wstring& url)
 CBassStreamingDecoder::CBassStreamingDecoder(IAudioInfo* audioInfo)
     : CBassDecoder(audioInfo),
       mUrl(audioInfo->GetFilename()),
-      mLogUrl(sonvia::input::RedactedUrl(mUrl)),
+      mLogUrl(LogLineText(sonvia::input::RedactedUrl(mUrl))),
       mMutex(KDX_CreateMutex())
 {
 }

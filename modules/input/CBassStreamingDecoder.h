@@ -68,6 +68,7 @@ private:
 
     // Copies: a cancelled decoder outlives its source.
     const std::wstring mUrl;
+    // As error texts name it: no credentials or query, one line.
     const std::wstring mLogUrl;
     bool mCancelled = false;
     // Holding a stream the render thread may read, and no worker that could

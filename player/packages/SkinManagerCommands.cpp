@@ -47,7 +47,7 @@ bool SkinManager::ExecuteCommand(const std::wstring& command, std::map<std::wstr
 
     if (!IO::SkinLocations::IsFile(local)) {
         if (StatusManager* status = CoreImp::Get().GetStatusManager())
-            status->ShowMessage(L"Failed to Load Echoverse: " + Helpers::WithoutCredentials(address));
+            status->ShowMessage(L"Failed to Load Echoverse: " + Helpers::LogLine(address));
         return true;
     }
     LoadSkin(local, true, stream.empty());

@@ -187,6 +187,9 @@ TEST_F(CBassStreamingDecoderTest, FailuresReportTheirMessageAndAnEmptyResult)
         {"http://someone:secret@127.0.0.1:" + refused + "/a.mp3?key=1",
          L"Could not connect to the remote stream,\nhttp://127.0.0.1:" + Wide(refused) +
              L"/a.mp3"},
+        // The address stays on its line, whatever it holds.
+        {"http://127.0.0.1:" + refused + "/a\nb\x1b.mp3",
+         L"Could not connect to the remote stream,\nhttp://127.0.0.1:" + Wide(refused) + L"/a\\nb\\x1b.mp3"},
         // A web scheme without a host: a stream that cannot be had, no file.
         {"HTTP:/etc/passwd", L"Could not open the remote stream,\nHTTP:/etc/passwd"},
         {slow, L"A timeout occurred while connecting to the remote stream,\n" + Wide(slow)},

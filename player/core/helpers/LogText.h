@@ -17,7 +17,8 @@ namespace Sonvia::Helpers {
 std::wstring WithoutCredentials(const std::wstring& text);
 
 // WithoutCredentials with every control character escaped as LogQuoted
-// does, unquoted: what a writer of log lines puts out.
+// does, unquoted: what a writer of log lines puts out, and what a box shows
+// of an address or a name from outside among its own lines.
 std::wstring LogLine(const std::wstring& text);
 
 // WithoutCredentials between double quotes, with '"' and '\' escaped and

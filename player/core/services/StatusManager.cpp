@@ -5,6 +5,7 @@
 #include "events/StatusEventArgs.h"
 #include "events/StatusModeEventArgs.h"
 #include "helpers/Utf8Text.h"
+#include "LogLineText.h"
 #include "services/PathManager.h"
 
 #include <algorithm>
@@ -23,8 +24,10 @@ StatusManager::StatusManager() = default;
 
 StatusManager::~StatusManager() = default;
 
-int StatusManager::PushStatus(const std::wstring& text)
+int StatusManager::PushStatus(const std::wstring& status)
 {
+    // One line, whatever a name in it holds.
+    const std::wstring text = LogLineText(status);
     int index;
     {
         std::lock_guard<std::mutex> guard(mLock);
@@ -57,7 +60,10 @@ void StatusManager::ClearStatus(int index)
 
 int StatusManager::Ask(const std::wstring& text, int kind, std::wstring* reply)
 {
-    StatusEventArgs args(text, kind);
+    // A box shows text from outside (an address, a name a server gave) with
+    // its control characters as the log writes them: only the line feeds of
+    // the box's own lines break it.
+    StatusEventArgs args(LogLinesText(text), kind);
     StatusChanged.Fire(&args, true);
     if (reply != nullptr)
         *reply = args.Reply;

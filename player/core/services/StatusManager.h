@@ -33,7 +33,9 @@ public:
     void Close() override {}
     const char* GetName() override { return "Status Manager"; }
 
-    // Wide-text forms, for the program's own callers.
+    // Wide-text forms, for the program's own callers. What is shown has its
+    // control characters written as the log writes them (LogLineText): a
+    // status text is one line, a box keeps only its line feeds.
     int PushStatus(const std::wstring& text);
     void ShowMessage(const std::wstring& text);
     void ShowError(const std::wstring& text);

@@ -143,6 +143,24 @@ TEST_F(StatusTest, ProgressSinksStackOnceEachAndNullStandsForTheDummy)
     EXPECT_FALSE(dummy->IsCancelled());
 }
 
+// Text from outside shows its control characters as the log writes them:
+// a box keeps only the line feeds that part its lines, a status is one line.
+TEST_F(StatusTest, ControlCharactersAreShownAsTheLogWritesThem)
+{
+    const std::wstring outside = L"Radio\x1b[2J\rforged\u2028x\u0085y\tz";
+    const std::wstring escaped = L"Radio\\x1b[2J\\rforged\\u2028x\\x85y\\tz";
+    status.ShowMessage(L"Could not open the remote stream,\n" + outside);
+    status.ShowError(std::wstring(L"a\\b\n\nc\r\n"));
+    status.AskQuestion(L"Play " + outside + L"?\nReally?");
+    const int index = status.PushStatus(L"Downloading Echoverse: " + outside + L"\nnext");
+    EXPECT_EQ((std::vector<std::wstring>{L"Could not open the remote stream,\n" + escaped, L"a\\b\n\nc\\r\n",
+                                         L"Play " + escaped + L"?\nReally?",
+                                         L"Downloading Echoverse: " + escaped + L"\\nnext"}),
+              panel.texts);
+    EXPECT_EQ((std::vector<std::wstring>{L"Downloading Echoverse: " + escaped + L"\\nnext"}), status.GetStatusTexts());
+    status.ClearStatus(index);
+}
+
 TEST_F(StatusTest, QuestionsWithoutASubscriberAnswerNothing)
 {
     StatusManager lonely;

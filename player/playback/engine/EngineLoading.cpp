@@ -31,10 +31,10 @@ constexpr int kChannelNumbers = static_cast<int>(std::size(SNV_AudioFileChannels
 const wchar_t* const kProtectedStream = L"Protected Stream";
 
 // The location as the engine writes it into its error texts: without user,
-// password, query and fragment.
+// password, query and fragment, its control characters escaped.
 std::wstring AsInErrorText(const std::wstring& location)
 {
-    return Helpers::WithoutCredentials(location.substr(0, location.find_first_of(L"?#")));
+    return Helpers::LogLine(location.substr(0, location.find_first_of(L"?#")));
 }
 
 int Truncated(float value)

@@ -88,7 +88,7 @@ void ListImport::Read(PlaylistSerializerRegistry& formats)
 
 std::wstring ListImport::UnreadableMessage(const std::wstring& location, const std::wstring& problem)
 {
-    return L"The playlist \"" + Helpers::WithoutCredentials(location) + L"\" could not be read: " + problem + L".";
+    return L"The playlist \"" + Helpers::LogLine(location) + L"\" could not be read: " + problem + L".";
 }
 
 bool ListImport::Fetch(WebListFetch& fetch, const std::wstring& extension, const std::atomic<bool>* stop)

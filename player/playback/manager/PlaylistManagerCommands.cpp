@@ -98,7 +98,7 @@ void PlaylistManager::InstallWebPackage(std::map<std::wstring, std::wstring>& pa
     else
         LogRefusedAddress(L"package", url);
     if (!IsLocalFile(local)) {
-        mHost.ShowMessage(L"Failed to Load Package: " + Helpers::WithoutCredentials(url));
+        mHost.ShowMessage(L"Failed to Load Package: " + Helpers::LogLine(url));
         return;
     }
 

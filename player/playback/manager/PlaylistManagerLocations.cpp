@@ -488,7 +488,7 @@ bool PlaylistManager::OpenLocation(const std::wstring& location)
     const bool web = IsWebLocation(path);
     const bool local = !web && PlaylistEntryLocations::IsLocal(path);
     if (!web && !local && LowerText(path.substr(0, 6)) != L"sns://") {
-        mHost.ShowMessage(L"\"" + Helpers::WithoutCredentials(path) +
+        mHost.ShowMessage(L"\"" + Helpers::LogLine(path) +
                           L"\" cannot be opened: SONVIA opens files and web addresses (http, https, ftp).");
         return true;
     }
@@ -520,7 +520,7 @@ bool PlaylistManager::OpenLocation(const std::wstring& location)
             PlayEntry(playlistId, 0, true);
         } catch (const Exception& error) {
             LogQueueError(Helpers::LogQuoted(path) + L" cannot be played: " + error.GetMessage());
-            mHost.ShowMessage(L"\"" + path + L"\" cannot be played: " + error.GetMessage());
+            mHost.ShowMessage(L"\"" + Helpers::LogLine(path) + L"\" cannot be played: " + error.GetMessage());
         }
     });
     return true;
@@ -531,22 +531,22 @@ void PlaylistManager::OpenSong(const std::wstring& path)
     try {
         const int playlistId = GetActivePlaylistId();
         if (IsFolder(path)) {
-            mHost.ShowMessage(L"\"" + path + L"\" is a folder, not a song or a playlist file.");
+            mHost.ShowMessage(L"\"" + Helpers::LogLine(path) + L"\" is a folder, not a song or a playlist file.");
             return;
         }
         if (!IsRegularFile(path)) {
-            mHost.ShowMessage(L"The file \"" + path + L"\" cannot be found.");
+            mHost.ShowMessage(L"The file \"" + Helpers::LogLine(path) + L"\" cannot be found.");
             return;
         }
         const int index = AddLocations(playlistId, {path}, true);
         if (index < 0) {
-            mHost.ShowMessage(L"The file \"" + path + L"\" is no song that SONVIA can play.");
+            mHost.ShowMessage(L"The file \"" + Helpers::LogLine(path) + L"\" is no song that SONVIA can play.");
             return;
         }
         PlayEntry(playlistId, index, true);
     } catch (const Exception& error) {
         LogQueueError(Helpers::LogQuoted(path) + L" cannot be played: " + error.GetMessage());
-        mHost.ShowMessage(L"\"" + path + L"\" cannot be played: " + error.GetMessage());
+        mHost.ShowMessage(L"\"" + Helpers::LogLine(path) + L"\" cannot be played: " + error.GetMessage());
     }
 }
 

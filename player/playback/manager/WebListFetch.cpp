@@ -115,7 +115,7 @@ bool WebListFetch::Run(const std::wstring& address, const std::wstring& extensio
 
 void WebListFetch::Fail(const std::wstring& address, const std::wstring& why)
 {
-    mFailure = L"The playlist \"" + Helpers::WithoutCredentials(address) + L"\" could not be fetched: " + why + L".";
+    mFailure = L"The playlist \"" + Helpers::LogLine(address) + L"\" could not be fetched: " + why + L".";
     LogManager::GetInstance()->LogError(L"Queue Manager: the playlist " + Helpers::LogQuoted(address) +
                                         L" could not be fetched: " + why + L".");
 }

@@ -5,6 +5,7 @@
 #include "logic/TrackGeometry.h"
 
 #include "core/CoreImp.h"
+#include "LogLineText.h"
 #include "manager/PlaylistManager.h"
 
 #include <wx/dcbuffer.h>
@@ -26,7 +27,22 @@ wxRect ToRect(const TrackRect& r)
     return wxRect(r.x, r.y, r.width, r.height);
 }
 
+wxString OneLine(const wxString& text)
+{
+    return wxString(LogLineText(text.ToStdWstring()));
+}
+
 }  // namespace
+
+void TrackControl::SetSongText(const wxString& text)
+{
+    SongText = OneLine(text);
+}
+
+void TrackControl::SetEchoverseText(const wxString& text)
+{
+    EchoverseText = OneLine(text);
+}
 
 TrackControl::TrackControl(wxWindow* parent, wxWindowID id) : LabelControl(parent, id, 0)
 {

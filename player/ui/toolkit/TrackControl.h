@@ -16,10 +16,12 @@ class TrackControl : public LabelControl {
 public:
     TrackControl(wxWindow* parent, wxWindowID id);
 
-    // The setters do not repaint; owners refresh.
-    virtual void SetSongText(const wxString& text) { SongText = text; }
+    // The setters do not repaint; owners refresh. The texts come from
+    // outside (tags, a station's name, a list's titles): each is one line,
+    // its control characters written as the log writes them.
+    virtual void SetSongText(const wxString& text);
     virtual wxString GetSongText() const { return SongText; }
-    virtual void SetEchoverseText(const wxString& text) { EchoverseText = text; }
+    virtual void SetEchoverseText(const wxString& text);
     virtual wxString GetEchoverseText() const { return EchoverseText; }
 
     void Draw(wxDC& dc) override;

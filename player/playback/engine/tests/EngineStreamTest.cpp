@@ -216,6 +216,19 @@ TEST_F(EngineStreamTest, AProtectedEntryFailsAsAProtectedStream)
         ASSERT_TRUE(PumpUntil([&] { return results.Count() == before + 1; }));
         EXPECT_EQ(c.expected, results.Values().back());
     }
+
+    // The engine writes a control character of the address as an escape;
+    // the address is still found and kept from the text.
+    const std::wstring escaped = location.substr(0, location.find(L"?")) + L"\r";
+    host.currentLocation = escaped;
+    host.currentProtected = true;
+    engine->LoadFile(escaped);
+    ASSERT_TRUE(PumpUntil([&] { return results.Count() == 4; }));
+    EXPECT_EQ(L"Could not open the remote stream,\nProtected Stream", results.Values().back());
+    host.currentProtected = false;
+    engine->LoadFile(escaped);
+    ASSERT_TRUE(PumpUntil([&] { return results.Count() == 5; }));
+    EXPECT_EQ(plain + L"\\r", results.Values().back());
 }
 
 TEST_F(EngineStreamTest, StatusTextsPushClearAndEndTheProgress)

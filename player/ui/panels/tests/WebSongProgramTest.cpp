@@ -2,14 +2,18 @@
 // way a user or a desktop hands one over: a song on the web plays whatever
 // the letter case of its scheme and with a space written raw, an https song
 // becomes an entry like an http one, and an address of no other kind is told;
-// a stream that fails on its server's certificate is told so, and a stream
-// still connecting leaves no file.
+// a stream that fails on its server's certificate is told so, a station's
+// name is shown on one line, and a stream still connecting leaves no file.
 #include "ChildProgram.h"
 #include "ProgramHome.h"
 #include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
+#include "InfoPanel.h"
+#include "MainForm.h"
 #include "SonviaApp.h"
+#include "ToolPanel.h"
+#include "TrackControl.h"
 
 #include "TestMedia.h"
 #include "support/LocalHttpServer.h"
@@ -139,6 +143,47 @@ TEST(WebSongProgram, AStreamWhoseCertificateIsNotAcceptedIsToldSoInTheBoxAndTheL
     EXPECT_TRUE(HasDialogWith(outcome, ": " + told)) << outcome.Describe();
     EXPECT_NE(std::string::npos, home.ReadLog().find(logged + "\\n" + address)) << home.ReadLog();
     EXPECT_GE(selfSigned.connections(), 1);
+}
+
+std::wstring SongLine()
+{
+    Sonvia::UI::MainForm* form = Sonvia::UI::MainForm::GetInstance();
+    auto* tool = form != nullptr ? dynamic_cast<Sonvia::UI::Panels::ToolPanel*>(form->GetPanels().tool) : nullptr;
+    auto* info = tool != nullptr ? dynamic_cast<Sonvia::UI::Panels::InfoPanel*>(tool->GetInfo()) : nullptr;
+    return info != nullptr ? info->GetTrack()->GetSongText().ToStdWstring() : std::wstring();
+}
+
+// A station's name from its answer's headers, with an escape sequence and a
+// carriage return in it, shows them as the log writes them.
+TEST(WebSongProgram, AStationsNameIsShownOnOneLine)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    const std::string mp3 = (home.Root() / "served.mp3").string();
+    ASSERT_EQ("", sonvia::input::test::WriteMp3(mp3, sonvia::input::test::MakeSignal(30 * 44100, 2), 2, 44100));
+    std::ifstream file(mp3, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    sonvia::test::LocalHttpServer server;
+    server.route("/radio", [bytes](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        reply.send("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Radio\x1b[2J\rRed\r\n\r\n");
+        reply.send(bytes);
+    });
+    ProgramScript script;
+    script
+        .WaitFor("the station's name is shown",
+                 [](SonviaApp& app) {
+                     return MainWindowUp(app) && SongLine().find(L"Radio") != std::wstring::npos;
+                 },
+                 30000)
+        .Then("the song line is read",
+              [](SonviaApp&) { std::fprintf(stderr, "song line: %s\n", Sonvia::Helpers::ToUtf8(SongLine()).c_str()); })
+        .WaitFor("the name is one line with its escapes",
+                 [](SonviaApp&) { return SongLine().rfind(L"Radio\\x1b[2J\\rRed", 0) == 0; }, 2000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script, {server.url("/radio")}).Run(120000);
+    EXPECT_TRUE(outcome.HasNote("ok the station's name is shown")) << outcome.Describe();
+    EXPECT_TRUE(outcome.HasNote("ok the name is one line with its escapes")) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
 }
 
 // Closed while its stream still connects to a server that never answers: the
