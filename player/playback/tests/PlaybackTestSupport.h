@@ -5,6 +5,7 @@
 #include "Library.h"
 #include "LibrarySession.h"
 #include "helpers/CoreLog.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "metadata/MetaMap.h"
 
@@ -142,6 +143,14 @@ protected:
     int AddSkin(const std::wstring& location, const std::wstring& name, const std::wstring& uuid,
                 const std::wstring& author)
     {
+        // A web Echoverse is known by its address until it is downloaded: no package is read for it.
+        if (Sonvia::Services::IsWebLocation(location)) {
+            Exec("INSERT INTO SKIN (LOCATION, NAME, UUID, AUTHOR) VALUES ('" + Sonvia::Helpers::ToUtf8(location) +
+                 "', '" + Sonvia::Helpers::ToUtf8(name) + "', '" + Sonvia::Helpers::ToUtf8(uuid) + "', '" +
+                 Sonvia::Helpers::ToUtf8(author) + "');");
+            Sonvia::Services::LibrarySession session(*library);
+            return library->FindSkinId(location);
+        }
         Sonvia::Services::SkinPackageInfo package;
         package.hasManifest = true;
         package.properties["name"] = name;

@@ -5,6 +5,7 @@
 #include "LibrarySession.h"
 #include "WebClient.h"
 #include "errors/SkinException.h"
+#include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "model/PlaylistViewColumn.h"
 #include "model/QueueEventArgs.h"
@@ -283,6 +284,13 @@ int PlaylistManagerTest::CreatePlaylistRow(const std::wstring& name)
 
 int PlaylistManagerTest::AddSkin(const std::wstring& location, const std::wstring& name, const std::wstring& uuid)
 {
+    // A web Echoverse is known by its address until it is downloaded: no package is read for it.
+    if (Services::IsWebLocation(location)) {
+        Exec("INSERT INTO SKIN (LOCATION, NAME, UUID, AUTHOR) VALUES ('" + Helpers::ToUtf8(location) + "', '" +
+             Helpers::ToUtf8(name) + "', '" + Helpers::ToUtf8(uuid) + "', 'someone');");
+        Services::LibrarySession session(*library);
+        return library->FindSkinId(location);
+    }
     Services::SkinPackageInfo package;
     package.hasManifest = true;
     package.properties["name"] = name;
