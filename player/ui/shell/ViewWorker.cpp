@@ -2,7 +2,10 @@
 
 namespace Sonvia::UI::Panels {
 
-ViewWorker::ViewWorker(wxEvtHandler* owner) : mOwner(owner), mLive(std::make_shared<std::atomic<bool>>(true)) {}
+ViewWorker::ViewWorker(wxEvtHandler* owner)
+    : mOwner(owner), mLive(std::make_shared<std::atomic<bool>>(true)), mStop(std::make_shared<std::atomic<bool>>(false))
+{
+}
 
 ViewWorker::~ViewWorker()
 {
@@ -69,6 +72,8 @@ void ViewWorker::Stop()
 {
     mLive->store(false);
     mLive = std::make_shared<std::atomic<bool>>(true);
+    mStop->store(true);
+    mStop = std::make_shared<std::atomic<bool>>(false);
     mWaiting.reset();
     mRunning = false;
     if (mThread.joinable())
