@@ -193,6 +193,10 @@ void ToolPanel::OnTaskVisibleChanged(API::IEventArgs* args)
 
 void ToolPanel::OnTasksUpdated(API::IEventArgs*)
 {
+    if (mFieldMenuShown) {
+        mFieldsChanged = true;
+        return;
+    }
     API::ISearcheable* search = CurrentSearch();
     if (search == nullptr || MainSizer == nullptr)
         return;
@@ -295,7 +299,14 @@ void ToolPanel::AddFields(wxMenu* menu, API::ISearcheable* search, int taskId)
 void ToolPanel::OnLeftDown(wxMouseEvent& event)
 {
     if (event.GetId() == SearchLeftId && FieldMenu.GetMenuItemCount() > 0) {
+        // Fields that change while the menu is up change it once it is down.
+        mFieldMenuShown = true;
         OpenDialogs::PopUpMenu(*SearchLeft, FieldMenu, 5, SearchLeft->GetSize().GetHeight());
+        mFieldMenuShown = false;
+        if (mFieldsChanged) {
+            mFieldsChanged = false;
+            OnTasksUpdated(nullptr);
+        }
         return;
     }
     event.Skip();

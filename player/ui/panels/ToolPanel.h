@@ -117,6 +117,8 @@ private:
     Task_ModeChangedHandler mModeHandler;
     Task_UpdatedHandler mUpdatedHandler;
     bool mSubscribed = false;
+    bool mFieldMenuShown = false;
+    bool mFieldsChanged = false;
 
     wxDECLARE_EVENT_TABLE();
 };
