@@ -6,6 +6,7 @@
 #include "PluginTrust.h"
 #include "SafeFileName.h"
 #include "UrlParts.h"
+#include "GuiThreadCall.h"
 #include "WebClient.h"
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
@@ -284,30 +285,73 @@ bool PluginManager::Install(const std::wstring& url, const std::wstring& target,
         ShowMessage(kFailedDownload);
         return false;
     }
+    if (mDownloading) {
+        LogError(L"Plugin Manager: " + Helpers::LogQuoted(url) + L" waits for no other download: one is under way");
+        ShowMessage(kFailedDownload);
+        return false;
+    }
+    WaitForDownload();
+    const std::string temporary = Helpers::ToUtf8(paths->GetTempFolder()) + "/plugin-XXXXXX";
+    mStopDownload = false;
+    mDownloading = true;
+    // The server may be slow or silent: the window goes on meanwhile, and
+    // the check and the install follow on the GUI thread.
+    mDownloadThread = std::thread([this, url, target, update, key, temporary] {
+        try {
+            std::string library;
+            std::string signature;
+            const bool fetched = Fetch(url, temporary, library, signature);
+            if (!mStopDownload)
+                Net::RunOnGuiThread([&] { FinishInstall(url, target, update, key, fetched, library, signature); });
+        } catch (const std::exception& error) {
+            LogError(L"Plugin Manager: " + Helpers::LogQuoted(url) + L": " + Helpers::FromUtf8(error.what()));
+        } catch (...) {
+            LogError(L"Plugin Manager: " + Helpers::LogQuoted(url) + L": the download failed");
+        }
+        mDownloading = false;
+    });
+    return true;
+}
 
+bool PluginManager::Fetch(const std::wstring& url, const std::string& temporary, std::string& library,
+                          std::string& signature)
+{
     // The library into a private file, its signature into memory.
-    std::string library;
-    std::string signature;
     bool fetched = false;
     try {
-        TemporaryFile download(Helpers::ToUtf8(paths->GetTempFolder()) + "/plugin-XXXXXX");
+        TemporaryFile download(temporary);
         if (!download.IsOpen())
             throw Exception(L"Plugin Manager: no temporary file for the download");
         download.Close();
         Net::WebClient client(false);
-        if (client.DownloadFile(url, Wide(download.Path())) && ReadWhole(download.Path(), library)) {
+        client.SetAbortFlag(&mStopDownload);
+        if (client.DownloadFile(url, Wide(download.Path()), kMaxLibraryBytes) && ReadWhole(download.Path(), library)) {
             LimitedBuffer buffer(PluginSignature::SignatureBytes);
             std::ostream out(&buffer);
             Net::WebClient quiet(true);
+            quiet.SetAbortFlag(&mStopDownload);
             fetched = quiet.Get(Helpers::ToUtf8(url + L".sig").c_str(), out);
             signature = buffer.Text();
         }
     } catch (const Exception& error) {
         LogError(L"Plugin Manager: " + Helpers::LogQuoted(url) + L": " + error.GetMessage());
     }
+    return fetched;
+}
+
+void PluginManager::WaitForDownload()
+{
+    if (mDownloadThread.joinable())
+        mDownloadThread.join();
+}
+
+void PluginManager::FinishInstall(const std::wstring& url, const std::wstring& target, bool update,
+                                  const std::string& key, bool fetched, const std::string& library,
+                                  const std::string& signature)
+{
     if (!fetched) {
         ShowMessage(kFailedDownload);
-        return false;
+        return;
     }
 
     const bool genuine = PluginSignature::Verify(library, signature, key);
@@ -327,14 +371,14 @@ bool PluginManager::Install(const std::wstring& url, const std::wstring& target,
     if (update) {
         if (!kept) {
             ShowMessage(kFailedDownload);
-            return false;
+            return;
         }
         ShowMessage(L"For changes to take effect, you need to restart SONVIA");
-        return true;
+        return;
     }
     if (genuine && !kept) {
         ShowMessage(kFailedDownload);
-        return false;
+        return;
     }
     const int index = kept ? LoadPluginInfo(target) : -1;
     if (index != -1 && InitializePlugin(index)) {
@@ -343,7 +387,6 @@ bool PluginManager::Install(const std::wstring& url, const std::wstring& target,
     } else {
         ShowMessage(L"Plugin " + target + L" failed to load");
     }
-    return true;
 }
 
 }  // namespace Sonvia::Services

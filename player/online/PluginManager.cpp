@@ -117,6 +117,8 @@ void PluginManager::Initialize()
 
 void PluginManager::Close()
 {
+    mStopDownload = true;
+    WaitForDownload();
     if (!mInitialized && mPlugins.empty() && mRetained.empty())
         return;
     CoreImp& core = CoreImp::Get();

@@ -6,9 +6,11 @@
 #include "api/IService.h"
 #include "events/SnEvent.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Sonvia {
@@ -31,7 +33,8 @@ namespace Sonvia::Services {
 // Only libraries that nobody else could have put there run: the folder and
 // each file must belong to the user (or root) and not be writable by others.
 //
-// GUI thread only; its events are fired on it, not marshalled.
+// GUI thread only (a download waits on a thread of its own); its events are
+// fired on it, not marshalled.
 class PluginManager : public API::IService, public ICommandGroup {
 public:
     using Entries = std::vector<std::unique_ptr<PluginEntry>>;
@@ -89,12 +92,18 @@ public:
     // An allowed download site from the online service's media list.
     void AddAllowedSite(const std::wstring& site);
     const std::vector<std::wstring>& GetAllowedSites() const { return mAllowedSites; }
-    // Downloads the library at the address into a private file, checks its
-    // signature, and installs it: a new plug-in is listed and started, an
-    // update is put next to the old one and replaces it at the next start.
-    // Tells the user the outcome; false when nothing could be downloaded or
-    // kept, true once a library was fetched (even when it then did not start).
+    // Checks the address, then downloads the library into a private file
+    // and its signature on a thread of the manager's own (at most one
+    // download at a time; Close ends it). Back on the GUI thread the
+    // signature is checked and the library installed: a new plug-in is listed
+    // and started, an update is put next to the old one and replaces it at
+    // the next start. Tells the user the outcome; false when the address or
+    // the key is refused before anything is fetched, or a download is under
+    // way.
     bool DownloadPlugin(const std::wstring& url);
+    // Waits until the download under way (and its install) has ended.
+    void WaitForDownload();
+    bool IsDownloading() const { return mDownloading; }
 
     // Options loaded (0): take the section; about to be saved (1): write every
     // listed plug-in's status into it, and nothing else.
@@ -129,6 +138,11 @@ private:
     void Release(std::unique_ptr<PluginLibrary> library);
     void ReleaseEverything();
     bool Install(const std::wstring& url, const std::wstring& target, bool update);
+    // Download thread: the library and its signature; false when either
+    // could not be had.
+    bool Fetch(const std::wstring& url, const std::string& temporary, std::string& library, std::string& signature);
+    void FinishInstall(const std::wstring& url, const std::wstring& target, bool update, const std::string& key,
+                       bool fetched, const std::string& library, const std::string& signature);
 
     Entries mPlugins;
     bool mLoadingPlugin = false;
@@ -137,6 +151,9 @@ private:
     std::vector<std::wstring> mAllowedSites;
     OnOptionsUpdateHandler mOptionsHandler;
     OnActionGroupRegisteredHandler mActionGroupHandler;
+    std::thread mDownloadThread;
+    std::atomic<bool> mStopDownload{false};
+    std::atomic<bool> mDownloading{false};
     // Set while a plug-in's SNV_PluginInit runs (mCurrentPlugin is its index).
     bool mStarting = false;
     // An action group was registered during the current call into a library.

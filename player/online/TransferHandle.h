@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
 namespace Sonvia::Net {
 
@@ -47,6 +48,13 @@ public:
     // Raises WebException ("WebClient Error %s: %i", code 0) for a result
     // other than CURLE_OK, quiet or not.
     static void CheckResult(CURLcode result);
+
+    // No transfer waits on the GUI thread: one that Perform starts there is a
+    // fault of its caller, logged as an error, or, once made fatal (tests),
+    // told on standard error and the process aborted. No GUI thread (the
+    // default id): no check.
+    static void SetGuiThread(std::thread::id id);
+    static void SetGuiThreadTransfersFatal(bool fatal);
 
 private:
     CURL* mHandle = nullptr;

@@ -274,6 +274,16 @@ void WebClient::ClearForm()
     mFileParts.clear();
 }
 
+void WebClient::SetGuiThread(std::thread::id id)
+{
+    TransferHandle::SetGuiThread(id);
+}
+
+void WebClient::SetGuiThreadTransfersFatal(bool fatal)
+{
+    TransferHandle::SetGuiThreadTransfersFatal(fatal);
+}
+
 std::wstring WebClient::GetFileName(const std::wstring& url)
 {
     size_t separator = url.rfind(L'/');

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace Sonvia::Net {
@@ -28,7 +29,8 @@ class TransferHandle;
 // server's answer is read and dropped (see MaxAnswerBytes). Every post empties both tables.
 //
 // Several threads may download through one client at once; the form tables
-// belong to the one thread that fills and posts them.
+// belong to the one thread that fills and posts them. No transfer runs on the
+// GUI thread (SetGuiThread): the window would wait for the server.
 class WebClient : public API::IWebClient {
 public:
     using TextFields = std::map<std::wstring, std::wstring>;
@@ -86,6 +88,12 @@ public:
         mConnectTimeout = connectSeconds;
     }
     bool IsQuiet() const { return mQuiet; }
+
+    // The thread of the window, named by the shell at start (and by window
+    // tests): a transfer started on it is logged as an error of its caller.
+    static void SetGuiThread(std::thread::id id);
+    // Tests: such a transfer aborts the process, telling its address.
+    static void SetGuiThreadTransfersFatal(bool fatal);
 
     // The text after the last '/' (or, without one, after the last '\');
     // "" when there is neither or the text ends with it.

@@ -7,6 +7,9 @@
 #include "services/CommandManager.h"
 #include "support/FakeOnlineService.h"
 
+#include <chrono>
+#include <thread>
+
 namespace Sonvia::Testing {
 namespace {
 
@@ -48,6 +51,7 @@ public:  // the cases' set-up functions reach in
         const std::string address = service.url("/plugins/" + name);
         const std::wstring link = L"sns://" + Helpers::FromUtf8(address.substr(address.find("://") + 3)) + L"?g=pm&c=load";
         CoreImp::Get().GetCommandManager()->ExecuteUrl(link, nullptr);
+        Plugins().WaitForDownload();
     }
     std::vector<std::string> TempFiles() const
     {
@@ -154,6 +158,7 @@ TEST_F(PluginDownloads, AnUpdateWaitsForTheNextStart)
     ASSERT_TRUE(IsMapped(installed));
 
     EXPECT_TRUE(Plugins().DownloadPlugin(Url("good.so")));
+    Plugins().WaitForDownload();
     EXPECT_EQ((std::vector<std::wstring>{L"For changes to take effect, you need to restart SONVIA"}), status.messages);
     EXPECT_EQ(plainBytes, ReadWholeFile(folder / "good.so.new"));
     EXPECT_EQ(goodBytes, ReadWholeFile(installed)) << "the running library is untouched";
@@ -236,8 +241,8 @@ TEST_F(PluginDownloads, WhatIsNotKept)
         const std::vector<std::string> before = FolderFiles();
         const size_t requests = service.requestCount("/plugins/good.so");
 
-        const bool installedSomething = c.message == L"Plugin %s failed to load";
-        EXPECT_EQ(installedSomething, Plugins().DownloadPlugin(Url("good.so")));
+        EXPECT_EQ(c.requested, Plugins().DownloadPlugin(Url("good.so"))) << "a download started";
+        Plugins().WaitForDownload();
         std::wstring message = c.message;
         const size_t slot = message.find(L"%s");
         if (slot != std::wstring::npos)
@@ -277,8 +282,35 @@ TEST_F(PluginDownloads, ANameThatIsNoPluginLibraryIsRefused)
     Offer("UPPER.SO", goodBytes, key);
     status.Clear();
     EXPECT_TRUE(Plugins().DownloadPlugin(Url("UPPER.SO")));
+    Plugins().WaitForDownload();
     EXPECT_EQ((std::vector<std::string>{"UPPER.so"}), FolderFiles());
     EXPECT_EQ((std::vector<std::wstring>{L"Plugin Good Plug-in successfully installed "}), status.messages);
+}
+
+TEST_F(PluginDownloads, ASilentServerHoldsNeitherTheCallerNorTheCloseAndOneDownloadRunsAtATime)
+{
+    service.addHanging("/plugins/good.so");
+    StartOnline();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Plugins().DownloadPlugin(Url("good.so")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the caller does not wait";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (service.requestCount("/plugins/good.so") == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(1u, service.requestCount("/plugins/good.so"));
+    EXPECT_TRUE(Plugins().IsDownloading());
+
+    EXPECT_FALSE(Plugins().DownloadPlugin(Url("good.so"))) << "a second one while the first runs";
+    EXPECT_EQ((std::vector<std::wstring>{kFailed}), status.messages);
+    EXPECT_EQ(1u, service.requestCount("/plugins/good.so"));
+
+    const auto closing = std::chrono::steady_clock::now();
+    Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5)) << "the close ends the transfer";
+    EXPECT_EQ((std::vector<std::wstring>{kFailed}), status.messages) << "a stopped download tells nothing";
+    EXPECT_TRUE(FolderFiles().empty());
+    EXPECT_TRUE(TempFiles().empty());
+    service.releaseHanging();
 }
 
 }  // namespace

@@ -326,4 +326,58 @@ TEST_F(WebClientTest, TheServiceIsOnlineOnlyWhenItsHomeAddressAnswersAConnection
 }
 
 }  // namespace
+// The thread a test names as the GUI thread, for one test.
+class GuiThreadNamed {
+public:
+    explicit GuiThreadNamed(bool fatal)
+    {
+        WebClient::SetGuiThread(std::this_thread::get_id());
+        WebClient::SetGuiThreadTransfersFatal(fatal);
+    }
+    ~GuiThreadNamed()
+    {
+        WebClient::SetGuiThread(std::thread::id());
+        WebClient::SetGuiThreadTransfersFatal(false);
+    }
+};
+
+TEST_F(WebClientTest, ATransferOnTheGuiThreadIsLoggedAsAnErrorAndOtherThreadsTransferUntold)
+{
+    service.addFile("/lists/a.m3u", "a.mp3\n");
+    GuiThreadNamed gui(false);
+    std::thread([&] {
+        EXPECT_TRUE(WebClient(true).DownloadFile(Url("/lists/a.m3u"), Wide(Target("away.m3u"))));
+    }).join();
+    EXPECT_EQ(std::wstring::npos, LogLines::All().find(L"GUI thread"));
+    EXPECT_TRUE(WebClient(true).DownloadFile(Url("/lists/a.m3u"), Wide(Target("here.m3u"))));
+    EXPECT_NE(std::wstring::npos,
+              LogLines::All().find(L"a transfer was started on the GUI thread: Downloading \"" + Url("/lists/a.m3u")))
+        << Helpers::ToUtf8(LogLines::All());
+}
+
+TEST_F(WebClientTest, ATransferOnTheGuiThreadEndsTheProcessWhereTestsMakeItFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    service.addFile("/lists/a.m3u", "a.mp3\n");
+    const std::string url = service.url("/lists/a.m3u");
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        EXPECT_DEATH(
+            {
+                GuiThreadNamed gui(true);
+                WebClient client(true);
+                std::ostringstream out;
+                if (kind == 0)
+                    client.Get(url.c_str(), out);
+                else if (kind == 1)
+                    client.DownloadToString(url.c_str());
+                else if (kind == 2)
+                    client.DownloadFile(Helpers::FromUtf8(url), Wide(Target("a.m3u")));
+                else
+                    client.PostForm(url.c_str(), true);
+            },
+            "a transfer was started on the GUI thread");
+    }
+}
+
 }  // namespace Sonvia::Testing

@@ -38,8 +38,6 @@ API::IComponent* BrowserTask::GetComponent()
 
 wxWindow* BrowserTask::GetView(wxWindow* parent)
 {
-    if (SearchProviders::IsEmpty())
-        SearchProviders::Fetch();
     if (UsesHostView()) {
         Services::TaskManager* tasks = CoreImp::Get().GetTaskManager();
         API::ITask* host = tasks != nullptr ? tasks->FindTask(GetHostTaskId()) : nullptr;
@@ -50,6 +48,8 @@ wxWindow* BrowserTask::GetView(wxWindow* parent)
             tasks->SetTaskVisible(host, true, 0);
         browser->Navigate(GetUrl());
         View = browser->View;
+        if (View != nullptr)
+            SearchProviders::Fetch(View->GetTaskWorker());
         return nullptr;
     }
     if (View == nullptr) {
@@ -59,6 +59,7 @@ wxWindow* BrowserTask::GetView(wxWindow* parent)
             return made;
         View->SetTaskId(GetId());
     }
+    SearchProviders::Fetch(View->GetTaskWorker());
     return View;
 }
 

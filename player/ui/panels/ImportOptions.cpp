@@ -7,7 +7,8 @@
 #include "logic/AacDecoderInstaller.h"
 
 #include "ImportManager.h"
-#include "SyncManager.h"
+#include "ViewWorker.h"
+#include "WebClient.h"
 #include "core/CoreImp.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
@@ -24,6 +25,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,14 +76,20 @@ wxBEGIN_EVENT_TABLE(ImportOptions, OptionsPanel)
 wxEND_EVENT_TABLE()
 
 ImportOptions::ImportOptions(wxWindow* parent)
-    : OptionsPanel(parent), mFolderChooser(std::make_unique<FolderChoiceDialog>(this, "Choose a music folder", "/"))
+    : OptionsPanel(parent),
+      mFolderChooser(std::make_unique<FolderChoiceDialog>(this, "Choose a music folder", "/")),
+      mInstaller(std::make_unique<ViewWorker>(this))
 {
     SetForegroundColour(*wxBLACK);
     if (Services::PathManager* paths = CoreImp::Get().GetPathManager())
         mApplicationFolder = paths->GetExecutableFolder();
 }
 
-ImportOptions::~ImportOptions() = default;
+ImportOptions::~ImportOptions()
+{
+    mInstaller->Stop();
+    ClearInstallStatus();
+}
 
 void ImportOptions::CreateControls()
 {
@@ -241,6 +250,8 @@ void ImportOptions::ShowDecoderState()
 
 void ImportOptions::InstallAacDecoder()
 {
+    if (mInstaller->IsBusy())
+        return;
     CoreImp& core = CoreImp::Get();
     Services::PathManager* paths = core.GetPathManager();
     Services::StatusManager* status = core.GetStatusManager();
@@ -249,19 +260,46 @@ void ImportOptions::InstallAacDecoder()
     places.temporaryFolder = paths != nullptr ? paths->GetTempFolder() : std::wstring();
     places.downloadFolderUrl = AppSetting(L"DecoderDownloadUrl");
     places.expectedSha256 = AppSetting(L"AacDecoderSha256");
-    AacDecoderInstaller installer(places, [&core](const std::wstring& url, const std::wstring& path) {
-        Services::SyncManager* sync = core.GetSyncManager();
-        return sync != nullptr && sync->DownloadFile(url, path);
-    });
+    std::shared_ptr<const std::atomic<bool>> stop = mInstaller->GetStopFlag();
+    auto installer = std::make_shared<AacDecoderInstaller>(
+        places, [stop](const std::wstring& url, const std::wstring& path) {
+            Net::WebClient client(true);
+            client.SetAbortFlag(stop.get());
+            return client.DownloadFile(url, path, MaxDecoderBytes);
+        });
 
-    if (!installer.CanWriteApplicationFolder()) {
+    if (!installer->CanWriteApplicationFolder()) {
         if (status != nullptr)
             status->ShowMessage(L"You do not have sufficient permissions to install the AAC Decoder.");
         return;
     }
-    wxBusyCursor wait;
-    const int pushed = status != nullptr ? status->PushStatus(L"Downloading AAC Decoder...") : -1;
-    switch (installer.Install()) {
+    // The server may be slow or silent: the dialog stays usable meanwhile,
+    // and closing it ends the download.
+    mInstallButton->Disable();
+    mInstallStatus = status != nullptr ? status->PushStatus(L"Downloading AAC Decoder...") : -1;
+    auto result = std::make_shared<AacDecoderInstaller::Result>(AacDecoderInstaller::Result::DownloadFailed);
+    mInstaller->Start([this, installer, result] {
+        ViewWorker::Task task;
+        task.work = [installer, result] { *result = installer->Install(); };
+        task.done = [this, result] { ShowInstallResult(*result); };
+        return task;
+    });
+}
+
+void ImportOptions::ClearInstallStatus()
+{
+    Services::StatusManager* status = CoreImp::Get().GetStatusManager();
+    if (status != nullptr && mInstallStatus >= 0)
+        status->ClearStatus(mInstallStatus);
+    mInstallStatus = -1;
+}
+
+void ImportOptions::ShowInstallResult(AacDecoderInstaller::Result result)
+{
+    CoreImp& core = CoreImp::Get();
+    Services::StatusManager* status = core.GetStatusManager();
+    mInstallButton->Enable();
+    switch (result) {
     case AacDecoderInstaller::Result::Installed:
         ShowDecoderState();
         if (Services::Engine* engine = core.GetEngine())
@@ -283,8 +321,12 @@ void ImportOptions::InstallAacDecoder()
             .ShowModal();
         break;
     }
-    if (status != nullptr && pushed >= 0)
-        status->ClearStatus(pushed);
+    ClearInstallStatus();
+}
+
+bool ImportOptions::IsInstallingDecoder() const
+{
+    return mInstaller->IsBusy();
 }
 
 void ImportOptions::OnInstallDecoder(wxCommandEvent&)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "OptionsPanel.h"
+#include "logic/AacDecoderInstaller.h"
+
+#include <cstddef>
 
 #include <memory>
 
@@ -13,6 +16,7 @@ class wxStaticText;
 namespace Sonvia::UI::Panels {
 
 class FolderChoiceDialog;
+class ViewWorker;
 
 // The options dialog's "Import" page: the iTunes import (which needs the AAC
 // decoder add-on, installed from here) and the folder import with its list
@@ -45,9 +49,13 @@ public:
     wxBitmap GetIcon() const override;
     wxBitmap GetSmallIcon() const override;
 
-    // Downloads, checks and installs the decoder add-on, then shows the page
-    // with the iTunes import available.
+    // Downloads, checks and installs the decoder add-on on a thread of the
+    // page's own (the page and its dialog stay usable, and their end ends the
+    // download), then shows the page with the iTunes import available.
     void InstallAacDecoder();
+    bool IsInstallingDecoder() const;
+    // Far beyond the decoder add-on: a longer answer is something else.
+    static constexpr size_t MaxDecoderBytes = 32u << 20;
     // The folder the add-on goes into (the program's folder unless set).
     wxString GetApplicationFolder() const;
     void SetApplicationFolder(const wxString& folder);
@@ -73,6 +81,8 @@ private:
     void OnRemoveFolder(wxCommandEvent& event);
     void OnImportNow(wxCommandEvent& event);
     void ShowSelectedFolder();
+    void ShowInstallResult(AacDecoderInstaller::Result result);
+    void ClearInstallStatus();
     void StartImport();
 
     bool mImportStarted = false;
@@ -88,6 +98,9 @@ private:
     wxStaticText* mItunesInfoText = nullptr;
     wxStaticText* mDecoderNoteText = nullptr;
     wxSizer* mItunesSection = nullptr;
+    std::unique_ptr<ViewWorker> mInstaller;
+    // The status line of the install under way, -1 without one.
+    int mInstallStatus = -1;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -64,7 +64,8 @@ wxBEGIN_EVENT_TABLE(ToolPanel, BasePanel)
     EVT_LEFT_DOWN(ToolPanel::OnLeftDown)
 wxEND_EVENT_TABLE()
 
-ToolPanel::ToolPanel(wxWindow* parent) : BasePanel(parent), mVisibleHandler(this), mModeHandler(this)
+ToolPanel::ToolPanel(wxWindow* parent)
+    : BasePanel(parent), mVisibleHandler(this), mModeHandler(this), mUpdatedHandler(this)
 {
     const UIResources& look = UIResources::Get();
     PlayBar = new PlayBarPanel(this);
@@ -122,6 +123,7 @@ void ToolPanel::Initialize()
     if (Services::TaskManager* tasks = Tasks()) {
         tasks->VisibleChanged.Subscribe(&mVisibleHandler);
         tasks->ModeChanged.Subscribe(&mModeHandler);
+        tasks->Updated.Subscribe(&mUpdatedHandler);
         mSubscribed = true;
     }
     gActionCount = 0;
@@ -148,6 +150,7 @@ void ToolPanel::Unsubscribe()
     if (Services::TaskManager* tasks = Tasks()) {
         tasks->VisibleChanged.Unsubscribe(&mVisibleHandler);
         tasks->ModeChanged.Unsubscribe(&mModeHandler);
+        tasks->Updated.Unsubscribe(&mUpdatedHandler);
     }
 }
 
@@ -186,6 +189,23 @@ void ToolPanel::OnTaskVisibleChanged(API::IEventArgs* args)
         UpdateSearchHint();
     }
     Trace(L"ToolPanel: done handling task visibility change, id=%d", task->GetId());
+}
+
+void ToolPanel::OnTasksUpdated(API::IEventArgs*)
+{
+    if (mFieldMenuShown) {
+        mFieldsChanged = true;
+        return;
+    }
+    API::ISearcheable* search = CurrentSearch();
+    if (search == nullptr || MainSizer == nullptr)
+        return;
+    if (SearchField >= search->GetFieldCount())
+        SearchField = 0;
+    const bool userText = SearchBox->GetHintText().empty() && !SearchBox->GetValue().empty();
+    BuildFieldMenu();
+    if (!userText)
+        UpdateSearchHint();
 }
 
 wxString ToolPanel::GetSearchHint()
@@ -279,7 +299,14 @@ void ToolPanel::AddFields(wxMenu* menu, API::ISearcheable* search, int taskId)
 void ToolPanel::OnLeftDown(wxMouseEvent& event)
 {
     if (event.GetId() == SearchLeftId && FieldMenu.GetMenuItemCount() > 0) {
+        // Fields that change while the menu is up change it once it is down.
+        mFieldMenuShown = true;
         OpenDialogs::PopUpMenu(*SearchLeft, FieldMenu, 5, SearchLeft->GetSize().GetHeight());
+        mFieldMenuShown = false;
+        if (mFieldsChanged) {
+            mFieldsChanged = false;
+            OnTasksUpdated(nullptr);
+        }
         return;
     }
     event.Skip();

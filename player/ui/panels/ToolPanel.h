@@ -62,6 +62,10 @@ public:
 
     void OnTaskVisibleChanged(API::IEventArgs* args);
     void OnModeChanged(API::IEventArgs* args);
+    // A task's fields may have changed (the web search providers came in):
+    // the field menu is made again, and the hint, unless the user's text is
+    // in the box.
+    void OnTasksUpdated(API::IEventArgs* args);
 
     // The grey text of the empty box for the current field.
     wxString GetSearchHint();
@@ -82,6 +86,7 @@ public:
 private:
     using Task_VisibleChangedHandler = EventHandlerOf<ToolPanel, &ToolPanel::OnTaskVisibleChanged>;
     using Task_ModeChangedHandler = EventHandlerOf<ToolPanel, &ToolPanel::OnModeChanged>;
+    using Task_UpdatedHandler = EventHandlerOf<ToolPanel, &ToolPanel::OnTasksUpdated>;
 
     API::ISearcheable* CurrentSearch() const;
     void AddFields(wxMenu* menu, API::ISearcheable* search, int taskId);
@@ -110,7 +115,10 @@ private:
     Controls::SearchBoxControl* SearchBox = nullptr;
     Task_VisibleChangedHandler mVisibleHandler;
     Task_ModeChangedHandler mModeHandler;
+    Task_UpdatedHandler mUpdatedHandler;
     bool mSubscribed = false;
+    bool mFieldMenuShown = false;
+    bool mFieldsChanged = false;
 
     wxDECLARE_EVENT_TABLE();
 };

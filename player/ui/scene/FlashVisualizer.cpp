@@ -9,7 +9,10 @@
 
 #include "SkinManager.h"
 #include "SyncManager.h"
+#include "TempDownload.h"
 #include "UIResources.h"
+#include "ViewWorker.h"
+#include "WebClient.h"
 #include "api/IBrowserTask.h"
 #include "core/CoreImp.h"
 #include "engine/CommandArguments.h"
@@ -26,8 +29,11 @@
 #include <wx/filedlg.h>
 #include <wx/gdicmn.h>
 
+#include <atomic>
 #include <cmath>
 #include <cwctype>
+#include <fstream>
+#include <iterator>
 
 namespace Sonvia::UI::Controls {
 namespace {
@@ -72,6 +78,23 @@ std::wstring NameAndExtension(const std::wstring& path)
     return name.find(L'.') == std::wstring::npos ? name + L"." : name;
 }
 
+// Worker thread: the stream address a page of the video service names; ""
+// when it names none or cannot be had (also offline).
+std::wstring FetchStreamAddress(const std::wstring& page, const std::wstring& host, const std::wstring& folder,
+                                const std::atomic<bool>* stop)
+{
+    Net::WebClient probe(true);
+    probe.SetAbortFlag(stop);
+    if (!probe.IsOnline())
+        return std::wstring();
+    Net::TempDownload download(folder, L"video-page", L".html");
+    if (!download.Run(page, FlashVisualizer::MaxVideoPageBytes, stop))
+        return std::wstring();
+    std::ifstream in(Helpers::ToUtf8(download.GetPath()), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return VideoPage::FindStreamAddress(Helpers::FromUtf8(bytes), host);
+}
+
 // Whether the current Echoverse locks its motion ("motionLock").
 bool IsMotionLocked()
 {
@@ -98,7 +121,7 @@ const wchar_t* const FlashVisualizer::VideoHostSetting = L"VideoHost";
 const wchar_t* const FlashVisualizer::DefaultVideoHost = L"www.video.example";
 
 FlashVisualizer::FlashVisualizer(wxWindow* parent, int port, std::unique_ptr<IFlashHost> host)
-    : FlashControl(parent, port, std::move(host))
+    : FlashControl(parent, port, std::move(host)), mVideoPages(std::make_unique<Panels::ViewWorker>(this))
 {
     GetLink().SetGreeting([this] { return mState.Calls(); });
 }
@@ -118,6 +141,7 @@ void FlashVisualizer::Initialize()
 
 void FlashVisualizer::Close()
 {
+    mVideoPages->Stop();
     FlashControl::Close();
 }
 
@@ -403,22 +427,6 @@ void FlashVisualizer::GetMovieSize(const std::wstring& path, int& width, int& he
     SwfStageSize::Read(Helpers::ToUtf8(VisualPath(path)), width, height);
 }
 
-std::wstring FlashVisualizer::ResolveVideoPage(const std::wstring& page)
-{
-    std::wstring host = AppSetting(VideoHostSetting);
-    if (host.empty())
-        host = DefaultVideoHost;
-    if (VideoPage::HostOf(page) != LowerCase(host))
-        return std::wstring();
-    Services::SyncManager* sync = CoreImp::Get().GetSyncManager();
-    if (sync == nullptr || !sync->IsOnline())
-        return std::wstring();
-    const std::wstring text = sync->DownloadString(page);
-    if (text.empty())
-        return std::wstring();
-    return VideoPage::FindStreamAddress(text, host);
-}
-
 std::wstring FlashVisualizer::NotFoundPath()
 {
     Services::PathManager* paths = CoreImp::Get().GetPathManager();
@@ -476,7 +484,28 @@ void FlashVisualizer::OnLoadError(const std::wstring& arguments)
 
 void FlashVisualizer::OnResolveVideo(const std::wstring& page)
 {
-    const std::wstring stream = ResolveVideoPage(page);
+    std::wstring host = AppSetting(VideoHostSetting);
+    if (host.empty())
+        host = DefaultVideoHost;
+    Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    if (VideoPage::HostOf(page) != LowerCase(host) || paths == nullptr) {
+        OnVideoResolved(page, std::wstring());
+        return;
+    }
+    const std::wstring folder = paths->GetTempFolder();
+    std::shared_ptr<const std::atomic<bool>> stop = mVideoPages->GetStopFlag();
+    auto stream = std::make_shared<std::wstring>();
+    // The video service may never answer: the scene goes on meanwhile.
+    mVideoPages->Start([this, page, host, folder, stop, stream] {
+        Panels::ViewWorker::Task task;
+        task.work = [page, host, folder, stop, stream] { *stream = FetchStreamAddress(page, host, folder, stop.get()); };
+        task.done = [this, page, stream] { OnVideoResolved(page, *stream); };
+        return task;
+    });
+}
+
+void FlashVisualizer::OnVideoResolved(const std::wstring& page, const std::wstring& stream)
+{
     if (!stream.empty()) {
         SetItemVideoPath(stream);
         return;

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace Sonvia::UI::Panels {
+class ViewWorker;
+}
+
 namespace Sonvia::UI::Controls {
 
 // The scene visualizer: the window of the scene panel that shows the 3-D
@@ -35,6 +39,8 @@ public:
     static const wchar_t* const NotFoundMovie;     // "NotFound.swf", in the data folder
     static const wchar_t* const VideoHostSetting;  // "appSettings" key of the video service's web host
     static const wchar_t* const DefaultVideoHost;
+    // Far beyond any page of the video service: a longer answer is something else.
+    static constexpr size_t MaxVideoPageBytes = 8u << 20;
 
     FlashVisualizer(wxWindow* parent, int port, std::unique_ptr<IFlashHost> host);
     ~FlashVisualizer() override;
@@ -132,15 +138,17 @@ private:
     // Width and height a movie file declares; 0 and 0 for a remote address or
     // a file that is no movie. A relative path lies in the visual folder.
     void GetMovieSize(const std::wstring& path, int& width, int& height);
-    // The stream address of a page of the video service, "" when there is none.
-    std::wstring ResolveVideoPage(const std::wstring& page);
     std::wstring NotFoundPath();
     void ShowMessage(const std::wstring& text);
 
     void ChooseVisualFile();
     void NavigateToCreatePage();
     void OnLoadError(const std::wstring& arguments);
+    // The stream address of a page of the video service, fetched on a thread
+    // of the control's own; then OnVideoResolved.
     void OnResolveVideo(const std::wstring& page);
+    // The item's video, or (no stream) the error icon and a message.
+    void OnVideoResolved(const std::wstring& page, const std::wstring& stream);
     void OnMovieDescription(const std::wstring& arguments);
 
     int mSoundCount = 0;
@@ -153,6 +161,8 @@ private:
     std::wstring mMovie;
     // Changed on the GUI thread and read by the link, both under the link's lock.
     SceneState mState;
+    // Fetches the video service's pages; Close ends the transfer.
+    std::unique_ptr<Panels::ViewWorker> mVideoPages;
 };
 
 }  // namespace Sonvia::UI::Controls

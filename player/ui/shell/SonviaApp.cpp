@@ -15,6 +15,7 @@
 #include "UIResources.h"
 
 #include "ServiceCatalog.h"
+#include "WebClient.h"
 #include "StatusImageWriter.h"
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
@@ -124,6 +125,7 @@ bool SonviaApp::OnInit()
     SetAppName("SONVIA");
     wxSetAssertHandler(&LogAssertFailure);
     mCurlStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    Net::WebClient::SetGuiThread(std::this_thread::get_id());
     for (int i = 0; i < argc; ++i)
         mArguments.push_back(argv[i].ToStdWstring());
     InstallCloseSignals();

@@ -1,8 +1,17 @@
 #include "ViewWorker.h"
 
+#include "errors/Exception.h"
+#include "helpers/Utf8Text.h"
+#include "services/LogManager.h"
+
+#include <exception>
+
 namespace Sonvia::UI::Panels {
 
-ViewWorker::ViewWorker(wxEvtHandler* owner) : mOwner(owner), mLive(std::make_shared<std::atomic<bool>>(true)) {}
+ViewWorker::ViewWorker(wxEvtHandler* owner)
+    : mOwner(owner), mLive(std::make_shared<std::atomic<bool>>(true)), mStop(std::make_shared<std::atomic<bool>>(false))
+{
+}
 
 ViewWorker::~ViewWorker()
 {
@@ -35,7 +44,13 @@ void ViewWorker::Launch(Request request)
     std::shared_ptr<std::atomic<bool>> live = mLive;
     wxEvtHandler* owner = mOwner;
     mThread = std::thread([this, owner, live, work = std::move(task.work), done = std::move(task.done)] {
-        work();
+        try {
+            work();
+        } catch (const Exception& error) {
+            Services::LogManager::GetInstance()->LogError(L"View worker: " + error.GetMessage());
+        } catch (const std::exception& error) {
+            Services::LogManager::GetInstance()->LogError(L"View worker: " + Helpers::FromUtf8(error.what()));
+        }
         owner->CallAfter([this, live, done] {
             if (live->load())
                 Finish(done);
@@ -69,6 +84,8 @@ void ViewWorker::Stop()
 {
     mLive->store(false);
     mLive = std::make_shared<std::atomic<bool>>(true);
+    mStop->store(true);
+    mStop = std::make_shared<std::atomic<bool>>(false);
     mWaiting.reset();
     mRunning = false;
     if (mThread.joinable())

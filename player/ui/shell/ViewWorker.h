@@ -16,9 +16,10 @@ namespace Sonvia::UI::Panels {
 //
 // A request is prepared on the GUI thread only when it starts, so that it
 // sees what the work before it left; a request made while work runs waits,
-// and a later one replaces it. Stop waits for the running work and drops
-// everything still to come (and waits for a release under way); the owner
-// calls it before it goes.
+// and a later one replaces it. Stop sets the stop flag of the running work
+// (a transfer under way ends at once), waits for it and drops everything
+// still to come (and waits for a release under way); the owner calls it
+// before it goes.
 class ViewWorker {
 public:
     struct Task {
@@ -39,6 +40,9 @@ public:
     void Release(std::shared_ptr<void> leftover);
     // Work running or waiting.
     bool IsBusy() const { return mRunning || mWaiting.has_value(); }
+    // The flag Stop sets for the work started until then; work takes it
+    // when its request is prepared.
+    std::shared_ptr<const std::atomic<bool>> GetStopFlag() const { return mStop; }
     void Stop();
 
 private:
@@ -52,6 +56,7 @@ private:
     std::optional<Request> mWaiting;
     // Cleared by Stop: an end already queued then does nothing.
     std::shared_ptr<std::atomic<bool>> mLive;
+    std::shared_ptr<std::atomic<bool>> mStop;
 };
 
 }  // namespace Sonvia::UI::Panels

@@ -7,7 +7,7 @@
 #include "NavigateRule.h"
 #include "NavigationFilter.h"
 #include "PageAddress.h"
-#include "SiteIconPlan.h"
+#include "SiteIcons.h"
 
 #include "FocusedBrowserPanel.h"
 #include "OpenDialogs.h"
@@ -18,7 +18,6 @@
 #include "OnlineSettings.h"
 #include "SkinManager.h"
 #include "SyncManager.h"
-#include "WebClient.h"
 #include "api/IBrowserTask.h"
 #include "api/IMovieVisualizer.h"
 #include "core/CoreImp.h"
@@ -60,61 +59,6 @@ std::wstring AppSetting(const std::wstring& key)
     Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
     return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(key)
                                     : std::wstring();
-}
-
-bool IsEmptyFile(const std::wstring& path)
-{
-    wxFileName name(path);
-    return !name.FileExists() || name.GetSize() == 0;
-}
-
-// Where a site icon comes from: decided on the GUI thread.
-struct SiteIconSource {
-    wxImage known;          // the answer when there is no cache file to read
-    std::wstring address;   // fetched into the cache file unless it is there
-    std::wstring cache;
-};
-
-SiteIconSource PlanSiteIcon(const std::wstring& pageUrl, std::wstring& iconUrl)
-{
-    const Web::SiteIconPlan plan =
-        Web::SiteIconPlan::Make(pageUrl, iconUrl, Net::OnlineSettings::Get(Net::OnlineSettings::ServiceDomain));
-    iconUrl = plan.iconUrl;
-    SiteIconSource source;
-    if (plan.source == Web::SiteIconPlan::Source::OwnLogo)
-        source.known = UIResources::Get().GetImage(L"logo_16.png");
-    if (plan.source != Web::SiteIconPlan::Source::Cache)
-        return source;
-    Services::PathManager* paths = CoreImp::Get().GetPathManager();
-    if (paths == nullptr)
-        return source;
-    source.address = plan.iconUrl;
-    source.cache = paths->GetTempFolder() + paths->GetSeparator() + plan.cacheName;
-    return source;
-}
-
-// Any thread: touches no window. A failed download leaves no file.
-void FetchSiteIcon(const std::wstring& address, const std::wstring& cache, const std::atomic<bool>* stop)
-{
-    try {
-        Net::WebClient client(true);
-        client.SetAbortFlag(stop);
-        client.DownloadFile(address, cache, BrowserPanel::MaxSiteIconBytes);
-    } catch (const Exception& error) {
-        Services::LogManager::GetInstance()->LogDebug(L"Site icon: " + error.GetMessage());
-    }
-}
-
-// GUI thread.
-wxImage ReadSiteIcon(const std::wstring& cache)
-{
-    if (IsEmptyFile(cache))
-        return wxImage();
-    wxLogNull quiet;
-    wxImage icon;
-    if (!icon.LoadFile(cache, wxBITMAP_TYPE_ANY) || !icon.IsOk())
-        return wxImage();
-    return icon.Rescale(16, 16, wxIMAGE_QUALITY_HIGH);
 }
 
 }  // namespace
@@ -209,7 +153,10 @@ wxBEGIN_EVENT_TABLE(BrowserPanel, BasePanel)
 wxEND_EVENT_TABLE()
 
 BrowserPanel::BrowserPanel(wxWindow* parent, const std::wstring& startUrl)
-    : BasePanel(parent), m_url(startUrl), m_iconFetcher(std::make_unique<ViewWorker>(this))
+    : BasePanel(parent),
+      m_url(startUrl),
+      m_iconFetcher(std::make_unique<ViewWorker>(this)),
+      m_taskWorker(std::make_unique<ViewWorker>(this))
 {
     if (auto* engine = CoreImp::Get().GetEngine()) {
         engine->GetLinkFileTypes(m_mediaExtensions);
@@ -220,6 +167,7 @@ BrowserPanel::BrowserPanel(wxWindow* parent, const std::wstring& startUrl)
 BrowserPanel::~BrowserPanel()
 {
     StopIconFetch();
+    m_taskWorker->Stop();
     if (GetFocusedBrowserPanel() == this)
         SetFocusedBrowserPanel(nullptr);
 }
@@ -246,6 +194,7 @@ void BrowserPanel::Initialize()
 void BrowserPanel::Close()
 {
     StopIconFetch();
+    m_taskWorker->Stop();
     if (m_browser != nullptr)
         m_browser->Close();
     // Tells the panel's window, as every panel does; a panel is not destroyed by it.
@@ -332,7 +281,7 @@ void BrowserPanel::GetPageIcon(std::function<void(const wxImage&)> done)
             return;
         BrowserPanel& panel = *self;
         std::wstring address = iconUrl;
-        const SiteIconSource source = PlanSiteIcon(panel.m_browser->GetCurrentURL(), address);
+        const SiteIcons::Source source = SiteIcons::Plan(panel.m_browser->GetCurrentURL(), address);
         // Only the newest page's icon is wanted: an older download ends.
         if (panel.m_iconStop != nullptr)
             panel.m_iconStop->store(true);
@@ -341,8 +290,8 @@ void BrowserPanel::GetPageIcon(std::function<void(const wxImage&)> done)
         ++panel.m_iconRequest;
         if (source.cache.empty())
             done(source.known);
-        else if (wxFileName::FileExists(source.cache))
-            done(ReadSiteIcon(source.cache));
+        else if (SiteIcons::IsCached(source))
+            done(SiteIcons::Read(source.cache));
         else
             panel.FetchPageIcon(source.address, source.cache, done);
     });
@@ -367,11 +316,11 @@ void BrowserPanel::FetchPageIcon(const std::wstring& address, const std::wstring
                 return;
             auto answer = std::move(m_iconDone);
             m_iconDone = nullptr;
-            answer(ReadSiteIcon(cache));
+            answer(SiteIcons::Read(cache));
         };
         // An earlier request of the same site may have fetched it meanwhile.
         if (!wxFileName::FileExists(cache))
-            task.work = [stop, address, cache] { FetchSiteIcon(address, cache, stop.get()); };
+            task.work = [stop, address, cache] { SiteIcons::Fetch(address, cache, stop.get()); };
         return task;
     });
 }
@@ -507,14 +456,9 @@ std::wstring BrowserPanel::LocalPage(const std::wstring& name)
     return folder + (paths != nullptr ? paths->GetSeparator() : std::wstring(L"/")) + name;
 }
 
-wxImage BrowserPanel::LoadSiteIcon(const std::wstring& pageUrl, std::wstring& iconUrl)
+ViewWorker& BrowserPanel::GetTaskWorker()
 {
-    const SiteIconSource source = PlanSiteIcon(pageUrl, iconUrl);
-    if (source.cache.empty())
-        return source.known;
-    if (!wxFileName::FileExists(source.cache))
-        FetchSiteIcon(source.address, source.cache, nullptr);
-    return ReadSiteIcon(source.cache);
+    return *m_taskWorker;
 }
 
 void BrowserPanel::OnKeyDown(wxKeyEvent& event)

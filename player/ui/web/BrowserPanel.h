@@ -111,14 +111,9 @@ public:
     static bool IsServiceReachable();
     // Tests put their own answer in place of the real check (null restores it).
     static void SetReachabilityCheck(std::function<bool()> check);
-    // The 16 x 16 icon of the site of a "http" or "ftp" page: the program's
-    // logo for the online service, else the cached or fetched icon of the
-    // site's domain (fetched once; a cached file never expires). An empty
-    // icon address is filled in with the domain's "/favicon.ico". Fetches on
-    // the caller's thread: GetPageIcon is the form that keeps the window going.
-    static wxImage LoadSiteIcon(const std::wstring& pageUrl, std::wstring& iconUrl);
-    // The longest icon file that is fetched; a longer one is no icon.
-    static constexpr size_t MaxSiteIconBytes = 1u << 20;
+    // A thread of the panel's own for its task's documents from the web (the
+    // search providers' list); Close stops it and ends what it fetches.
+    ViewWorker& GetTaskWorker();
     // A local page of the application data folder, as a path.
     static std::wstring LocalPage(const std::wstring& name);
 
@@ -143,6 +138,7 @@ private:
     unsigned m_iconRequest = 0;
     // The answer of the newest request whose icon is being fetched.
     std::function<void(const wxImage&)> m_iconDone;
+    std::unique_ptr<ViewWorker> m_taskWorker;
 
     class FilterHost;
 

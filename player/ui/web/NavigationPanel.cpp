@@ -8,6 +8,7 @@
 #include "PictureControlEx.h"
 #include "TextControl.h"
 #include "UIResources.h"
+#include "ViewWorker.h"
 
 #include "LocalPageAddress.h"
 
@@ -16,6 +17,7 @@
 #include "RSSChannel.h"
 #include "RSSSerializer.h"
 #include "SyncManager.h"
+#include "TempDownload.h"
 #include "WebClient.h"
 #include "api/IBrowserTask.h"
 #include "core/CoreImp.h"
@@ -43,7 +45,10 @@
 #include <wx/splitter.h>
 #include <wx/weakref.h>
 
+#include <atomic>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 
 namespace Sonvia::UI::Panels {
 
@@ -127,7 +132,8 @@ wxBEGIN_EVENT_TABLE(NavigationPanel, BrowserPanel)
     EVT_MENU(NavigationPanel::ToggleLxnId, NavigationPanel::OnToggleLxn)
 wxEND_EVENT_TABLE()
 
-NavigationPanel::NavigationPanel(wxWindow* parent, const std::wstring& startUrl) : BrowserPanel(parent, startUrl)
+NavigationPanel::NavigationPanel(wxWindow* parent, const std::wstring& startUrl)
+    : BrowserPanel(parent, startUrl), m_mediaFetcher(std::make_unique<ViewWorker>(this))
 {
     ShowToolBar(true);
     ToolBar->SetToolTextPosition(512);
@@ -283,6 +289,7 @@ void NavigationPanel::Initialize()
 
 void NavigationPanel::Close()
 {
+    m_mediaFetcher->Stop();
     BrowserPanel::Close();
     if (m_foundMusicPane != nullptr)
         m_foundMusicPane->Close();
@@ -322,15 +329,30 @@ void NavigationPanel::LoadMediaList()
     Services::PathManager* paths = CoreImp::Get().GetPathManager();
     if (paths == nullptr)
         return;
-    const std::wstring path = paths->GetTempFolder() + paths->GetSeparator() + L"media.xml";
-    if (IsOnline()) {
-        wxRemoveFile(path);
-        const std::wstring url = AppSetting(L"MediaXmlUrl");
-        Net::WebClient client(true);
-        if (url.empty() || !client.DownloadFile(url, path) || !wxFileExists(path))
-            return;
-    }
-    ReadMediaList(path);
+    const std::wstring folder = paths->GetTempFolder();
+    const std::wstring path = folder + paths->GetSeparator() + L"media.xml";
+    const std::wstring url = AppSetting(L"MediaXmlUrl");
+    std::shared_ptr<const std::atomic<bool>> stop = m_mediaFetcher->GetStopFlag();
+    // The service may accept and never answer: the panel goes on meanwhile,
+    // and the list is read once it is in.
+    auto fetched = std::make_shared<bool>(true);
+    m_mediaFetcher->Start([this, folder, path, url, stop, fetched] {
+        ViewWorker::Task task;
+        task.work = [folder, path, url, stop, fetched] {
+            Net::WebClient probe(true);
+            probe.SetAbortFlag(stop.get());
+            if (!probe.IsOnline())
+                return;  // the copy of an earlier run
+            std::remove(Helpers::ToUtf8(path).c_str());
+            Net::TempDownload download(folder, L"media", L".xml");
+            *fetched = !url.empty() && download.Run(url, MaxMediaListBytes, stop.get()) && download.MoveTo(path);
+        };
+        task.done = [this, path, fetched] {
+            if (*fetched)
+                ReadMediaList(path);
+        };
+        return task;
+    });
 }
 
 void NavigationPanel::ReadMediaList(const std::wstring& path)

@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,8 @@ public:
     static std::wstring AddressToLoad(const std::wstring& typed);
     // Reads a media list file (nothing changes when it is not one).
     void ReadMediaList(const std::wstring& path);
+    // Far beyond any media list: a longer answer is something else.
+    static constexpr size_t MaxMediaListBytes = 1u << 20;
     void OnViewOnlinePlaylist(const Services::PlaylistEventArgs& args);
 
     LeechPanel* GetFoundMusicPane() const { return m_foundMusicPane; }
@@ -131,6 +135,10 @@ private:
 
     void UpdateAddressField(const std::wstring& url);
     void UpdatePageIcon();
+    // On the panel's media thread: online, the service's media list
+    // ("MediaXmlUrl") into "media.xml" of the temporary folder (none is left
+    // when that fails); offline, the copy of an earlier run. Read on the GUI
+    // thread once it is in; Close ends the download.
     void LoadMediaList();
     void EndLoadStatus();
     void ScanPage(const std::vector<std::wstring>& links);
@@ -169,6 +177,7 @@ private:
     PlaylistManager_ViewOnlinePlaylistHandler m_viewOnlinePlaylistHandler;
     PlaylistManager_UpdatePlaylistHandler m_updatePlaylistHandler;
     bool m_subscribed = false;
+    std::unique_ptr<ViewWorker> m_mediaFetcher;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -195,7 +195,7 @@ TEST(DecoderInstall, FromTheImportPageTheAddOnIsDownloadedCheckedInstalledAndPla
 
     Messages messages;
     Press(page, ImportOptions::ID_INSTALL_DECODER);
-    ProcessEvents();
+    ASSERT_TRUE(RunUntil([&] { return !page->IsInstallingDecoder(); }));
     EXPECT_EQ(1, requests.load());
     EXPECT_TRUE(ModalAnswers::Get().GetShown().empty());
     EXPECT_TRUE(messages.shown.empty());

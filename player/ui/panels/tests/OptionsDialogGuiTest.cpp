@@ -489,6 +489,7 @@ TEST_F(OptionsDialog, AFailedDecoderInstallIsReportedAndLeavesThePageAsItWas)
         page->SetApplicationFolder(c.folder.wstring());
         const int before = requests.load();
         Press(page, ImportOptions::ID_INSTALL_DECODER);
+        ASSERT_TRUE(RunUntil([&] { return !page->IsInstallingDecoder(); }));
         EXPECT_EQ(c.downloads, requests.load() - before);
         EXPECT_EQ(c.boxes, Captions());
         EXPECT_EQ(c.messages, status.shown);

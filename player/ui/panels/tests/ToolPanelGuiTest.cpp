@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -168,6 +170,34 @@ TEST_F(ToolPanelTest, TheLibraryFiltersWhileTypingAndAWebProviderSearchesOnRetur
     box->GetEventHandler()->ProcessEvent(enter);
     ASSERT_EQ(1u, HomePage()->scripts.size());
     EXPECT_EQ(L"location.href='https://bands.example/' + encodeURIComponent('ab') + ''", HomePage()->scripts[0]);
+}
+
+TEST_F(ToolPanelTest, ProvidersThatComeInLaterBecomeTheWebFieldsAndLeaveTheUsersText)
+{
+    Tasks().SetTaskVisible(&home, true, 0);
+    ASSERT_EQ(&home, tool->GetCurrentTask());
+    auto& providers = UI::Panels::SearchProviders::Get();
+    UI::Panels::SearchProviders::List later = std::move(providers);
+    providers.clear();
+    Tasks().FireTaskUpdated();
+    EXPECT_EQ(0, home.GetFieldCount());
+    const auto without = MenuOf(tool->GetFieldMenu());
+    EXPECT_EQ(without.end(), std::find_if(without.begin(), without.end(), [](const auto& item) {
+                  return item.second == "Songs";
+              }));
+
+    // The list comes in (as a fetch on the view's thread hands it over).
+    providers = std::move(later);
+    Tasks().FireTaskUpdated();
+    const auto with = MenuOf(tool->GetFieldMenu());
+    EXPECT_NE(with.end(), std::find(with.begin(), with.end(), std::make_pair(1, std::string("Songs"))));
+    EXPECT_NE(with.end(), std::find(with.begin(), with.end(), std::make_pair(2, std::string("Find bands"))));
+    EXPECT_EQ("Songs", box->GetHintText()) << "the first provider's hint";
+
+    Type("ab");
+    Tasks().FireTaskUpdated();
+    EXPECT_EQ("ab", box->GetValue()) << "the user's text stays";
+    EXPECT_EQ("", box->GetHintText());
 }
 
 TEST_F(ToolPanelTest, TheClearPictureEmptiesTheBoxAndTheHintComesBack)

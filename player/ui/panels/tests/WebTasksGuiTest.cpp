@@ -1,6 +1,7 @@
 // The web tasks against a fake online service: the search provider list
-// fetched when the first web view is made (or the copy of an earlier run
-// while offline), searches as scripts in the page, and the views' life.
+// fetched away from the window's thread when the first web view is made (or
+// the copy of an earlier run while offline), searches as scripts in the
+// page, and the views' life.
 #include "PanelsTesting.h"
 
 #include "BrowserTask.h"
@@ -15,6 +16,7 @@
 #include "core/CoreImp.h"
 #include "helpers/Utf8Text.h"
 #include "services/ConfigurationManagerImpl.h"
+#include "services/PathManager.h"
 #include "support/FakeOnlineService.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <wx/frame.h>
 
 #include <chrono>
+#include <filesystem>
 
 using namespace Sonvia;
 using Sonvia::Testing::ModalAnswers;
@@ -69,13 +72,15 @@ protected:
         CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings")->Set(L"HomeUrl",
                                                                                            L"http://127.0.0.1:1/");
     }
-    // The task's view, made and started as the main panel does it; its page.
+    // The task's view, made and started as the main panel does it, once the
+    // provider list it asked for is in; its page.
     Testing::FakeWebView* Open(UI::Panels::BrowserTask& task)
     {
         if (task.GetComponent() == nullptr) {
             task.GetView(frame);
             task.GetComponent()->Initialize();
         }
+        EXPECT_TRUE(Testing::RunUntil([] { return !SearchProviders::IsFetching(); }, 30000));
         return Testing::FakeWebViews::Of(task.GetBrowserView());
     }
     std::string Name(API::ISearcheable& search, int field)
@@ -163,14 +168,26 @@ TEST_F(WebTasksTest, ADocumentThatIsNotAListGivesNoProvidersAndNoMessage)
     EXPECT_TRUE(ModalAnswers::Get().GetShown().empty());
 }
 
-TEST_F(WebTasksTest, AServiceThatNeverAnswersHoldsTheViewOnlyBriefly)
+TEST_F(WebTasksTest, AServiceThatNeverAnswersHoldsNothingAndAClosedViewEndsTheFetch)
 {
     service.addHanging("/search.xml");
     const auto start = std::chrono::steady_clock::now();
     ASSERT_NE(nullptr, home.GetView(frame));
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(waited, std::chrono::seconds(SearchProviders::DownloadSeconds + 3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the view does not wait";
+    ASSERT_TRUE(Testing::RunUntil([&] { return service.requestCount("/search.xml") == 1; }));
+    EXPECT_TRUE(SearchProviders::IsFetching());
     EXPECT_EQ(0, home.GetFieldCount());
+    url.GetView(frame);
+    Testing::ProcessEvents();
+    EXPECT_EQ(1u, service.requestCount("/search.xml")) << "one fetch at a time";
+
+    const auto closing = std::chrono::steady_clock::now();
+    home.GetComponent()->Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3)) << "the close ends the transfer";
+    ASSERT_TRUE(Testing::RunUntil([] { return !SearchProviders::IsFetching(); }));
+    EXPECT_EQ(0, home.GetFieldCount());
+    for (const auto& entry : std::filesystem::directory_iterator(CoreImp::Get().GetPathManager()->GetTempFolder()))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find("search")) << entry.path();
     service.releaseHanging();
 }
 

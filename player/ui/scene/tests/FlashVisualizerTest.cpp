@@ -191,6 +191,17 @@ protected:
         const std::optional<MoviePeer::Invoke> invoke = peer.NextInvoke();
         return invoke && invoke->valid ? invoke->Call() : "(nothing)";
     }
+    // The next call, sent once work on another thread has come back to this one.
+    std::string NextCallAfterWork()
+    {
+        std::optional<MoviePeer::Invoke> invoke;
+        const auto end = std::chrono::steady_clock::now() + MoviePeer::DefaultLimit;
+        while (!invoke && std::chrono::steady_clock::now() < end) {
+            wxTheApp->ProcessPendingEvents();
+            invoke = peer.NextInvoke(std::chrono::milliseconds(10));
+        }
+        return invoke && invoke->valid ? invoke->Call() : "(nothing)";
+    }
     // A command of the movie, carried out on this thread.
     void Command(const std::string& message)
     {
@@ -526,23 +537,23 @@ TEST_F(VisualizerTest, AVideoPageOfTheVideoServiceBecomesTheItemsStream)
     const std::string error = "setErrorIcon(0,\"" + NotFound() + "\",550,400)";
 
     Command("ResolveVideo," + server.url("/watch?v=1"));
-    EXPECT_EQ("setItemVideoPath(\"http://127.0.0.1/get_video?video_id=abc-1&amp;t=Tok_9\")", NextCall());
+    EXPECT_EQ("setItemVideoPath(\"http://127.0.0.1/get_video?video_id=abc-1&amp;t=Tok_9\")", NextCallAfterWork());
     EXPECT_EQ(1u, pageRequests());
     EXPECT_TRUE(messages.texts.empty());
 
     // Another host: nothing is asked of anybody.
     Command("ResolveVideo,http://elsewhere.example/watch?v=1");
-    EXPECT_EQ(error, NextCall());
+    EXPECT_EQ(error, NextCallAfterWork());
     EXPECT_EQ(1u, pageRequests());
 
     Command("ResolveVideo," + server.url("/empty"));
-    EXPECT_EQ(error, NextCall());
+    EXPECT_EQ(error, NextCallAfterWork());
     EXPECT_EQ(2u, pageRequests());
 
     // Offline: nothing is downloaded.
     SetSetting(L"HomeUrl", L"http://127.0.0.1:" + std::to_wstring(sonvia::test::closedPort()) + L"/home");
     Command("ResolveVideo," + server.url("/watch?v=2"));
-    EXPECT_EQ(error, NextCall());
+    EXPECT_EQ(error, NextCallAfterWork());
     EXPECT_EQ(2u, pageRequests());
 
     const std::wstring prefix = L"Error: Video could not be loaded,\n";

@@ -4,6 +4,7 @@
 #include "CoreTestSupport.h"
 #include "SceneGuiSupport.h"
 #include "ServiceCatalog.h"
+#include "WebClient.h"
 
 #include "errors/Exception.h"
 #include "engine/Engine.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace Sonvia::Testing {
 
@@ -66,6 +68,9 @@ int main(int argc, char** argv)
     }
     wxInitAllImageHandlers();
     wxSetAssertHandler(&FailOnAssert);
+    // A web transfer on the window's thread ends the tests loudly.
+    Net::WebClient::SetGuiThread(std::this_thread::get_id());
+    Net::WebClient::SetGuiThreadTransfersFatal(true);
 
     // What ships with the program, and settings that keep everything on this machine.
     std::filesystem::create_directories(home.AppData());

@@ -4,6 +4,7 @@
 
 #include "MainForm.h"
 #include "SonviaApp.h"
+#include "WebClient.h"
 
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
@@ -396,6 +397,8 @@ void ChildProgram::RunInChild(const std::string& notesFile)
         new ScriptDriver(app, steps);
     });
 
+    // The program names its GUI thread; a transfer there ends the run loudly.
+    Net::WebClient::SetGuiThreadTransfersFatal(true);
     std::vector<std::string> arguments = {"Sonvia"};
     arguments.insert(arguments.end(), mArguments.begin(), mArguments.end());
     std::vector<char*> argv;

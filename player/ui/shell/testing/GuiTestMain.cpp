@@ -1,12 +1,14 @@
 // main() of the in-process GUI tests: a private home and X server, the
 // toolkit started once, an active event loop, every modal dialog answered
-// (ModalAnswers), and a toolkit assertion failing the running test.
+// (ModalAnswers), a toolkit assertion failing the running test, and a web
+// transfer on the toolkit's thread aborting the tests.
 #include "CrashTrace.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
 #include "XvfbServer.h"
 
 #include "ExceptionReport.h"
+#include "WebClient.h"
 #include "helpers/Utf8Text.h"
 
 #include <glib.h>
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace Sonvia::Testing {
 void RecordMainLoopException(const std::string& text);
@@ -84,6 +87,9 @@ int main(int argc, char** argv)
             wxInitAllImageHandlers();
             delete wxLog::SetActiveTarget(new wxLogStderr());
             wxSetAssertHandler(&FailOnAssert);
+            // A web transfer on the window's thread ends the tests loudly.
+            Sonvia::Net::WebClient::SetGuiThread(std::this_thread::get_id());
+            Sonvia::Net::WebClient::SetGuiThreadTransfersFatal(true);
             Sonvia::Testing::ModalAnswers::Get().Register();
             {
                 wxGUIEventLoop loop;

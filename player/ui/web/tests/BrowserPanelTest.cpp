@@ -6,6 +6,7 @@
 #include "FakeWebView.h"
 #include "GuiTesting.h"
 #include "WebTestSupport.h"
+#include "SiteIcons.h"
 
 #include "AddressRule.h"
 #include "NavigationGate.h"
@@ -25,11 +26,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace Sonvia::Testing {
 namespace {
 
 using UI::Panels::BrowserPanel;
+using UI::Panels::SiteIcons;
 using Gate = Web::NavigationGate;
 
 // Exposes the panel's state and records the media links offered to it.
@@ -267,7 +270,19 @@ std::string PngBytes()
     return bytes;
 }
 
-TEST_F(BrowserPanelTest, SiteIconsAreFetchedOnceIntoTheCache)
+// A site's icon as the panels have it: planned and read on the window's
+// thread, fetched on a thread of its own.
+wxImage LoadSiteIcon(const std::wstring& page, std::wstring& iconUrl)
+{
+    const SiteIcons::Source source = SiteIcons::Plan(page, iconUrl);
+    if (source.cache.empty())
+        return source.known;
+    if (!SiteIcons::IsCached(source))
+        std::thread([&source] { SiteIcons::Fetch(source.address, source.cache, nullptr); }).join();
+    return SiteIcons::Read(source.cache);
+}
+
+TEST_F(BrowserPanelTest, SiteIconsAreFetchedOnceIntoTheCacheAndAFailureIsRemembered)
 {
     sonvia::test::FakeOnlineService server;
     server.addFile("/icon.png", PngBytes(), "image/png");
@@ -276,40 +291,57 @@ TEST_F(BrowserPanelTest, SiteIconsAreFetchedOnceIntoTheCache)
     const auto requests = [&] { return server.requestCount("/icon.png"); };
 
     std::wstring none;
-    EXPECT_FALSE(BrowserPanel::LoadSiteIcon(L"file:///tmp/page.html", none).IsOk());
-    EXPECT_FALSE(BrowserPanel::LoadSiteIcon(L"https://a.b.test/", none).IsOk());
+    EXPECT_FALSE(LoadSiteIcon(L"file:///tmp/page.html", none).IsOk());
+    EXPECT_FALSE(LoadSiteIcon(L"https://a.b.test/", none).IsOk());
 
     std::wstring icon = iconUrl;
-    wxImage first = BrowserPanel::LoadSiteIcon(L"http://www.b.test/page", icon);
+    wxImage first = LoadSiteIcon(L"http://www.b.test/page", icon);
     ASSERT_TRUE(first.IsOk());
     EXPECT_EQ(first.GetSize(), wxSize(16, 16));
     EXPECT_TRUE(std::filesystem::exists(temp / "b.test.ico"));
-    EXPECT_TRUE(BrowserPanel::LoadSiteIcon(L"http://other.b.test/x", icon).IsOk()) << "cached: " << requests();
+    EXPECT_TRUE(LoadSiteIcon(L"http://other.b.test/x", icon).IsOk()) << "cached: " << requests();
     EXPECT_EQ(requests(), 1u);
 
-    EXPECT_TRUE(BrowserPanel::LoadSiteIcon(L"http://one/page", icon).IsOk());
+    EXPECT_TRUE(LoadSiteIcon(L"http://one/page", icon).IsOk());
     EXPECT_TRUE(std::filesystem::exists(temp / "one.ico"));
 
     // A file that holds nothing: no icon, and never fetched again.
     { std::ofstream(temp / "empty.test.ico"); }
-    EXPECT_FALSE(BrowserPanel::LoadSiteIcon(L"http://www.empty.test/", icon).IsOk());
+    EXPECT_FALSE(LoadSiteIcon(L"http://www.empty.test/", icon).IsOk());
     EXPECT_EQ(requests(), 2u);
 
     // No icon address: the domain's favicon, which the cache already holds.
     std::filesystem::copy_file(temp / "b.test.ico", temp / "c.test.ico");
     std::wstring filled;
-    EXPECT_TRUE(BrowserPanel::LoadSiteIcon(L"http://www.c.test/", filled).IsOk());
+    EXPECT_TRUE(LoadSiteIcon(L"http://www.c.test/", filled).IsOk());
     EXPECT_EQ(filled, L"http://www.c.test/favicon.ico");
 
-    // An icon longer than any icon is no icon, and nothing is left in the cache.
-    server.addFile("/huge.ico", std::string(BrowserPanel::MaxSiteIconBytes + 1, 'x'), "image/x-icon");
-    std::wstring huge = Helpers::FromUtf8(server.url("/huge.ico"));
-    EXPECT_FALSE(BrowserPanel::LoadSiteIcon(L"http://www.huge.test/", huge).IsOk());
-    EXPECT_FALSE(std::filesystem::exists(temp / "huge.test.ico"));
+    // An icon that cannot be had (longer than any icon, an error, a server
+    // that does not answer in time) is no icon, remembered as an empty file:
+    // a later start does not ask again.
+    server.addFile("/huge.ico", std::string(SiteIcons::MaxBytes + 1, 'x'), "image/x-icon");
+    server.addStatus("/missing.ico", 404);
+    server.addHanging("/silent.ico");
+    auto* settings = CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings");
+    const std::wstring timeout = settings->Get(Net::OnlineSettings::TotalTimeout);
+    settings->Set(Net::OnlineSettings::TotalTimeout, L"1");
+    for (const char* name : {"huge", "missing", "silent"}) {
+        std::wstring address = Helpers::FromUtf8(server.url("/" + std::string(name) + ".ico"));
+        const std::wstring page = L"http://www." + Helpers::FromUtf8(name) + L".test/";
+        EXPECT_FALSE(LoadSiteIcon(page, address).IsOk()) << name;
+        EXPECT_TRUE(std::filesystem::exists(temp / (std::string(name) + ".test.ico"))) << name;
+        EXPECT_EQ(0u, std::filesystem::file_size(temp / (std::string(name) + ".test.ico"))) << name;
+        EXPECT_FALSE(LoadSiteIcon(page, address).IsOk()) << name;
+        EXPECT_EQ(1u, server.requestCount("/" + std::string(name) + ".ico")) << name;
+    }
+    settings->Set(Net::OnlineSettings::TotalTimeout, timeout);
+    server.releaseHanging();
+    for (const auto& entry : std::filesystem::directory_iterator(temp))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find("icon-")) << "a fetch's own file stays";
 
     // The online service's own pages (on 127.0.0.1 in tests) show the program's logo.
     std::wstring service;
-    EXPECT_TRUE(BrowserPanel::LoadSiteIcon(L"http://127.0.0.1/x", service).IsOk());
+    EXPECT_TRUE(LoadSiteIcon(L"http://127.0.0.1/x", service).IsOk());
     EXPECT_EQ(requests(), 2u);
 }
 

@@ -1,0 +1,73 @@
+#include "SiteIcons.h"
+
+#include "SiteIconPlan.h"
+#include "UIResources.h"
+
+#include "OnlineSettings.h"
+#include "TempDownload.h"
+#include "core/CoreImp.h"
+#include "errors/Exception.h"
+#include "services/LogManager.h"
+#include "services/PathManager.h"
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <fstream>
+
+namespace Sonvia::UI::Panels {
+
+SiteIcons::Source SiteIcons::Plan(const std::wstring& pageUrl, std::wstring& iconUrl)
+{
+    const Web::SiteIconPlan plan =
+        Web::SiteIconPlan::Make(pageUrl, iconUrl, Net::OnlineSettings::Get(Net::OnlineSettings::ServiceDomain));
+    iconUrl = plan.iconUrl;
+    Source source;
+    if (plan.source == Web::SiteIconPlan::Source::OwnLogo)
+        source.known = UIResources::Get().GetImage(L"logo_16.png");
+    if (plan.source != Web::SiteIconPlan::Source::Cache)
+        return source;
+    Services::PathManager* paths = CoreImp::Get().GetPathManager();
+    if (paths == nullptr)
+        return source;
+    source.address = plan.iconUrl;
+    source.cache = paths->GetTempFolder() + paths->GetSeparator() + plan.cacheName;
+    return source;
+}
+
+bool SiteIcons::IsCached(const Source& source)
+{
+    return source.cache.empty() || wxFileName::FileExists(source.cache);
+}
+
+void SiteIcons::Fetch(const std::wstring& address, const std::wstring& cache, const std::atomic<bool>* stop)
+{
+    try {
+        const wxFileName name(cache);
+        Net::TempDownload download(name.GetPath().ToStdWstring(), L"icon", L".part");
+        if (download.Run(address, MaxBytes, stop) && download.MoveTo(cache))
+            return;
+        if (stop != nullptr && stop->load())
+            return;
+        // Remembered: no icon for this site, and no wait for its server again.
+        std::ofstream(name.GetFullPath().utf8_string(), std::ios::binary | std::ios::trunc);
+    } catch (const Exception& error) {
+        Services::LogManager::GetInstance()->LogDebug(L"Site icon: " + error.GetMessage());
+    } catch (const std::exception& error) {
+        Services::LogManager::GetInstance()->LogDebug(L"Site icon: " + wxString(error.what()).ToStdWstring());
+    }
+}
+
+wxImage SiteIcons::Read(const std::wstring& cache)
+{
+    const wxFileName name(cache);
+    if (!name.FileExists() || name.GetSize() == 0)
+        return wxImage();
+    wxLogNull quiet;
+    wxImage icon;
+    if (!icon.LoadFile(cache, wxBITMAP_TYPE_ANY) || !icon.IsOk())
+        return wxImage();
+    return icon.Rescale(16, 16, wxIMAGE_QUALITY_HIGH);
+}
+
+}  // namespace Sonvia::UI::Panels

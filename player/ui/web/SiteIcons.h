@@ -1,0 +1,41 @@
+#pragma once
+
+#include <wx/image.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+namespace Sonvia::UI::Panels {
+
+// The 16 x 16 icons of web sites: the program's logo for the online
+// service's pages, else the icon of the site's domain, fetched once into the
+// icon cache (the temporary folder). A cached file never expires; an empty
+// one is no icon, and a fetch that failed leaves one, so that a later start
+// does not ask a server again that did not answer.
+class SiteIcons {
+public:
+    // Where a site's icon comes from.
+    struct Source {
+        wxImage known;          // the answer when there is no cache file
+        std::wstring address;   // fetched into the cache file unless it is there
+        std::wstring cache;     // empty: `known` is the answer
+    };
+
+    // GUI thread. An empty icon address is filled in with the domain's
+    // "/favicon.ico".
+    static Source Plan(const std::wstring& pageUrl, std::wstring& iconUrl);
+    // The cache holds the answer (an icon, or none): nothing is fetched.
+    static bool IsCached(const Source& source);
+    // Any thread but the GUI thread: fetches the icon into the cache file,
+    // never longer than MaxBytes. A stopped fetch leaves nothing; another
+    // that fails leaves an empty file.
+    static void Fetch(const std::wstring& address, const std::wstring& cache, const std::atomic<bool>* stop);
+    // GUI thread: the icon the cache file holds, empty when it holds none.
+    static wxImage Read(const std::wstring& cache);
+
+    // The longest icon file that is fetched; a longer one is no icon.
+    static constexpr std::size_t MaxBytes = 1u << 20;
+};
+
+}  // namespace Sonvia::UI::Panels
