@@ -190,7 +190,9 @@ TEST(StartupFilesProgram, APackageFileTheUserOpensWithTheProgramIsCopiedIntoTheE
     const fs::path downloads = home.Root() / "home" / "Downloads";
     fs::create_directories(downloads);
     const fs::path theirs = downloads / "their room.sns";
-    fs::copy_file(Sonvia::Testing::BuiltAppDataFolder() / kDefaultPackage, theirs);
+    // An Echoverse the Echoverses folder does not hold (the default one is
+    // installed there at the first start).
+    fs::copy_file(Sonvia::Testing::BuiltAppDataFolder() / "58b90c3c-5719-4563-8d19-97d9fd88b5f1.sns", theirs);
     static std::wstring copy;
     copy = (home.UserData() / "skins" / "their room.sns").wstring();
 
