@@ -130,6 +130,11 @@ bool CppSQLite3DB::inTransaction() const
     return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
 }
 
+int CppSQLite3DB::systemError() const
+{
+    return m_db ? sqlite3_system_errno(m_db) : 0;
+}
+
 void CppSQLite3DB::setBusyTimeout(int milliseconds)
 {
     m_busyTimeoutMs = milliseconds;

@@ -40,6 +40,10 @@ public:
     // the callback (an empty one stops it). For measuring, not for logs.
     void setTrace(std::function<void(const std::string&)> callback);
 
+    // The errno of the last system call that failed for this connection
+    // (0 when none, or not open): why a file could not be opened or written.
+    int systemError() const;
+
     void setBusyTimeout(int milliseconds);
     int busyTimeout() const { return m_busyTimeoutMs; }
 

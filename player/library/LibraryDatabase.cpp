@@ -7,10 +7,14 @@
 #include "LibraryText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace Sonvia::Services
 {
@@ -60,6 +64,28 @@ std::string Format(const char* format, int first, int second)
     return sql;
 }
 
+// Why the file at `path` could not be opened or written, as the user can act
+// on it: what is there when it is no file, else SQLite's words and the
+// system's reason behind them.
+std::wstring OpenFailure(const std::string& path, const CppSQLite3Exception& failure, int systemError)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0)
+    {
+        if (S_ISDIR(info.st_mode))
+            return L"it is a folder, not a file";
+        if (!S_ISREG(info.st_mode))
+            return L"it is not a regular file";
+    }
+    // SQLite opens a file it may not write read-only and fails at the first write.
+    if ((failure.errorCode() & 0xff) == SQLITE_READONLY && ::access(path.c_str(), W_OK) != 0)
+        return L"it cannot be written (" + FromUtf8(std::strerror(errno)) + L")";
+    std::wstring cause = FromUtf8(failure.errorMessage().c_str());
+    if (systemError != 0)
+        cause += L" (" + FromUtf8(std::strerror(systemError)) + L")";
+    return cause;
+}
+
 // SQLite's companions of a database file.
 const char* const CompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 
@@ -75,19 +101,22 @@ void Library::Initialize()
     std::error_code error;
     const bool exists = fs::exists(path, error);
     m_db.setBusyTimeout(std::min(m_services.openingBusyTimeoutMs, m_services.busyTimeoutMs));
-    m_db.open(path.c_str());
     try
     {
+        m_db.open(path.c_str());
         OpenFile(exists);
     }
     catch (const CppSQLite3Exception& failure)
     {
         m_db.setBusyTimeout(m_services.busyTimeoutMs);
-        if (!IsBusy(failure.errorCode()))
-            throw;
-        throw Exception(L"The media library " + m_databasePath +
-                        L" is held by another program, which keeps it locked. Close that program and start SONVIA "
-                        L"again.");
+        if (IsBusy(failure.errorCode()))
+        {
+            throw Exception(L"The media library " + m_databasePath +
+                            L" is held by another program, which keeps it locked. Close that program and start "
+                            L"SONVIA again.");
+        }
+        throw Exception(L"The media library " + m_databasePath + L" cannot be opened: " +
+                        OpenFailure(path, failure, m_db.systemError()) + L".");
     }
     m_db.setBusyTimeout(m_services.busyTimeoutMs);
 }

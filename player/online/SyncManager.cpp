@@ -341,11 +341,23 @@ std::wstring SyncManager::CopyUsersPackage(const std::wstring& source, const std
     std::wstring uuid;
     bool uuidRead = false;
     // "name", "name (2)", ... : the first that holds this package is used,
-    // else the first free one gets a copy.
+    // else one of this Echoverse listed under another name, else the first
+    // free one gets a copy.
     std::set<std::wstring> used;
+    const auto readUuid = [&] {
+        if (!uuidRead)
+            uuid = mHost.GetPackageUuid(source);
+        uuidRead = true;
+        return uuid;
+    };
     for (;;) {
         const std::wstring target = folder + Services::PackageNames::Unique(name, used);
         if (!Exists(target)) {
+            // The same Echoverse under another name is the one used: a copy
+            // would list it twice.
+            const std::wstring listed = ListedPackageOf(readUuid());
+            if (!listed.empty())
+                return listed;
             if (!CopyLocal(source, target))
                 return std::wstring();
             SyncEventArgs args(target);
@@ -354,13 +366,36 @@ std::wstring SyncManager::CopyUsersPackage(const std::wstring& source, const std
         }
         if (SameBytes(source, target))
             return target;
-        if (!uuidRead) {
-            uuid = mHost.GetPackageUuid(source);
-            uuidRead = true;
-        }
-        if (!uuid.empty() && mHost.GetPackageUuid(target) == uuid)
+        if (!readUuid().empty() && mHost.GetPackageUuid(target) == uuid)
             return target;
     }
+}
+
+// A package of the Echoverse `uuid` the Echoverse lists already show from
+// the Echoverses folder: its library row names it, and its manifest still
+// does. "" when there is none.
+std::wstring SyncManager::ListedPackageOf(const std::wstring& uuid)
+{
+    API::ILibrary* library = mHost.GetLibrary();
+    if (uuid.empty() || library == nullptr)
+        return std::wstring();
+    const std::wstring folder = mHost.GetSkinsFolder() + L"/";
+    std::vector<std::wstring> rows;
+    {
+        LibrarySession session(*library);
+        for (CppSQLite3Query skins = library->QuerySkins(); !skins.eof(); skins.nextRow()) {
+            const std::wstring location = Helpers::FromUtf8(skins.getStringField("LOCATION", ""));
+            if (Helpers::FromUtf8(skins.getStringField("UUID", "")) == uuid &&
+                location.compare(0, folder.size(), folder) == 0 &&
+                location.find(L'/', folder.size()) == std::wstring::npos)
+                rows.push_back(location);
+        }
+    }
+    for (const std::wstring& location : rows) {
+        if (IsFile(location) && mHost.GetPackageUuid(location) == uuid)
+            return location;
+    }
+    return std::wstring();
 }
 
 std::wstring SyncManager::DownloadVisualFile(const std::wstring& source, LocalSource local)

@@ -91,6 +91,7 @@ private:
     bool UploadItem(const UploadRequest& request);
     bool CopyLocal(const std::wstring& source, const std::wstring& target);
     std::wstring CopyUsersPackage(const std::wstring& source, const std::wstring& name);
+    std::wstring ListedPackageOf(const std::wstring& uuid);
     void StopUploads();
 
     IOnlineHost& mHost;

@@ -2,6 +2,7 @@
 
 #include "CRijndael.h"
 #include "PackageError.h"
+#include "helpers/Utf8Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,6 +55,7 @@ CipheredFileZipIo::CipheredFileZipIo(int descriptor, std::unique_ptr<Plugins::CR
         return;
     unsigned char last[2 * Block];
     bool read = false;
+    errno = 0;
     try {
         read = Decipher(body - Block, Block, last);
     } catch (...) {
@@ -61,8 +63,11 @@ CipheredFileZipIo::CipheredFileZipIo(int descriptor, std::unique_ptr<Plugins::CR
         throw;
     }
     if (!read) {
+        const int error = errno;
         ::close(descriptor_);
-        ThrowPackageError(L"Invalid Echoverse file");
+        ThrowPackageRefused(L"Invalid Echoverse file",
+                            error != 0 ? L"it could not be read (" + Helpers::FromUtf8(std::strerror(error)) + L")"
+                                       : std::wstring(L"it ends before its last block"));
     }
     size_ = body - Plugins::CRijndael::PaddingLength(last + Block, Block, Block);
 }

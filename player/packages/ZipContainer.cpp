@@ -134,18 +134,28 @@ void ZipContainer::Open(const std::wstring& path)
         ThrowPackageError(L"Echoverse not found.");
     const std::string bytes = ToBytes(path);
     struct stat info;
-    if (::stat(bytes.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-        ThrowPackageError(L"Echoverse not found.");
+    if (::stat(bytes.c_str(), &info) != 0)
+        ThrowPackageRefused(L"Echoverse not found.", ErrorText(errno));
+    if (S_ISDIR(info.st_mode))
+        ThrowPackageRefused(L"Echoverse not found.", L"it is a folder");
 
     // Only the header and the salt are read now; the archive is read and
     // deciphered piece by piece as its entries are.
     OpenFile file(::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     unsigned char head[4 + SaltLength];
     std::uint64_t size = 0;
-    if (file.descriptor >= 0 && ::fstat(file.descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+    // Why the file cannot be a package, once that is known.
+    std::wstring refusal;
+    if (file.descriptor < 0 || ::fstat(file.descriptor, &info) != 0) {
+        refusal = ErrorText(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        refusal = L"it is not a regular file";
+    } else {
         size = static_cast<std::uint64_t>(info.st_size);
-        if (!ReadHead(file.descriptor, head, static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof head))))
+        if (!ReadHead(file.descriptor, head, static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof head)))) {
+            refusal = L"it could not be read (" + ErrorText(errno) + L")";
             size = 0;
+        }
     }
     const std::size_t headLength = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof head));
     auto cipher = std::make_unique<CRijndael>();
@@ -160,7 +170,10 @@ void ZipContainer::Open(const std::wstring& path)
         const PackageKeys keys = Keys();
         cipher->SetKey(keys.Legacy(), keys.Legacy(), 16, 16);
     } else {
-        ThrowPackageError(L"Invalid Echoverse file");
+        if (refusal.empty())
+            refusal = size == 0 ? L"it is empty" : size < 5 ? L"it is too short to be a package"
+                                                          : L"its first bytes are not those of a package";
+        ThrowPackageRefused(L"Invalid Echoverse file", refusal);
     }
     // Behind the header: the chain block, then cipher text of whole blocks.
     if ((size - 4) % 16 != 0 || size - 4 < 16)

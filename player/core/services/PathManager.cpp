@@ -85,10 +85,10 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool Exists(const std::string& path)
+bool IsFile(const std::string& path)
 {
     struct stat info;
-    return stat(path.c_str(), &info) == 0;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Makes the missing ancestors of path (private, as XDG asks for base folders)
@@ -137,9 +137,11 @@ void PathManager::Initialize()
     const std::string name = Narrow(mApplicationFolderName);
 
     // A folder of our own: created when missing, its mode set every time.
+    // Modes go only to what is of its kind: anything else in its place keeps
+    // its own, as it is when it is set aside.
     auto ownFolder = [this](const std::string& path, mode_t mode) {
-        MakeFolder(path, mode);
-        SetPermissions(Wide(path), static_cast<int>(mode));
+        if (MakeFolder(path, mode))
+            SetPermissions(Wide(path), static_cast<int>(mode));
         return Wide(path);
     };
 
@@ -179,7 +181,7 @@ void PathManager::Initialize()
     mApplicationConfigurationFile = Wide(settings + "/Sonvia.exe.config");
     mOptionsFile = Wide(settings + "/options.xml");
     for (const std::wstring* file : {&mMediaDatabaseFile, &mPlayerDataFile, &mApplicationConfigurationFile, &mOptionsFile}) {
-        if (Exists(Narrow(*file)))
+        if (IsFile(Narrow(*file)))
             SetPermissions(*file, kFileMode);
     }
 

@@ -106,6 +106,31 @@ TEST(PathManager, RunningTwiceChangesNothingAndRepairsOnlyItsOwnModes)
     EXPECT_EQ(before, Tree(home.Root()));
 }
 
+TEST(PathManager, WhatStandsInThePlaceOfItsFilesAndFoldersKeepsItsMode)
+{
+    TemporaryHome home;
+    const fs::path data = home.UserData();
+    const fs::path machine = home.Root() / "machine";
+    fs::create_directories(data);
+    fs::create_directories(machine);
+    fs::create_directories(home.Settings());
+    // What is set aside later must keep its mode: a folder its search bit.
+    fs::create_directories(data / "SONVIA.db" / "inside");
+    chmod((data / "SONVIA.db").c_str(), 0750);
+    ASSERT_EQ(0, mkfifo((machine / "SONVIA.dat").c_str(), 0600));
+    ASSERT_EQ(0, mkfifo((home.Settings() / "options.xml").c_str(), 0640));
+    Sonvia::Testing::WriteWholeFile(data / "skins", "not a folder");
+    chmod((data / "skins").c_str(), 0600);
+
+    PathManager paths(home.AppData().wstring());
+    paths.Initialize();
+    EXPECT_EQ(0750, ModeOf(data / "SONVIA.db"));
+    EXPECT_TRUE(fs::is_directory(data / "SONVIA.db" / "inside"));
+    EXPECT_EQ(0600, ModeOf(machine / "SONVIA.dat"));
+    EXPECT_EQ(0640, ModeOf(home.Settings() / "options.xml"));
+    EXPECT_EQ(0600, ModeOf(data / "skins")) << "a file where a folder belongs gets no search bits";
+}
+
 TEST(PathManager, UserDirsNameTheMusicAndPicturesFolders)
 {
     TemporaryHome home;

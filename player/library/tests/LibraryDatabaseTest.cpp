@@ -1,10 +1,18 @@
 #include "LibraryFixture.h"
 #include "LibrarySchema.h"
 
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
+#include <memory>
+#include <linux/fs.h>
 #include <random>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -336,6 +344,104 @@ TEST_F(LibraryDatabaseTest, AFileAnotherProgramHoldsLockedIsAnErrorNamingItAndLe
     EXPECT_FALSE(Exists(databasePath + ".bad"));
     EXPECT_EQ("kept", Text("SELECT NAME FROM SONG"));
     EXPECT_TRUE(logged.empty());
+}
+
+// A file this process may not write: by its mode, or for root, which writes
+// any mode, immutable. False when neither can be had here.
+bool MakeUnwritable(const std::string& path)
+{
+    if (geteuid() != 0)
+        return chmod(path.c_str(), 0444) == 0;
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    const bool made = file >= 0 && ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
+                      (flags |= FS_IMMUTABLE_FL, ioctl(file, FS_IOC_SETFLAGS, &flags) == 0);
+    if (file >= 0)
+        close(file);
+    return made;
+}
+
+void MakeWritable(const std::string& path)
+{
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    if (file >= 0 && ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL) != 0)
+    {
+        flags &= ~FS_IMMUTABLE_FL;
+        ioctl(file, FS_IOC_SETFLAGS, &flags);
+    }
+    if (file >= 0)
+        close(file);
+    chmod(path.c_str(), 0644);
+}
+
+TEST_F(LibraryDatabaseTest, AFileThatCannotBeOpenedIsAnErrorNamingItAndWhyAndLeftAsItIs)
+{
+    struct Case
+    {
+        const char* what;
+        // Puts it in place; false when it cannot be had here.
+        std::function<bool(const std::string& path)> arrange;
+        std::wstring cause;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& path) { return mkdir(path.c_str(), 0755) == 0; },
+         L"cannot be opened: it is a folder, not a file."},
+        {"a FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; },
+         L"cannot be opened: it is not a regular file."},
+        {"a library that cannot be written",
+         [this](const std::string& path) {
+             MakeLibraryBytes();
+             raw.close();
+             return MakeUnwritable(path);
+         },
+         L"cannot be opened: it cannot be written ("},
+        {"a library in a folder that is a file",
+         [](const std::string& path) {
+             const std::string folder = path.substr(0, path.rfind('/'));
+             std::filesystem::remove(folder);
+             WriteFile(folder, "not a folder");
+             return true;
+         },
+         L"cannot be opened: SQLITE_CANTOPEN[14]: unable to open database file (Not a directory)."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dataFolder);
+        ASSERT_TRUE(std::filesystem::create_directory(dataFolder));
+        const std::string path = databasePath;
+        // Whatever the case ends with, the folder can go.
+        const std::shared_ptr<void> writable(nullptr, [&path](void*) { MakeWritable(path); });
+        if (!c.arrange(path))
+        {
+            std::cout << "[ SKIPPED  ] " << c.what << ": cannot be made here\n";
+            continue;
+        }
+        struct stat before;
+        const bool there = stat(path.c_str(), &before) == 0;
+        Library library(LibraryText::FromUtf8(path), Services());
+        try
+        {
+            library.Initialize();
+            ADD_FAILURE() << "it was opened";
+        }
+        catch (const Sonvia::Exception& error)
+        {
+            EXPECT_NE(std::wstring::npos, error.GetMessage().find(L"The media library " + LibraryText::FromUtf8(path) +
+                                                                   L" " + c.cause))
+                << LibraryText::ToUtf8(error.GetMessage());
+        }
+        library.Close();
+        struct stat after;
+        EXPECT_EQ(there, stat(path.c_str(), &after) == 0);
+        if (there)
+        {
+            EXPECT_EQ(before.st_mode, after.st_mode) << "it is left as it is";
+        }
+        EXPECT_FALSE(Exists(path + ".bad"));
+    }
+    EXPECT_TRUE(told.empty());
 }
 
 TEST_F(LibraryDatabaseTest, CleanTextRemovesOnlyTheNonCharacter)

@@ -204,7 +204,18 @@ TEST_F(LibraryUpgradeTest, AFailedStepLeavesTheVersionForTheNextStart)
     Raw().execDML("DROP TABLE SKIN");
     raw.close();
     Library library(Sonvia::Services::LibraryText::FromUtf8(databasePath), Services());
-    EXPECT_THROW(library.Initialize(), CppSQLite3Exception);
+    try
+    {
+        library.Initialize();
+        ADD_FAILURE() << "the step ran";
+    }
+    catch (const Sonvia::Exception& error)
+    {
+        EXPECT_NE(std::wstring::npos, error.GetMessage().find(L"The media library " +
+                                                               Sonvia::Services::LibraryText::FromUtf8(databasePath) +
+                                                               L" cannot be opened: SQLITE_ERROR[1]: no such table"))
+            << Sonvia::Services::LibraryText::ToUtf8(error.GetMessage());
+    }
     library.Close();
     EXPECT_EQ("1/9", Text("SELECT MAJOR || '/' || MINOR FROM VERSION"));
     // Step A was rolled back as a whole.

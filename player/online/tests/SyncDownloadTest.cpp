@@ -212,6 +212,51 @@ TEST_F(SyncDownloadTest, ThePackageTheUserOpensIsTheOneGivenAndAnotherOfItsNameS
     EXPECT_EQ(0u, service.requestCount("/data/a/party.sns"));
 }
 
+TEST_F(SyncDownloadTest, TheSameEchoverseListedUnderAnotherNameIsTheOneGivenAndNotCopied)
+{
+    // Rows name the uuid the file name gives (as the fixture's library reads
+    // packages); a package's manifest may say otherwise.
+    const fs::path skins = SkinsFolder();
+    const fs::path downloads = folder.Path() / "downloads";
+    const fs::path elsewhere = folder.Path() / "elsewhere";
+    fs::create_directories(skins);
+    fs::create_directories(downloads);
+    fs::create_directories(elsewhere);
+    const std::string listed = MakePackage(skins / "listed.sns", "listed");
+    AddRow(skins / "listed.sns");
+    MakePackage(skins / "stale.sns", "changed since");
+    AddRow(skins / "stale.sns");
+    MakePackage(elsewhere / "outside.sns", "outside");
+    AddRow(elsewhere / "outside.sns");
+
+    struct Case {
+        const char* what;
+        std::string uuid;  // the Echoverse the user's "theirs.sns" names
+        fs::path given;
+    };
+    const Case cases[] = {
+        {"listed in the Echoverses folder under another name", "listed", skins / "listed.sns"},
+        {"a row whose package names another Echoverse now", "stale", skins / "theirs.sns"},
+        {"a row outside the Echoverses folder", "outside", skins / "theirs (2).sns"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path theirs = downloads / "theirs.sns";
+        fs::remove(theirs);
+        const std::string bytes = MakePackage(theirs, c.uuid, 'b');
+        const size_t copiedBefore = host.Copy(host.copied).size();
+
+        EXPECT_EQ(Wide(c.given.string()),
+                  sync.DownloadSkin(Wide(theirs.string()), L"", SyncManager::LocalSource::Allowed));
+        const bool copied = c.given.parent_path() == skins && c.given.stem().string().rfind("theirs", 0) == 0;
+        EXPECT_EQ(copiedBefore + (copied ? 1 : 0), host.Copy(host.copied).size());
+        if (copied) {
+            EXPECT_EQ(bytes, ReadBytes(c.given));
+        }
+    }
+    EXPECT_EQ(listed, ReadBytes(skins / "listed.sns")) << "the one there stays as it is";
+}
+
 TEST_F(SyncDownloadTest, AVisualFileGetsAGuidNameAndATakenNameANumber)
 {
     service.addFile("/pictures/pic.jpg", "jpeg bytes", "image/jpeg");

@@ -1,4 +1,5 @@
 #include "HexBytes.h"
+#include "PackageError.h"
 #include "PackageErrorText.h"
 #include "TempFolder.h"
 #include "ZipContainer.h"
@@ -10,8 +11,10 @@
 #include <wx/txtstrm.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 using Sonvia::IO::PackageKeys;
@@ -342,23 +345,52 @@ TEST_F(ZipContainerTest, AnArchiveOfWholeBlocksGetsAFullBlockOfPadding)
     EXPECT_TRUE(found);
 }
 
+namespace {
+
+// The message the container refuses the file with, and why.
+std::wstring Refusal(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Sonvia::IO::PackageRefused& refused) {
+        return refused.GetMessage() + L" / " + refused.Reason();
+    }
+    return L"(none)";
+}
+
+}  // namespace
+
 TEST_F(ZipContainerTest, BadFilesGiveTheirErrors)
 {
-    EXPECT_EQ(PackageErrorText([&] { ZipContainer().Open(folder_.WideFile("missing.sns")); }), L"Echoverse not found.");
+    EXPECT_EQ(Refusal([&] { ZipContainer().Open(folder_.WideFile("missing.sns")); }),
+              L"Echoverse not found. / No such file or directory");
     EXPECT_EQ(PackageErrorText([&] { ZipContainer().Open(folder_.WideFile("")); }), L"Echoverse not found.");
+    EXPECT_EQ(Refusal([&] { ZipContainer().Open(folder_.WideFile("")); }), L"Echoverse not found. / it is a folder");
+    ASSERT_EQ(0, mkfifo(folder_.File("fifo.sns").c_str(), 0600));
+    EXPECT_EQ(Refusal([&] { ZipContainer().Open(folder_.WideFile("fifo.sns")); }),
+              L"Invalid Echoverse file / it is not a regular file");
 
     const struct {
         std::string bytes;
-        const wchar_t* message;
+        const wchar_t* reason;
     } cases[] = {
-        {std::string("\0\0\0\2", 4), L"Invalid Echoverse file"},
-        {std::string("\0\0\0\3", 4) + std::string(32, 'x'), L"Invalid Echoverse file"},
-        {"", L"Invalid Echoverse file"},
-        {"PK\3\4 a plain zip is not a package", L"Invalid Echoverse file"},
+        {std::string("\0\0\0\2", 4), L"it is too short to be a package"},
+        {std::string("\0\0\0\3", 4) + std::string(32, 'x'), L"its first bytes are not those of a package"},
+        {"", L"it is empty"},
+        {"PK\3\4 a plain zip is not a package", L"its first bytes are not those of a package"},
     };
     for (const auto& c : cases) {
         WriteWholeFile(folder_.File("bad.sns"), c.bytes);
-        EXPECT_EQ(PackageErrorText([&] { ZipContainer().Open(folder_.WideFile("bad.sns")); }), c.message);
+        EXPECT_EQ(PackageErrorText([&] { ZipContainer().Open(folder_.WideFile("bad.sns")); }),
+                  L"Invalid Echoverse file");
+        EXPECT_EQ(Refusal([&] { ZipContainer().Open(folder_.WideFile("bad.sns")); }),
+                  std::wstring(L"Invalid Echoverse file / ") + c.reason);
+    }
+    if (geteuid() != 0) {
+        chmod(folder_.File("bad.sns").c_str(), 0);
+        EXPECT_EQ(Refusal([&] { ZipContainer().Open(folder_.WideFile("bad.sns")); }),
+                  L"Invalid Echoverse file / Permission denied");
+        chmod(folder_.File("bad.sns").c_str(), 0600);
     }
 
     for (const std::size_t length : {5, 19, 20 + 16 + 5}) {

@@ -23,13 +23,24 @@ bool StartsWith(const std::string& text, const std::string& start)
     return text.compare(0, start.size(), start) == 0;
 }
 
+// "10 seconds", "1 second", "300 milliseconds".
+std::string DurationText(std::chrono::milliseconds duration)
+{
+    const long long milliseconds = duration.count();
+    if (milliseconds % 1000 != 0)
+        return std::to_string(milliseconds) + " milliseconds";
+    const long long seconds = milliseconds / 1000;
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
 // The sending side: one connection, one deadline, and a stop descriptor.
 class Sender {
 public:
     explicit Sender(const InstanceChannel::SendOptions& options)
         : mOptions(options),
           mStart(options.begun == Clock::time_point() ? Clock::now() : options.begun),
-          mDeadline(mStart + options.timeout)
+          mDeadline(mStart + options.timeout),
+          mAllowed(options.timeout)
     {
     }
 
@@ -59,14 +70,30 @@ public:
     }
     Waited Wait(int descriptor, short events) { return Wait(descriptor, events, mDeadline); }
 
-    void Extend(std::chrono::milliseconds more) { mDeadline = std::max(mDeadline, Clock::now() + more); }
-    Clock::duration Elapsed() const { return Clock::now() - mStart; }
+    void Extend(std::chrono::milliseconds more)
+    {
+        const Clock::time_point until = Clock::now() + more;
+        if (until > mDeadline) {
+            mDeadline = until;
+            mAllowed = more;
+            mExtended = true;
+        }
+    }
     bool Expired() const { return Clock::now() >= mDeadline; }
+    // The time that ran out, as the deadline was set: the time-out from the
+    // first attempt, or the start-up time-out from the player's last "still
+    // starting". Never the time measured, which always runs a little over.
+    std::string Allowed() const
+    {
+        return DurationText(mAllowed) + (mExtended ? " of its answer that it is still starting" : "");
+    }
 
 private:
     const InstanceChannel::SendOptions& mOptions;
     const Clock::time_point mStart;
     Clock::time_point mDeadline;
+    std::chrono::milliseconds mAllowed;
+    bool mExtended = false;
     bool mSaidWaiting = false;
 };
 
@@ -91,9 +118,7 @@ InstanceChannel::Sent InstanceChannel::Send(const std::string& path, const std::
         return Sent::Stopped;
     };
     const auto late = [&error, &sender](const char* what) {
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(sender.Elapsed()).count();
-        error = std::string("the running player did not ") + what + " within " + std::to_string((waited + 999) / 1000) +
-                " seconds";
+        error = std::string("the running player did not ") + what + " within " + sender.Allowed();
         return Sent::Failed;
     };
 

@@ -2,6 +2,7 @@
 
 #include "ResourceList.h"
 
+#include "PackageError.h"
 #include "ZipContainer.h"
 #include "errors/Exception.h"
 #include "helpers/Utf8Text.h"
@@ -107,11 +108,14 @@ void ResourceFile::Read(const std::wstring& folder, IO::ZipContainer& container,
     std::error_code error;
     const bool hasContainer = fs::exists(PathOf(resourceFile), error);
     if (hasContainer) {
+        // The start cannot go on without them: the box names the file and why.
+        const std::wstring refused = L"The interface images " + resourceFile + L" cannot be read: ";
         try {
             container.Open(resourceFile);
+        } catch (const IO::PackageRefused& error) {
+            throw Exception(refused + error.Reason() + L".");
         } catch (const Plugins::exception&) {
-            // Cipher text that is not whole blocks: as refused as any other damage.
-            throw Exception(L"Invalid Echoverse file");
+            throw Exception(refused + L"it is damaged (its cipher text is not whole blocks).");
         }
     }
 

@@ -24,8 +24,8 @@ public:
 
     // Reads every row: from "sonvia.res" in the folder when it exists (by
     // position: the k-th entry is the k-th row; a differing entry name is
-    // logged), else from the loose files. Throws Sonvia::Exception when the
-    // container refuses the file.
+    // logged), else from the loose files. Throws Sonvia::Exception naming
+    // the file and why when the container refuses it.
     static void Read(const std::wstring& folder, IO::ZipContainer& container, const RowSink& sink);
 
     // Packs the loose files of the folder into the resource file at

@@ -1,6 +1,7 @@
 // The real program under a private X server at starts that fail: whatever
 // failed, and whenever, its "Fatal Error" box is on the screen and names the
-// cause; a close ends the start with status 1. A library another program
+// file and the cause, and what stands in a file's place keeps its mode; a
+// close ends the start with status 1. A library another program
 // holds locked is told within seconds, naming the file. Without a display
 // the start says so and ends with status 1.
 #include "GuiTesting.h"
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using Sonvia::Testing::ProgramHome;
@@ -58,6 +60,8 @@ struct FailedStart {
     std::function<std::shared_ptr<void>(ProgramHome& home)> arrange;
     // What standard error (the box's text) says.
     std::function<std::vector<std::string>(const ProgramHome& home)> told;
+    // Checks what is left once the start ended (none: nothing).
+    std::function<void(const ProgramHome& home)> left;
 };
 
 TEST(FailedStart, EachFailingStartShowsItsFatalErrorBoxAndACloseEndsItWithStatusOne)
@@ -66,11 +70,35 @@ TEST(FailedStart, EachFailingStartShowsItsFatalErrorBoxAndACloseEndsItWithStatus
         {"a folder where the library file is",
          [](ProgramHome& home) {
              fs::create_directories(home.UserData() / "SONVIA.db" / "in-the-way");
+             fs::permissions(home.UserData() / "SONVIA.db", fs::perms::owner_all | fs::perms::group_read |
+                                                                fs::perms::group_exec);
              return std::shared_ptr<void>();
          },
-         [](const ProgramHome&) {
+         [](const ProgramHome& home) {
              return std::vector<std::string>{
-                 "A fatal error occurred while trying to start the application: Library Manager"};
+                 "A fatal error occurred while trying to start the application: Library Manager",
+                 "The media library " + (home.UserData() / "SONVIA.db").string() +
+                     " cannot be opened: it is a folder, not a file."};
+         },
+         [](const ProgramHome& home) {
+             EXPECT_EQ(fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                       fs::status(home.UserData() / "SONVIA.db").permissions())
+                 << "the folder keeps its mode";
+         }},
+        {"a FIFO where the library file is",
+         [](ProgramHome& home) {
+             fs::create_directories(home.UserData());
+             mkfifo((home.UserData() / "SONVIA.db").c_str(), 0600);
+             return std::shared_ptr<void>();
+         },
+         [](const ProgramHome& home) {
+             return std::vector<std::string>{"The media library " + (home.UserData() / "SONVIA.db").string() +
+                                             " cannot be opened: it is not a regular file."};
+         },
+         [](const ProgramHome& home) {
+             EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+                       fs::status(home.UserData() / "SONVIA.db").permissions())
+                 << "the FIFO keeps its mode";
          }},
         {"the library held locked by another program",
          [](ProgramHome& home) {
@@ -84,7 +112,8 @@ TEST(FailedStart, EachFailingStartShowsItsFatalErrorBoxAndACloseEndsItWithStatus
          [](const ProgramHome& home) {
              return std::vector<std::string>{"The media library " + (home.UserData() / "SONVIA.db").string() +
                                              " is held by another program"};
-         }},
+         },
+         nullptr},
         {"interface images that cannot be read, before the splash screen",
          [](ProgramHome& home) {
              const fs::path appData = AppDataWithout(home, "sonvia.res");
@@ -94,17 +123,21 @@ TEST(FailedStart, EachFailingStartShowsItsFatalErrorBoxAndACloseEndsItWithStatus
              home.SetEnvironment("SONVIA_APP_DATA", appData.string());
              return std::shared_ptr<void>();
          },
-         [](const ProgramHome&) {
+         [](const ProgramHome& home) {
              return std::vector<std::string>{
-                 "A fatal error occurred while trying to start the application: Invalid Echoverse file"};
-         }},
+                 "A fatal error occurred while trying to start the application: The interface images " +
+                 (home.Root() / "appdata" / "sonvia.res").string() +
+                 " cannot be read: its first bytes are not those of a package."};
+         },
+         nullptr},
         {"no scene template, while the main window is built",
          [](ProgramHome& home) {
              const std::string left = Sonvia::Helpers::ToUtf8(Sonvia::Services::SkinManager::SceneTemplateFile);
              home.SetEnvironment("SONVIA_APP_DATA", AppDataWithout(home, left).string());
              return std::shared_ptr<void>();
          },
-         [](const ProgramHome&) { return std::vector<std::string>{"Echoverse Template not found"}; }},
+         [](const ProgramHome&) { return std::vector<std::string>{"Echoverse Template not found"}; },
+         nullptr},
     };
     for (const FailedStart& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,6 +156,8 @@ TEST(FailedStart, EachFailingStartShowsItsFatalErrorBoxAndACloseEndsItWithStatus
         ASSERT_TRUE(program.WaitForExit(kBoxMilliseconds)) << program.StandardError();
         EXPECT_TRUE(program.ExitedNormally()) << "signal " << program.TermSignal() << "\n" << program.StandardError();
         EXPECT_EQ(1, program.ExitCode()) << program.StandardError();
+        if (c.left)
+            c.left(home);
     }
 }
 

@@ -221,6 +221,20 @@ TEST(InstanceChannel, ARequestWaitsUntilTheServerOpensOrItsSenderStops)
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"/waited.mp3"}}), served.inbox.Requests());
 }
 
+TEST(InstanceChannel, ARequestToAServerStillStartingWaitsItsStartUpTimeOutAndSaysSo)
+{
+    ServedChannel served;
+    InstanceChannel::SendOptions options;
+    options.timeout = std::chrono::milliseconds(200);
+    options.startUpTimeout = std::chrono::seconds(1);
+    std::string error;
+    EXPECT_EQ(InstanceChannel::Sent::Failed, InstanceChannel::Send(served.Path(), {"/a.mp3"}, options, error));
+    EXPECT_EQ("the running player did not take the request within 1 second of its answer that it is still starting",
+              error);
+    ASSERT_TRUE(served.inbox.WaitForNotes(1));
+    EXPECT_TRUE(served.inbox.Requests().empty());
+}
+
 TEST(InstanceChannel, AClosingServerRefusesAndAStoppedOneDropsWhatWaits)
 {
     {
@@ -281,10 +295,12 @@ TEST(InstanceChannel, ASenderWaitsNoLongerThanItsTimeOutAndEndsOnItsStopDescript
         DeafPlayer deaf(path, accepting);
         std::string error;
         InstanceChannel::SendOptions options;
-        options.timeout = std::chrono::milliseconds(300);
+        options.timeout = std::chrono::seconds(1);
         EXPECT_EQ(InstanceChannel::Sent::Failed, InstanceChannel::Send(path, {"/a.mp3"}, options, error)) << accepting;
-        EXPECT_NE(std::string::npos, error.find(accepting ? "did not take the request" : "did not accept"))
-            << error;
+        // The time it was allowed, never the time measured, which runs over.
+        EXPECT_EQ(std::string("the running player did not ") +
+                      (accepting ? "take the request" : "accept the connection") + " within 1 second",
+                  error);
 
         // A close request while it waits (here: as soon as it says it waits).
         StopPipe stop;

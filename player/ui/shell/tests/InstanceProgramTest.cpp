@@ -119,7 +119,8 @@ TEST(SecondStart, ARequestAStoppedPlayerDidNotTakeIsNeverCarriedOutAndASignalEnd
     ProgramProcess refused(SONVIA_PROGRAM, {song}, home);
     refused.SetOutputPrefix("refused-");
     ASSERT_TRUE(refused.Start());
-    ASSERT_TRUE(ShowsOnStandardError(refused, "did not take the request")) << refused.StandardError();
+    // Told with the time it was given, as the README tells it.
+    ASSERT_TRUE(ShowsOnStandardError(refused, "did not take the request within 10 seconds")) << refused.StandardError();
 
     // With the queue full a start cannot even connect: SIGTERM ends its wait.
     const std::string socket =

@@ -188,8 +188,10 @@ TEST(Program, AResourceFileTheContainerRefusesIsAFatalStartUpError)
     const ProgramOutcome outcome = ChildProgram(home, ProgramScript()).Run();
     EXPECT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(1, outcome.exitCode) << outcome.Describe();
-    EXPECT_TRUE(outcome.HasNote(
-        "dialog Fatal Error: A fatal error occurred while trying to start the application: Invalid Echoverse file"))
+    EXPECT_TRUE(outcome.HasNote("dialog Fatal Error: A fatal error occurred while trying to start the application: "
+                                "The interface images " +
+                                (appData / "sonvia.res").string() +
+                                " cannot be read: its first bytes are not those of a package."))
         << outcome.Describe();
 }
 

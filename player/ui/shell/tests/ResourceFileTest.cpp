@@ -15,6 +15,8 @@
 #include <wx/init.h>
 
 #include <cstring>
+#include <functional>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 
@@ -181,21 +183,39 @@ TEST_F(LooseImages, PackingReplacesAnExistingResourceFile)
     EXPECT_EQ(L"app_bottom_bar.png", reader.GetNextEntry());
 }
 
-TEST(ResourceFile, AResourceFileTheContainerRefusesStopsTheLoad)
+TEST(ResourceFile, AResourceFileTheContainerRefusesStopsTheLoadNamingItAndWhy)
 {
-    // Version word 7, then a salt and one block; version word 2, then cipher
-    // text that is not whole blocks.
-    for (const char version : {7, 2}) {
-        SCOPED_TRACE(static_cast<int>(version));
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& file)> make;
+        std::wstring why;
+    };
+    const Case cases[] = {
+        {"version word 7, then a salt and one block",
+         [](const fs::path& file) {
+             std::ofstream(file, std::ios::binary) << std::string("\0\0\0\7", 4) << std::string(32, 'x');
+         },
+         L"its first bytes are not those of a package"},
+        {"version word 2, then cipher text that is not whole blocks",
+         [](const fs::path& file) {
+             std::ofstream(file, std::ios::binary) << std::string("\0\0\0\2", 4) << std::string(37, 'x');
+         },
+         L"it is damaged (its cipher text is not whole blocks)"},
+        {"empty", [](const fs::path& file) { std::ofstream{file}; }, L"it is empty"},
+        {"a folder", [](const fs::path& file) { fs::create_directory(file); }, L"it is a folder"},
+        {"a FIFO", [](const fs::path& file) { mkfifo(file.c_str(), 0600); }, L"it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Sonvia::Testing::TemporaryFolder folder;
-        std::string bytes = {0, 0, 0, version};
-        bytes.append(version == 2 ? 37 : 32, 'x');
-        std::ofstream(folder.Path() / "sonvia.res", std::ios::binary) << bytes;
+        const fs::path file = folder.Path() / "sonvia.res";
+        c.make(file);
         try {
             ReadAll(folder.Path());
             ADD_FAILURE() << "read a damaged file";
         } catch (const Sonvia::Exception& error) {
-            EXPECT_EQ(L"Invalid Echoverse file", error.GetMessage());
+            EXPECT_EQ(L"The interface images " + file.wstring() + L" cannot be read: " + c.why + L".",
+                      error.GetMessage());
         } catch (const std::exception&) {
             ADD_FAILURE() << "an error start-up reports without saying what is wrong";
         }

@@ -190,7 +190,9 @@ TEST(StartupFilesProgram, APackageFileTheUserOpensWithTheProgramIsCopiedIntoTheE
     const fs::path downloads = home.Root() / "home" / "Downloads";
     fs::create_directories(downloads);
     const fs::path theirs = downloads / "their room.sns";
-    fs::copy_file(Sonvia::Testing::BuiltAppDataFolder() / kDefaultPackage, theirs);
+    // An Echoverse the Echoverses folder does not hold (the default one is
+    // installed there at the first start).
+    fs::copy_file(Sonvia::Testing::BuiltAppDataFolder() / "58b90c3c-5719-4563-8d19-97d9fd88b5f1.sns", theirs);
     static std::wstring copy;
     copy = (home.UserData() / "skins" / "their room.sns").wstring();
 
@@ -254,6 +256,8 @@ TEST(StartupFilesProgram, ThePackageTheUserOpensLoadsAndAnotherOfItsNameInTheEch
         {"the same bytes", downloads / "b" / "party.sns", "party.sns"},
         {"the same Echoverse, other bytes", downloads / "c" / "party.sns", "party.sns"},
         {"a third Echoverse", downloads / "d" / "party.sns", "party (3).sns"},
+        {"the same Echoverse from a file of another name", downloads / "e" / "their copy.sns", "party (2).sns"},
+        {"the same Echoverse, other bytes, another name", downloads / "f" / "renamed.sns", "party (3).sns"},
     };
     for (const Case& c : cases)
         fs::create_directories(c.theirs.parent_path());
@@ -261,6 +265,8 @@ TEST(StartupFilesProgram, ThePackageTheUserOpensLoadsAndAnotherOfItsNameInTheEch
     fs::copy_file(builtIn / kDefaultPackage, cases[1].theirs);
     WriteManifestOnlyPackage(cases[2].theirs, L"8846d764-d1f2-46f1-ba5d-cf3c670429b9");
     WriteManifestOnlyPackage(cases[3].theirs, L"0d3c1b2a-4444-5555-6666-778899aabbcc");
+    fs::copy_file(builtIn / "58b90c3c-5719-4563-8d19-97d9fd88b5f1.sns", cases[4].theirs);
+    WriteManifestOnlyPackage(cases[5].theirs, L"0d3c1b2a-4444-5555-6666-778899aabbcc");
 
     ProgramScript script;
     script.WaitFor("up", MainWindowUp, 30000);
@@ -291,6 +297,8 @@ TEST(StartupFilesProgram, ThePackageTheUserOpensLoadsAndAnotherOfItsNameInTheEch
     for (const auto& [theirs, copy] : {std::pair{cases[0].theirs, "party (2).sns"}, {cases[3].theirs, "party (3).sns"}})
         EXPECT_TRUE(Sonvia::Testing::ReadFileText(theirs) == Sonvia::Testing::ReadFileText(skins / copy)) << copy;
     EXPECT_FALSE(fs::exists(skins / "party (4).sns")) << "a package already there is not copied again";
+    for (const char* name : {"their copy.sns", "renamed.sns"})
+        EXPECT_FALSE(fs::exists(skins / name)) << name << ": the Echoverse is listed once";
 }
 
 }  // namespace
