@@ -98,7 +98,7 @@ int PlaylistSerializerRegistry::ReadPlaylistFile(const std::wstring& path, std::
     serializer->Deserialize(in);
     auto* xspf = dynamic_cast<SpiffSerializer*>(serializer);
     if (xspf != nullptr && !xspf->GetReadProblem().empty())
-        why = L"it is no well-formed XSPF playlist (" + xspf->GetReadProblem() + L")";
+        why = xspf->GetReadProblem();
     std::vector<API::MetaMap>& read = serializer->GetEntries();
     if (xspf != nullptr && otherLocations != nullptr) {
         std::vector<std::vector<std::wstring>>& others = xspf->GetOtherLocations();
