@@ -116,6 +116,34 @@ TEST(M3uSerializerTest, AnExtinfTitleIsWhatFollowsTheFirstCommaOutsideQuotes)
     }
 }
 
+TEST(M3uSerializerTest, ReadsUtf16WithItsByteOrderMark)
+{
+    const std::wstring list = L"#EXTM3U\r\n#EXTINF:3,Caf\u00E9 \u266B\r\n/m/Caf\u00E9 \U0001F3B5.mp3\r\n";
+    for (const bool bigEndian : {false, true}) {
+        for (const char* extension : {"m3u", "m3u8"}) {
+            SCOPED_TRACE(std::string(extension) + (bigEndian ? " big-endian" : " little-endian"));
+            Sonvia::Services::M3uSerializer serializer(extension);
+            std::istringstream in(PlaybackTest::Utf16(list, bigEndian));
+            serializer.Deserialize(in);
+            ASSERT_EQ(serializer.GetEntries().size(), 1u);
+            EXPECT_EQ(ValueOf(serializer.GetEntries()[0], LOCATION), L"/m/Caf\u00E9 \U0001F3B5.mp3");
+            EXPECT_EQ(ValueOf(serializer.GetEntries()[0], NAME), L"Caf\u00E9 \u266B");
+            EXPECT_EQ(ValueOf(serializer.GetEntries()[0], TIME), L"3");
+        }
+    }
+    // A surrogate without its partner, and a last byte without its own, are each one U+FFFD.
+    std::wstring broken = L"a";
+    broken += static_cast<wchar_t>(0xD800);
+    broken += L"b\n";
+    broken += static_cast<wchar_t>(0xDC00);
+    broken += L"c\n";
+    const std::vector<MetaMap> entries = Read(PlaybackTest::Utf16(broken, false) + "d");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(ValueOf(entries[0], LOCATION), L"a\uFFFDb");
+    EXPECT_EQ(ValueOf(entries[1], LOCATION), L"\uFFFDc");
+    EXPECT_EQ(ValueOf(entries[2], LOCATION), L"\uFFFD");
+}
+
 TEST(M3uSerializerTest, AnM3u8ListIsUtf8Only)
 {
     Sonvia::Services::M3uSerializer serializer("m3u8");

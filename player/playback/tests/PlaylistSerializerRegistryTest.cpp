@@ -97,6 +97,14 @@ TEST_F(PlaylistSerializerRegistryTest, ReadsAFileWithTheSerializerOfItsExtension
          0, L"the file cannot be opened"},
         {"an XSPF that is not well-formed", Put("cut.xspf", "<playlist><trackList><track>"), 0,
          L"it is no well-formed XSPF playlist"},
+        {"an XSPF in Latin-1", Put("latin.xspf", "<?xml version='1.0' encoding='ISO-8859-1'?><playlist><trackList>"
+                                                "<track><location>/Caf\xE9</location></track></trackList></playlist>"),
+         1, L""},
+        {"an XSPF in an encoding that is not read",
+         Put("japanese.xspf", "<?xml version='1.0' encoding='EUC-JP'?><playlist/>"), 0,
+         L"it is written in the encoding \"EUC-JP\", which is not read"},
+        {"a UTF-16 PLS", Put("wide.pls", PlaybackTest::Utf16(L"[playlist]\nFile1=/a.wav\nFile2=/b.wav\n", false)), 2,
+         L""},
         {"no entries is no problem of the file", Put("empty.pls", "[playlist]\n"), 0, L""},
     };
     for (const auto& c : cases) {
