@@ -63,12 +63,6 @@ bool StartsWithIgnoringCase(const std::string& line, const char* prefix)
     return true;
 }
 
-void LogLongLine()
-{
-    Helpers::CoreLog::LogError(L"An M3U line longer than " + std::to_wstring(PlaylistLineReader::MaxLineBytes) +
-                               L" bytes was left out.");
-}
-
 }  // namespace
 
 void M3uSerializer::Serialize(std::ostream&) {}
@@ -84,6 +78,7 @@ void M3uSerializer::Deserialize(std::istream& in)
     PlaylistLineReader reader(in);
     std::string line;
     bool tooLong = false;
+    std::size_t longLines = 0;
     bool first = true;
     bool plain = true;
     // What an EXTINF line gave, for the next location only.
@@ -93,7 +88,7 @@ void M3uSerializer::Deserialize(std::istream& in)
         const bool header = first && !tooLong && line.find("EXTM3U") != std::string::npos;
         first = false;
         if (tooLong) {
-            LogLongLine();
+            ++longLines;
             continue;
         }
         if (line.empty())
@@ -111,6 +106,11 @@ void M3uSerializer::Deserialize(std::istream& in)
         AddEntry(mEntries, Decode(line), title, duration);
         duration.clear();
         title.clear();
+    }
+    if (longLines > 0) {
+        Helpers::CoreLog::LogError(L"An M3U list: " + std::to_wstring(longLines) +
+                                   (longLines == 1 ? L" line was" : L" lines were") + L" left out, longer than " +
+                                   std::to_wstring(PlaylistLineReader::MaxLineBytes) + L" bytes.");
     }
     // A list without any '#' line: each location is its own title, of unknown length.
     if (plain) {

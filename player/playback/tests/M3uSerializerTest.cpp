@@ -156,12 +156,16 @@ TEST(M3uSerializerTest, AnM3u8ListIsUtf8Only)
 
 TEST(M3uSerializerTest, AVeryLongLineIsSkippedWithoutHoldingIt)
 {
-    // 64 MB without a line end, then one entry: reading ends, and the entry is there.
+    // 64 MB without a line end, two more long lines, then one entry: reading
+    // ends, the entry is there, and the lines left out are told in one line.
+    PlaybackTest::LoggedErrors logged;
     std::string bytes(64u << 20, 'z');
-    bytes += "\nend.mp3\n";
+    bytes += "\n" + std::string(1000, 'x') + "\n" + std::string(5000, 'y') + "\nend.mp3\n";
     const std::vector<MetaMap> entries = Read(bytes);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(ValueOf(entries[0], LOCATION), L"end.mp3");
+    EXPECT_EQ(PlaybackTest::LoggedErrors::Lines(),
+              std::vector<std::wstring>{L"An M3U list: 3 lines were left out, longer than 999 bytes."});
 }
 
 TEST(M3uSerializerTest, EachReadStartsAfreshAndNothingIsWritten)
