@@ -49,7 +49,7 @@ bool SplitExtInf(std::string_view line, std::string_view& duration, std::string_
     return true;
 }
 
-bool StartsWithIgnoringCase(const std::string& line, const char* prefix)
+bool StartsWithIgnoringCase(std::string_view line, const char* prefix)
 {
     for (size_t i = 0; prefix[i] != '\0'; ++i) {
         if (i >= line.size())
@@ -91,13 +91,15 @@ void M3uSerializer::Deserialize(std::istream& in)
             ++longLines;
             continue;
         }
-        if (line.empty())
+        // A directive or comment may be indented; a location stays as written.
+        const std::string_view directive = TrimmedField(line);
+        if (directive.empty())
             continue;
-        if (header || line[0] == '#') {
+        if (header || directive[0] == '#') {
             plain = false;
             std::string_view durationBytes;
             std::string_view titleBytes;
-            if (StartsWithIgnoringCase(line, "#EXTINF") && SplitExtInf(line, durationBytes, titleBytes)) {
+            if (StartsWithIgnoringCase(directive, "#EXTINF") && SplitExtInf(directive, durationBytes, titleBytes)) {
                 duration = Decode(durationBytes);
                 title = Decode(titleBytes);
             }

@@ -78,6 +78,12 @@ TEST(M3uSerializerTest, ReadsTheFixtures)
          {{PlaybackTest::W(longestLine), PlaybackTest::W(longestLine), L"-1"}, {L"b.mp3", L"b.mp3", L"-1"}}},
         {"an overlong first line is no EXTM3U header", "#EXTM3U" + longLine + "\na.mp3\n",
          {{L"a.mp3", L"a.mp3", L"-1"}}},
+        {"an indented directive is still one; a location keeps its spaces",
+         "#EXTM3U\n  #EXTINF:3,Title\n  a.mp3\n\t#EXTVLCOPT:x\n \t#EXTINF:4 , Four\nb.mp3\n",
+         {{L"  a.mp3", L"Title", L"3"}, {L"b.mp3", L"Four", L"4"}}},
+        {"an indented comment makes a list without header extended", "  # by hand\na.mp3\n", {{L"a.mp3", L"", L""}}},
+        {"a line of spaces and tabs is blank", "a.mp3\n \t \r\nb.mp3\n",
+         {{L"a.mp3", L"a.mp3", L"-1"}, {L"b.mp3", L"b.mp3", L"-1"}}},
         {"an empty file", "", {}},
     };
     for (const Case& c : cases) {
