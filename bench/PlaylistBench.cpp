@@ -43,6 +43,20 @@ void WritePls(const std::string& path, int entries)
     out << "Version=2\r\n";
 }
 
+// The same entries numbered a million apart: a list costs what its lines
+// hold, not the numbers they claim.
+void WriteSparsePls(const std::string& path, int entries)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "[playlist]\r\nNumberOfEntries=" << entries << "\r\n";
+    for (long long i = 1; i <= entries; ++i) {
+        const long long number = i * 1000000;
+        out << "File" << number << "=" << Track(static_cast<int>(i)) << "\r\nTitle" << number << "=Track " << i
+            << "\r\n";
+    }
+    out << "Version=2\r\n";
+}
+
 void WriteXspf(const std::string& path, int entries)
 {
     std::ofstream out(path, std::ios::binary);
@@ -121,10 +135,14 @@ void RunPlaylistBench(const BenchContext& context)
     registry.RegisterStandardSerializers({});
     const struct {
         const char* format;
+        const char* extension;
         void (*write)(const std::string&, int);
-    } formats[] = {{"m3u", WriteM3u}, {"pls", WritePls}, {"xspf", WriteXspf}};
+    } formats[] = {{"m3u", "m3u", WriteM3u},
+                   {"pls", "pls", WritePls},
+                   {"pls, numbered a million apart", "pls", WriteSparsePls},
+                   {"xspf", "xspf", WriteXspf}};
     for (const auto& format : formats) {
-        const std::string path = folder + "/list." + format.format;
+        const std::string path = folder + "/list." + format.extension;
         format.write(path, entries);
         const double seconds = TimeRead(registry, path, entries, runs);
         ReportRow row;

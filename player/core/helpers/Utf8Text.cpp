@@ -10,25 +10,6 @@ bool IsScalarValue(char32_t c)
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
-void AppendUtf8(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Decodes one sequence at bytes[at]. Returns its length, 0 when invalid.
 size_t DecodeOne(std::string_view bytes, size_t at, char32_t& out)
 {
@@ -66,6 +47,27 @@ size_t DecodeOne(std::string_view bytes, size_t at, char32_t& out)
 }
 
 }  // namespace
+
+void AppendUtf8(char32_t c, std::string& out)
+{
+    if (!IsScalarValue(c))
+        c = kReplacement;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
 bool TryToUtf8(std::wstring_view text, std::string& out)
 {
@@ -113,7 +115,7 @@ std::string ToUtf8(std::wstring_view text)
     out.reserve(text.size());
     for (wchar_t w : text) {
         const auto c = static_cast<char32_t>(w);
-        AppendUtf8(IsScalarValue(c) ? c : kReplacement, out);
+        AppendUtf8(c, out);
     }
     return out;
 }

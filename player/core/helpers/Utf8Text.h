@@ -19,4 +19,7 @@ bool IsValidUtf8(std::string_view bytes);
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view bytes);
 
+// Appends one character, U+FFFD for a value that is none.
+void AppendUtf8(char32_t c, std::string& out);
+
 }  // namespace Sonvia::Helpers

@@ -1,7 +1,7 @@
 #include "helpers/XmlDocumentReader.h"
 
-#include "helpers/Utf8Text.h"
 #include "helpers/XmlMarkupScanner.h"
+#include "helpers/XmlTextEncoding.h"
 
 #include <istream>
 #include <tinyxml.h>
@@ -9,39 +9,40 @@
 namespace Sonvia::Helpers {
 
 bool XmlDocumentReader::Parse(std::string_view bytes, TiXmlDocument& document, std::string& reason,
-                              const Limits& limits)
+                              const Limits& limits, Refusal* refusal)
 {
-    if (bytes.size() > limits.maxBytes) {
+    if (refusal != nullptr)
+        *refusal = Refusal::Document;
+    const auto tooLarge = [&] {
         reason = "larger than " + std::to_string(limits.maxBytes) + " bytes";
         return false;
+    };
+    if (bytes.size() > limits.maxBytes)
+        return tooLarge();
+    std::string text;
+    switch (XmlTextEncoding::Decode(bytes, limits.replaceInvalidUtf8, text, reason)) {
+    case XmlTextEncoding::Outcome::Read:
+        break;
+    case XmlTextEncoding::Outcome::NotRead:
+        if (refusal != nullptr)
+            *refusal = Refusal::Encoding;
+        return false;
+    case XmlTextEncoding::Outcome::BadBytes:
+        return false;
     }
-    if (bytes.find('\0') != std::string_view::npos) {
+    // Text in an 8-bit code page grows as UTF-8.
+    if (text.size() > limits.maxBytes)
+        return tooLarge();
+    if (text.find('\0') != std::string::npos) {
         reason = "a NUL byte";
         return false;
     }
-    std::string repaired;
-    if (!IsValidUtf8(bytes)) {
-        if (!limits.replaceInvalidUtf8) {
-            reason = "not UTF-8";
-            return false;
-        }
-        repaired = ToUtf8(FromUtf8(bytes));
-        bytes = repaired;
-        if (bytes.size() > limits.maxBytes) {
-            reason = "larger than " + std::to_string(limits.maxBytes) + " bytes";
-            return false;
-        }
-    }
-    // A byte-order mark is the only thing allowed before the markup.
-    std::string_view markup = bytes;
-    if (markup.substr(0, 3) == "\xEF\xBB\xBF")
-        markup.remove_prefix(3);
-    if (!XmlMarkupScanner::Check(markup, limits.maxDepth, reason))
+    if (!XmlMarkupScanner::Check(text, limits.maxDepth, reason))
         return false;
 
     document.Clear();
     document.ClearError();
-    const std::string text(bytes);
+    // UTF-8 now, whatever the declaration says.
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error()) {
         reason = std::string(document.ErrorDesc()) + " at line " + std::to_string(document.ErrorRow()) + ", column " +
@@ -55,8 +56,11 @@ bool XmlDocumentReader::Parse(std::string_view bytes, TiXmlDocument& document, s
     return true;
 }
 
-bool XmlDocumentReader::Read(std::istream& in, TiXmlDocument& document, std::string& reason, const Limits& limits)
+bool XmlDocumentReader::Read(std::istream& in, TiXmlDocument& document, std::string& reason, const Limits& limits,
+                             Refusal* refusal)
 {
+    if (refusal != nullptr)
+        *refusal = Refusal::Document;
     std::string bytes;
     char chunk[16384];
     while (in.good()) {
@@ -71,7 +75,7 @@ bool XmlDocumentReader::Read(std::istream& in, TiXmlDocument& document, std::str
         reason = "the stream could not be read";
         return false;
     }
-    return Parse(bytes, document, reason, limits);
+    return Parse(bytes, document, reason, limits, refusal);
 }
 
 }  // namespace Sonvia::Helpers

@@ -49,7 +49,7 @@ bool SplitExtInf(std::string_view line, std::string_view& duration, std::string_
     return true;
 }
 
-bool StartsWithIgnoringCase(const std::string& line, const char* prefix)
+bool StartsWithIgnoringCase(std::string_view line, const char* prefix)
 {
     for (size_t i = 0; prefix[i] != '\0'; ++i) {
         if (i >= line.size())
@@ -61,12 +61,6 @@ bool StartsWithIgnoringCase(const std::string& line, const char* prefix)
             return false;
     }
     return true;
-}
-
-void LogLongLine()
-{
-    Helpers::CoreLog::LogError(L"An M3U line longer than " + std::to_wstring(PlaylistLineReader::MaxLineBytes) +
-                               L" bytes was left out.");
 }
 
 }  // namespace
@@ -84,6 +78,7 @@ void M3uSerializer::Deserialize(std::istream& in)
     PlaylistLineReader reader(in);
     std::string line;
     bool tooLong = false;
+    std::size_t longLines = 0;
     bool first = true;
     bool plain = true;
     // What an EXTINF line gave, for the next location only.
@@ -93,16 +88,18 @@ void M3uSerializer::Deserialize(std::istream& in)
         const bool header = first && !tooLong && line.find("EXTM3U") != std::string::npos;
         first = false;
         if (tooLong) {
-            LogLongLine();
+            ++longLines;
             continue;
         }
-        if (line.empty())
+        // A directive or comment may be indented; a location stays as written.
+        const std::string_view directive = TrimmedField(line);
+        if (directive.empty())
             continue;
-        if (header || line[0] == '#') {
+        if (header || directive[0] == '#') {
             plain = false;
             std::string_view durationBytes;
             std::string_view titleBytes;
-            if (StartsWithIgnoringCase(line, "#EXTINF") && SplitExtInf(line, durationBytes, titleBytes)) {
+            if (StartsWithIgnoringCase(directive, "#EXTINF") && SplitExtInf(directive, durationBytes, titleBytes)) {
                 duration = Decode(durationBytes);
                 title = Decode(titleBytes);
             }
@@ -111,6 +108,11 @@ void M3uSerializer::Deserialize(std::istream& in)
         AddEntry(mEntries, Decode(line), title, duration);
         duration.clear();
         title.clear();
+    }
+    if (longLines > 0) {
+        Helpers::CoreLog::LogError(L"An M3U list: " + std::to_wstring(longLines) +
+                                   (longLines == 1 ? L" line was" : L" lines were") + L" left out, longer than " +
+                                   std::to_wstring(PlaylistLineReader::MaxLineBytes) + L" bytes.");
     }
     // A list without any '#' line: each location is its own title, of unknown length.
     if (plain) {

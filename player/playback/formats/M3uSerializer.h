@@ -7,10 +7,11 @@
 
 namespace Sonvia::Services {
 
-// M3U playlists, read only. Every non-empty line that does not begin with '#'
-// is a location, kept exactly as written; a line beginning with '#' is a
-// directive or a comment, never an entry, and a first line holding "EXTM3U"
-// is the header. An "#EXTINF" line gives its duration and title to the next
+// M3U playlists, read only. Every line that is not blank (spaces and tabs
+// only) and whose first other character is not '#' is a location, kept
+// exactly as written; a line whose first character after any spaces and tabs
+// is '#' is a directive or a comment, never an entry, and a first line
+// holding "EXTM3U" is the header. An "#EXTINF" line gives its duration and title to the next
 // location only (attributes between the two are passed over); a location
 // without one has neither. In a list without any '#' line (nor header), each
 // location is its own title and its duration is "-1". "m3u8" lists are UTF-8;

@@ -1,5 +1,6 @@
 #include "formats/PlaylistSerializerRegistry.h"
 
+#include "formats/LeftOutEntries.h"
 #include "formats/M3uSerializer.h"
 #include "formats/PlaylistEntryLocations.h"
 #include "formats/PlsSerializer.h"
@@ -98,7 +99,7 @@ int PlaylistSerializerRegistry::ReadPlaylistFile(const std::wstring& path, std::
     serializer->Deserialize(in);
     auto* xspf = dynamic_cast<SpiffSerializer*>(serializer);
     if (xspf != nullptr && !xspf->GetReadProblem().empty())
-        why = L"it is no well-formed XSPF playlist (" + xspf->GetReadProblem() + L")";
+        why = xspf->GetReadProblem();
     std::vector<API::MetaMap>& read = serializer->GetEntries();
     if (xspf != nullptr && otherLocations != nullptr) {
         std::vector<std::vector<std::wstring>>& others = xspf->GetOtherLocations();
@@ -150,16 +151,24 @@ PlaylistSerializerRegistry::PlayableLocation PlaylistSerializerRegistry::TakeFir
         std::remove(Helpers::ToUtf8(path).c_str());
     // Entries point from where the list is, not from where its copy was read.
     const PlaylistEntryLocations locations(location, ExtensionOf(location));
+    LeftOutEntries passedOver;
+    const auto tell = [&] {
+        if (passedOver.Count() > 0) {
+            Helpers::CoreLog::LogError(L"The playlist " + Helpers::LogQuoted(location) + L": " +
+                                       passedOver.Told(L"entry was passed over", L"entries were passed over") + L".");
+        }
+    };
     for (size_t index = 0; index < entries.size(); ++index) {
         API::MetaMap& entry = entries[index];
         std::wstring why;
         if (locations.Prepare(entry, why, playable, others[index]) == PlaylistEntryLocations::Entry::Ready) {
+            tell();
             location = entry[API::LOCATION];
             return PlayableLocation::FirstEntry;
         }
-        Helpers::CoreLog::LogError(L"The playlist " + Helpers::LogQuoted(location) + L": " + why +
-                                   L"; the entry is passed over.");
+        passedOver.Add(std::move(why));
     }
+    tell();
     return PlayableLocation::NoValidEntry;
 }
 

@@ -38,7 +38,8 @@ public:
     // for the extension nothing is read, and a file that does not open gives 0,
     // as does a web location (its fetched copy is read, never the address).
     // `problem` (when given) tells why nothing could be read: no reader, a
-    // file that does not open, an XSPF document that is not well-formed.
+    // file that does not open, an XSPF document that is not well-formed or
+    // is in an encoding that is not read.
     // `otherLocations` (when given) gets, beside each entry appended, the
     // further locations its XSPF track names (none for other formats).
     int ReadPlaylistFile(const std::wstring& path, std::vector<API::MetaMap>& entries, PlaylistHeader& header,

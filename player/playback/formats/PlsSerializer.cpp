@@ -1,14 +1,14 @@
 #include "formats/PlsSerializer.h"
 
+#include "formats/LeftOutEntries.h"
 #include "formats/PlaylistLineReader.h"
 #include "formats/PlaylistText.h"
 #include "helpers/CoreLog.h"
 #include "helpers/LogText.h"
 
-#include <algorithm>
-#include <climits>
 #include <istream>
 #include <map>
+#include <string>
 #include <string_view>
 
 namespace Sonvia::Services {
@@ -46,30 +46,28 @@ bool SplitKey(std::string_view key, API::Metadata_Type& type, std::string_view& 
     return false;
 }
 
-// An entry number: decimal digits and nothing else. Numbers too large for a
-// long come back as LONG_MAX.
-bool ReadEntryNumber(std::string_view text, long& number)
+// An entry number: decimal digits and nothing else, of any length, as the
+// digits after its leading zeros ("" for 0).
+bool ReadEntryNumber(std::string_view text, std::string& number)
 {
-    if (text.empty())
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
         return false;
-    number = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        const long digit = c - '0';
-        number = number > (LONG_MAX - digit) / 10 ? LONG_MAX : number * 10 + digit;
-    }
+    const size_t first = text.find_first_not_of('0');
+    number.assign(first == std::string_view::npos ? std::string_view() : text.substr(first));
     return true;
 }
+
+// Entry numbers in their order as numbers.
+struct NumberOrder {
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
+};
 
 const wchar_t* KeyName(API::Metadata_Type type)
 {
     return type == API::LOCATION ? L"File" : type == API::NAME ? L"Title" : L"Length";
-}
-
-void LogLeftOut(const std::wstring& why)
-{
-    Helpers::CoreLog::LogError(L"A PLS line was left out: " + why + L".");
 }
 
 }  // namespace
@@ -80,14 +78,15 @@ void PlsSerializer::Deserialize(std::istream& in)
 {
     mEntries.clear();
     // Lines may come in any order; each entry is gathered under its number.
-    std::map<long, API::MetaMap> numbered;
+    std::map<std::string, API::MetaMap, NumberOrder> numbered;
+    LeftOutEntries leftOut;
     PlaylistLineReader reader(in);
     std::string line;
+    std::string entryNumber;
     bool tooLong = false;
     while (reader.Next(line, tooLong)) {
         if (tooLong) {
-            Helpers::CoreLog::LogError(L"A PLS line longer than " +
-                                       std::to_wstring(PlaylistLineReader::MaxLineBytes) + L" bytes was left out.");
+            leftOut.Add(L"a line longer than " + std::to_wstring(PlaylistLineReader::MaxLineBytes) + L" bytes");
             continue;
         }
         const std::string_view whole(line);
@@ -96,38 +95,29 @@ void PlsSerializer::Deserialize(std::istream& in)
         std::string_view number;
         if (!SplitKey(TrimmedField(whole.substr(0, equals)), type, number))
             continue;
-        long entryNumber = 0;
         if (equals == std::string_view::npos) {
-            LogLeftOut(Helpers::LogQuoted(PlaylistText(whole)) + L" has no '='");
+            leftOut.Add(Helpers::LogQuoted(PlaylistText(whole)) + L" has no '='");
             continue;
         }
         if (!ReadEntryNumber(number, entryNumber)) {
-            LogLeftOut(L"the entry number of " + Helpers::LogQuoted(PlaylistText(whole)) + L" cannot be read");
-            continue;
-        }
-        if (entryNumber > MaxEntryNumber) {
-            Helpers::CoreLog::LogError(L"A PLS line for entry " + Helpers::LogQuoted(PlaylistText(number)) +
-                                       L" (above " + std::to_wstring(MaxEntryNumber) + L") was left out.");
+            leftOut.Add(L"the entry number of " + Helpers::LogQuoted(PlaylistText(whole)) + L" cannot be read");
             continue;
         }
         std::wstring text = PlaylistText(TrimmedField(whole.substr(equals + 1)));
         if (type == API::NAME && text.empty())
             text = L"untitled";
         API::MetaMap& entry = numbered[entryNumber];
-        if (entry.find(type) != entry.end()) {
-            Helpers::CoreLog::LogError(L"A PLS list gives " + std::wstring(KeyName(type)) +
-                                       std::to_wstring(entryNumber) + L" twice; the later line is kept.");
-        }
+        if (entry.find(type) != entry.end())
+            leftOut.Add(L"an earlier " + Helpers::LogQuoted(KeyName(type) + PlaylistText(number)) +
+                        L" line (the later one is kept)");
         entry[type] = std::move(text);
     }
-    if (numbered.empty())
-        return;
-    // Entries in the order of their numbers, the first from File1, or from
-    // File0 in a list that counts from 0; a number left out leaves its entry empty.
-    const long first = std::min(numbered.begin()->first, 1L);
-    mEntries.resize(static_cast<size_t>(numbered.rbegin()->first - first + 1));
-    for (auto& [entryNumber, entry] : numbered)
-        mEntries[static_cast<size_t>(entryNumber - first)] = std::move(entry);
+    if (leftOut.Count() > 0)
+        Helpers::CoreLog::LogError(L"A PLS list: " + leftOut.Told(L"line was left out", L"lines were left out") + L".");
+    // Entries in the order of their numbers; a number no line gives is no entry.
+    mEntries.reserve(numbered.size());
+    for (auto& numberedEntry : numbered)
+        mEntries.push_back(std::move(numberedEntry.second));
 }
 
 }  // namespace Sonvia::Services

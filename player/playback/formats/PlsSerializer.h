@@ -6,17 +6,13 @@ namespace Sonvia::Services {
 
 // PLS playlists, read only. "FileN=", "TitleN=" and "LengthN=" lines (in any
 // letter case, with or without spaces around the '=') fill the entry of
-// number N whatever their order: entries come in the order of their numbers,
-// counted from 1, or from 0 in a list that has a "File0"; numbers that skip
-// entries leave them empty. Such a line whose number cannot be read is left
-// out and logged; every other line is ignored. Text that is not UTF-8 is
-// read as the M3U reader reads it.
+// number N whatever their order: entries come in the order of their numbers
+// (of any size), and a number no line gives is no entry, so a list costs what
+// its lines hold. Such a line whose number cannot be read is left out; what
+// is left out is logged in one line. Every other line is ignored. Text that
+// is not UTF-8 is read as the M3U reader reads it.
 class PlsSerializer : public IPlaylistSerializer {
 public:
-    // Entry numbers above this are ignored, so a hostile number cannot make
-    // the list allocate without bound.
-    static constexpr long MaxEntryNumber = 1000000;
-
     // Writes nothing: PLS files are never written.
     void Serialize(std::ostream& out) override;
     void Deserialize(std::istream& in) override;

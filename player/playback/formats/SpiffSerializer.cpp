@@ -109,14 +109,19 @@ void SpiffSerializer::Deserialize(std::istream& in)
     std::string reason;
     Helpers::XmlDocumentReader::Limits limits;
     limits.maxBytes = MaxDocumentBytes;
-    if (!Helpers::XmlDocumentReader::Read(in, document, reason, limits)) {
-        mReadProblem = Helpers::FromUtf8(reason);
-        Helpers::CoreLog::LogError(L"An XSPF playlist was not read: " + mReadProblem);
+    Helpers::XmlDocumentReader::Refusal refusal;
+    if (!Helpers::XmlDocumentReader::Read(in, document, reason, limits, &refusal)) {
+        const std::wstring why = Helpers::FromUtf8(reason);
+        // A document in an encoding that is not read may well be well-formed.
+        mReadProblem = refusal == Helpers::XmlDocumentReader::Refusal::Encoding
+                           ? L"it is written in " + why
+                           : L"it is no well-formed XSPF playlist (" + why + L")";
+        Helpers::CoreLog::LogError(L"An XSPF playlist was not read: " + why);
         return;
     }
     const TiXmlElement* root = document.FirstChildElement();
     if (root == nullptr || root->ValueStr() != "playlist")
-        mReadProblem = L"it holds no \"playlist\" element";
+        mReadProblem = L"it is no well-formed XSPF playlist (it holds no \"playlist\" element)";
     FromXml(&document);
 }
 

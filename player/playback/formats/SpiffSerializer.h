@@ -37,8 +37,9 @@ public:
     std::vector<API::MetaMap>& GetEntries() override { return mEntries; }
     const char* GetExtension() override { return "xspf"; }
 
-    // Why the last Deserialize read no playlist (not well-formed, too large,
-    // no "playlist" element); empty when it read one.
+    // Why the last Deserialize read no playlist, as the user is told after
+    // "could not be read: " (not well-formed, too large, in an encoding that
+    // is not read, no "playlist" element); empty when it read one.
     const std::wstring& GetReadProblem() const { return mReadProblem; }
     // For each entry of the last Deserialize, its track's locations after
     // the first (none for most).

@@ -1,5 +1,6 @@
 // libFuzzer entry: any bytes as an XSPF file. Whatever was read has a location
-// and a name, and its header writes out as a document that reads back.
+// and a name (either may be empty), and its header writes out as a document
+// that reads back whole.
 #include "formats/SpiffSerializer.h"
 #include "helpers/CoreLog.h"
 
@@ -21,21 +22,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     Sonvia::Services::SpiffSerializer serializer;
     serializer.Deserialize(in);
+    // A location may resolve to nothing against its xml:base ("." under
+    // "a."), which the entry's checks tell later; it is still there.
     for (Sonvia::API::MetaMap& entry : serializer.GetEntries()) {
-        if (entry[Sonvia::API::LOCATION].empty() || entry.find(Sonvia::API::NAME) == entry.end())
+        if (entry.find(Sonvia::API::LOCATION) == entry.end() || entry.find(Sonvia::API::NAME) == entry.end())
             std::abort();
     }
 
     std::ostringstream out;
     serializer.Serialize(out);
-    Sonvia::Services::SpiffSerializer again;
-    std::istringstream written(out.str());
-    again.SetHeader(Sonvia::Services::PlaylistHeader{L"-", L"-", L"-", L"-"});
-    again.Deserialize(written);
-    Sonvia::Services::PlaylistHeader header;
-    again.GetHeader(header);
-    // A document the writer made always reads: every header field is replaced.
-    if (header.creator == L"-" || header.title == L"-" || header.annotation == L"-" || header.genre == L"-")
+    // A document the writer made always reads, and replaces every header
+    // field: read over two different headers, it leaves the same one. (A
+    // single placeholder would be no proof: the document may hold that very text.)
+    Sonvia::Services::PlaylistHeader read[2];
+    const wchar_t* const before[2] = {L"-", L"+"};
+    for (int i = 0; i < 2; ++i) {
+        Sonvia::Services::SpiffSerializer again;
+        std::istringstream written(out.str());
+        again.SetHeader(Sonvia::Services::PlaylistHeader{before[i], before[i], before[i], before[i]});
+        again.Deserialize(written);
+        if (!again.GetReadProblem().empty())
+            std::abort();
+        again.GetHeader(read[i]);
+    }
+    if (read[0].creator != read[1].creator || read[0].title != read[1].title ||
+        read[0].annotation != read[1].annotation || read[0].genre != read[1].genre)
         std::abort();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "manager/ListImport.h"
 
+#include "formats/LeftOutEntries.h"
 #include "formats/PlaylistSerializerRegistry.h"
 #include "helpers/FileNameParts.h"
 #include "helpers/LogText.h"
@@ -159,6 +160,7 @@ void ListImport::TakeEntries(Library& library, const Services& services, std::ve
 
     LibrarySession session(library);
     ImportBatch batch(&library);
+    LeftOutEntries leftOut;
     for (std::size_t index = 0; index < mRecords.size() && !Cancelled(services); ++index) {
         API::MetaMap& record = mRecords[index];
         std::wstring why;
@@ -167,7 +169,7 @@ void ListImport::TakeEntries(Library& library, const Services& services, std::ve
             // A file of this machine a web list names is left out for that, not counted.
             if (!remote)
                 Count(entry, locations.Shown(locations.Resolve(record[API::LOCATION])));
-            LogQueueError(L"the playlist " + Helpers::LogQuoted(mLocation) + L": " + why + L"; the entry is left out.");
+            leftOut.Add(std::move(why));
             continue;
         }
         if (remote) {
@@ -193,6 +195,10 @@ void ListImport::TakeEntries(Library& library, const Services& services, std::ve
             WithTurnAfter([&] { batch.Add(location, std::move(write)); });
     }
     WithTurnAfter([&] { batch.Flush(); });
+    if (leftOut.Count() > 0) {
+        LogQueueError(L"the playlist " + Helpers::LogQuoted(mLocation) + L": " +
+                      leftOut.Told(L"entry was left out", L"entries were left out") + L".");
+    }
 }
 
 void ListImport::MakePlaylist(Library& library, const std::vector<std::pair<int, int>>& entries)

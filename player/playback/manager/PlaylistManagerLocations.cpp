@@ -5,6 +5,7 @@
 #include "engine/MessageEventArgs.h"
 #include "errors/AudioException.h"
 #include "errors/Exception.h"
+#include "formats/LeftOutEntries.h"
 #include "formats/PlaylistEntryLocations.h"
 #include "formats/PlaylistSerializerRegistry.h"
 #include "helpers/FileNameParts.h"
@@ -93,20 +94,25 @@ std::wstring WithForwardSlashes(std::wstring location)
     return location;
 }
 
-// The entries of a list resolved from where the list is, in order; an entry
-// that cannot be played is left out with a log line.
+// The entries of a list resolved from where the list is, in order; the
+// entries that cannot be played are left out and told in one log line.
 std::vector<API::MetaMap> PreparedEntries(std::vector<API::MetaMap>& records,
                                           const std::vector<std::vector<std::wstring>>& otherLocations,
                                           const PlaylistEntryLocations& locations, const std::wstring& list)
 {
     std::vector<API::MetaMap> playable;
+    LeftOutEntries leftOut;
     for (size_t index = 0; index < records.size(); ++index) {
         API::MetaMap& record = records[index];
         std::wstring why;
         if (locations.Prepare(record, why, nullptr, otherLocations[index]) == PlaylistEntryLocations::Entry::Ready)
             playable.push_back(std::move(record));
         else
-            LogQueueError(L"the playlist " + Helpers::LogQuoted(list) + L": " + why + L"; the entry is left out.");
+            leftOut.Add(std::move(why));
+    }
+    if (leftOut.Count() > 0) {
+        LogQueueError(L"the playlist " + Helpers::LogQuoted(list) + L": " +
+                      leftOut.Told(L"entry was left out", L"entries were left out") + L".");
     }
     return playable;
 }

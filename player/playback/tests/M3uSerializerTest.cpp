@@ -78,6 +78,12 @@ TEST(M3uSerializerTest, ReadsTheFixtures)
          {{PlaybackTest::W(longestLine), PlaybackTest::W(longestLine), L"-1"}, {L"b.mp3", L"b.mp3", L"-1"}}},
         {"an overlong first line is no EXTM3U header", "#EXTM3U" + longLine + "\na.mp3\n",
          {{L"a.mp3", L"a.mp3", L"-1"}}},
+        {"an indented directive is still one; a location keeps its spaces",
+         "#EXTM3U\n  #EXTINF:3,Title\n  a.mp3\n\t#EXTVLCOPT:x\n \t#EXTINF:4 , Four\nb.mp3\n",
+         {{L"  a.mp3", L"Title", L"3"}, {L"b.mp3", L"Four", L"4"}}},
+        {"an indented comment makes a list without header extended", "  # by hand\na.mp3\n", {{L"a.mp3", L"", L""}}},
+        {"a line of spaces and tabs is blank", "a.mp3\n \t \r\nb.mp3\n",
+         {{L"a.mp3", L"a.mp3", L"-1"}, {L"b.mp3", L"b.mp3", L"-1"}}},
         {"an empty file", "", {}},
     };
     for (const Case& c : cases) {
@@ -116,6 +122,34 @@ TEST(M3uSerializerTest, AnExtinfTitleIsWhatFollowsTheFirstCommaOutsideQuotes)
     }
 }
 
+TEST(M3uSerializerTest, ReadsUtf16WithItsByteOrderMark)
+{
+    const std::wstring list = L"#EXTM3U\r\n#EXTINF:3,Caf\u00E9 \u266B\r\n/m/Caf\u00E9 \U0001F3B5.mp3\r\n";
+    for (const bool bigEndian : {false, true}) {
+        for (const char* extension : {"m3u", "m3u8"}) {
+            SCOPED_TRACE(std::string(extension) + (bigEndian ? " big-endian" : " little-endian"));
+            Sonvia::Services::M3uSerializer serializer(extension);
+            std::istringstream in(PlaybackTest::Utf16(list, bigEndian));
+            serializer.Deserialize(in);
+            ASSERT_EQ(serializer.GetEntries().size(), 1u);
+            EXPECT_EQ(ValueOf(serializer.GetEntries()[0], LOCATION), L"/m/Caf\u00E9 \U0001F3B5.mp3");
+            EXPECT_EQ(ValueOf(serializer.GetEntries()[0], NAME), L"Caf\u00E9 \u266B");
+            EXPECT_EQ(ValueOf(serializer.GetEntries()[0], TIME), L"3");
+        }
+    }
+    // A surrogate without its partner, and a last byte without its own, are each one U+FFFD.
+    std::wstring broken = L"a";
+    broken += static_cast<wchar_t>(0xD800);
+    broken += L"b\n";
+    broken += static_cast<wchar_t>(0xDC00);
+    broken += L"c\n";
+    const std::vector<MetaMap> entries = Read(PlaybackTest::Utf16(broken, false) + "d");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(ValueOf(entries[0], LOCATION), L"a\uFFFDb");
+    EXPECT_EQ(ValueOf(entries[1], LOCATION), L"\uFFFDc");
+    EXPECT_EQ(ValueOf(entries[2], LOCATION), L"\uFFFD");
+}
+
 TEST(M3uSerializerTest, AnM3u8ListIsUtf8Only)
 {
     Sonvia::Services::M3uSerializer serializer("m3u8");
@@ -128,12 +162,16 @@ TEST(M3uSerializerTest, AnM3u8ListIsUtf8Only)
 
 TEST(M3uSerializerTest, AVeryLongLineIsSkippedWithoutHoldingIt)
 {
-    // 64 MB without a line end, then one entry: reading ends, and the entry is there.
+    // 64 MB without a line end, two more long lines, then one entry: reading
+    // ends, the entry is there, and the lines left out are told in one line.
+    PlaybackTest::LoggedErrors logged;
     std::string bytes(64u << 20, 'z');
-    bytes += "\nend.mp3\n";
+    bytes += "\n" + std::string(1000, 'x') + "\n" + std::string(5000, 'y') + "\nend.mp3\n";
     const std::vector<MetaMap> entries = Read(bytes);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(ValueOf(entries[0], LOCATION), L"end.mp3");
+    EXPECT_EQ(PlaybackTest::LoggedErrors::Lines(),
+              std::vector<std::wstring>{L"An M3U list: 3 lines were left out, longer than 999 bytes."});
 }
 
 TEST(M3uSerializerTest, EachReadStartsAfreshAndNothingIsWritten)

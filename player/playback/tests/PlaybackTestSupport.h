@@ -72,6 +72,29 @@ inline std::wstring W(const std::string& utf8)
     return Sonvia::Helpers::FromUtf8(utf8);
 }
 
+// Text as UTF-16 of either byte order after its byte-order mark. Values
+// 0xD800 to 0xDFFF in `text` are written as they are, as lone surrogates.
+inline std::string Utf16(const std::wstring& text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    const auto put = [&](unsigned unit) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    };
+    for (const wchar_t c : text) {
+        const auto value = static_cast<unsigned>(c);
+        if (value >= 0x10000) {
+            put(0xD800 + ((value - 0x10000) >> 10));
+            put(0xDC00 + ((value - 0x10000) & 0x3FF));
+        } else {
+            put(value);
+        }
+    }
+    return bytes;
+}
+
 // The value under key, or "(absent)".
 inline std::wstring ValueOf(const Sonvia::API::MetaMap& entry, Sonvia::API::Metadata_Type key)
 {

@@ -97,6 +97,14 @@ TEST_F(PlaylistSerializerRegistryTest, ReadsAFileWithTheSerializerOfItsExtension
          0, L"the file cannot be opened"},
         {"an XSPF that is not well-formed", Put("cut.xspf", "<playlist><trackList><track>"), 0,
          L"it is no well-formed XSPF playlist"},
+        {"an XSPF in Latin-1", Put("latin.xspf", "<?xml version='1.0' encoding='ISO-8859-1'?><playlist><trackList>"
+                                                "<track><location>/Caf\xE9</location></track></trackList></playlist>"),
+         1, L""},
+        {"an XSPF in an encoding that is not read",
+         Put("japanese.xspf", "<?xml version='1.0' encoding='EUC-JP'?><playlist/>"), 0,
+         L"it is written in the encoding \"EUC-JP\", which is not read"},
+        {"a UTF-16 PLS", Put("wide.pls", PlaybackTest::Utf16(L"[playlist]\nFile1=/a.wav\nFile2=/b.wav\n", false)), 2,
+         L""},
         {"no entries is no problem of the file", Put("empty.pls", "[playlist]\n"), 0, L""},
     };
     for (const auto& c : cases) {
@@ -210,7 +218,7 @@ TEST_F(PlaylistSerializerRegistryTest, APlaylistFilePlaysItsFirstEntryThatCanBeP
     }
     EXPECT_EQ(fetched, (std::vector<std::wstring>{L"http://127.0.0.1:1/list.pls", L"http://127.0.0.1:1/mixed.m3u"}));
     EXPECT_STREQ(PlaylistSerializerRegistry::NoValidEntryMessage, L"Could not find a valid entry in the playlist.");
-    // Every entry passed over leaves a line.
+    // The entries passed over are told.
     const std::vector<std::wstring>& lines = PlaybackTest::LoggedErrors::Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
         return line.find(folder.WideFile("missing.wav") + L"\" does not exist") != std::wstring::npos;
@@ -233,17 +241,29 @@ TEST_F(PlaylistSerializerRegistryTest, APlaylistPlayedDirectlyStartsAtItsFirstEn
         std::string list;
         PlayableLocation expected;
         std::wstring played;
+        // The one line that tells what was passed over; none when empty.
+        std::wstring told;
     } cases[] = {
         {"text, a folder and the list itself are passed over", "list.m3u", PlayableLocation::FirstEntry,
-         folder.WideFile("song.wav")},
-        {"an XSPF track's other location", "mirrors.xspf", PlayableLocation::FirstEntry, folder.WideFile("song.wav")},
-        {"nothing that plays", "none.pls", PlayableLocation::NoValidEntry, folder.WideFile("none.pls")},
+         folder.WideFile("song.wav"),
+         L"The playlist \"" + folder.WideFile("list.m3u") + L"\": 3 entries were passed over: \"" +
+             folder.WideFile("text.wav") + L"\" is no audio file the player can open; \"" + folder.WideFile("folder") +
+             L"\" is a folder; \"" + folder.WideFile("list.m3u") + L"\" is no audio file the player can open."},
+        {"an XSPF track's other location", "mirrors.xspf", PlayableLocation::FirstEntry, folder.WideFile("song.wav"),
+         L""},
+        {"nothing that plays", "none.pls", PlayableLocation::NoValidEntry, folder.WideFile("none.pls"),
+         L"The playlist \"" + folder.WideFile("none.pls") + L"\": 2 entries were passed over: \"" +
+             folder.WideFile("text.wav") + L"\" is no audio file the player can open; \"" + folder.WideFile("folder") +
+             L"\" is a folder."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        PlaybackTest::LoggedErrors logged;
         std::wstring location = folder.WideFile(c.list);
         EXPECT_EQ(registry.TakeFirstPlaylistEntry(location, nullptr, playable), c.expected);
         EXPECT_EQ(location, c.played);
+        EXPECT_EQ(PlaybackTest::LoggedErrors::Lines(),
+                  c.told.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>{c.told});
     }
 }
 

@@ -52,8 +52,14 @@ TEST(PlsSerializerTest, ReadsTheFixtures)
         {"CRLF lines lose the carriage return", "[playlist]\r\nFile1=/a.mp3\r\nTitle1=A\r\n", {L"/a.mp3|A|(absent)"}},
         {"keys in any letter case; other lines are ignored", "file2=a\nTITLE2=A\nlength2=3\nFILE1=b\n\n; c\n",
          {L"b|(absent)|(absent)", L"a|A|3"}},
-        {"numbers above a million are ignored, a million is not", "File2000000000=x\nFile99999999999999999999=y\n",
-         {}},
+        {"numbers of any size come in their order; leading zeros name the same entry",
+         "File99999999999999999999=y\nFile2000000000=x\nFile99999999999999999998=w\nFile007=a\nTitle7=A\n",
+         {L"a|A|(absent)", L"x|(absent)|(absent)", L"w|(absent)|(absent)", L"y|(absent)|(absent)"}},
+        {"a number no line gives is no entry", "File100=x\nFile3=c\nTitle50=t\n",
+         {L"c|(absent)|(absent)", L"(absent)|t|(absent)", L"x|(absent)|(absent)"}},
+        {"UTF-16 with its byte-order mark",
+         PlaybackTest::Utf16(L"[playlist]\r\nFile1=/m/Caf\u00E9.mp3\r\nTitle1=Caf\u00E9 \u266B\r\n", true),
+         {L"/m/Caf\u00E9.mp3|Caf\u00E9 \u266B|(absent)"}},
         {"an empty file", "", {}},
     };
     for (const Case& c : cases) {
@@ -71,7 +77,7 @@ TEST(PlsSerializerTest, ReadsWhatOtherPlayersWrite)
         const char* what;
         std::string bytes;
         std::vector<std::wstring> expected;
-        // What each logged line names, in order.
+        // What the one line logged for the list says, in order; nothing logged when empty.
         std::vector<std::wstring> logged;
     };
     const std::vector<Told> cases = {
@@ -90,14 +96,15 @@ TEST(PlsSerializerTest, ReadsWhatOtherPlayersWrite)
          "Title2=B\nLength1=-1\nFile2=b\nLength2=7\nFile1=http://radio/\nTitle1=Radio\n",
          {L"http://radio/|Radio|-1", L"b|B|7"},
          {}},
-        {"a line whose number cannot be read is left out and told, the others stay",
+        {"lines whose number cannot be read are left out and told in one line: how many, the first three",
          "File=x\nFilex=y\nFile-1=z\nFile1.5=w\nFile+2=v\nFile1=a\nTitle1 x=B\nLength 1=3\n",
          {L"a|(absent)|3"},
-         {L"File=x", L"Filex=y", L"File-1=z", L"File1.5=w", L"File+2=v", L"Title1 x=B"}},
-        {"a key line without '=' is told", "File1 a.mp3\nFile2=b\n",
-         {L"(absent)|(absent)|(absent)", L"b|(absent)|(absent)"}, {L"File1 a.mp3"}},
+         {L"A PLS list: 6 lines were left out: ", L"\"File=x\"", L"; ", L"\"Filex=y\"", L"; ", L"\"File-1=z\"",
+          L" and 3 more."}},
+        {"a key line without '=' is told", "File1 a.mp3\nFile2=b\n", {L"b|(absent)|(absent)"},
+         {L"1 line was left out: \"File1 a.mp3\" has no '='."}},
         {"a number given twice keeps the later line and is told", "File1=a\nFile1 = b\n",
-         {L"b|(absent)|(absent)"}, {L"File1"}},
+         {L"b|(absent)|(absent)"}, {L"1 line was left out: an earlier \"File1\" line (the later one is kept)."}},
     };
     for (const Told& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,9 +114,16 @@ TEST(PlsSerializerTest, ReadsWhatOtherPlayersWrite)
         for (size_t i = 0; i < entries.size(); ++i)
             EXPECT_EQ(Describe(entries[i]), c.expected[i]) << "entry " << i;
         const std::vector<std::wstring>& lines = PlaybackTest::LoggedErrors::Lines();
-        ASSERT_EQ(lines.size(), c.logged.size());
-        for (size_t i = 0; i < lines.size(); ++i)
-            EXPECT_NE(lines[i].find(c.logged[i]), std::wstring::npos) << Sonvia::Helpers::ToUtf8(lines[i]);
+        ASSERT_EQ(lines.size(), c.logged.empty() ? 0u : 1u);
+        size_t at = 0;
+        for (const std::wstring& part : c.logged) {
+            at = lines[0].find(part, at);
+            ASSERT_NE(at, std::wstring::npos) << Sonvia::Helpers::ToUtf8(part) << " in " << Sonvia::Helpers::ToUtf8(lines[0]);
+            at += part.size();
+        }
+        if (!c.logged.empty()) {
+            EXPECT_EQ(at, lines[0].size()) << "the line ends there";
+        }
     }
 }
 
@@ -139,20 +153,16 @@ TEST(PlsSerializerTest, ReadsTextThatIsNotUtf8AsTheM3uReaderDoes)
     }
 }
 
-TEST(PlsSerializerTest, ANumberLeavesTheEntriesBeforeItEmpty)
+// A few bytes that claim a huge number make one entry and no log line.
+TEST(PlsSerializerTest, AListCostsWhatItsLinesHold)
 {
-    const std::vector<MetaMap> entries = Read("File100=x\n");
-    ASSERT_EQ(entries.size(), 100u);
-    for (size_t i = 0; i < 99; ++i)
-        EXPECT_TRUE(entries[i].empty()) << "entry " << i;
-    EXPECT_EQ(ValueOf(entries[99], LOCATION), L"x");
-}
-
-TEST(PlsSerializerTest, TheLargestNumberReadIsAMillion)
-{
-    const std::vector<MetaMap> entries = Read("File1000000=last\nFile1000001=beyond\n");
-    ASSERT_EQ(entries.size(), 1000000u);
-    EXPECT_EQ(ValueOf(entries.back(), LOCATION), L"last");
+    PlaybackTest::LoggedErrors logged;
+    const std::vector<MetaMap> entries =
+        Read("[playlist]\nNumberOfEntries=1\nFile1000000=http://radio.example/a\nFile4000000000=b\n");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(ValueOf(entries[0], LOCATION), L"http://radio.example/a");
+    EXPECT_EQ(ValueOf(entries[1], LOCATION), L"b");
+    EXPECT_TRUE(PlaybackTest::LoggedErrors::Lines().empty());
 }
 
 TEST(PlsSerializerTest, NothingIsWritten)

@@ -146,6 +146,43 @@ TEST_F(SpiffReaderTest, AnythingButAPlaylistDocumentReadsNothingAndKeepsTheHeade
     EXPECT_TRUE(serializer.GetReadProblem().empty());
 }
 
+// Well-formed XML in any encoding it allows that the reader knows; another
+// encoding is refused by its name, never as a document that is not well-formed.
+TEST_F(SpiffReaderTest, ReadsTheEncodingsXmlAllows)
+{
+    const std::wstring utf16 = L"<?xml version=\"1.0\" encoding=\"UTF-16\"?><playlist><title>Caf\u00E9 \u266B</title>"
+                               L"<trackList><track><location>/m/Caf\u00E9.mp3</location></track></trackList></playlist>";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::wstring title;
+    } cases[] = {
+        {"ISO-8859-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><playlist><title>Caf\xE9</title><trackList><track>"
+         "<location>/m/Caf\xE9.mp3</location></track></trackList></playlist>",
+         L"Caf\u00E9"},
+        {"windows-1252",
+         "<?xml version='1.0' encoding='windows-1252'?><playlist><title>Caf\xE9 \x96 Don\x92t</title><trackList>"
+         "<track><location>/m/Caf\xE9.mp3</location></track></trackList></playlist>",
+         L"Caf\u00E9 \u2013 Don\u2019t"},
+        {"UTF-16, little-endian", PlaybackTest::Utf16(utf16, false), L"Caf\u00E9 \u266B"},
+        {"UTF-16, big-endian", PlaybackTest::Utf16(utf16, true), L"Caf\u00E9 \u266B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<MetaMap>& entries = Read(c.bytes);
+        EXPECT_TRUE(serializer.GetReadProblem().empty()) << Sonvia::Helpers::ToUtf8(serializer.GetReadProblem());
+        EXPECT_EQ(header.title, c.title);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(ValueOf(entries[0], LOCATION), L"/m/Caf\u00E9.mp3");
+    }
+
+    Read("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><playlist><title>\x82\xA0</title></playlist>");
+    EXPECT_EQ(serializer.GetReadProblem(), L"it is written in the encoding \"Shift_JIS\", which is not read");
+    Read("<playlist><title>Caf\xE9</title></playlist>");
+    EXPECT_EQ(serializer.GetReadProblem(), L"it is no well-formed XSPF playlist (not UTF-8)");
+}
+
 TEST_F(SpiffReaderTest, ALocationIsReadAgainstTheXmlBaseAroundIt)
 {
     const std::vector<MetaMap>& entries =

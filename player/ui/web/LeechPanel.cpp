@@ -57,7 +57,7 @@ std::wstring Wide(const wxString& text)
 }
 
 // The entries of a playlist file a page names: each location read from the
-// list's address, numbered gaps of a PLS file passed over, web locations only.
+// list's address, entries without a location passed over, web locations only.
 std::vector<API::MetaMap> WebEntries(const std::wstring& address, PlaylistManager::WebListEntries& list)
 {
     std::vector<API::MetaMap> records;

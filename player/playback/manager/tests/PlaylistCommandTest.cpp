@@ -9,6 +9,9 @@
 #include "services/CommandManager.h"
 #include "services/TaskManager.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace fs = std::filesystem;
 
 namespace Sonvia::Testing {
@@ -260,13 +263,60 @@ TEST_F(PlaylistCommands, AListFromTheWebKeepsOnlyItsWebLocations)
     EXPECT_EQ(std::string::npos, log.find('\0')) << log;
     EXPECT_EQ(std::string::npos, log.find('\r')) << log;
     EXPECT_EQ(std::string::npos, log.find("\n    (0:0:0) | ERROR | forged")) << log;
-    EXPECT_NE(std::string::npos, log.find("the playlist \"" + address + "\": \"/etc/passwd\" is not a web location"))
+    EXPECT_NE(std::string::npos, log.find("the playlist \"" + address + "\": 4 entries were left out: "
+                                          "\"/etc/passwd\" is not a web location"))
         << log;
 
     // "sns://" before a web address plays what the list names first.
     const std::wstring link = L"sns://" + Helpers::FromUtf8(address.substr(address.find("://") + 3));
     CoreImp::Get().GetCommandManager()->ExecuteUrl(link, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Helpers::FromUtf8(web); }));
+}
+
+// A list costs what it holds: a few bytes of PLS that claim entry number a
+// million make one entry, played or brought in, and what a list leaves out is
+// one log line however much it is.
+TEST_F(PlaylistCommands, AListCostsWhatItHoldsAndWhatItLeavesOutIsOneLogLine)
+{
+    service.addFile("/songs/one.wav", Bytes(Song("one.wav", 30.0)));
+    const std::string web = service.url("/songs/one.wav");
+    service.addFile("/lists/claims.pls", "[playlist]\nFile1000000=" + web + "\n");
+    Parameters parameters{{L"baseUrl", Helpers::FromUtf8(service.url("/lists/claims.pls"))}, {L"id", L"9"},
+                          {L"type", L"pls"}};
+    ASSERT_TRUE(playlists->ExecuteCommand(L"pladd", parameters));
+    ASSERT_TRUE(PumpUntil([&] { return !playlists->IsImportingPlaylistFiles(); }));
+    const std::vector<int> made = PlaylistsNamed(L"playlist");
+    ASSERT_EQ(1u, made.size());
+    EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{{Helpers::FromUtf8(web), L""}}), EntriesOf(made[0]));
+    const std::string address = service.url("/lists/claims.pls");
+    CoreImp::Get().GetCommandManager()->ExecuteUrl(L"sns://" + Helpers::FromUtf8(address.substr(address.find("://") + 3)),
+                                                   nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Helpers::FromUtf8(web); }));
+    engine->Stop();
+
+    // Five entries that are not there, beside one song.
+    const fs::path list = Home() / "lists" / "gone.m3u";
+    fs::create_directories(list.parent_path());
+    const std::wstring mine = Song("mine.wav");
+    std::ofstream(list) << "a.wav\nb.wav\n" << Helpers::ToUtf8(mine) << "\nc.wav\nd.wav\ne.wav\n";
+    bool done = false;
+    playlists->ImportPlaylistFile(list.wstring(), L"", L"", [&](int) { done = true; });
+    ASSERT_TRUE(PumpUntil([&] { return done; }));
+    ASSERT_EQ(1u, PlaylistsNamed(L"gone").size());
+
+    const std::string log = ReadWholeFile(home.Logs() / "app.log");
+    EXPECT_EQ(std::string::npos, log.find("without a location")) << log;
+    std::vector<std::string> told;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("left out") != std::string::npos)
+            told.push_back(line.substr(line.find("the playlist")));
+    }
+    const std::string folder = list.parent_path().string();
+    EXPECT_EQ((std::vector<std::string>{"the playlist \"" + list.string() + "\": 5 entries were left out: \"" + folder +
+                                        "/a.wav\" does not exist; \"" + folder + "/b.wav\" does not exist; \"" +
+                                        folder + "/c.wav\" does not exist and 2 more."}),
+              told);
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(PlaylistFileProgram, AnExtendedM3uGivenToTheProgramIsImportedWithItsSongsWh
     EXPECT_FALSE(outcome.HasNoteStartingWith("dialog Import Music")) << "the list filled the library";
     // The entry left out is in the log, by the path it was looked for at.
     EXPECT_NE(std::string::npos,
-              home.ReadLog().find((folder / "missing.mp3").string() + "\" does not exist; the entry is left out."))
+              home.ReadLog().find("1 entry was left out: \"" + (folder / "missing.mp3").string() + "\" does not exist."))
         << home.ReadLog();
 
     const fs::path database = home.UserData() / "SONVIA.db";
