@@ -687,6 +687,30 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
                                                           Sonvia::Services::SkinManager::SceneTemplateFile));
               })
         .WaitFor("its room shows nothing too", BareRoomDescribed, 30000)
+        // A picture put into that bare room and saved is the room the saved
+        // Echoverse opens with.
+        .Then("a picture put into the bare room",
+              [](SonviaApp&) {
+                  const std::wstring copy = CoreImp::Get().GetSyncManager()->DownloadVisualFile(
+                      (shared / "chosen.png").wstring(), Sonvia::Services::SyncManager::LocalSource::Allowed);
+                  putIn = std::filesystem::path(copy).filename().wstring();
+                  CoreImp::Get().GetActiveVisualizer()->RequestMovieDescription();
+              })
+        .WaitFor("the bare room shows it and says so",
+                 [](SonviaApp&) {
+                     return RoomShowsPicture(putIn) &&
+                            !CoreImp::Get().GetActiveVisualizer()->GetMovieDescription().empty();
+                 },
+                 30000)
+        .Then("saved with the picture put in", [](SonviaApp&) { SaveAs(L"bare-with-picture"); })
+        .Then("the bare room loaded again", [](SonviaApp&) {
+            const Sonvia::Services::PathManager* paths = CoreImp::Get().GetPathManager();
+            LoadAndDescribe(Sonvia::Helpers::ToUtf8(paths->GetApplicationDataFolder() + L"/" +
+                                                    Sonvia::Services::SkinManager::SceneTemplateFile));
+        })
+        .WaitFor("the bare room shows nothing again", BareRoomDescribed, 30000)
+        .Then("the save loaded", [](SonviaApp&) { LoadAndDescribe(Note(shared / "bare-with-picture.txt")); })
+        .WaitFor("it opens with the picture put in", [](SonviaApp&) { return RoomShowsPicture(putIn); }, 30000)
         .Close();
     const ProgramOutcome loaded = ChildProgram(home, second).Run(180000);
     ASSERT_TRUE(loaded.finished) << loaded.Describe();
@@ -694,7 +718,9 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
     for (const char* step : {"ok the room says it is not found", "ok the room shows the saved picture",
                              "ok the room shows the default's scene", "ok the room shows the named picture",
                              "ok its room shows nothing and says so", "ok the room shows the picture put in",
-                             "ok its room shows nothing either", "ok its room shows nothing too"})
+                             "ok its room shows nothing either", "ok its room shows nothing too",
+                             "ok the bare room shows it and says so", "ok the bare room shows nothing again",
+                             "ok it opens with the picture put in"})
         EXPECT_TRUE(loaded.HasNote(step)) << step << "\n" << loaded.Describe();
     // Only the picture tried before its Echoverse was there was not loaded.
     // (A box's text is noted line by line.)
