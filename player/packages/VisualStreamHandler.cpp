@@ -332,8 +332,25 @@ std::wstring VisualStreamHandler::GetMovieForTime(int time)
 
 void VisualStreamHandler::SetFirstMovieLocation(const std::wstring& text)
 {
-    if (!movieKeys_.keys.empty())
-        movieTexts_[movieKeys_.keys.front().fileName] = text;
+    if (movieKeys_.keys.empty()) {
+        // A bare room saved bare stays without a time line.
+        if (text.empty())
+            return;
+        movieKeys_.keys.emplace_back(0, FreeTextName());
+    }
+    movieTexts_[movieKeys_.keys.front().fileName] = text;
+}
+
+std::wstring VisualStreamHandler::FreeTextName() const
+{
+    // Neither another text nor a custom file of the folder, which Write
+    // would leave out under that name.
+    for (int number = 1;; ++number) {
+        const std::wstring name = number == 1 ? std::wstring(L"scene.xml") : L"scene" + std::to_wstring(number) + L".xml";
+        struct stat info;
+        if (movieTexts_.count(name) == 0 && lstat((Bytes(visualFolder_) + Bytes(name)).c_str(), &info) != 0)
+            return name;
+    }
 }
 
 }  // namespace IO

@@ -45,7 +45,8 @@ public:
     void ResetMovieIndex();
     // The text to show now, or "" when nothing changes.
     std::wstring GetMovieForTime(int time);
-    // Stores `text` as the text of the first key's file name.
+    // Stores `text` as the text of the first key's file name; without keys, a
+    // text that is not empty gets a key at time 0 under a name of its own.
     void SetFirstMovieLocation(const std::wstring& text);
 
     MovieKeys& GetMovieKeys() { return movieKeys_; }
@@ -55,6 +56,8 @@ public:
 
 private:
     bool IsSafeVisualFolder() const;
+    // "scene.xml", or "sceneN.xml" when that name is taken.
+    std::wstring FreeTextName() const;
     void WriteFile(const std::wstring& name, API::IStreamContainer& container);
 
     std::wstring visualFolder_;  // with a trailing separator

@@ -185,13 +185,28 @@ API::IBase* CoreImp::GetService(int id)
     return found != mInterfaces.end() ? found->second : nullptr;
 }
 
-bool CoreImp::CanClose()
+bool CoreImp::CanClose(bool refusable)
 {
     ExitEventArgs args;
-    PlayerExit.Fire(&args, false);
-    const bool close = args.Cancel == 0;
+    args.Refusable = refusable;
+    {
+        struct Asking {
+            ExitEventArgs*& slot;
+            ExitEventArgs* const outer;
+            ~Asking() { slot = outer; }
+        } asking{mExitAsked, mExitAsked};
+        mExitAsked = &args;
+        PlayerExit.Fire(&args, false);
+    }
+    const bool close = !args.Refusable || args.Cancel == 0;
     EventDelivery::SetExiting(close);
     return close;
+}
+
+void CoreImp::MakeCloseUnrefusable()
+{
+    if (mExitAsked != nullptr)
+        mExitAsked->Refusable = false;
 }
 
 void CoreImp::ProcessPendingEvents()

@@ -38,6 +38,7 @@ class SkinManager;
 class SyncManager;
 }  // namespace Services
 
+class ExitEventArgs;
 class IAppUpgrader;
 class IEventMarshaller;
 class IResourceStore;
@@ -88,9 +89,13 @@ public:
     // the sub-object registered for the id, null when none.
     API::IBase* GetService(int id) override;
 
-    // Fires PlayerExit; true (and from then on no event is delivered) unless a
-    // subscriber set its Cancel flag.
-    bool CanClose();
+    // Fires PlayerExit; true (and from then on no event is delivered) unless
+    // the close may be refused and a subscriber set its Cancel flag.
+    bool CanClose(bool refusable = true);
+    // A close from outside came while PlayerExit is being fired: that close
+    // may no longer be refused, and a handler still waiting on the user sees
+    // so once its box has ended. Nothing when no close is being asked about.
+    void MakeCloseUnrefusable();
     // Lets the GUI dispatch its pending events (nothing while exiting or
     // before the shell set its pump).
     void ProcessPendingEvents();
@@ -210,6 +215,8 @@ private:
     IResourceStore* mResourceStore = nullptr;
     bool mResourcesLoaded = false;
     std::function<void()> mEventPump;
+    // The arguments of the PlayerExit being fired, else null.
+    ExitEventArgs* mExitAsked = nullptr;
 };
 
 }  // namespace Sonvia

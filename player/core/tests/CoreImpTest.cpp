@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -102,12 +103,21 @@ public:
     int Invoke(Sonvia::API::IBase*, Sonvia::API::IEventArgs* args) override
     {
         ++calls;
-        if (cancel && args != nullptr)
-            static_cast<Sonvia::ExitEventArgs*>(args)->Cancel = 1;
+        auto* exit = static_cast<Sonvia::ExitEventArgs*>(args);
+        if (exit == nullptr)
+            return 0;
+        // As a handler waiting on the user, while something else happens.
+        if (meanwhile)
+            meanwhile();
+        refusable = exit->Refusable;
+        if (cancel)
+            exit->Cancel = 1;
         return 0;
     }
     int calls = 0;
     bool cancel = false;
+    std::function<void()> meanwhile;
+    bool refusable = true;
     SONVIA_RESERVED_SLOTS
 };
 
@@ -280,6 +290,41 @@ TEST_F(CoreTest, CanCloseAsksEveryExitSubscriberAndHonoursACancel)
     core.PlayerStart.Unsubscribe(&late);
     core.PlayerExit.Unsubscribe(&first);
     core.PlayerExit.Unsubscribe(&last);
+}
+
+// A close from outside (a signal) is not refused: asked as such, or made so
+// while a subscriber still asks the user; one made so while nothing is
+// being asked leaves the next close as it comes.
+TEST_F(CoreTest, ACloseThatMayNotBeRefusedEndsWhateverTheExitSubscribersAnswer)
+{
+    Start();
+    CoreImp& core = CoreImp::Get();
+    core.MakeCloseUnrefusable();
+    Counter canceller;
+    canceller.cancel = true;
+    core.PlayerExit.Subscribe(&canceller);
+    EXPECT_FALSE(core.CanClose());
+    EXPECT_TRUE(canceller.refusable);
+    EXPECT_FALSE(core.IsExiting());
+
+    Counter asking, after;
+    asking.cancel = true;
+    asking.meanwhile = [&core] { core.MakeCloseUnrefusable(); };
+    core.PlayerExit.Subscribe(&asking);
+    core.PlayerExit.Subscribe(&after);
+    EXPECT_TRUE(core.CanClose());
+    EXPECT_FALSE(asking.refusable);
+    EXPECT_FALSE(after.refusable) << "those after it see it too";
+    EXPECT_TRUE(core.IsExiting());
+    core.PlayerExit.Unsubscribe(&asking);
+    core.PlayerExit.Unsubscribe(&after);
+
+    Sonvia::EventDelivery::SetExiting(false);
+    EXPECT_TRUE(core.CanClose(false));
+    EXPECT_EQ(3, canceller.calls);
+    EXPECT_FALSE(canceller.refusable);
+    EXPECT_TRUE(core.IsExiting());
+    core.PlayerExit.Unsubscribe(&canceller);
 }
 
 TEST_F(CoreTest, NothingAClosedServiceOwnsIsReachedDuringTheClose)

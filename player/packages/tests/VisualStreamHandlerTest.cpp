@@ -223,9 +223,38 @@ TEST_F(VisualStreamHandlerTest, TheTimeLineGivesEachTextOnce)
     handler.SetFirstMovieLocation(L"first");
     handler.ResetMovieIndex();
     EXPECT_EQ(handler.GetMovieForTime(0), L"first");
+}
 
-    VisualStreamHandler empty = Handler();
-    empty.SetFirstMovieLocation(L"nothing");
-    EXPECT_EQ(empty.GetMovieForTime(0), L"");
-    EXPECT_TRUE(empty.GetMovieTexts().empty());
+// An Echoverse loaded without a time line (the bare room) and saved with a
+// picture put in opens with that picture; saved bare, it stays bare. The
+// new text takes a name no other text or custom file of the folder has.
+TEST_F(VisualStreamHandlerTest, ABareRoomSavedWithAPictureOpensWithItAndSavedBareStaysBare)
+{
+    VisualStreamHandler bare = Handler();
+    bare.SetFirstMovieLocation(L"");
+    EXPECT_TRUE(bare.GetMovieKeys().keys.empty());
+    EXPECT_TRUE(bare.GetMovieTexts().empty());
+    WriteWithHandler(bare, folder_.WideFile("bare.sns"));
+    const std::vector<PackageEntry> bareEntries = ReadPackage(folder_.WideFile("bare.sns"));
+    ASSERT_EQ(bareEntries.size(), 1u);
+    EXPECT_EQ(bareEntries[0].data, "<MovieKeys />");
+
+    WriteWholeFile(InVisual("picture.png"), "png");
+    WriteWholeFile(InVisual("scene.xml"), "a custom file of that name");
+    VisualStreamHandler put = Handler();
+    put.GetMovieTexts()[L"scene2.xml"] = L"a text no key names";
+    put.SetFirstMovieLocation(L"picture.png");
+    WriteWithHandler(put, folder_.WideFile("put.sns"));
+    const std::vector<PackageEntry> entries = ReadPackage(folder_.WideFile("put.sns"));
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].name, L"visual/picture.png");
+    EXPECT_EQ(entries[1].name, L"visual/scene.xml");
+    EXPECT_EQ(entries[1].data, "a custom file of that name");
+    EXPECT_EQ(entries[2].data, "<MovieKeys><MovieKey><FileName>scene3.xml</FileName><Time>0</Time></MovieKey></MovieKeys>");
+
+    VisualStreamHandler reader = Handler();
+    ReadWithHandler(reader, folder_.WideFile("put.sns"));
+    reader.ResetMovieIndex();
+    EXPECT_EQ(reader.GetMovieForTime(0), L"picture.png");
+    EXPECT_EQ(ReadWholeFile(InVisual("picture.png")), "png");
 }

@@ -21,6 +21,7 @@
 #include "engine/SourceEventArgs.h"
 #include "errors/Exception.h"
 #include "events/ExitEventArgs.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/LogManager.h"
@@ -532,8 +533,26 @@ void AnimationPanel::ChangesCheck(API::IEventArgs* args)
 
 void AnimationPanel::PlayerExit(API::IEventArgs* args)
 {
-    if (auto* exit = dynamic_cast<ExitEventArgs*>(args))
+    auto* exit = dynamic_cast<ExitEventArgs*>(args);
+    if (exit == nullptr)
+        return;
+    if (exit->Refusable)
         exit->Cancel = AskSaveChanges(this) ? 1 : 0;
+    // Closed from outside, before the question or while it was up: the
+    // package stays as it is, and the log says whose change is lost.
+    API::IMovieVisualizer* scene = Scene();
+    if (exit->Refusable || scene == nullptr || scene->IsDirty() == 0)
+        return;
+    const Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+    const std::wstring name = skins != nullptr ? skins->GetCurrentName() : std::wstring();
+    const std::wstring location = skins != nullptr ? skins->GetCurrentLocation() : std::wstring();
+    // One being made from the template has neither a name nor a package yet.
+    const std::wstring whose = name.empty() && location.empty()
+                                   ? std::wstring(L"the new Echoverse")
+                                   : L"the Echoverse " + Helpers::LogQuoted(name) +
+                                         (location.empty() ? std::wstring() : L" (" + Helpers::LogQuoted(location) + L")");
+    Services::LogManager::GetInstance()->LogError(L"The program was closed from outside: the change to " + whose +
+                                                  L" was not saved.");
 }
 
 void AnimationPanel::OnDoubleClick(wxCommandEvent&)

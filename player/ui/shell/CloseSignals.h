@@ -5,7 +5,7 @@
 namespace Sonvia::UI {
 
 // SIGTERM and SIGINT become a call on the GUI thread (the program closes its
-// main window the normal way). The handler only raises a flag; a timer of
+// main window the normal way, a close nothing may refuse). The handler only raises a flag; a timer of
 // the GUI thread looks at it ten times a second, which also works while a
 // modal box runs its own loop. A second signal that comes before the GUI
 // thread took the first means the program is stuck: that signal then takes

@@ -332,9 +332,15 @@ void MainForm::OnIdle(wxIdleEvent& event)
     IdleStarted = true;
 }
 
-void MainForm::RequestClose()
+void MainForm::RequestClose(CloseFrom from)
 {
     OpenDialogs::BeginClosing();
+    if (from == CloseFrom::Outside) {
+        mCloseFromOutside = true;
+        // A close asking its questions now (Quit, the close box) goes on
+        // once the question has ended.
+        CoreImp::Get().MakeCloseUnrefusable();
+    }
     // A close under way asks its own questions (save the scene?); ending one
     // of them is its answer, not a new request.
     if (mClosing)
@@ -346,10 +352,12 @@ void MainForm::RequestClose()
 void MainForm::CloseNow()
 {
     mClosePending = false;
-    // The close's own questions may go up.
-    OpenDialogs::EndClosing();
+    // The close's own questions may go up, unless nobody is there to answer
+    // them; a close from outside cannot be vetoed.
+    if (!mCloseFromOutside)
+        OpenDialogs::EndClosing();
     mClosing = true;
-    Close(false);
+    Close(mCloseFromOutside);
     mClosing = false;
     // Kept open (a player-exit handler said no): boxes may go up again.
     if (!mTornDown)
@@ -512,12 +520,13 @@ void MainForm::OnClose(wxCloseEvent& event)
     // the close follows once the code that opened it has returned.
     if (OpenDialogs::Count() != 0 && event.CanVeto()) {
         event.Veto();
-        RequestClose();
+        RequestClose(CloseFrom::User);
         return;
     }
     CoreImp& core = CoreImp::Get();
-    // A player-exit handler may keep the program open; then nothing is torn down.
-    if (!core.CanClose() && event.CanVeto()) {
+    // A player-exit handler may keep the program open, unless the close
+    // cannot be vetoed; then nothing is torn down.
+    if (!core.CanClose(event.CanVeto()) && event.CanVeto()) {
         event.Veto();
         return;
     }

@@ -25,7 +25,8 @@ namespace Sonvia::UI {
 // shown) -> shown by the start-up -> first idle pass (default tasks shown;
 // then the messages that waited, the paths handed over, the library check)
 // -> running -> closed: OnClose asks the core whether the program may exit
-// (a player-exit handler can veto), then tears down and ends the main loop.
+// (a player-exit handler can veto a close by the user, not one from
+// outside), then tears down and ends the main loop.
 //
 // The idle work that may show a box (waiting messages, commands, paths to
 // open, the start-up question) runs one piece at a time, and only while
@@ -43,11 +44,16 @@ public:
     // service; an "sns://" link to a ".sns" package also shows the home task
     // at the package's page.
     virtual void OpenPath(const wxString& path);
+    // Who asked for a close: the user at the window, whom the close's own
+    // questions (save the scene?) may ask and who may answer Cancel, or
+    // something outside it (SIGTERM, SIGINT), which nothing waits on or refuses.
+    enum class CloseFrom { User, Outside };
     // Closes the window the normal way once nothing of the program is open:
     // what is open ends now (a box answers Cancel), no new box goes up, and
     // the close follows at idle time, after the code that opened it has
-    // returned. A request while the close is under way only ends its boxes.
-    void RequestClose();
+    // returned. A request while the close is under way only ends its boxes;
+    // one from outside also makes that close go on whatever they answered.
+    void RequestClose(CloseFrom from);
     // The client size of the mini mode: 350 wide, as tall as the menu, tool,
     // room model and status panels plus 350.
     wxSize GetMiniModeSize() const;
@@ -111,6 +117,8 @@ private:
     bool mTornDown = false;
     bool mClosePending = false;
     bool mClosing = false;
+    // A close from outside was asked for: it may not be refused.
+    bool mCloseFromOutside = false;
     Task_ModeChangedHandler mModeHandler;
 
     wxDECLARE_EVENT_TABLE();

@@ -242,7 +242,7 @@ void SonviaApp::RunStartup()
     UI::BoxTurns::HoldDuringStartup(false);
     mStarted = true;
     if (mCloseRequested)
-        form->RequestClose();
+        form->RequestClose(UI::MainForm::CloseFrom::Outside);
     if (Hook())
         Hook()(*this);
 }
@@ -417,7 +417,7 @@ void SonviaApp::RequestClose()
         mCloseRequested = true;
         return;
     }
-    form->RequestClose();
+    form->RequestClose(UI::MainForm::CloseFrom::Outside);
 }
 
 void SonviaApp::InstallCloseSignals()

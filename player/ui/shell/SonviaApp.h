@@ -71,9 +71,10 @@ public:
     void OpenFile(const wxString& path);
     void OpenUrl(const wxString& address);
 
-    // Closes the main window the normal way once the code that put up a box
-    // has returned (MainForm::RequestClose); during start-up, once the window
-    // is up. A box that is open is answered with Cancel.
+    // A close from outside the window (SIGTERM, SIGINT): closes the main
+    // window the normal way once the code that put up a box has returned
+    // (MainForm::RequestClose); during start-up, once the window is up. A box
+    // that is open is answered with Cancel, and nothing refuses the close.
     void RequestClose();
 
     UI::MainForm* GetMainForm() const;

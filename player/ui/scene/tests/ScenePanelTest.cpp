@@ -375,7 +375,7 @@ TEST_F(ScenePanelTest, AClearedEchoverseGivesWayToTheDefaultUnlessHeadMotionReco
     engine.ExecuteCommand(L"RecordMode", {L"0", L"0"});
 }
 
-TEST_F(ScenePanelTest, ASceneWithChangesAsksBeforeItIsReplacedOrTheProgramExits)
+TEST_F(ScenePanelTest, ASceneWithChangesAsksBeforeItIsReplacedOrTheUserClosesTheProgram)
 {
     Start();
     const std::wstring other = SavePackage(L"Other", nullptr);
@@ -434,6 +434,19 @@ TEST_F(ScenePanelTest, ASceneWithChangesAsksBeforeItIsReplacedOrTheProgramExits)
             }
         }
     }
+
+    // A close from outside asks nobody and is not refused; the change stays
+    // unsaved.
+    Scene()->SetDirty(1);
+    Scene()->Clear();
+    ModalAnswers::Get().Clear();
+    ExitEventArgs outside;
+    outside.Refusable = false;
+    CoreImp::Get().PlayerExit.Fire(&outside, false);
+    EXPECT_EQ(0, outside.Cancel);
+    EXPECT_TRUE(ModalAnswers::Get().GetShown().empty());
+    EXPECT_TRUE(Only(Scene()->Calls(), {L"SetShow", L"RequestMovie", L"SetDirty"}).empty());
+    EXPECT_EQ(1, Scene()->IsDirty());
 
     // Off the GUI thread nobody is asked and nothing stops.
     Scene()->SetDirty(1);

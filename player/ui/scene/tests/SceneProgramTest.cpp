@@ -7,6 +7,7 @@
 #include "GuiTesting.h"
 #include "ProgramHome.h"
 #include "ProgramTestMain.h"
+#include "X11Screen.h"
 #include "XvfbServer.h"
 
 #include "FlashVisualizer.h"
@@ -687,6 +688,30 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
                                                           Sonvia::Services::SkinManager::SceneTemplateFile));
               })
         .WaitFor("its room shows nothing too", BareRoomDescribed, 30000)
+        // A picture put into that bare room and saved is the room the saved
+        // Echoverse opens with.
+        .Then("a picture put into the bare room",
+              [](SonviaApp&) {
+                  const std::wstring copy = CoreImp::Get().GetSyncManager()->DownloadVisualFile(
+                      (shared / "chosen.png").wstring(), Sonvia::Services::SyncManager::LocalSource::Allowed);
+                  putIn = std::filesystem::path(copy).filename().wstring();
+                  CoreImp::Get().GetActiveVisualizer()->RequestMovieDescription();
+              })
+        .WaitFor("the bare room shows it and says so",
+                 [](SonviaApp&) {
+                     return RoomShowsPicture(putIn) &&
+                            !CoreImp::Get().GetActiveVisualizer()->GetMovieDescription().empty();
+                 },
+                 30000)
+        .Then("saved with the picture put in", [](SonviaApp&) { SaveAs(L"bare-with-picture"); })
+        .Then("the bare room loaded again", [](SonviaApp&) {
+            const Sonvia::Services::PathManager* paths = CoreImp::Get().GetPathManager();
+            LoadAndDescribe(Sonvia::Helpers::ToUtf8(paths->GetApplicationDataFolder() + L"/" +
+                                                    Sonvia::Services::SkinManager::SceneTemplateFile));
+        })
+        .WaitFor("the bare room shows nothing again", BareRoomDescribed, 30000)
+        .Then("the save loaded", [](SonviaApp&) { LoadAndDescribe(Note(shared / "bare-with-picture.txt")); })
+        .WaitFor("it opens with the picture put in", [](SonviaApp&) { return RoomShowsPicture(putIn); }, 30000)
         .Close();
     const ProgramOutcome loaded = ChildProgram(home, second).Run(180000);
     ASSERT_TRUE(loaded.finished) << loaded.Describe();
@@ -694,7 +719,9 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
     for (const char* step : {"ok the room says it is not found", "ok the room shows the saved picture",
                              "ok the room shows the default's scene", "ok the room shows the named picture",
                              "ok its room shows nothing and says so", "ok the room shows the picture put in",
-                             "ok its room shows nothing either", "ok its room shows nothing too"})
+                             "ok its room shows nothing either", "ok its room shows nothing too",
+                             "ok the bare room shows it and says so", "ok the bare room shows nothing again",
+                             "ok it opens with the picture put in"})
         EXPECT_TRUE(loaded.HasNote(step)) << step << "\n" << loaded.Describe();
     // Only the picture tried before its Echoverse was there was not loaded.
     // (A box's text is noted line by line.)
@@ -704,6 +731,91 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
             notLoaded.push_back(loaded.notes[i] + (i + 1 < loaded.notes.size() ? loaded.notes[i + 1] : ""));
     EXPECT_EQ(std::vector<std::string>{"dialog SONVIA Message: Error: Picture could not be loaded," + name},
               notLoaded);
+}
+
+// ---- pictures of the same name in different Echoverses -----------------------------------
+
+// The colours of the pictures; the page shades a picture it shows.
+enum Channel { Red, Green, Blue };
+
+// The share (in hundredths) of points on a grid over the room where that
+// colour is clearly the strongest on the screen.
+int RoomShare(Channel channel)
+{
+    const Room room = Room::OfPage();
+    const wxPoint from = room.OnScreen({0, 0});
+    const wxPoint to = room.OnScreen({1, 1});
+    const wxImage shown = Sonvia::Testing::X11Screen().Capture(from.x, from.y, to.x - from.x, to.y - from.y);
+    if (!shown.IsOk())
+        return 0;
+    int strongest = 0;
+    for (int row = 0; row < 10; ++row) {
+        for (int column = 0; column < 10; ++column) {
+            const int x = (2 * column + 1) * shown.GetWidth() / 20;
+            const int y = (2 * row + 1) * shown.GetHeight() / 20;
+            const int colours[] = {shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)};
+            if (colours[channel] > colours[(channel + 1) % 3] + 30 && colours[channel] > colours[(channel + 2) % 3] + 30)
+                ++strongest;
+        }
+    }
+    return strongest;
+}
+
+// The default Echoverse's room saved again with its "room.png" in a colour.
+void SavedWithRoomIn(Channel channel, const std::wstring& name)
+{
+    wxImage image(64, 64);
+    image.SetRGB(wxRect(0, 0, 64, 64), channel == Red ? 210 : 40, channel == Green ? 200 : 40, channel == Blue ? 210 : 40);
+    image.SaveFile(Sonvia::Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetVisualFolder() + L"/room.png"),
+                   wxBITMAP_TYPE_PNG);
+    SaveAs(name);
+}
+
+ProgramScript& LoadAndSee(ProgramScript& script, const std::string& name, Channel colour)
+{
+    return script
+        .Then(name + " loaded",
+              [name](SonviaApp&) {
+                  std::wstring path = Sonvia::Helpers::FromUtf8(Note(shared / (name + ".txt")));
+                  CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false);
+              })
+        .WaitFor("the room shows " + name,
+                 [colour](SonviaApp&) { return RoomShowsPicture(L"room.png") && RoomShare(colour) > 60; }, 30000);
+}
+
+// Echoverses whose pictures have one name ("room.png", as the default
+// Echoverse's) each show their own picture when they are loaded one after
+// the other, the same one again too.
+TEST(ScenePanelsProgram, EchoversesWhosePicturesShareANameEachShowTheirOwn)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.SetAppSetting("SceneLinkPort", "0");
+    home.SetEnvironment("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    shared = home.Root();
+    ProgramScript script;
+    script.Answer(wxID_NO)  // the empty library
+        .WaitFor("scene connected", SceneConnected, 60000)
+        .WaitFor("the room shows the default's picture",
+                 [](SonviaApp&) { return RoomShowsPicture(L"room.png") && RoomShare(Red) == 0 && RoomShare(Green) == 0; },
+                 30000)
+        // As Save does: the scene describes itself, then the Echoverse is written.
+        .Then("description asked for", [](SonviaApp&) { CoreImp::Get().GetActiveVisualizer()->RequestMovieDescription(); })
+        .WaitFor("description come",
+                 [](SonviaApp&) { return CoreImp::Get().GetActiveVisualizer()->GetMovieDescription() == L"room.png"; })
+        .Then("red and green saved",
+              [](SonviaApp&) {
+                  SavedWithRoomIn(Red, L"red");
+                  SavedWithRoomIn(Green, L"green");
+              });
+    LoadAndSee(script, "red", Red);
+    LoadAndSee(script, "green", Green);
+    LoadAndSee(script, "red", Red).Screenshot("scene-own-room-picture.png").Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+    ASSERT_TRUE(outcome.finished) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_FALSE(outcome.HasNoteStartingWith("timeout")) << outcome.Describe();
+    for (const char* step : {"ok the room shows the default's picture", "ok the room shows red", "ok the room shows green"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
 }
 
 // ---- the scene's own Play ------------------------------------------------------------------

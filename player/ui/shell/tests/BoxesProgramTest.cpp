@@ -21,6 +21,7 @@
 #include "ToolPanel.h"
 
 #include "SkinManager.h"
+#include "api/IMovieVisualizer.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "helpers/Utf8Text.h"
@@ -31,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/toplevel.h>
@@ -40,6 +43,7 @@
 #include <gtk/gtk.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +218,144 @@ TEST(BoxesProgram, ASigtermWhileAFailedStartShowsItsFatalErrorEndsItWithStatusOn
     EXPECT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(1, outcome.exitCode) << outcome.Describe();
     EXPECT_NE(std::string::npos, outcome.standardError.find("Echoverse Template not found")) << outcome.Describe();
+}
+
+// ---- a close with an unsaved change in the scene -------------------------------------------
+
+const std::string SaveQuestion = "The current Echoverse has been modified, do you want to save it?";
+
+// The scene is up with a change of the user's (a sound moved: the page says
+// so as this does).
+bool SceneUp(SonviaApp& app)
+{
+    return MainWindowUp(app) && Sonvia::CoreImp::Get().GetActiveVisualizer() != nullptr;
+}
+
+void ChangeTheScene(SonviaApp&)
+{
+    Sonvia::CoreImp::Get().GetActiveVisualizer()->SetDirty(1);
+}
+
+// Quit (Ctrl+Q) from the File menu.
+void Quit(SonviaApp& app)
+{
+    wxMenuBar* bar = app.GetMainForm()->GetMenuBar();
+    wxMenu* file = bar->GetMenu(static_cast<size_t>(bar->FindMenu("File")));
+    wxQueueEvent(file, new wxCommandEvent(wxEVT_MENU, wxID_EXIT));
+}
+
+// Counts the player-exit events, that is the closes asked for.
+class ExitCount : public Sonvia::API::IEventHandler {
+public:
+    int Invoke(Sonvia::API::IBase*, Sonvia::API::IEventArgs*) override
+    {
+        ++count;
+        return 0;
+    }
+    int count = 0;
+    SONVIA_RESERVED_SLOTS
+};
+
+struct UnsavedCase {
+    std::string name;
+    // After the steps that changed the scene: those that close the program.
+    std::function<void(ProgramScript& script)> close;
+    // How often the save question is put to the user.
+    int questions;
+};
+
+TEST(BoxesProgram, AnUnsavedSceneAsksTheUserButNeverHoldsACloseFromOutside)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    {
+        ProgramScript first;
+        first.Answer(wxID_NO).WaitFor("started", &MainWindowUp, 60000).Close();
+        ASSERT_EQ(0, ChildProgram(home, first).Run(120000).exitCode);
+    }
+    const fs::path skins = home.UserData() / "skins";
+    const fs::path package = skins / Sonvia::Helpers::ToUtf8(Sonvia::Services::SkinManager::DefaultSkinFile);
+    const std::string packageBefore = Sonvia::Testing::ReadFileText(package);
+    ASSERT_FALSE(packageBefore.empty()) << package;
+    auto packages = [&skins] {
+        std::vector<fs::path> names;
+        for (const auto& entry : fs::directory_iterator(skins))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<fs::path> packagesBefore = packages();
+    static ExitCount exits;
+
+    const std::vector<UnsavedCase> cases = {
+        {"SIGTERM", [](ProgramScript& script) { script.Then("SIGTERM", [](SonviaApp&) { ::raise(SIGTERM); }); }, 0},
+        {"Quit and the close box ask and take Cancel; then SIGINT",
+         [](ProgramScript& script) {
+             script.Answer(wxID_CANCEL)
+                 .Answer(wxID_CANCEL)
+                 .Then("Quit", &Quit)
+                 .WaitFor("Quit refused", [](SonviaApp& app) { return exits.count == 1 && MainWindowUp(app); })
+                 .Then("the close box", [](SonviaApp& app) { app.GetMainForm()->Close(false); })
+                 .WaitFor("the close box refused", [](SonviaApp& app) { return exits.count == 2 && MainWindowUp(app); })
+                 .Then("SIGINT", [](SonviaApp&) { ::raise(SIGINT); });
+         },
+         2},
+        {"SIGTERM while the question after Quit is up",
+         [](ProgramScript& script) { script.SignalDuringDialogs("SONVIA", SIGTERM).Then("Quit", &Quit); }, 1},
+        {"SIGTERM while the Save dialog after Quit and Yes is up",
+         [](ProgramScript& script) {
+             // The dialog's note (nothing playing is a stream) comes first, under the same title.
+             script.Answer(wxID_YES)
+                 .ShowDialogs("Save Echoverse")
+                 .Then("Quit", &Quit)
+                 .WaitFor("the note is up",
+                          [](SonviaApp&) {
+                              return dynamic_cast<wxGenericMessageDialog*>(ModalDialogTitled("Save Echoverse")) != nullptr;
+                          },
+                          30000)
+                 .Then("OK", [](SonviaApp&) { ModalDialogTitled("Save Echoverse")->EndModal(wxID_OK); })
+                 .WaitFor("the dialog is up",
+                          [](SonviaApp&) {
+                              wxDialog* dialog = ModalDialogTitled("Save Echoverse");
+                              return dialog != nullptr && dynamic_cast<wxGenericMessageDialog*>(dialog) == nullptr;
+                          },
+                          30000)
+                 .Then("SIGTERM", [](SonviaApp&) { ::raise(SIGTERM); });
+         },
+         1},
+    };
+    for (const UnsavedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramScript script;
+        script.Answer(wxID_NO)  // the empty library
+            .WaitFor("the scene is up", &SceneUp, 60000)
+            .Then("changed", [](SonviaApp& app) {
+                ChangeTheScene(app);
+                exits.count = 0;
+                Sonvia::CoreImp::Get().PlayerExit.Subscribe(&exits);
+            });
+        c.close(script);
+        script.WaitFor("the program ends", [](SonviaApp&) { return false; }, 60000);
+        const ProgramOutcome outcome = ChildProgram(home, script).Run(120000);
+        EXPECT_TRUE(outcome.finished) << outcome.Describe();
+        EXPECT_TRUE(outcome.exited) << outcome.Describe();
+        EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+        EXPECT_FALSE(outcome.HasNoteStartingWith("timeout")) << outcome.Describe();
+        EXPECT_FALSE(outcome.HasNoteStartingWith("stacked")) << outcome.Describe();
+        const auto asked = std::count_if(outcome.notes.begin(), outcome.notes.end(), [](const std::string& note) {
+            return note == "dialog SONVIA: " + SaveQuestion || note == "shown SONVIA";
+        });
+        EXPECT_EQ(c.questions, asked) << outcome.Describe();
+        // Nothing was saved, the log says whose change is lost, and the
+        // exit's work was done.
+        EXPECT_EQ(packageBefore, Sonvia::Testing::ReadFileText(package));
+        EXPECT_EQ(packagesBefore, packages());
+        EXPECT_NE(std::string::npos,
+                  outcome.log.find("the change to the Echoverse \"Default Echoverse\" (\"" + package.string() +
+                                   "\") was not saved."))
+            << outcome.log;
+        EXPECT_NE(std::string::npos, outcome.log.find("Closing log file")) << outcome.Describe();
+    }
 }
 
 // ---- one box at a time --------------------------------------------------------------------

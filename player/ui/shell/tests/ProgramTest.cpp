@@ -224,40 +224,40 @@ TEST(Program, ACrashWritesOneLineAndEndsWithTheSignal)
     EXPECT_NE(std::string::npos, outcome.log.find(line)) << "the line also goes to the open log";
 }
 
-// Keeps the program open once.
-class VetoOnce : public Sonvia::API::IEventHandler {
+// Keeps the program open whenever it may.
+class Veto : public Sonvia::API::IEventHandler {
 public:
     int Invoke(Sonvia::API::IBase*, Sonvia::API::IEventArgs* args) override
     {
-        if (auto* exit = dynamic_cast<Sonvia::ExitEventArgs*>(args); exit != nullptr && !mUsed) {
+        if (auto* exit = dynamic_cast<Sonvia::ExitEventArgs*>(args)) {
             exit->Cancel = 1;
-            mUsed = true;
+            ++asked;
         }
         return 0;
     }
-    bool Used() const { return mUsed; }
-
-private:
-    bool mUsed = false;
+    int asked = 0;
     SONVIA_RESERVED_SLOTS
 };
 
-TEST(Program, APlayerExitVetoKeepsTheWindowOpenUntilTheNextClose)
+// A player-exit handler keeps the window open against the user's close (the
+// close box), not against a close from outside (what SIGTERM does).
+TEST(Program, APlayerExitVetoKeepsTheWindowOpenOnlyAgainstTheUsersClose)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    static VetoOnce veto;
+    static Veto veto;
     ProgramScript script;
     script.WaitFor("window", &MainWindowShown)
         .Then("veto", [](SonviaApp&) { Sonvia::CoreImp::Get().PlayerExit.Subscribe(&veto); })
-        .Close()
-        // The close was carried out (at idle time) and said no to.
+        .Then("the close box", [](SonviaApp& app) { app.GetMainForm()->Close(false); })
         .WaitFor("still open", [](SonviaApp& app) {
-            return veto.Used() && MainWindowShown(app) && !Sonvia::CoreImp::Get().IsExiting() &&
+            return veto.asked == 1 && MainWindowShown(app) && !Sonvia::CoreImp::Get().IsExiting() &&
                    !app.GetMainForm()->GetMarshaller().IsShutDown();
         })
-        .Close();
+        .Close()
+        .WaitFor("the program ends", [](SonviaApp&) { return false; }, 30000);
     const ProgramOutcome outcome = ChildProgram(home, script).Run();
     EXPECT_TRUE(outcome.HasNote("ok still open")) << outcome.Describe();
+    EXPECT_FALSE(outcome.HasNote("timeout the program ends")) << outcome.Describe();
     EXPECT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
 }

@@ -399,7 +399,7 @@ TEST_F(MainWindowTest, WhileABoxIsUpPathsMessagesAndACloseWaitForItsCodeToReturn
         EXPECT_TRUE(form->opened.empty()) << "nothing opens under a box";
         EXPECT_EQ(asked, ModalAnswers::Get().GetShown().size()) << "no box over a box";
 
-        form->RequestClose();
+        form->RequestClose(MainForm::CloseFrom::Outside);
         EXPECT_TRUE(Sonvia::UI::OpenDialogs::IsClosing());
         EXPECT_EQ(wxID_CANCEL, Sonvia::UI::ModalBox::Show(form, "later", "SONVIA", wxOK)) << "no new box while closing";
         for (int pass = 0; pass < 5; ++pass)
