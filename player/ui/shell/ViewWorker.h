@@ -18,7 +18,8 @@ namespace Sonvia::UI::Panels {
 // sees what the work before it left; a request made while work runs waits,
 // and a later one replaces it. Stop waits for the running work and drops
 // everything still to come (and waits for a release under way); the owner
-// calls it before it goes.
+// calls it before it goes. Work that throws is logged and its end still
+// runs, with what the work left: a failed sort or scan never ends the program.
 class ViewWorker {
 public:
     struct Task {
