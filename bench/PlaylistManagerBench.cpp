@@ -178,6 +178,38 @@ void RunPlaylistManagerBench(const BenchContext& context)
     AddRow(context, "Next/Previous, shuffled, 90% filtered", songs, Median(steps), 0.001);
     AddRow(context, "the wrap with its reshuffle", songs, wraps.empty() ? 0.0 : Median(wraps), 0.05);
 
+    // The found-music pane at each page: the page's streams into the web
+    // playlist, the last page's taken out first (their songs with them).
+    const auto pageStreams = [](int count, const std::wstring& page) {
+        std::vector<Sonvia::API::MetaMap> records(static_cast<size_t>(count));
+        for (int index = 0; index < count; ++index) {
+            Sonvia::API::MetaMap& record = records[static_cast<size_t>(index)];
+            record[Sonvia::API::NAME] = L"Stream " + std::to_wstring(index);
+            record[Sonvia::API::LOCATION] = page + L"/" + std::to_wstring(index) + L".mp3";
+            record[Sonvia::API::REFERRER] = page;
+        }
+        return records;
+    };
+    constexpr int kWebPlaylist = -3;
+    constexpr int kPageStreams = 500;
+    int pages = 0;
+    const double fill = MedianOf(runs, [&] {
+        std::vector<Sonvia::API::MetaMap> records = pageStreams(kPageStreams, L"http://bench.example/" + std::to_wstring(++pages));
+        manager.FillPlaylist(kWebPlaylist, records, true);
+    });
+    AddRow(context, "a page's 500 streams into the web playlist", songs, fill, 0.05);
+
+    // What an older version could leave: a web playlist of thousands, emptied
+    // in time linear in its entries.
+    const int leftover = context.options.shortRun ? 2000 : 20000;
+    const double empty = MedianOf(
+        runs, [&] { manager.RemoveAllEntries(kWebPlaylist); },
+        [&] {
+            std::vector<Sonvia::API::MetaMap> records = pageStreams(leftover, L"http://bench.example/" + std::to_wstring(++pages));
+            manager.FillPlaylist(kWebPlaylist, records, true);
+        });
+    AddRow(context, "emptying a web playlist of 20,000 (2,000 short) entries", songs, empty, 1.0);
+
     ReportRow memory;
     memory.Text("measure", "heap bytes per cached entry").Integer("songs", songs).Integer("bytes",
                                                                                           static_cast<long long>(bytesPerEntry));
