@@ -29,8 +29,10 @@
 #include <wx/sizer.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 
 namespace Sonvia::UI::Panels {
 
@@ -182,11 +184,19 @@ void LeechPanel::StopScan()
         Scanner->Stop();
     ScanStatus.reset();
     Looking = false;
+    Filling = false;
+}
+
+void LeechPanel::EmptyFound()
+{
+    StopScan();
+    if (PlaylistManager* playlists = PlaylistService())
+        playlists->RemoveAllEntries(WebPlaylistId);
 }
 
 bool LeechPanel::IsScanning() const
 {
-    return Scanner != nullptr && Scanner->IsBusy();
+    return Filling || (Scanner != nullptr && Scanner->IsBusy());
 }
 
 void LeechPanel::SetPlayFirstFound(bool on)
@@ -329,16 +339,47 @@ void LeechPanel::FillFound(const std::vector<std::wstring>& given, const std::ws
         Trace(L"the page " + Helpers::LogQuoted(page) + L" offers " + std::to_wstring(records.size() + leftOut) +
               L" music streams; the first " + std::to_wstring(records.size()) + L" are listed, the other " +
               std::to_wstring(leftOut) + L" are left out.");
-    const bool found = !records.empty();
-    if (PlaylistManager* playlists = PlaylistService()) {
-        Helpers::ScopedStatus status(L"Retrieving music streams...");
-        playlists->FillPlaylist(WebPlaylistId, records, true);
+    if (!records.empty()) {
+        FillInTurns(std::make_shared<std::vector<API::MetaMap>>(std::move(records)), 0, leftOut);
+        return;
     }
-    if (found) {
+    if (PlaylistManager* playlists = PlaylistService())
+        playlists->FillPlaylist(WebPlaylistId, records, true);
+    Filling = false;
+    ShowCount(0);
+    Rescan = false;
+}
+
+void LeechPanel::FillInTurns(std::shared_ptr<std::vector<API::MetaMap>> records, size_t from, size_t leftOut)
+{
+    PlaylistManager* playlists = PlaylistService();
+    if (playlists == nullptr)
+        return;
+    const size_t end = std::min(records->size(), from + StreamsPerTurn);
+    std::vector<API::MetaMap> slice(std::make_move_iterator(records->begin() + static_cast<std::ptrdiff_t>(from)),
+                                    std::make_move_iterator(records->begin() + static_cast<std::ptrdiff_t>(end)));
+    {
+        Helpers::ScopedStatus status(L"Retrieving music streams...");
+        playlists->FillPlaylist(WebPlaylistId, slice, from == 0);
+    }
+    if (from == 0) {
         if (PlayFirst)
             PlayFirstEntry();
         PlayFirst = false;
     }
+    if (end < records->size()) {
+        // The rest on later turns of the event loop, unless a newer page, an
+        // emptying or a close comes first.
+        Filling = true;
+        UpdateStatus();
+        const unsigned scan = ScanNumber;
+        CallAfter([this, scan, records, end, leftOut] {
+            if (scan == ScanNumber)
+                FillInTurns(records, end, leftOut);
+        });
+        return;
+    }
+    Filling = false;
     ShowCount(leftOut);
     Rescan = false;
 }

@@ -43,6 +43,10 @@ public:
     // A page's streams are a handful, some hundreds at most: a list it links
     // may name a hundred thousand, which are not the page's to list.
     static constexpr size_t MaxFoundStreams = 500;
+    // The streams that go into the web playlist at one turn of the event
+    // loop: a handful of milliseconds each, so that the window never waits
+    // for a whole page.
+    static constexpr size_t StreamsPerTurn = 50;
 
     explicit LeechPanel(wxWindow* parent);
     ~LeechPanel() override;
@@ -59,7 +63,11 @@ public:
     // user chose something else to play meanwhile, and what kept it from
     // coming in is told.
     bool PlayStream(const wxString& address);
-    // A page's playlist files are being fetched.
+    // Empties the web playlist for a stream of another page: what the older
+    // page's scan would still bring in is dropped.
+    void EmptyFound();
+    // A page's playlist files are being fetched, or its streams are still
+    // going into the web playlist.
     bool IsScanning() const;
     void UpdateStatus();
     void ResetStatus();
@@ -107,6 +115,9 @@ private:
     // beyond them listed more the lists held.
     void FillFound(const std::vector<std::wstring>& given, const std::wstring& page,
                    std::vector<std::vector<API::MetaMap>>& lists, size_t beyond);
+    // Fills the web playlist with records from `from` on, StreamsPerTurn at
+    // a time (emptying it first at the start).
+    void FillInTurns(std::shared_ptr<std::vector<API::MetaMap>> records, size_t from, size_t leftOut);
     // The rest of PlayStream, for a stream's address and the user's choice
     // to play it.
     void PlayFound(std::wstring location, unsigned choice);
@@ -128,6 +139,8 @@ private:
     unsigned PlayFirstChoice = 0;
     // The page's lists are coming in (a scan of an older page may still end).
     bool Looking = false;
+    // The page's streams are going in over more turns (FillInTurns).
+    bool Filling = false;
     bool Subscribed = false;
     SongView* Songs = nullptr;
     Controls::LabelControl* StatusLabel = nullptr;

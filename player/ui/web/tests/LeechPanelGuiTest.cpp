@@ -344,6 +344,40 @@ TEST_F(LeechPanelTest, APageListsAtMostItsShareOfStreamsAndTellsTheRestAsLeftOut
     EXPECT_EQ("SONVIA Found 1 Music Stream - Double-Click Below to Play", panel->GetStatusText());
 }
 
+// The window never waits for a whole page: its streams go in a slice per
+// turn of the event loop, and a newer page drops what is still to come.
+TEST_F(LeechPanelTest, APagesStreamsGoInASliceAtATurnAndANewerPageDropsTheRest)
+{
+    const size_t count = LeechPanel::StreamsPerTurn * 2 + 3;
+    wxArrayString streams = List({server->url("/found.mp3").c_str()});
+    for (size_t index = 1; index < count; ++index)
+        streams.Add(wxString::Format("http://127.0.0.1:9/slice/%lu.mp3", static_cast<unsigned long>(index)));
+    panel->SetPlayFirstFound(true);
+    EXPECT_TRUE(panel->SetStreams(Page, streams));
+    EXPECT_EQ(static_cast<int>(LeechPanel::StreamsPerTurn), Web().GetItemCount());
+    EXPECT_TRUE(panel->IsScanning());
+    EXPECT_EQ(0, Playlists().GetCurrentIndex()) << "the first stream plays with the first slice";
+    ASSERT_TRUE(Scanned());
+    EXPECT_EQ(static_cast<int>(count), Web().GetItemCount());
+    EXPECT_EQ(wxString::Format("SONVIA Found %lu Music Streams - Double-Click Below to Play",
+                               static_cast<unsigned long>(count)),
+              panel->GetStatusText());
+
+    panel->RequestRescan();
+    EXPECT_TRUE(panel->SetStreams(Page, streams));
+    EXPECT_TRUE(panel->SetStreams("http://127.0.0.1:9/other.html", List({"http://127.0.0.1:9/other.mp3"})));
+    ProcessEvents();
+    EXPECT_FALSE(panel->IsScanning());
+    EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:9/other.mp3"}), Column(SONG_LOCATION));
+
+    // A media link of another page empties the list: the rest stays out too.
+    EXPECT_TRUE(panel->SetStreams(Page, streams));
+    panel->EmptyFound();
+    ProcessEvents();
+    EXPECT_FALSE(panel->IsScanning());
+    EXPECT_EQ(0, Web().GetItemCount());
+}
+
 // A list clicked on a page, or the first stream of a page to be played once
 // its lists are in, never starts over what the user chose meanwhile.
 TEST_F(LeechPanelTest, AStreamThatComesInAfterTheUsersLaterChoiceDoesNotPlayOverIt)
