@@ -205,6 +205,9 @@ public:
     // ChooseLater, and once in plays only when TakeChoice says so: never
     // over what the user chose after it.
     unsigned ChooseLater() { return mChoices.MakeLater(); }
+    // A choice made where the manager does not see it (the play bar's resume,
+    // the scene's Play and Stop), holding at once.
+    void ChooseNow();
     bool TakeChoice(unsigned choice);
     // PlayEntry for what came in for `choice` (TakeChoice); false, playing
     // nothing, when the user chose something after it.
@@ -469,8 +472,6 @@ private:
     // plays on by itself or came in for a choice made before.
     void StartCurrentEntry(bool withSkin);
     void StartEntry(int playlistId, int index, bool withSkin);
-    // A choice of the user's that holds at once.
-    void ChooseNow();
     void LoadCurrentSkin(const std::wstring& path);
     // The process's own generator, seeded once.
     static unsigned RandomUpTo(unsigned high);
