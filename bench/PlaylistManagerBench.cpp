@@ -190,14 +190,32 @@ void RunPlaylistManagerBench(const BenchContext& context)
         }
         return records;
     };
+    // The pane puts 50 in at each turn of the event loop; the first turn
+    // also takes the last page's 500 out. Each turn is to fit in a frame.
     constexpr int kWebPlaylist = -3;
     constexpr int kPageStreams = 500;
+    constexpr int kStreamsPerTurn = 50;
     int pages = 0;
-    const double fill = MedianOf(runs, [&] {
+    const auto fullPage = [&] {
         std::vector<Sonvia::API::MetaMap> records = pageStreams(kPageStreams, L"http://bench.example/" + std::to_wstring(++pages));
         manager.FillPlaylist(kWebPlaylist, records, true);
-    });
-    AddRow(context, "a page's 500 streams into the web playlist", songs, fill, 0.05);
+    };
+    const double firstTurn = MedianOf(
+        runs,
+        [&] {
+            std::vector<Sonvia::API::MetaMap> records = pageStreams(kStreamsPerTurn, L"http://bench.example/" + std::to_wstring(++pages));
+            manager.FillPlaylist(kWebPlaylist, records, true);
+        },
+        fullPage);
+    AddRow(context, "a page's first turn: 500 streams out, 50 in", songs, firstTurn, 0.016);
+    const double laterTurn = MedianOf(
+        runs,
+        [&] {
+            std::vector<Sonvia::API::MetaMap> records = pageStreams(kStreamsPerTurn, L"http://bench.example/" + std::to_wstring(++pages));
+            manager.FillPlaylist(kWebPlaylist, records, false);
+        },
+        fullPage);
+    AddRow(context, "a page's later turn: 50 streams in beside 500", songs, laterTurn, 0.016);
 
     // What an older version could leave: a web playlist of thousands, emptied
     // in time linear in its entries.
