@@ -26,6 +26,7 @@ public:
     void ShowMessage(const std::wstring&) override {}
     void RegisterCommandGroup(const std::string&, Sonvia::Services::ICommandGroup&) override {}
     void PlayCurrentEntry(bool) override {}
+    void ChoosePlaying() override {}
     bool GetCurrentEntry(std::wstring&, bool&) override { return false; }
     std::wstring FetchRemotePlaylist(const std::wstring&) override { return {}; }
     Sonvia::API::IEvent* GetSkinPreLoadEvent() override { return nullptr; }

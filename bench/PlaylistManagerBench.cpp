@@ -178,6 +178,56 @@ void RunPlaylistManagerBench(const BenchContext& context)
     AddRow(context, "Next/Previous, shuffled, 90% filtered", songs, Median(steps), 0.001);
     AddRow(context, "the wrap with its reshuffle", songs, wraps.empty() ? 0.0 : Median(wraps), 0.05);
 
+    // The found-music pane at each page: the page's streams into the web
+    // playlist, the last page's taken out first (their songs with them).
+    const auto pageStreams = [](int count, const std::wstring& page) {
+        std::vector<Sonvia::API::MetaMap> records(static_cast<size_t>(count));
+        for (int index = 0; index < count; ++index) {
+            Sonvia::API::MetaMap& record = records[static_cast<size_t>(index)];
+            record[Sonvia::API::NAME] = L"Stream " + std::to_wstring(index);
+            record[Sonvia::API::LOCATION] = page + L"/" + std::to_wstring(index) + L".mp3";
+            record[Sonvia::API::REFERRER] = page;
+        }
+        return records;
+    };
+    // The pane puts 50 in at each turn of the event loop; the first turn
+    // also takes the last page's 500 out. Each turn is to fit in a frame.
+    constexpr int kWebPlaylist = -3;
+    constexpr int kPageStreams = 500;
+    constexpr int kStreamsPerTurn = 50;
+    int pages = 0;
+    const auto fullPage = [&] {
+        std::vector<Sonvia::API::MetaMap> records = pageStreams(kPageStreams, L"http://bench.example/" + std::to_wstring(++pages));
+        manager.FillPlaylist(kWebPlaylist, records, true);
+    };
+    const double firstTurn = MedianOf(
+        runs,
+        [&] {
+            std::vector<Sonvia::API::MetaMap> records = pageStreams(kStreamsPerTurn, L"http://bench.example/" + std::to_wstring(++pages));
+            manager.FillPlaylist(kWebPlaylist, records, true);
+        },
+        fullPage);
+    AddRow(context, "a page's first turn: 500 streams out, 50 in", songs, firstTurn, 0.016);
+    const double laterTurn = MedianOf(
+        runs,
+        [&] {
+            std::vector<Sonvia::API::MetaMap> records = pageStreams(kStreamsPerTurn, L"http://bench.example/" + std::to_wstring(++pages));
+            manager.FillPlaylist(kWebPlaylist, records, false);
+        },
+        fullPage);
+    AddRow(context, "a page's later turn: 50 streams in beside 500", songs, laterTurn, 0.016);
+
+    // What an older version could leave: a web playlist of thousands, emptied
+    // in time linear in its entries.
+    const int leftover = context.options.shortRun ? 2000 : 20000;
+    const double empty = MedianOf(
+        runs, [&] { manager.RemoveAllEntries(kWebPlaylist); },
+        [&] {
+            std::vector<Sonvia::API::MetaMap> records = pageStreams(leftover, L"http://bench.example/" + std::to_wstring(++pages));
+            manager.FillPlaylist(kWebPlaylist, records, true);
+        });
+    AddRow(context, "emptying a web playlist of 20,000 (2,000 short) entries", songs, empty, 1.0);
+
     ReportRow memory;
     memory.Text("measure", "heap bytes per cached entry").Integer("songs", songs).Integer("bytes",
                                                                                           static_cast<long long>(bytesPerEntry));

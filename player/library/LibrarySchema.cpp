@@ -54,9 +54,10 @@ const char* const CreateStatements[11] = {CreateVersion,   CreateAlbum,       Cr
                                           CreateSong,      CreateSkin,        CreateReferrer,    CreatePlaylist,
                                           CreatePlaylistEntry, CreateSongView, CreatePlaylistView};
 
-const char* const CreateIndexes[2] = {
+const char* const CreateIndexes[3] = {
     "CREATE INDEX IF NOT EXISTS SONG_LOCATION_NOCASE ON SONG (LOCATION COLLATE NOCASE);",
     "CREATE INDEX IF NOT EXISTS PLAYLIST_ENTRY_PLAY_INDEX ON PLAYLIST_ENTRY (PLAYLIST_ID, PLAY_INDEX);",
+    "CREATE INDEX IF NOT EXISTS PLAYLIST_ENTRY_SONG ON PLAYLIST_ENTRY (SONG_ID, PLAYLIST_ID);",
 };
 
 } // namespace Sonvia::Services::LibrarySchema

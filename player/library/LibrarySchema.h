@@ -27,8 +27,10 @@ extern const char* const CreatePlaylistView;
 // The eleven statements above in the order they are run.
 extern const char* const CreateStatements[11];
 
-// Indexes for the lookups an import makes per song; every open makes sure of
-// them, so files written before have them too.
-extern const char* const CreateIndexes[2];
+// Indexes for the lookups an import makes per song and for the playlists
+// that hold a song (emptying a playlist asks that for each of its songs);
+// every open makes sure of them, so files written before have them too, and
+// an older program keeps them up to date as SQLite does any index.
+extern const char* const CreateIndexes[3];
 
 } // namespace Sonvia::Services::LibrarySchema

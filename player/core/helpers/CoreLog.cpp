@@ -22,9 +22,9 @@ void WriteToStandardError(int level, const std::wstring& text)
 
 }  // namespace
 
-void CoreLog::SetSink(Sink sink)
+CoreLog::Sink CoreLog::SetSink(Sink sink)
 {
-    gSink.store(sink);
+    return gSink.exchange(sink);
 }
 
 void CoreLog::Write(int level, const std::wstring& text)

@@ -13,8 +13,9 @@ public:
     enum Level : int { Trace = 1, Debug = 2, Error = 5 };
     using Sink = void (*)(int level, const std::wstring& text);
 
-    // Null restores standard error. Callable from any thread.
-    static void SetSink(Sink sink);
+    // Null restores standard error; the sink before is returned. Callable
+    // from any thread.
+    static Sink SetSink(Sink sink);
     static void Write(int level, const std::wstring& text);
 
     static void LogTrace(const std::wstring& text) { Write(Trace, text); }

@@ -138,6 +138,31 @@ TEST_F(LibraryDatabaseTest, ACurrentFileIsKeptAndItsVersionRewritten)
     EXPECT_TRUE(logged.empty());
 }
 
+// Emptying a playlist asks, for each of its songs, which playlists hold it:
+// without an index each question reads every entry of the library.
+TEST_F(LibraryDatabaseTest, AFileWrittenWithoutTheIndexesGetsThemAndASongsEntriesAreFoundThroughOne)
+{
+    MakeLibraryBytes();
+    for (const char* index : {"PLAYLIST_ENTRY_SONG", "PLAYLIST_ENTRY_PLAY_INDEX", "SONG_LOCATION_NOCASE"})
+        Raw().execDML((std::string("DROP INDEX ") + index).c_str());
+    Raw().execDML("UPDATE VERSION SET MINOR = 14");
+    auto library = Open();
+    EXPECT_EQ("kept", Text("SELECT NAME FROM SONG"));
+    EXPECT_EQ("1/15", Text("SELECT MAJOR || '/' || MINOR FROM VERSION"));
+    EXPECT_EQ(3, Int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                     "('PLAYLIST_ENTRY_SONG', 'PLAYLIST_ENTRY_PLAY_INDEX', 'SONG_LOCATION_NOCASE')"));
+    for (const char* lookup : {"SELECT DISTINCT PLAYLIST_ID FROM PLAYLIST_ENTRY WHERE SONG_ID = '1'",
+                               "DELETE FROM PLAYLIST_ENTRY WHERE SONG_ID = '1'",
+                               "DELETE FROM PLAYLIST_ENTRY WHERE SONG_ID = '1' AND PLAYLIST_ID NOT IN('-3')"})
+    {
+        std::string plan;
+        CppSQLite3Query query = Raw().execQuery((std::string("EXPLAIN QUERY PLAN ") + lookup).c_str());
+        for (; !query.eof(); query.nextRow())
+            plan += query.getStringField(3, "");
+        EXPECT_NE(std::string::npos, plan.find("INDEX PLAYLIST_ENTRY_SONG")) << lookup << ": " << plan;
+    }
+}
+
 TEST_F(LibraryDatabaseTest, AFileThatCannotBeReadIsKeptAsideAndANewLibraryMade)
 {
     const std::string valid = MakeLibraryBytes();

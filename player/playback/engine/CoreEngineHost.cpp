@@ -92,6 +92,12 @@ void CoreEngineHost::PlayCurrentEntry(bool withSkin)
         playlists->PlayCurrentEntry(withSkin);
 }
 
+void CoreEngineHost::ChoosePlaying()
+{
+    if (PlaylistManager* playlists = mCore.GetPlaylistManager())
+        playlists->ChooseNow();
+}
+
 bool CoreEngineHost::GetCurrentEntry(std::wstring& location, bool& isProtected)
 {
     PlaylistManager* playlists = mCore.GetPlaylistManager();

@@ -29,6 +29,7 @@ public:
     void ShowMessage(const std::wstring& text) override;
     void RegisterCommandGroup(const std::string& prefix, ICommandGroup& group) override;
     void PlayCurrentEntry(bool withSkin) override;
+    void ChoosePlaying() override;
     bool GetCurrentEntry(std::wstring& location, bool& isProtected) override;
     std::wstring FetchRemotePlaylist(const std::wstring& location) override;
     API::IEvent* GetSkinPreLoadEvent() override;

@@ -51,11 +51,13 @@ bool Engine::RunCommand(const std::wstring& command, const std::vector<std::wstr
     if (command == L"PlayAudio") {
         // As the play bar's Play: a stopped engine holds no song to resume, so
         // the current entry is played.
+        mHost.ChoosePlaying();
         if (IsPaused())
             SNV_Play();
         else if (!IsPlaying())
             mHost.PlayCurrentEntry(false);
     } else if (command == L"StopAudio") {
+        mHost.ChoosePlaying();
         Stop();
     } else if (command == L"SetAudioTime") {
         SetCurrentTime(a.Integer(0));

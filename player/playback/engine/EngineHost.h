@@ -39,6 +39,10 @@ public:
     // The playlist manager: play its current entry (with the entry's
     // Echoverse when asked), and read that entry's location and protection.
     virtual void PlayCurrentEntry(bool withSkin) = 0;
+    // The user chose what plays through the engine's own commands (the
+    // scene's Play and Stop): what waits to play for an earlier choice, a
+    // list still on its way, does not start.
+    virtual void ChoosePlaying() = 0;
     // False when there is no current entry.
     virtual bool GetCurrentEntry(std::wstring& location, bool& isProtected) = 0;
     // A local copy of a playlist file on the internet, the caller's to remove;

@@ -29,32 +29,38 @@ PlaylistFilterJob::~PlaylistFilterJob() = default;
 
 void PlaylistFilterJob::Run()
 {
-    const size_t count = mTableRows.size();
-    if (mFilter.empty()) {
-        mVisible.assign(count, 1);
-        return;
-    }
-    mVisible.assign(count, 0);
-    const WildcardPattern pattern(L"*" + LowerText(mFilter) + L"*");
-    std::string lower;
-    auto skinName = mSkinNames.begin();
-    for (size_t position = 0; position < count; ++position) {
-        bool visible = false;
-        for (int column : {Column::SONG_NAME, Column::SONG_ARTIST, Column::SONG_ALBUM}) {
-            const char* text = mRows != nullptr ? mRows->TextAt(mTableRows[position], column) : "";
-            // Most titles are plain ASCII: matched as stored, without a copy in wide text.
-            visible = LowerAscii(text, lower) ? pattern.MatchesAscii(lower)
-                                              : pattern.Matches(LowerText(Helpers::FromUtf8(text)));
-            if (visible)
-                break;
+    // A run that fails part way leaves no flags for Apply to take.
+    try {
+        const size_t count = mTableRows.size();
+        if (mFilter.empty()) {
+            mVisible.assign(count, 1);
+            return;
         }
-        // The entry's own Echoverse name.
-        const bool paired = skinName != mSkinNames.end() && skinName->first == position;
-        if (!visible)
-            visible = pattern.Matches(paired ? LowerText(skinName->second) : std::wstring());
-        if (paired)
-            ++skinName;
-        mVisible[position] = visible ? 1 : 0;
+        mVisible.assign(count, 0);
+        const WildcardPattern pattern(L"*" + LowerText(mFilter) + L"*");
+        std::string lower;
+        auto skinName = mSkinNames.begin();
+        for (size_t position = 0; position < count; ++position) {
+            bool visible = false;
+            for (int column : {Column::SONG_NAME, Column::SONG_ARTIST, Column::SONG_ALBUM}) {
+                const char* text = mRows != nullptr ? mRows->TextAt(mTableRows[position], column) : "";
+                // Most titles are plain ASCII: matched as stored, without a copy in wide text.
+                visible = LowerAscii(text, lower) ? pattern.MatchesAscii(lower)
+                                                  : pattern.Matches(LowerText(Helpers::FromUtf8(text)));
+                if (visible)
+                    break;
+            }
+            // The entry's own Echoverse name.
+            const bool paired = skinName != mSkinNames.end() && skinName->first == position;
+            if (!visible)
+                visible = pattern.Matches(paired ? LowerText(skinName->second) : std::wstring());
+            if (paired)
+                ++skinName;
+            mVisible[position] = visible ? 1 : 0;
+        }
+    } catch (...) {
+        mVisible.clear();
+        throw;
     }
 }
 

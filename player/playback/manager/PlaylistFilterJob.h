@@ -25,7 +25,7 @@ public:
     PlaylistFilterJob(const PlaylistFilterJob&) = delete;
     PlaylistFilterJob& operator=(const PlaylistFilterJob&) = delete;
 
-    // Any thread, once.
+    // Any thread, once. When it throws, Apply changes nothing.
     void Run();
     // GUI thread, once, after Run: false (nothing changed) when the entries
     // are no longer those the job was made from.

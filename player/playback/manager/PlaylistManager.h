@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "events/SnEvent.h"
 #include "formats/PlaylistHeader.h"
+#include "manager/PlayChoices.h"
 #include "metadata/MetaMap.h"
 #include "model/Playlist.h"
 #include "model/PlaylistOwner.h"
@@ -189,12 +190,28 @@ public:
     bool GetCurrentEntry(std::wstring& location, bool& isProtected);
 
     // ---- playing ------------------------------------------------------------------------
-    // Plays the current entry (the first playable one when none is current),
-    // with its Echoverse (or the one chosen for a song without) when asked.
+    // The user's Play: plays the current entry (the first playable one when
+    // none is current), with its Echoverse (or the one chosen for a song
+    // without) when asked.
     void PlayCurrentEntry(bool withSkin);
     // The user picked an entry: its playlist becomes active and it plays, also
     // when it failed before.
     void PlayEntry(int playlistId, int index, bool withSkin);
+
+    // The user's choices of what plays (PlayChoices). An open, a song picked,
+    // Play, Next, Previous and Stop are each a choice; what waits for
+    // something to come in before it plays (a list from the web, a page's
+    // streams) takes a choice of its own when the user makes it, with
+    // ChooseLater, and once in plays only when TakeChoice says so: never
+    // over what the user chose after it.
+    unsigned ChooseLater() { return mChoices.MakeLater(); }
+    // A choice made where the manager does not see it (the play bar's resume,
+    // the scene's Play and Stop), holding at once.
+    void ChooseNow();
+    bool TakeChoice(unsigned choice);
+    // PlayEntry for what came in for `choice` (TakeChoice); false, playing
+    // nothing, when the user chose something after it.
+    bool PlayChosenEntry(unsigned choice, int playlistId, int index, bool withSkin);
     void OnLoadResult(MessageEventArgs* args);
     // A song ended: the next playable entry plays; entries that fail to load
     // are marked unavailable and passed over.
@@ -327,8 +344,9 @@ public:
     // open request): a playlist file becomes a new playlist, shown and played
     // from its first entry; a song file is added to the active playlist and
     // played, after the playlist files opened before it (not after lists
-    // still on their way from the web; such a list, once in, plays only when
-    // nothing was opened after it). What cannot be had or played is told to
+    // still on their way from the web). Neither plays over what the user
+    // chose after it (TakeChoice): such a list is shown in the library only,
+    // such a song only added. What cannot be had or played is told to
     // the user (a folder as a folder), and so is what is neither a file nor a
     // web location. False, doing nothing, for web songs, packages and
     // "sns://" links, which the command manager opens.
@@ -450,6 +468,10 @@ private:
     void AnnounceVisibleChange(Playlist& playlist, int visibleBefore);
     static int CountVisible(Playlist& playlist);
     void PlayCurrentEntryOrSkip(bool withSkin, LoadFailure failure);
+    // PlayCurrentEntry and PlayEntry without a choice of their own: for what
+    // plays on by itself or came in for a choice made before.
+    void StartCurrentEntry(bool withSkin);
+    void StartEntry(int playlistId, int index, bool withSkin);
     void LoadCurrentSkin(const std::wstring& path);
     // The process's own generator, seeded once.
     static unsigned RandomUpTo(unsigned high);
@@ -479,8 +501,8 @@ private:
     void ShowImportedList(int playlistId, CppSQLite3Table&& rows);
     void RefreshLibraryPlaylist(CppSQLite3Table&& rows, const std::pair<long long, long long>& before);
     void EndListImport(ListImport& import, const std::function<void(int)>& then);
-    // OpenLocation of a song file.
-    void OpenSong(const std::wstring& path);
+    // OpenLocation of a song file, for the choice made when it was opened.
+    void OpenSong(const std::wstring& path, unsigned choice);
     // Unpacks the package's entries after its manifest into the two folders.
     void UnpackEntries(IO::ZipContainer& container, const std::wstring& path, const std::wstring& songFolder);
     // The "qm" commands.
@@ -498,12 +520,7 @@ private:
     bool mPlaylistsVisible = true;
     bool mUserRequest = false;
     std::vector<int> mKeptPlaylistIds;
-    // OpenLocation calls so far: a list from the web plays only when nothing
-    // was opened after it.
-    unsigned mOpens = 0;
-    // Songs asked for so far (and stops): a list from the web that comes in
-    // later plays only for the latest.
-    unsigned mPlays = 0;
+    PlayChoices mChoices;
     std::multimap<std::wstring, int> mPlaylistKeys;
 
     AudioEngine_LoadResultHandler mLoadResultHandler;

@@ -29,6 +29,25 @@ int NumberOf(PlaylistItem& entry, int column)
     return static_cast<int>(ReadDecimal(entry.GetMeta(column)));
 }
 
+// The statements of one change in one transaction: a commit for each would
+// cost far more than the statements themselves.
+template <class Work>
+void InOneTransaction(Library& library, Work&& work)
+{
+    if (library.IsInTransaction()) {
+        work();
+        return;
+    }
+    library.BeginTransaction();
+    try {
+        work();
+        library.CommitTransaction();
+    } catch (...) {
+        library.RollbackTransaction();
+        throw;
+    }
+}
+
 // The value under key, "" when absent (the record is left as it is).
 std::wstring ValueOf(const API::MetaMap& record, API::Metadata_Type key)
 {
@@ -131,14 +150,16 @@ void PlaylistManager::FillPlaylist(int playlistId, std::vector<API::MetaMap>& en
     Library& library = TheLibrary();
     {
         LibrarySession session(library);
-        for (API::MetaMap& record : entries) {
-            const int songId = AddSongRecord(record, false);
-            int skinId = -1;
-            if (!ValueOf(record, API::SKIN_UUID).empty())
-                skinId = mHost.AddSkinFromMetadata(record);
-            if (songId > 0)
-                library.AppendPlaylistEntry(playlistId, songId, skinId == -1 ? 0 : skinId);
-        }
+        InOneTransaction(library, [&] {
+            for (API::MetaMap& record : entries) {
+                const int songId = AddSongRecord(record, false);
+                int skinId = -1;
+                if (!ValueOf(record, API::SKIN_UUID).empty())
+                    skinId = mHost.AddSkinFromMetadata(record);
+                if (songId > 0)
+                    library.AppendPlaylistEntry(playlistId, songId, skinId == -1 ? 0 : skinId);
+            }
+        });
         ReloadPlaylist(playlistId);
     }
     Fire(UpdatePlaylist, playlistId, -1);
@@ -331,30 +352,32 @@ void PlaylistManager::RemoveAllEntries(int playlistId)
         LibrarySession session(library);
         Playlist& playlist = Loaded(playlistId);
         std::vector<PlaylistItem>& entries = playlist.GetEntries();
-        for (size_t index = 0; index < entries.size(); ++index) {
-            PlaylistItem& entry = entries[index];
-            const std::wstring skinLocation = entry.GetMeta(Column::SKIN_LOCATION);
-            if (IsWebLocation(skinLocation) &&
-                std::find(webSkins.begin(), webSkins.end(), skinLocation) == webSkins.end()) {
-                std::vector<int> users;
-                library.GetPlaylistsWithSkin(NumberOf(entry, Column::SKIN_ID), users);
-                if (users.size() == 1)
-                    webSkins.push_back(skinLocation);
+        InOneTransaction(library, [&] {
+            for (size_t index = 0; index < entries.size(); ++index) {
+                PlaylistItem& entry = entries[index];
+                const std::wstring skinLocation = entry.GetMeta(Column::SKIN_LOCATION);
+                if (IsWebLocation(skinLocation) &&
+                    std::find(webSkins.begin(), webSkins.end(), skinLocation) == webSkins.end()) {
+                    std::vector<int> users;
+                    library.GetPlaylistsWithSkin(NumberOf(entry, Column::SKIN_ID), users);
+                    if (users.size() == 1)
+                        webSkins.push_back(skinLocation);
+                }
+                const int songId = NumberOf(entry, Column::SONG_ID);
+                std::vector<int> holders;
+                library.GetPlaylistsWithSong(songId, holders);
+                if (holders.size() == 1) {
+                    const std::wstring current = CurrentSongLocation();
+                    if (!current.empty() && entry.GetMeta(Column::SONG_LOCATION) == current)
+                        StopCurrent();
+                    library.DeleteSong(songId);
+                    library.RemoveSongFromPlaylists(songId);
+                    songsDeleted = true;
+                } else {
+                    remaining.push_back(static_cast<int>(index));
+                }
             }
-            const int songId = NumberOf(entry, Column::SONG_ID);
-            std::vector<int> holders;
-            library.GetPlaylistsWithSong(songId, holders);
-            if (holders.size() == 1) {
-                const std::wstring current = CurrentSongLocation();
-                if (!current.empty() && entry.GetMeta(Column::SONG_LOCATION) == current)
-                    StopCurrent();
-                library.DeleteSong(songId);
-                library.RemoveSongFromPlaylists(songId);
-                songsDeleted = true;
-            } else {
-                remaining.push_back(static_cast<int>(index));
-            }
-        }
+        });
     }
     if (!remaining.empty()) {
         RemoveEntries(playlistId, remaining, false);

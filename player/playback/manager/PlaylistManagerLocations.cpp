@@ -161,7 +161,7 @@ std::wstring PlaylistManager::FetchRemotePlaylist(const std::wstring& location)
 
 void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallback callback, void* user)
 {
-    ++mPlays;
+    ChooseNow();
     Engine& engine = TheEngine();
     PlaylistSerializerRegistry& formats = engine.GetPlaylistSerializers();
     std::wstring extension = UriPathExtension(location);
@@ -180,10 +180,10 @@ void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallbac
 void PlaylistManager::PlayWebList(const std::wstring& location, std::wstring extension, Engine::LoadCallback callback,
                                   void* user)
 {
-    const unsigned play = mPlays;
-    ReadWebList(location, extension, [this, play, location, callback, user](WebListEntries& list) {
-        // Another song was asked for meanwhile, or playing stopped.
-        if (list.stopped || play != mPlays)
+    const unsigned choice = mChoices.Holding();
+    ReadWebList(location, extension, [this, choice, location, callback, user](WebListEntries& list) {
+        // The user chose something else meanwhile.
+        if (list.stopped || !TakeChoice(choice))
             return;
         std::wstring failure;
         const auto isList = [this](const std::wstring& entry) { return IsWebList(entry); };
@@ -204,10 +204,12 @@ bool PlaylistManager::IsWebList(const std::wstring& location)
 
 void PlaylistManager::PlayWebListEntry(const std::wstring& location)
 {
-    const unsigned play = mPlays;
-    ReadWebList(location, std::wstring(), [this, play, location](WebListEntries& list) {
-        // Another song was asked for meanwhile, or playing stopped.
-        if (list.stopped || play != mPlays)
+    // The entry plays for the choice that holds: the user's pick of it, or
+    // the one the playlist moved on for by itself.
+    const unsigned choice = mChoices.Holding();
+    ReadWebList(location, std::wstring(), [this, choice, location](WebListEntries& list) {
+        // The user chose something else meanwhile.
+        if (list.stopped || !TakeChoice(choice))
             return;
         std::wstring failure;
         const auto isList = [this](const std::wstring& entry) { return IsWebList(entry); };
@@ -503,27 +505,25 @@ bool PlaylistManager::OpenLocation(const std::wstring& location)
     if (!list && (!local || extension == L"sns" || extension == L"sna"))
         return false;
 
-    const unsigned open = ++mOpens;
+    // Holds once it is opened: files opened after it wait behind it, but a
+    // list that comes in after a later choice keeps to its place.
+    const unsigned choice = ChooseLater();
     // A folder is told as one, whatever its name ends in.
     if (!list || (local && IsFolder(path))) {
         // In the order asked for: after the playlist files opened before it
         // (not those that wait for their server).
-        mListImports->Then([this, path] { OpenSong(path); });
+        mListImports->Then([this, path, choice] { OpenSong(path, choice); });
         return true;
     }
-    ImportPlaylistFile(path, std::wstring(), std::wstring(), [this, path, local, open](int playlistId) {
-        if (playlistId < 0)
-            return;
-        // A list from the web that came in after a later open keeps to its
-        // place: what was opened last plays.
-        if (!local && open != mOpens)
+    ImportPlaylistFile(path, std::wstring(), std::wstring(), [this, path, choice](int playlistId) {
+        if (playlistId < 0 || !TakeChoice(choice))
             return;
         try {
             mHost.ShowTask(LibraryTaskId);
             SetActivePlaylist(playlistId);
             mFocusedPlaylistId = playlistId;
             Fire(FocusedPlaylistChange, playlistId, -1);
-            PlayEntry(playlistId, 0, true);
+            StartEntry(playlistId, 0, true);
         } catch (const Exception& error) {
             LogQueueError(Helpers::LogQuoted(path) + L" cannot be played: " + error.GetMessage());
             mHost.ShowMessage(L"\"" + Helpers::LogLine(path) + L"\" cannot be played: " + error.GetMessage());
@@ -532,7 +532,7 @@ bool PlaylistManager::OpenLocation(const std::wstring& location)
     return true;
 }
 
-void PlaylistManager::OpenSong(const std::wstring& path)
+void PlaylistManager::OpenSong(const std::wstring& path, unsigned choice)
 {
     try {
         const int playlistId = GetActivePlaylistId();
@@ -549,7 +549,8 @@ void PlaylistManager::OpenSong(const std::wstring& path)
             mHost.ShowMessage(L"The file \"" + Helpers::LogLine(path) + L"\" is no song that SONVIA can play.");
             return;
         }
-        PlayEntry(playlistId, index, true);
+        // Added in any case; played unless the user chose something after it.
+        PlayChosenEntry(choice, playlistId, index, true);
     } catch (const Exception& error) {
         LogQueueError(Helpers::LogQuoted(path) + L" cannot be played: " + error.GetMessage());
         mHost.ShowMessage(L"\"" + Helpers::LogLine(path) + L"\" cannot be played: " + error.GetMessage());

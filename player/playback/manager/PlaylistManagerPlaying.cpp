@@ -35,6 +35,16 @@ void PlaylistManager::Play()
     PlayCurrentEntry(false);
 }
 
+void PlaylistManager::ChooseNow()
+{
+    mChoices.MakeNow();
+}
+
+bool PlaylistManager::TakeChoice(unsigned choice)
+{
+    return mChoices.Take(choice);
+}
+
 void PlaylistManager::Pause()
 {
     TheEngine().Pause();
@@ -42,7 +52,7 @@ void PlaylistManager::Pause()
 
 void PlaylistManager::Stop()
 {
-    ++mPlays;
+    ChooseNow();
     TheEngine().Stop();
 }
 
@@ -58,11 +68,13 @@ bool PlaylistManager::IsPaused()
 
 void PlaylistManager::Next()
 {
+    ChooseNow();
     Advance(true, LoadFailure::Throw);
 }
 
 void PlaylistManager::Previous()
 {
+    ChooseNow();
     Advance(false, LoadFailure::Throw);
 }
 
@@ -189,15 +201,15 @@ void PlaylistManager::OnLoadNext()
 void PlaylistManager::PlayCurrentEntryOrSkip(bool withSkin, LoadFailure failure)
 {
     if (failure == LoadFailure::Throw) {
-        PlayCurrentEntry(withSkin);
+        StartCurrentEntry(withSkin);
         return;
     }
     // Moving on by itself: an entry whose file fails to load (marked by
-    // PlayCurrentEntry) is passed over, as a failed stream is, rather than
+    // StartCurrentEntry) is passed over, as a failed stream is, rather than
     // ending the playlist.
     for (;;) {
         try {
-            PlayCurrentEntry(withSkin);
+            StartCurrentEntry(withSkin);
             return;
         } catch (const AudioException& error) {
             const int failed = GetCurrentIndex();
@@ -216,6 +228,12 @@ void PlaylistManager::PlayCurrentEntryOrSkip(bool withSkin, LoadFailure failure)
 
 void PlaylistManager::PlayCurrentEntry(bool withSkin)
 {
+    ChooseNow();
+    StartCurrentEntry(withSkin);
+}
+
+void PlaylistManager::StartCurrentEntry(bool withSkin)
+{
     if (GetCurrentIndex() == -1) {
         if (!AnyVisible(ActivePlaylist()))
             return;
@@ -229,10 +247,7 @@ void PlaylistManager::PlayCurrentEntry(bool withSkin)
     std::wstring skinPath = entry->GetMeta(Column::SKIN_LOCATION);
 
     if (!entry->IsAvailable()) {
-        if (mCurrentIndex < mPreviousIndex)
-            Previous();
-        else
-            Next();
+        Advance(mCurrentIndex >= mPreviousIndex, LoadFailure::Throw);
         return;
     }
     const bool skip = !withSkin || mHost.CheckForChanges() != 0;
@@ -240,7 +255,6 @@ void PlaylistManager::PlayCurrentEntry(bool withSkin)
         skinPath = mHost.GetSkinForUnmatchedSong();
 
     Engine& engine = TheEngine();
-    ++mPlays;
     const bool webList = IsWebList(location);
     if (webList) {
         // Its first entry plays once the list-import thread has the list;
@@ -283,6 +297,20 @@ void PlaylistManager::LoadCurrentSkin(const std::wstring& path)
 
 void PlaylistManager::PlayEntry(int playlistId, int index, bool withSkin)
 {
+    ChooseNow();
+    StartEntry(playlistId, index, withSkin);
+}
+
+bool PlaylistManager::PlayChosenEntry(unsigned choice, int playlistId, int index, bool withSkin)
+{
+    if (!TakeChoice(choice))
+        return false;
+    StartEntry(playlistId, index, withSkin);
+    return true;
+}
+
+void PlaylistManager::StartEntry(int playlistId, int index, bool withSkin)
+{
     Playlist& playlist = Loaded(playlistId);
     if (index < 0 || index >= playlist.GetItemCount())
         return;
@@ -291,7 +319,7 @@ void PlaylistManager::PlayEntry(int playlistId, int index, bool withSkin)
     SetCurrentIndex(index);
     playlist.GetEntries()[static_cast<size_t>(index)].SetAvailable(true);
     mUserRequest = true;
-    PlayCurrentEntry(withSkin);
+    StartCurrentEntry(withSkin);
     Fire(UpdatePlaylistItem, mActivePlaylistId, index);
 }
 

@@ -118,31 +118,37 @@ PlaylistSortJob::~PlaylistSortJob() = default;
 
 void PlaylistSortJob::Run()
 {
-    const Snapshot& snapshot = *mSnapshot;
-    // Made and its pages touched here, not on the GUI thread.
-    mSorted.resize(snapshot.tableRows.size());
-    mOrder.resize(snapshot.tableRows.size());
-    std::iota(mOrder.begin(), mOrder.end(), size_t{0});
-    if (mOrder.size() < 2 || mKeys.empty())
-        return;
-    // The keys' values, the primary (last) key first.
-    std::vector<KeyValues> values;
-    values.reserve(mKeys.size());
-    for (auto key = mKeys.rbegin(); key != mKeys.rend(); ++key)
-        values.push_back(snapshot.ValuesOf(*key));
+    // A run that fails part way leaves no order for Apply to take.
+    try {
+        const Snapshot& snapshot = *mSnapshot;
+        // Made and its pages touched here, not on the GUI thread.
+        mSorted.resize(snapshot.tableRows.size());
+        mOrder.resize(snapshot.tableRows.size());
+        std::iota(mOrder.begin(), mOrder.end(), size_t{0});
+        if (mOrder.size() < 2 || mKeys.empty())
+            return;
+        // The keys' values, the primary (last) key first.
+        std::vector<KeyValues> values;
+        values.reserve(mKeys.size());
+        for (auto key = mKeys.rbegin(); key != mKeys.rend(); ++key)
+            values.push_back(snapshot.ValuesOf(*key));
 
-    // One pass ordered by the last key, ties by the one before it, and so on:
-    // what applying the first key unstably and each later one stably gives.
-    // Entries equal in every key come in no defined order.
-    const bool ascending = mAscending;
-    std::sort(mOrder.begin(), mOrder.end(), [&values, ascending](size_t a, size_t b) {
-        for (const KeyValues& key : values) {
-            const int compared = key.Compare(a, b);
-            if (compared != 0)
-                return ascending ? compared < 0 : compared > 0;
-        }
-        return false;
-    });
+        // One pass ordered by the last key, ties by the one before it, and so on:
+        // what applying the first key unstably and each later one stably gives.
+        // Entries equal in every key come in no defined order.
+        const bool ascending = mAscending;
+        std::sort(mOrder.begin(), mOrder.end(), [&values, ascending](size_t a, size_t b) {
+            for (const KeyValues& key : values) {
+                const int compared = key.Compare(a, b);
+                if (compared != 0)
+                    return ascending ? compared < 0 : compared > 0;
+            }
+            return false;
+        });
+    } catch (...) {
+        mOrder.clear();
+        throw;
+    }
 }
 
 bool PlaylistSortJob::Apply(Playlist& playlist)

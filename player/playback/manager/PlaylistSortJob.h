@@ -30,7 +30,8 @@ public:
     PlaylistSortJob(const PlaylistSortJob&) = delete;
     PlaylistSortJob& operator=(const PlaylistSortJob&) = delete;
 
-    // Any thread, once: finds the order and makes the storage for it.
+    // Any thread, once: finds the order and makes the storage for it. When
+    // it throws (no memory for the storage), Apply changes nothing.
     void Run();
     // GUI thread, once, after Run: false (nothing changed) when the
     // playlist's entries are no longer those the job was made from.

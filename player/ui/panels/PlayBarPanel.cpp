@@ -247,6 +247,8 @@ void PlayBarPanel::OnPlay(wxCommandEvent&)
     if (engine == nullptr || playlists == nullptr)
         return;
     if (engine->IsPaused()) {
+        // Going on with the paused song is a choice as much as another song.
+        playlists->ChooseNow();
         engine->Play();
     } else if (engine->IsPlaying()) {
         // The special input source: its state changed under us; load it again.

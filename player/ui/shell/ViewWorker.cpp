@@ -1,12 +1,30 @@
 #include "ViewWorker.h"
 
 #include "errors/Exception.h"
+#include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
-#include "services/LogManager.h"
 
 #include <exception>
 
 namespace Sonvia::UI::Panels {
+namespace {
+
+// A failure of the work ends only that work: its end still comes, with what
+// the work left (a large list that did not fit in memory, a read that failed).
+void RunLogged(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const Exception& error) {
+        Helpers::CoreLog::LogError(L"A view's work failed: " + error.GetMessage());
+    } catch (const std::exception& error) {
+        Helpers::CoreLog::LogError(L"A view's work failed: " + Helpers::FromUtf8(error.what()));
+    } catch (...) {
+        Helpers::CoreLog::LogError(L"A view's work failed.");
+    }
+}
+
+}  // namespace
 
 ViewWorker::ViewWorker(wxEvtHandler* owner)
     : mOwner(owner), mLive(std::make_shared<std::atomic<bool>>(true)), mStop(std::make_shared<std::atomic<bool>>(false))
@@ -44,13 +62,7 @@ void ViewWorker::Launch(Request request)
     std::shared_ptr<std::atomic<bool>> live = mLive;
     wxEvtHandler* owner = mOwner;
     mThread = std::thread([this, owner, live, work = std::move(task.work), done = std::move(task.done)] {
-        try {
-            work();
-        } catch (const Exception& error) {
-            Services::LogManager::GetInstance()->LogError(L"View worker: " + error.GetMessage());
-        } catch (const std::exception& error) {
-            Services::LogManager::GetInstance()->LogError(L"View worker: " + Helpers::FromUtf8(error.what()));
-        }
+        RunLogged(work);
         owner->CallAfter([this, live, done] {
             if (live->load())
                 Finish(done);

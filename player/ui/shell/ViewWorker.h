@@ -19,7 +19,8 @@ namespace Sonvia::UI::Panels {
 // and a later one replaces it. Stop sets the stop flag of the running work
 // (a transfer under way ends at once), waits for it and drops everything
 // still to come (and waits for a release under way); the owner calls it
-// before it goes.
+// before it goes. Work that throws is logged and its end still runs, with
+// what the work left: a failed sort or scan never ends the program.
 class ViewWorker {
 public:
     struct Task {

@@ -29,8 +29,10 @@
 #include <wx/sizer.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 
 namespace Sonvia::UI::Panels {
 
@@ -40,6 +42,7 @@ using Web::FoundStream;
 namespace {
 
 const wchar_t* const NoStreamsText = L"SONVIA Found No Music Streams on this Page";
+const wchar_t* const LookingText = L"SONVIA is Looking for Music Streams on this Page...";
 
 PlaylistManager* PlaylistService()
 {
@@ -180,11 +183,27 @@ void LeechPanel::StopScan()
     if (Scanner != nullptr)
         Scanner->Stop();
     ScanStatus.reset();
+    Looking = false;
+    Filling = false;
+}
+
+void LeechPanel::EmptyFound()
+{
+    StopScan();
+    if (PlaylistManager* playlists = PlaylistService())
+        playlists->RemoveAllEntries(WebPlaylistId);
 }
 
 bool LeechPanel::IsScanning() const
 {
-    return Scanner != nullptr && Scanner->IsBusy();
+    return Filling || (Scanner != nullptr && Scanner->IsBusy());
+}
+
+void LeechPanel::SetPlayFirstFound(bool on)
+{
+    PlayFirst = on;
+    if (PlaylistManager* playlists = PlaylistService(); playlists != nullptr && on)
+        PlayFirstChoice = playlists->ChooseLater();
 }
 
 void LeechPanel::PlayFirstEntry()
@@ -194,7 +213,7 @@ void LeechPanel::PlayFirstEntry()
         return;
     Services::Playlist* web = playlists->GetPlaylist(WebPlaylistId);
     if (web != nullptr && web->GetItemCount() > 0)
-        playlists->PlayEntry(WebPlaylistId, 0, true);
+        playlists->PlayChosenEntry(PlayFirstChoice, WebPlaylistId, 0, true);
 }
 
 bool LeechPanel::SetStreams(const wxString& pageAddress, const wxArrayString& streams)
@@ -224,10 +243,18 @@ bool LeechPanel::SetStreams(const wxString& pageAddress, const wxArrayString& st
         if (IsPlaylistAddress(given[index]))
             lists.push_back(index);
     }
-    auto found = std::make_shared<std::vector<std::vector<API::MetaMap>>>(given.size());
+    // The entries of each list, at most as many as the page may show, and
+    // how many more the lists held.
+    struct Found {
+        std::vector<std::vector<API::MetaMap>> lists;
+        size_t beyond = 0;
+    };
+    auto found = std::make_shared<Found>();
+    found->lists.resize(given.size());
     PlaylistManager* playlists = PlaylistService();
     if (lists.empty() || playlists == nullptr) {
-        FillFound(given, page, *found);
+        Looking = false;
+        FillFound(given, page, found->lists, 0);
         return true;
     }
 
@@ -237,6 +264,8 @@ bool LeechPanel::SetStreams(const wxString& pageAddress, const wxArrayString& st
     ScanStop = stop;
     if (ScanStatus == nullptr)
         ScanStatus = std::make_unique<Helpers::ScopedStatus>(L"Retrieving music streams...");
+    Looking = true;
+    SetStatusText(LookingText);
     Scanner->Start([this, scan, stop, found, lists, given, page, read = playlists->GetWebListReader()] {
         ViewWorker::Task task;
         if (scan != ScanNumber)
@@ -252,12 +281,17 @@ bool LeechPanel::SetStreams(const wxString& pageAddress, const wxArrayString& st
                     continue;
                 }
                 PlaylistManager::WebListEntries list = read(address, std::wstring(), stop.get());
-                (*found)[index] = WebEntries(address, list);
+                std::vector<API::MetaMap> entries = WebEntries(address, list);
+                if (entries.size() > MaxFoundStreams) {
+                    found->beyond += entries.size() - MaxFoundStreams;
+                    entries.resize(MaxFoundStreams);
+                }
+                found->lists[index] = std::move(entries);
             }
         };
         task.done = [this, scan, found, given, page] {
             if (scan == ScanNumber)
-                FillFound(given, page, *found);
+                FillFound(given, page, found->lists, found->beyond);
         };
         return task;
     });
@@ -265,13 +299,25 @@ bool LeechPanel::SetStreams(const wxString& pageAddress, const wxArrayString& st
 }
 
 void LeechPanel::FillFound(const std::vector<std::wstring>& given, const std::wstring& page,
-                           std::vector<std::vector<API::MetaMap>>& lists)
+                           std::vector<std::vector<API::MetaMap>>& lists, size_t beyond)
 {
     ScanStatus.reset();
+    Looking = false;
     std::vector<API::MetaMap> records;
+    size_t leftOut = beyond;
     for (size_t index = 0; index < given.size(); ++index) {
         const std::wstring& address = given[index];
-        if (IsPlaylistAddress(address)) {
+        const bool list = IsPlaylistAddress(address);
+        const size_t offered = list ? lists[index].size() : 1;
+        const size_t room = MaxFoundStreams - records.size();
+        if (offered > room) {
+            leftOut += offered - room;
+            if (list)
+                lists[index].resize(room);
+            else
+                continue;
+        }
+        if (list) {
             for (API::MetaMap& entry : lists[index]) {
                 entry[API::LOCATION] = FoundStream::RepairLocation(entry[API::LOCATION]);
                 if (entry[API::NAME].empty())
@@ -289,17 +335,52 @@ void LeechPanel::FillFound(const std::vector<std::wstring>& given, const std::ws
         records.push_back(std::move(record));
     }
 
-    const bool found = !records.empty();
-    if (PlaylistManager* playlists = PlaylistService()) {
-        Helpers::ScopedStatus status(L"Retrieving music streams...");
-        playlists->FillPlaylist(WebPlaylistId, records, true);
+    if (leftOut > 0)
+        Trace(L"the page " + Helpers::LogQuoted(page) + L" offers " + std::to_wstring(records.size() + leftOut) +
+              L" music streams; the first " + std::to_wstring(records.size()) + L" are listed, the other " +
+              std::to_wstring(leftOut) + L" are left out.");
+    if (!records.empty()) {
+        FillInTurns(std::make_shared<std::vector<API::MetaMap>>(std::move(records)), 0, leftOut);
+        return;
     }
-    if (found) {
+    if (PlaylistManager* playlists = PlaylistService())
+        playlists->FillPlaylist(WebPlaylistId, records, true);
+    Filling = false;
+    ShowCount(0);
+    Rescan = false;
+}
+
+void LeechPanel::FillInTurns(std::shared_ptr<std::vector<API::MetaMap>> records, size_t from, size_t leftOut)
+{
+    PlaylistManager* playlists = PlaylistService();
+    if (playlists == nullptr)
+        return;
+    const size_t end = std::min(records->size(), from + StreamsPerTurn);
+    std::vector<API::MetaMap> slice(std::make_move_iterator(records->begin() + static_cast<std::ptrdiff_t>(from)),
+                                    std::make_move_iterator(records->begin() + static_cast<std::ptrdiff_t>(end)));
+    {
+        Helpers::ScopedStatus status(L"Retrieving music streams...");
+        playlists->FillPlaylist(WebPlaylistId, slice, from == 0);
+    }
+    if (from == 0) {
         if (PlayFirst)
             PlayFirstEntry();
         PlayFirst = false;
     }
-    UpdateStatus();
+    if (end < records->size()) {
+        // The rest on later turns of the event loop, unless a newer page, an
+        // emptying or a close comes first.
+        Filling = true;
+        UpdateStatus();
+        const unsigned scan = ScanNumber;
+        CallAfter([this, scan, records, end, leftOut] {
+            if (scan == ScanNumber)
+                FillInTurns(records, end, leftOut);
+        });
+        return;
+    }
+    Filling = false;
+    ShowCount(leftOut);
     Rescan = false;
 }
 
@@ -309,8 +390,10 @@ bool LeechPanel::PlayStream(const wxString& address)
     if (playlists == nullptr)
         return true;
     const std::wstring location = Wide(address);
+    // The user's choice, made now; a list keeps to it once in.
+    const unsigned choice = playlists->ChooseLater();
     if (!IsPlaylistAddress(location)) {
-        PlayFound(location);
+        PlayFound(location, choice);
         return true;
     }
     if (!Services::IsWebLocation(location)) {
@@ -319,12 +402,13 @@ bool LeechPanel::PlayStream(const wxString& address)
     }
     // Fetched on the list-import thread; its first entry plays once it is in.
     wxWeakRef<LeechPanel> self(this);
-    playlists->ReadWebList(location, std::wstring(), [self, address = location](PlaylistManager::WebListEntries& list) {
-        if (!self || list.stopped)
+    playlists->ReadWebList(location, std::wstring(), [self, address = location, choice](PlaylistManager::WebListEntries& list) {
+        PlaylistManager* playlists = PlaylistService();
+        if (!self || list.stopped || playlists == nullptr || !playlists->TakeChoice(choice))
             return;
         std::vector<API::MetaMap> entries = WebEntries(address, list);
         if (!entries.empty()) {
-            self->PlayFound(entries.front()[API::LOCATION]);
+            self->PlayFound(entries.front()[API::LOCATION], choice);
             return;
         }
         if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
@@ -334,7 +418,7 @@ bool LeechPanel::PlayStream(const wxString& address)
     return true;
 }
 
-void LeechPanel::PlayFound(std::wstring location)
+void LeechPanel::PlayFound(std::wstring location, unsigned choice)
 {
     PlaylistManager* playlists = PlaylistService();
     if (playlists == nullptr)
@@ -361,7 +445,7 @@ void LeechPanel::PlayFound(std::wstring location)
     }
     UpdateStatus();
     if (index >= 0)
-        playlists->PlayEntry(WebPlaylistId, index, true);
+        playlists->PlayChosenEntry(choice, WebPlaylistId, index, true);
 }
 
 wxString LeechPanel::GetStreamTitle(const wxString& address)
@@ -371,24 +455,32 @@ wxString LeechPanel::GetStreamTitle(const wxString& address)
 
 void LeechPanel::UpdateStatus()
 {
+    ShowCount(0);
+}
+
+void LeechPanel::ShowCount(size_t leftOut)
+{
     size_t count = 0;
     if (PlaylistManager* playlists = PlaylistService()) {
         if (Services::Playlist* web = playlists->GetPlaylist(WebPlaylistId))
             count = static_cast<size_t>(web->GetItemCount());
     }
     if (count == 0)
-        SetStatusText(NoStreamsText);
+        SetStatusText(Looking ? LookingText : NoStreamsText);
     else if (count == 1)
         SetStatusText("SONVIA Found 1 Music Stream - Double-Click Below to Play");
-    else
+    else if (leftOut == 0)
         SetStatusText(wxString::Format("SONVIA Found %lu Music Streams - Double-Click Below to Play",
                                        static_cast<unsigned long>(count)));
+    else
+        SetStatusText(wxString::Format("SONVIA Found %lu Music Streams, %lu More Left Out - Double-Click Below to Play",
+                                       static_cast<unsigned long>(count), static_cast<unsigned long>(leftOut)));
     ToolBar->Layout();
 }
 
 void LeechPanel::ResetStatus()
 {
-    SetStatusText(NoStreamsText);
+    SetStatusText(Looking ? LookingText : NoStreamsText);
 }
 
 wxString LeechPanel::GetStatusText() const

@@ -704,7 +704,7 @@ bool NavigationPanel::HandleMediaLink(const std::wstring& url)
     if (web != nullptr && web->GetItemCount() > 0 &&
         web->GetEntries()[0].GetMeta(Services::PlaylistViewColumn::SONG_REFERRER) !=
             m_foundMusicPane->GetPageAddress().ToStdWstring()) {
-        playlists->RemoveAllEntries(WebPlaylistId);
+        m_foundMusicPane->EmptyFound();
         m_foundMusicPane->SetPageAddress(m_browser->GetCurrentURL());
     }
     ShowMusic(true);

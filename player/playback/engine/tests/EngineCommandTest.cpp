@@ -110,6 +110,9 @@ TEST_F(EngineTest, PlayAudioWithNothingPlayingPlaysTheCurrentEntryAsThePlayBarDo
     ASSERT_TRUE(PumpUntil([&] { return !engine->IsPlaying(); }));
     ASSERT_TRUE(engine->ExecuteCommand(L"PlayAudio", {}));
     EXPECT_EQ((std::vector<bool>{false, false}), host.PlayCurrentEntryCalls());
+    // Each Play and Stop is the user's choice: a list still on its way does
+    // not play over it.
+    EXPECT_EQ(4, host.choices);
     PumpEngineQueue();
     EXPECT_TRUE(host.Messages().empty()) << Helpers::ToUtf8(host.Messages().front());
 }

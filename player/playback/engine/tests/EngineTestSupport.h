@@ -57,6 +57,7 @@ public:
     void ShowMessage(const std::wstring& text) override;
     void RegisterCommandGroup(const std::string& prefix, Services::ICommandGroup& group) override;
     void PlayCurrentEntry(bool withSkin) override;
+    void ChoosePlaying() override { ++choices; }
     bool GetCurrentEntry(std::wstring& location, bool& isProtected) override;
     // The location as it is: the tests' playlists are local files.
     std::wstring FetchRemotePlaylist(const std::wstring& location) override;
@@ -76,6 +77,8 @@ public:
     std::wstring currentLocation;
     bool currentProtected = false;
     bool hasCurrentEntry = false;
+    // ChoosePlaying calls (GUI thread).
+    int choices = 0;
     bool skinReloadFails = false;
     bool skinManagerGone = false;
     std::string registeredPrefix;

@@ -426,8 +426,14 @@ TEST_F(PlaylistLocationsTest, AnEntryThatIsAListFromTheWebPlaysItsFirstStreamOnc
     EXPECT_TRUE(fs::is_empty(home.Path("Temp")));
 }
 
-TEST_F(PlaylistLocationsTest, AListFromTheWebThatComesInAfterALaterOpenDoesNotPlayOverIt)
+// One rule for every way a list from the web is played: one that comes in
+// after the user chose something else (an open, a song, Play, Stop) does
+// not start over it; with nothing chosen after it, it plays.
+TEST_F(PlaylistLocationsTest, AListFromTheWebThatComesInAfterALaterChoiceDoesNotPlayOverIt)
 {
+    const std::string stream = WriteWav("first.wav", 2, 25.0);
+    const std::string bytes = ReadTextFile(stream);
+    server.route("/first.wav", serveBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()), "audio/wav"));
     std::mutex lock;
     bool answer = false;
     server.route("/late.m3u", [&](const HttpRequest&, HttpReply& reply) {
@@ -435,26 +441,86 @@ TEST_F(PlaylistLocationsTest, AListFromTheWebThatComesInAfterALaterOpenDoesNotPl
             std::lock_guard<std::mutex> guard(lock);
             return answer;
         }, std::chrono::seconds(60));
-        reply.sendResponse(200, "#EXTINF:-1,Late\nhttp://radio.example/late\n", "audio/x-mpegurl");
+        reply.sendResponse(200, "#EXTINF:-1,Late\nfirst.wav\n", "audio/x-mpegurl");
     });
-    const std::wstring song = Wav("first.wav", 30.0);
+    AddSong(Url("/late.m3u"), {{API::NAME, L"Late"}});
+    const std::wstring song = Wav("song.wav", 30.0);
+    AddSong(song, {{API::NAME, L"Song"}});
+    const std::wstring opened = Wav("opened.wav", 30.0);
     StartAll();
-    const int active = manager->GetActivePlaylistId();
+    const auto position = [&](const std::wstring& name) {
+        const std::vector<std::wstring> names = Names(-2);
+        return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
 
-    EXPECT_TRUE(manager->OpenLocation(Url("/late.m3u")));
-    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(30)));
-    EXPECT_TRUE(manager->OpenLocation(song));
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        answer = true;
+    enum class Path { Opened, PlayedDirectly, AnEntry };
+    enum class Later { Nothing, AnOpen, ASong, Play, Stop };
+    struct Case {
+        Path path;
+        Later later;
+    };
+    const Case cases[] = {
+        {Path::Opened, Later::Nothing},         {Path::Opened, Later::AnOpen},
+        {Path::Opened, Later::ASong},           {Path::Opened, Later::Play},
+        {Path::Opened, Later::Stop},            {Path::PlayedDirectly, Later::Nothing},
+        {Path::PlayedDirectly, Later::AnOpen},  {Path::PlayedDirectly, Later::ASong},
+        {Path::PlayedDirectly, Later::Play},    {Path::PlayedDirectly, Later::Stop},
+        {Path::AnEntry, Later::Nothing},        {Path::AnEntry, Later::AnOpen},
+        {Path::AnEntry, Later::ASong},          {Path::AnEntry, Later::Stop},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(test.path) << ", later "
+                                        << static_cast<int>(test.later));
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            answer = false;
+        }
+        // Play finds the song current and the engine stopped.
+        manager->PlayEntry(-2, position(L"Song"), false);
+        engine->Stop();
+        const size_t requests = server.requests().size();
+        if (test.path == Path::Opened)
+            EXPECT_TRUE(manager->OpenLocation(Url("/late.m3u")));
+        else if (test.path == Path::PlayedDirectly)
+            manager->PlayFile(Url("/late.m3u"), nullptr, nullptr);
+        else
+            manager->PlayEntry(-2, position(L"Late"), false);
+        ASSERT_TRUE(server.waitForRequests(requests + 1, std::chrono::seconds(30)));
+
+        std::wstring expected = Url("/first.wav");
+        if (test.later == Later::AnOpen) {
+            EXPECT_TRUE(manager->OpenLocation(opened));
+            expected = opened;
+        } else if (test.later == Later::ASong) {
+            manager->PlayEntry(-2, position(L"Song"), false);
+            expected = song;
+        } else if (test.later == Later::Play) {
+            manager->Play();
+            expected = song;
+        } else if (test.later == Later::Stop) {
+            manager->Stop();
+            expected.clear();
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            answer = true;
+        }
+        ASSERT_TRUE(WaitForListImports());
+        if (test.later == Later::Nothing) {
+            EXPECT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == expected; }))
+                << Helpers::ToUtf8(engine->GetSourceName(0));
+        } else {
+            // The list's stream would be on its way now.
+            EXPECT_FALSE(engine->IsAsyncLoad());
+            EXPECT_EQ(!expected.empty(), engine->IsPlaying());
+            if (!expected.empty()) {
+                EXPECT_EQ(expected, engine->GetSourceName(0));
+            }
+        }
+        EXPECT_TRUE(playlistHost.messages.empty());
+        playlistHost.messages.clear();
+        engine->Stop();
     }
-    ASSERT_TRUE(WaitForListImports());
-    // The list is there, the song opened after it plays on.
-    EXPECT_EQ((std::vector<std::string>{"Late|0"}),
-              Stored(std::stoi(Query("SELECT MAX(ID) FROM PLAYLIST").front())));
-    EXPECT_EQ(active, manager->GetActivePlaylistId());
-    EXPECT_EQ(song, engine->GetSourceName(0));
-    EXPECT_TRUE(playlistHost.messages.empty());
 }
 
 TEST_F(PlaylistLocationsTest, AListFromTheWebNamesOnlyWebLocations)

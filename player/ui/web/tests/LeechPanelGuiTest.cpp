@@ -13,13 +13,17 @@
 #include "OnlineSettings.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
+#include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
 #include "model/Playlist.h"
 #include "model/PlaylistViewColumn.h"
+#include "services/PathManager.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
+#include <mutex>
 
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -36,6 +40,28 @@ using sonvia::test::HttpRequest;
 using sonvia::test::LocalHttpServer;
 
 const wxString Page = "http://127.0.0.1:9/page.html";
+const wxString NoStreams = "SONVIA Found No Music Streams on this Page";
+const wxString Looking = "SONVIA is Looking for Music Streams on this Page...";
+// A list linked from a page that names far more than a page offers.
+constexpr int BigListEntries = 1200;
+
+// The songs the library holds, read through a connection of its own.
+int SongCount()
+{
+    sqlite3* db = nullptr;
+    const std::wstring path = CoreImp::Get().GetPathManager()->GetMediaDatabaseFile();
+    int count = -1;
+    if (sqlite3_open_v2(Helpers::ToUtf8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 60000);
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM SONG", -1, &query, nullptr) == SQLITE_OK &&
+            sqlite3_step(query) == SQLITE_ROW)
+            count = sqlite3_column_int(query, 0);
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return count;
+}
 
 wxArrayString List(std::initializer_list<const char*> items)
 {
@@ -84,6 +110,20 @@ protected:
         server->route("/broken.pls", [](const HttpRequest&, HttpReply& reply) {
             reply.sendResponse(200, "<html>not a playlist</html>", "text/html");
         });
+        server->route("/big.m3u", [base](const HttpRequest&, HttpReply& reply) {
+            std::string text;
+            for (int entry = 0; entry < BigListEntries; ++entry)
+                text += base + "big/" + std::to_string(entry) + ".mp3\n";
+            reply.sendResponse(200, text, "audio/x-mpegurl");
+        });
+        // Held until the test lets it answer.
+        server->route("/held.pls", [base](const HttpRequest&, HttpReply& reply) {
+            reply.waitUntil([] {
+                std::lock_guard<std::mutex> guard(heldLock);
+                return heldAnswers;
+            }, std::chrono::seconds(60));
+            reply.sendResponse(200, "[playlist]\nFile1=" + base + "found.mp3\nNumberOfEntries=1\n", "audio/x-scpls");
+        });
     }
     static void TearDownTestSuite()
     {
@@ -126,11 +166,21 @@ protected:
     // The playlist files a page names are in.
     bool Scanned() { return RunUntil([this] { return !panel->IsScanning(); }, 20000); }
 
+    static void Hold(bool held)
+    {
+        std::lock_guard<std::mutex> guard(heldLock);
+        heldAnswers = !held;
+    }
+
     static LocalHttpServer* server;
+    static std::mutex heldLock;
+    static bool heldAnswers;
     LeechPanel* panel = nullptr;
 };
 
 LocalHttpServer* LeechPanelTest::server = nullptr;
+std::mutex LeechPanelTest::heldLock;
+bool LeechPanelTest::heldAnswers = true;
 
 TEST_F(LeechPanelTest, AnUnchangedListIsKeptUntilARescanIsAskedAndAnotherOrderCountsAsNew)
 {
@@ -247,6 +297,10 @@ TEST_F(LeechPanelTest, AListOnASilentServerKeepsNothingWaitingAndANewerPageOrACl
     ASSERT_TRUE(server->waitForRequests(before + 1, std::chrono::seconds(30)));
     EXPECT_TRUE(panel->IsScanning());
     EXPECT_EQ(0, Web().GetItemCount());
+    // Not "no streams" while the page's list may still bring some.
+    EXPECT_EQ(Looking, panel->GetStatusText());
+    panel->ResetStatus();
+    EXPECT_EQ(Looking, panel->GetStatusText());
 
     EXPECT_TRUE(panel->SetStreams("http://127.0.0.1:9/other.html", List({"http://127.0.0.1:9/newer.mp3"})));
     EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:9/newer.mp3"}), Column(SONG_LOCATION));
@@ -261,14 +315,137 @@ TEST_F(LeechPanelTest, AListOnASilentServerKeepsNothingWaitingAndANewerPageOrACl
     Net::OnlineSettings::SetLookup(nullptr);
 }
 
+// A page that links a list of a hundred thousand entries fills neither the
+// library nor the window with them: the page's share is listed, the rest is
+// told as left out, and the next page takes the share's songs away again.
+TEST_F(LeechPanelTest, APageListsAtMostItsShareOfStreamsAndTellsTheRestAsLeftOut)
+{
+    const int songsBefore = SongCount();
+    panel->SetStreams(Page, List({"http://127.0.0.1:9/before.mp3", server->url("/big.m3u").c_str(),
+                                  "http://127.0.0.1:9/after.mp3"}));
+    ASSERT_TRUE(Scanned());
+    const std::vector<std::wstring> locations = Column(SONG_LOCATION);
+    ASSERT_EQ(LeechPanel::MaxFoundStreams, locations.size());
+    EXPECT_EQ(L"http://127.0.0.1:9/before.mp3", locations.front());
+    EXPECT_EQ(Url("/big/0.mp3").ToStdWstring(), locations[1]);
+    EXPECT_EQ(Url("/big/" + std::to_string(LeechPanel::MaxFoundStreams - 2) + ".mp3").ToStdWstring(), locations.back());
+    const size_t leftOut = BigListEntries + 2 - LeechPanel::MaxFoundStreams;
+    EXPECT_EQ(wxString::Format("SONVIA Found %lu Music Streams, %lu More Left Out - Double-Click Below to Play",
+                               static_cast<unsigned long>(LeechPanel::MaxFoundStreams),
+                               static_cast<unsigned long>(leftOut)),
+              panel->GetStatusText());
+    EXPECT_EQ(songsBefore + static_cast<int>(LeechPanel::MaxFoundStreams), SongCount());
+    EXPECT_EQ(panel->GetSongView()->GetList()->GetItemCount(), static_cast<long>(LeechPanel::MaxFoundStreams));
+
+    // The next page's streams replace them, songs and all.
+    EXPECT_TRUE(panel->SetStreams("http://127.0.0.1:9/next.html", List({"http://127.0.0.1:9/next.mp3"})));
+    EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:9/next.mp3"}), Column(SONG_LOCATION));
+    EXPECT_EQ(songsBefore + 1, SongCount());
+    EXPECT_EQ("SONVIA Found 1 Music Stream - Double-Click Below to Play", panel->GetStatusText());
+}
+
+// The window never waits for a whole page: its streams go in a slice per
+// turn of the event loop, and a newer page drops what is still to come.
+TEST_F(LeechPanelTest, APagesStreamsGoInASliceAtATurnAndANewerPageDropsTheRest)
+{
+    const size_t count = LeechPanel::StreamsPerTurn * 2 + 3;
+    wxArrayString streams = List({server->url("/found.mp3").c_str()});
+    for (size_t index = 1; index < count; ++index)
+        streams.Add(wxString::Format("http://127.0.0.1:9/slice/%lu.mp3", static_cast<unsigned long>(index)));
+    panel->SetPlayFirstFound(true);
+    EXPECT_TRUE(panel->SetStreams(Page, streams));
+    EXPECT_EQ(static_cast<int>(LeechPanel::StreamsPerTurn), Web().GetItemCount());
+    EXPECT_TRUE(panel->IsScanning());
+    EXPECT_EQ(0, Playlists().GetCurrentIndex()) << "the first stream plays with the first slice";
+    ASSERT_TRUE(Scanned());
+    EXPECT_EQ(static_cast<int>(count), Web().GetItemCount());
+    EXPECT_EQ(wxString::Format("SONVIA Found %lu Music Streams - Double-Click Below to Play",
+                               static_cast<unsigned long>(count)),
+              panel->GetStatusText());
+
+    panel->RequestRescan();
+    EXPECT_TRUE(panel->SetStreams(Page, streams));
+    EXPECT_TRUE(panel->SetStreams("http://127.0.0.1:9/other.html", List({"http://127.0.0.1:9/other.mp3"})));
+    ProcessEvents();
+    EXPECT_FALSE(panel->IsScanning());
+    EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:9/other.mp3"}), Column(SONG_LOCATION));
+
+    // A media link of another page empties the list: the rest stays out too.
+    EXPECT_TRUE(panel->SetStreams(Page, streams));
+    panel->EmptyFound();
+    ProcessEvents();
+    EXPECT_FALSE(panel->IsScanning());
+    EXPECT_EQ(0, Web().GetItemCount());
+}
+
+// A list clicked on a page, or the first stream of a page to be played once
+// its lists are in, never starts over what the user chose meanwhile.
+TEST_F(LeechPanelTest, AStreamThatComesInAfterTheUsersLaterChoiceDoesNotPlayOverIt)
+{
+    const std::wstring mine = ViewsWorld::Get().WriteWav("mine.wav", 30.0);
+    ViewsWorld::Get().AddSong(mine, {{API::NAME, L"Mine"}});
+    ViewsWorld::Get().ReloadLibrary();
+    Services::Engine& engine = *CoreImp::Get().GetEngine();
+    const auto chooseMine = [&] {
+        std::vector<Services::PlaylistItem>& entries = Playlists().GetPlaylist(-2)->GetEntries();
+        for (size_t index = 0; index < entries.size(); ++index) {
+            if (entries[index].GetMeta(SONG_LOCATION) == mine)
+                Playlists().PlayEntry(-2, static_cast<int>(index), false);
+        }
+    };
+    enum class Later { Nothing, ASong, Stop };
+    enum class Path { Clicked, FirstOfThePage };
+    struct Case {
+        Path path;
+        Later later;
+    };
+    const Case cases[] = {{Path::Clicked, Later::Nothing},         {Path::Clicked, Later::ASong},
+                          {Path::Clicked, Later::Stop},            {Path::FirstOfThePage, Later::Nothing},
+                          {Path::FirstOfThePage, Later::ASong},    {Path::FirstOfThePage, Later::Stop}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(test.path) << ", later "
+                                        << static_cast<int>(test.later));
+        ViewsWorld::Get().Reset();
+        Playlists().ClearPlaylistEntries(-3);
+        panel->SetStreams(Page, wxArrayString());
+        Hold(true);
+        const size_t requests = server->requests().size();
+        if (test.path == Path::Clicked) {
+            EXPECT_TRUE(panel->PlayStream(Url("/held.pls")));
+        } else {
+            panel->SetPlayFirstFound(true);
+            panel->SetStreams(Page, List({server->url("/held.pls").c_str()}));
+        }
+        ASSERT_TRUE(server->waitForRequests(requests + 1, std::chrono::seconds(30)));
+        if (test.later == Later::ASong)
+            chooseMine();
+        else if (test.later == Later::Stop)
+            Playlists().Stop();
+        Hold(false);
+        ASSERT_TRUE(RunUntil([this] { return !panel->IsScanning() && !Playlists().IsImportingPlaylistFiles(); }, 20000));
+        if (test.later == Later::Nothing) {
+            EXPECT_TRUE(RunUntil([&] { return engine.IsPlaying() && engine.GetSourceName(0) == Url("/found.mp3").ToStdWstring(); }, 20000));
+        } else {
+            // The stream would be on its way now.
+            EXPECT_FALSE(engine.IsAsyncLoad());
+            EXPECT_EQ(test.later == Later::ASong, engine.IsPlaying());
+            if (test.later == Later::ASong) {
+                EXPECT_EQ(mine, engine.GetSourceName(0));
+            }
+        }
+    }
+    Hold(false);
+}
+
 TEST_F(LeechPanelTest, OnlyUnreadablePlaylistsEmptyTheListAndKeepPlayFirstForTheNextEntries)
 {
     panel->SetStreams(Page, List({"http://127.0.0.1:9/x.mp3"}));
     panel->SetPlayFirstFound(true);
     EXPECT_TRUE(panel->SetStreams(Page, List({server->url("/broken.pls").c_str(), server->url("/missing.m3u").c_str()})));
+    EXPECT_EQ(Looking, panel->GetStatusText());
     ASSERT_TRUE(Scanned());
     EXPECT_EQ(0, Web().GetItemCount());
-    EXPECT_EQ("SONVIA Found No Music Streams on this Page", panel->GetStatusText());
+    EXPECT_EQ(NoStreams, panel->GetStatusText());
     EXPECT_TRUE(panel->IsPlayFirstFound());
 
     const wxArrayString streams = List({server->url("/found.mp3").c_str()});
