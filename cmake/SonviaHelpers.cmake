@@ -59,9 +59,11 @@ endfunction()
 # tests the whole program and sonvia_program_test_main only starts the X
 # server; each of its tests starts the program at least once, which on a busy
 # machine takes up to a minute, so each is a CTest entry of its own
-# ("name.Suite.Test"). Otherwise sonvia_gui_test_main starts the toolkit and
-# an event loop for in-process window tests, and the binary is one entry.
-# TIMEOUT (300 s unless given) is for one entry.
+# ("name.Suite.Test"), and one that counts as two of CTest's parallel slots:
+# the program, its web views' processes and the X server work at once.
+# Otherwise sonvia_gui_test_main starts the toolkit and an event loop for
+# in-process window tests, and the binary is one entry. TIMEOUT (300 s
+# unless given) is for one entry.
 function(sonvia_add_gui_test)
   cmake_parse_arguments(T "MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -71,7 +73,7 @@ function(sonvia_add_gui_test)
   if(T_MAIN)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_program_test_main GTest::gtest Threads::Threads)
     gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
+      PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT} PROCESSORS 2 ${T_PROPERTIES})
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_gui_test_main GTest::gtest Threads::Threads)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
