@@ -40,7 +40,9 @@ using Sonvia::Testing::WriteSong;
 
 namespace {
 
-constexpr int kStartMilliseconds = 60000;
+// A bound against a hang: two or three programs start at once here, and on a
+// busy machine one start takes over a minute.
+constexpr int kStartMilliseconds = 180000;
 
 bool ShowsOnStandardError(const ProgramProcess& program, const std::string& text)
 {
