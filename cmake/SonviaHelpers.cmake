@@ -52,25 +52,33 @@ function(sonvia_add_engine_module name)
   install(TARGETS ${name} LIBRARY DESTINATION bin/Modules)
 endfunction()
 
-# sonvia_add_gui_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [MAIN])
+# sonvia_add_gui_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [MAIN] [PROPERTIES ...])
 # A test binary that needs a display: it starts its own Xvfb (so parallel runs
-# never share one) and runs as one CTest test labelled "gui". With MAIN the
-# binary tests the whole program and sonvia_program_test_main only starts the
-# X server; otherwise sonvia_gui_test_main starts the toolkit and an event
-# loop for in-process window tests.
+# never share one); its CTest entries are labelled "gui" and get PROPERTIES
+# (test properties: LABELS, RESOURCE_LOCK, ...) besides. With MAIN the binary
+# tests the whole program and sonvia_program_test_main only starts the X
+# server; each of its tests starts the program at least once, which on a busy
+# machine takes up to a minute, so each is a CTest entry of its own
+# ("name.Suite.Test"), and one that counts as two of CTest's parallel slots:
+# the program, its web views' processes and the X server work at once.
+# Otherwise sonvia_gui_test_main starts the toolkit and an event loop for
+# in-process window tests, and the binary is one entry. TIMEOUT (300 s
+# unless given) is for one entry.
 function(sonvia_add_gui_test)
-  cmake_parse_arguments(T "MAIN" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  if(T_MAIN)
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_program_test_main GTest::gtest Threads::Threads)
-  else()
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_gui_test_main GTest::gtest Threads::Threads)
-  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT})
+  if(T_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_program_test_main GTest::gtest Threads::Threads)
+    gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT} PROCESSORS 2 ${T_PROPERTIES})
+  else()
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_gui_test_main GTest::gtest Threads::Threads)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
+  endif()
 endfunction()
 
 # sonvia_targets_named(regex dir out): the targets made in dir and the

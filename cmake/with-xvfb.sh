@@ -8,19 +8,43 @@ set -u
 screen="$1"
 shift
 work="$(mktemp -d)"
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-server=$!
+server=""
+child=""
 stop() {
-  kill "$server" 2>/dev/null
-  wait "$server" 2>/dev/null
+  [ -n "$child" ] && kill "$child" 2>/dev/null
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+  fi
   rm -rf "$work"
 }
 trap 'stop; exit 143' TERM
 trap 'stop; exit 130' INT
-# The number arrives once the server accepts connections; end of file when it died.
+# The number arrives once the server accepts connections, which on a busy
+# machine starting many servers takes tens of seconds; the end of the pipe
+# without it means the server ended (it lost its display number to another
+# one starting at the same moment, or could not start): then another one.
 number=""
-read -r -t 60 number <"$work/display"
+for attempt in 1 2 3 4; do
+  rm -f "$work/display"
+  mkfifo "$work/display"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>"$work/xvfb.log" &
+  server=$!
+  read -r -t 120 number <"$work/display"
+  reported=$?
+  [ -n "$number" ] && break
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  server=""
+  if [ "$reported" -gt 128 ]; then
+    echo "with-xvfb.sh: Xvfb did not report a display within 120 seconds:" >&2
+    tail -n 5 "$work/xvfb.log" >&2
+    stop
+    exit 1
+  fi
+  echo "with-xvfb.sh: Xvfb ended before it reported a display (attempt $attempt):" >&2
+  tail -n 5 "$work/xvfb.log" >&2
+done
 if [ -z "$number" ]; then
   echo "with-xvfb.sh: Xvfb did not start" >&2
   stop
@@ -28,9 +52,8 @@ if [ -z "$number" ]; then
 fi
 DISPLAY=":$number" "$@" &
 child=$!
-trap 'kill "$child" 2>/dev/null; stop; exit 143' TERM
-trap 'kill "$child" 2>/dev/null; stop; exit 130' INT
 wait "$child"
 status=$?
+child=""
 stop
 exit "$status"

@@ -141,12 +141,16 @@ TEST(PlaylistFileProgram, AListBringsInOnlyWhatPlaysNamesTheRestAndLeavesTheWind
     fs::create_directories(folder / "folder");
     static std::string first;
     first = (folder / "00.wav").string();
+    // The first song plays long enough to be seen playing on a busy machine;
+    // the others last a tenth of a second.
     const auto signal = sonvia::input::test::MakeSignal(4410, 2);
     std::string songs;
     for (int n = 0; n < 30; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "%02d.wav", n);
-        ASSERT_EQ("", sonvia::input::test::WriteWav((folder / name).string(), signal, 2, 44100));
+        ASSERT_EQ("", sonvia::input::test::WriteWav((folder / name).string(),
+                                                    n == 0 ? sonvia::input::test::MakeSignal(30 * 44100, 2) : signal, 2,
+                                                    44100));
         songs += std::string(name) + "\n";
     }
     std::ofstream(folder / "notes.txt") << "a text, not a song\n";

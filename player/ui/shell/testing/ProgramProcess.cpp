@@ -108,6 +108,22 @@ void ProgramProcess::Signal(int signal)
         ::kill(mPid, signal);
 }
 
+bool ProgramProcess::WaitForStop(int timeoutMilliseconds)
+{
+    bool stopped = false;
+    Until(timeoutMilliseconds, [&] {
+        int status = 0;
+        if (mPid <= 0 || ::waitpid(mPid, &status, WNOHANG | WUNTRACED) != mPid)
+            return mPid <= 0;
+        if (WIFSTOPPED(status))
+            stopped = true;
+        else
+            Ended(status);
+        return true;
+    });
+    return stopped;
+}
+
 bool ProgramProcess::WaitForExit(int timeoutMilliseconds)
 {
     if (mPid <= 0)
@@ -116,11 +132,16 @@ bool ProgramProcess::WaitForExit(int timeoutMilliseconds)
     const bool ended = Until(timeoutMilliseconds, [&] { return ::waitpid(mPid, &status, WNOHANG) == mPid; });
     if (!ended)
         return false;
+    Ended(status);
+    return true;
+}
+
+void ProgramProcess::Ended(int status)
+{
     mPid = -1;
     mExited = WIFEXITED(status);
     mExitCode = mExited ? WEXITSTATUS(status) : -1;
     mSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return true;
 }
 
 std::string ProgramProcess::StandardOutput() const

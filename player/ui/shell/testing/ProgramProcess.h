@@ -37,6 +37,9 @@ public:
     bool WaitForWindow(const std::string& title, int minimumWidth, int timeoutMilliseconds, Window& window);
 
     void Signal(int signal);
+    // True once the program has stopped (SIGSTOP), every thread of it: a
+    // signal only asks, and a thread busy meanwhile goes on for a moment.
+    bool WaitForStop(int timeoutMilliseconds);
     // True when the program ended within the time; then ExitedNormally,
     // ExitCode and TermSignal say how.
     bool WaitForExit(int timeoutMilliseconds);
@@ -48,6 +51,9 @@ public:
     std::string StandardError() const;
 
 private:
+    // Takes what waitpid said of its end.
+    void Ended(int status);
+
     std::string mProgram;
     std::vector<std::string> mArguments;
     const ProgramHome& mHome;

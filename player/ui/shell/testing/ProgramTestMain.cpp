@@ -24,6 +24,9 @@ XvfbServer& ProgramXvfb()
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // CTest learns the tests from the list at build time: no server for that.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     // Orphans of the programs started here come back to this process, so a
     // test can see whether anything outlived the program.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);

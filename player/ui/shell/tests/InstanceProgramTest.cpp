@@ -40,7 +40,9 @@ using Sonvia::Testing::WriteSong;
 
 namespace {
 
-constexpr int kStartMilliseconds = 60000;
+// A bound against a hang: two or three programs start at once here, and on a
+// busy machine one start takes over a minute.
+constexpr int kStartMilliseconds = 180000;
 
 bool ShowsOnStandardError(const ProgramProcess& program, const std::string& text)
 {
@@ -114,6 +116,7 @@ TEST(SecondStart, ARequestAStoppedPlayerDidNotTakeIsNeverCarriedOutAndASignalEnd
     ProgramProcess player(SONVIA_PROGRAM, {}, home);
     ASSERT_NO_FATAL_FAILURE(StartPlayer(player));
     player.Signal(SIGSTOP);
+    ASSERT_TRUE(player.WaitForStop(kStartMilliseconds));
 
     // Its request waits in the stopped player's queue; the start gives up in time.
     ProgramProcess refused(SONVIA_PROGRAM, {song}, home);
@@ -148,24 +151,19 @@ TEST(SecondStart, ARequestAStoppedPlayerDidNotTakeIsNeverCarriedOutAndASignalEnd
 }
 
 // Silent clients fill what the player serves at once: a start meanwhile is
-// asked to try again, and hands its song over once one of them leaves.
+// asked to try again, and hands its song over once one of them leaves. The
+// player drops a silent client once its exchange time is over, so the crowd
+// comes only when the later start is about to connect: until then the
+// player is stopped with its queue of connections full (the queued ones are
+// the crowd's first), and the later start is stopped while the rest come.
 TEST(SecondStart, InACrowdIsAskedAgainAndHandsItsSongOverOnceThereIsRoom)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     const std::string song = WriteSong(home.Root() / "home" / "Music" / "crowd.wav", 30);
     ProgramProcess player(SONVIA_PROGRAM, {}, home);
     ASSERT_NO_FATAL_FAILURE(StartPlayer(player));
-
     const std::string socket =
         (home.Root() / "runtime" / "SONVIA" / Sonvia::UI::PlayerInstance::SocketName).string();
-    std::vector<RawClient> crowd(Sonvia::UI::InstanceChannel::MostConnections);
-    for (RawClient& client : crowd)
-        ASSERT_TRUE(client.Connect(socket));
-    // Accepted after all of them, and closed at once: the crowd is full.
-    RawClient beyond;
-    ASSERT_TRUE(beyond.Connect(socket));
-    ASSERT_TRUE(beyond.WaitForEnd());
-
     const std::string turnedAway = "Too many later starts at once";
     const auto timesTurnedAway = [&] {
         const std::string log = home.ReadLog();
@@ -174,11 +172,39 @@ TEST(SecondStart, InACrowdIsAskedAgainAndHandsItsSongOverOnceThereIsRoom)
             ++count;
         return count;
     };
+
+    player.Signal(SIGSTOP);
+    ASSERT_TRUE(player.WaitForStop(kStartMilliseconds));
+    std::vector<RawClient> crowd;
+    for (;;) {
+        RawClient queued;
+        if (!queued.Connect(socket, false))
+            break;
+        crowd.push_back(std::move(queued));
+    }
+    ASSERT_LT(crowd.size(), Sonvia::UI::InstanceChannel::MostConnections);
     ProgramProcess later(SONVIA_PROGRAM, {song}, home);
     later.SetOutputPrefix("later-");
     ASSERT_TRUE(later.Start());
-    ASSERT_TRUE(EventuallyTrue([&] { return timesTurnedAway() >= 2; }, std::chrono::milliseconds(kStartMilliseconds)))
+    ASSERT_TRUE(ShowsOnStandardError(later, "Waiting for the running player")) << later.StandardError();
+    later.Signal(SIGSTOP);
+    ASSERT_TRUE(later.WaitForStop(kStartMilliseconds));
+
+    player.Signal(SIGCONT);
+    while (crowd.size() < Sonvia::UI::InstanceChannel::MostConnections) {
+        crowd.emplace_back();
+        ASSERT_TRUE(crowd.back().Connect(socket));
+    }
+    // Accepted after all of them, and closed at once: the crowd is full.
+    RawClient beyond;
+    ASSERT_TRUE(beyond.Connect(socket));
+    ASSERT_TRUE(beyond.WaitForEnd());
+    ASSERT_TRUE(EventuallyTrue([&] { return timesTurnedAway() >= 1; }, std::chrono::milliseconds(kStartMilliseconds)))
         << home.ReadLog();
+
+    later.Signal(SIGCONT);
+    ASSERT_TRUE(EventuallyTrue([&] { return timesTurnedAway() >= 2; }, std::chrono::milliseconds(kStartMilliseconds)))
+        << home.ReadLog() << later.StandardError();
     crowd.front().Close();
     ExpectEndsWith(later, 0);
     EXPECT_TRUE(player.WaitForLogLine("Another start handed over 1 argument(s)", kStartMilliseconds)) << home.ReadLog();

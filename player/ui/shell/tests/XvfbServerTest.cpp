@@ -1,0 +1,141 @@
+// The private X server of the window tests: many started at the same moment
+// each get a display; one that ends before it reports a display is started
+// again, one that takes long to come up is waited for, and one that never
+// comes up is told with what it said.
+#include "X11Screen.h"
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Sonvia::Testing::X11Screen;
+using Sonvia::Testing::XvfbServer;
+
+namespace {
+
+std::string OnPath(const std::string& name)
+{
+    std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+    for (std::string folder; std::getline(path, folder, ':');) {
+        const fs::path candidate = fs::path(folder) / name;
+        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return std::string();
+}
+
+// An "Xvfb" first on PATH that fails its first `failures` starts (saying
+// so), then waits `delaySeconds` and runs the real server; it counts its starts.
+class StandInXvfb {
+public:
+    StandInXvfb(int failures, int delaySeconds) : mOldPath(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "")
+    {
+        char folder[] = "/tmp/sonvia-xvfb-test-XXXXXX";
+        mFolder = ::mkdtemp(folder) != nullptr ? folder : "";
+        const std::string real = OnPath("Xvfb");
+        const fs::path script = mFolder / "Xvfb";
+        std::ofstream(script) << "#!/bin/sh\n"
+                              << "count=$(cat '" << Count().string() << "' 2>/dev/null || echo 0)\n"
+                              << "echo $((count + 1)) > '" << Count().string() << "'\n"
+                              << "if [ \"$count\" -lt " << failures << " ]; then\n"
+                              << "  echo 'stand-in Xvfb: no screen today' >&2\n"
+                              << "  exit 3\n"
+                              << "fi\n"
+                              << "sleep " << delaySeconds << "\n"
+                              << "exec '" << real << "' \"$@\"\n";
+        fs::permissions(script, fs::perms::owner_all);
+        ::setenv("PATH", (mFolder.string() + ":" + mOldPath).c_str(), 1);
+    }
+    ~StandInXvfb()
+    {
+        ::setenv("PATH", mOldPath.c_str(), 1);
+        std::error_code ignored;
+        fs::remove_all(mFolder, ignored);
+    }
+    StandInXvfb(const StandInXvfb&) = delete;
+    StandInXvfb& operator=(const StandInXvfb&) = delete;
+
+    int Starts() const
+    {
+        int count = 0;
+        std::ifstream(Count()) >> count;
+        return count;
+    }
+
+private:
+    fs::path Count() const { return mFolder / "count"; }
+
+    std::string mOldPath;
+    fs::path mFolder;
+};
+
+TEST(XvfbServer, ManyStartedAtOnceEachGetADisplayOfTheirOwn)
+{
+    constexpr size_t kServers = 12;
+    std::vector<std::unique_ptr<XvfbServer>> servers;
+    std::vector<std::string> errors(kServers);
+    std::vector<char> started(kServers, 0);
+    for (size_t i = 0; i < kServers; ++i)
+        servers.push_back(std::make_unique<XvfbServer>());
+    std::vector<std::thread> starting;
+    for (size_t i = 0; i < kServers; ++i)
+        starting.emplace_back([&, i] { started[i] = servers[i]->Start("640x480x24", errors[i]); });
+    for (std::thread& thread : starting)
+        thread.join();
+
+    std::set<std::string> displays;
+    for (size_t i = 0; i < kServers; ++i) {
+        ASSERT_TRUE(started[i]) << errors[i];
+        displays.insert(servers[i]->Display());
+        EXPECT_TRUE(X11Screen(servers[i]->Display()).IsOpen()) << servers[i]->Display();
+    }
+    EXPECT_EQ(kServers, displays.size());
+}
+
+TEST(XvfbServer, OneThatEndsBeforeItReportsADisplayIsStartedAgain)
+{
+    StandInXvfb standIn(2, 0);
+    XvfbServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start("640x480x24", error)) << error;
+    EXPECT_EQ(3, standIn.Starts());
+    EXPECT_TRUE(X11Screen(server.Display()).IsOpen()) << server.Display();
+}
+
+// Many servers starting on a busy machine take longer than the 20 seconds
+// this wait once allowed.
+TEST(XvfbServer, OneSlowToComeUpIsWaitedFor)
+{
+    StandInXvfb standIn(0, 21);
+    XvfbServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start("640x480x24", error)) << error;
+    EXPECT_EQ(1, standIn.Starts());
+    EXPECT_TRUE(X11Screen(server.Display()).IsOpen()) << server.Display();
+}
+
+TEST(XvfbServer, OneThatNeverComesUpIsToldWithWhatItSaid)
+{
+    StandInXvfb standIn(100, 0);
+    XvfbServer server;
+    std::string error;
+    EXPECT_FALSE(server.Start("640x480x24", error));
+    EXPECT_EQ(XvfbServer::Attempts, standIn.Starts());
+    EXPECT_TRUE(server.Display().empty());
+    EXPECT_NE(std::string::npos, error.find("attempt " + std::to_string(XvfbServer::Attempts) + ": Xvfb ended (exit status 3)"))
+        << error;
+    EXPECT_NE(std::string::npos, error.find("no screen today")) << error;
+}
+
+}  // namespace
