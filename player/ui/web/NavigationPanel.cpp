@@ -355,6 +355,11 @@ void NavigationPanel::LoadMediaList()
     });
 }
 
+bool NavigationPanel::IsMediaListComing() const
+{
+    return m_mediaFetcher->IsBusy();
+}
+
 void NavigationPanel::ReadMediaList(const std::wstring& path)
 {
     std::string bytes;

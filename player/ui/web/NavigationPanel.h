@@ -84,6 +84,8 @@ public:
     static std::wstring AddressToLoad(const std::wstring& typed);
     // Reads a media list file (nothing changes when it is not one).
     void ReadMediaList(const std::wstring& path);
+    // True while the media list is still on its way (fetched or read).
+    bool IsMediaListComing() const;
     // Far beyond any media list: a longer answer is something else.
     static constexpr size_t MaxMediaListBytes = 1u << 20;
     void OnViewOnlinePlaylist(const Services::PlaylistEventArgs& args);

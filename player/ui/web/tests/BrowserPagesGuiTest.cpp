@@ -444,6 +444,7 @@ TEST_F(BrowserPages, MediaListsSetScriptsAndHostsAndAppendTheAllowList)
     auto* plugins = CoreImp::Get().GetPluginManager();
     const size_t allowed = plugins->GetAllowedSites().size();
     auto* navigation = Make<NavigationPanel>(std::wstring(L"http://home.test/"));
+    ASSERT_TRUE(RunUntil([navigation] { return !navigation->IsMediaListComing(); }, 60000));
     EXPECT_EQ(L"video();", navigation->GetVideoScript());
     EXPECT_EQ(L"mark();", navigation->GetBookmarkScript());
     EXPECT_EQ((std::vector<std::wstring>{L"photos.test", L"pics"}), navigation->GetMediaHosts());
