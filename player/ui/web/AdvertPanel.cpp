@@ -239,8 +239,8 @@ void AdvertPanel::Execute(int action)
         // A help page without an address has nothing to show; the service's
         // pages are not asked for while it cannot be reached (a load may
         // then wait for a long time before it fails).
-        if (!address.empty() && m_browser != nullptr)
-            m_browser->LoadURL(IsServiceReachable() ? address : GetOfflinePageURL());
+        if (!address.empty())
+            LoadByReachability(address, GetOfflinePageURL());
         return;
     }
     if (action == AboutActionId) {
