@@ -207,7 +207,8 @@ void AdvertPanel::OnCreationChanged()
 {
     Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
     const bool creating = skins != nullptr && skins->IsCreating();
-    if (IsServiceReachable() || !creating)
+    // Not known yet: the page waits for the answer on a local page.
+    if (GetServiceState() != Net::ServiceReachability::State::Unreachable || !creating)
         Navigate(AppSetting(creating ? L"OnlineMediaUrl" : L"AdvertUrl"), true);
 }
 

@@ -44,9 +44,9 @@
 namespace Sonvia::UI::Panels {
 namespace {
 
-std::function<bool()>& ReachabilityCheck()
+std::function<Net::ServiceReachability::State()>& ReachabilityCheck()
 {
-    static std::function<bool()> check;
+    static std::function<Net::ServiceReachability::State()> check;
     return check;
 }
 
@@ -518,7 +518,7 @@ Net::ServiceReachability::State BrowserPanel::GetServiceState()
 {
     using State = Net::ServiceReachability::State;
     if (ReachabilityCheck())
-        return ReachabilityCheck()() ? State::Reachable : State::Unreachable;
+        return ReachabilityCheck()();
     if (CoreImp::Get().GetSyncManager() == nullptr)
         return State::Unreachable;
     // What the service's background check found last (SyncManager::IsOnline
@@ -526,7 +526,7 @@ Net::ServiceReachability::State BrowserPanel::GetServiceState()
     return Net::ServiceReachability::Known();
 }
 
-void BrowserPanel::SetReachabilityCheck(std::function<bool()> check)
+void BrowserPanel::SetReachabilityCheck(std::function<Net::ServiceReachability::State()> check)
 {
     ReachabilityCheck() = std::move(check);
 }

@@ -122,7 +122,7 @@ public:
     static bool IsServiceReachable();
     static Net::ServiceReachability::State GetServiceState();
     // Tests put their own answer in place of the real one (null restores it).
-    static void SetReachabilityCheck(std::function<bool()> check);
+    static void SetReachabilityCheck(std::function<Net::ServiceReachability::State()> check);
     // A thread of the panel's own for its task's documents from the web (the
     // search providers' list); Close stops it and ends what it fetches.
     ViewWorker& GetTaskWorker();
