@@ -476,6 +476,8 @@ TEST_F(BrowserPages, MediaListsSetScriptsAndHostsAndAppendTheAllowList)
     auto* plugins = CoreImp::Get().GetPluginManager();
     const size_t allowed = plugins->GetAllowedSites().size();
     auto* navigation = Make<NavigationPanel>(std::wstring(L"http://home.test/"));
+    // The panel's worker finds the service away first (on a busy machine that takes a while).
+    ASSERT_TRUE(RunUntil([&] { return !navigation->GetVideoScript().empty(); }));
     EXPECT_EQ(L"video();", navigation->GetVideoScript());
     EXPECT_EQ(L"mark();", navigation->GetBookmarkScript());
     EXPECT_EQ((std::vector<std::wstring>{L"photos.test", L"pics"}), navigation->GetMediaHosts());
