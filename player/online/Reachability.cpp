@@ -1,7 +1,9 @@
 #include "Reachability.h"
 
+#include "GuiThreadGuard.h"
 #include "OnlineSettings.h"
 #include "UrlParts.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 
 #include <curl/curl.h>
@@ -61,11 +63,6 @@ void ReapAbandoned()
                     abandoned.end());
 }
 
-int CheckAbort(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
-}
-
 long WaitLimitMs()
 {
     const long connection = OnlineSettings::LeadingNumber(OnlineSettings::Get(OnlineSettings::ConnectionTimeout));
@@ -74,26 +71,41 @@ long WaitLimitMs()
     return Reachability::LongestWaitMs;
 }
 
-// Opens (and closes) a connection to the URL's host and port.
+// Opens (and closes) a connection to the URL's host and port; looks at the
+// abort flag every few milliseconds meanwhile.
 bool Connects(const std::string& url, long timeoutMs, const std::atomic<bool>* abort)
 {
+    CURLM* multi = curl_multi_init();
     CURL* handle = curl_easy_init();
-    if (handle == nullptr)
+    if (multi == nullptr || handle == nullptr) {
+        curl_easy_cleanup(handle);
+        curl_multi_cleanup(multi);
         return false;
+    }
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-    if (abort != nullptr) {
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CheckAbort);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<void*>(static_cast<const void*>(abort)));
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_multi_add_handle(multi, handle);
+    bool connected = false;
+    int running = 1;
+    while (running > 0 && !(abort != nullptr && abort->load())) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        if (running > 0)
+            curl_multi_poll(multi, nullptr, 0, 50, nullptr);
     }
-    const CURLcode result = curl_easy_perform(handle);
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+            connected = message->data.result == CURLE_OK;
+    }
+    curl_multi_remove_handle(multi, handle);
     curl_easy_cleanup(handle);
-    return result == CURLE_OK;
+    curl_multi_cleanup(multi);
+    return connected && !(abort != nullptr && abort->load());
 }
 
 }  // namespace
@@ -137,15 +149,16 @@ bool Reachability::Resolves(const std::string& name, long timeoutMs, const std::
 
 bool Reachability::IsServiceReachable(const std::atomic<bool>* abort)
 {
+    const std::wstring home = OnlineSettings::Get(OnlineSettings::HomeUrl);
+    GuiThreadGuard::Check(L"a reachability check", Helpers::LogQuoted(home));
     const long limit = WaitLimitMs();
     const std::string domain = Helpers::ToUtf8(OnlineSettings::Get(OnlineSettings::ServiceDomain));
     if (!Resolves(domain, limit, abort))
         return false;
-    const std::string home = Helpers::ToUtf8(OnlineSettings::Get(OnlineSettings::HomeUrl));
-    const UrlParts parts = UrlParts::Parse(home);
-    if (!parts.valid)
+    const std::string address = Helpers::ToUtf8(home);
+    if (!UrlParts::Parse(address).valid)
         return false;
-    return Connects(home, limit, abort);
+    return Connects(address, limit, abort);
 }
 
 }  // namespace Sonvia::Net

@@ -9,7 +9,8 @@ namespace Sonvia::Net {
 // resolves, and a TCP connection to the host and port of "HomeUrl" opens
 // (through any proxy libcurl is told to use). Each step waits at most a few
 // seconds (less when "ConnectionTimeout" is shorter) and ends early once the
-// abort flag is set.
+// abort flag is set. It waits on the network: never on the GUI thread
+// (GuiThreadGuard), which reads ServiceReachability instead.
 class Reachability {
 public:
     static constexpr long LongestWaitMs = 3000;

@@ -5,6 +5,7 @@
 #include "LoginCookies.h"
 #include "OnlineSettings.h"
 #include "SafeFileName.h"
+#include "ServiceReachability.h"
 #include "SyncEventArgs.h"
 #include "ILibrary.h"
 #include "LibrarySession.h"
@@ -85,17 +86,31 @@ SyncManager::SyncManager(IOnlineHost& host) : mHost(host), mClient(false)
 SyncManager::~SyncManager()
 {
     StopUploads();
+    ReleaseReachability();
 }
 
 void SyncManager::Initialize()
 {
     mStopping = false;
     mEventUrl = Net::OnlineSettings::Get(Net::OnlineSettings::EventUrl);
+    if (!mHoldsReachability) {
+        Net::ServiceReachability::Start();
+        mHoldsReachability = true;
+    }
 }
 
 void SyncManager::Close()
 {
     StopUploads();
+    ReleaseReachability();
+}
+
+void SyncManager::ReleaseReachability()
+{
+    if (mHoldsReachability) {
+        mHoldsReachability = false;
+        Net::ServiceReachability::Stop();
+    }
 }
 
 void SyncManager::StopUploads()

@@ -23,11 +23,14 @@ class IOnlineHost;
 // text, tells whether the service can be reached and reads the login cookies.
 //
 // Threads: queueing, downloads, cookie readers and IsOnline run on the
-// caller's thread (the GUI thread in practice; the usage-event worker for its
-// own instance's IsOnline and UploadEvents). The upload thread exists while
-// requests are worked off; what it changes in the library (the shared flag)
-// it changes on the GUI thread through the event marshaller. Close aborts a
-// transfer in progress, drops what is still queued and joins the thread.
+// caller's thread (the usage-event worker for its own instance's IsOnline and
+// UploadEvents); downloads never on the GUI thread. From Initialize to Close
+// the service's reachability is kept current on a thread of its own
+// (Net::ServiceReachability): IsOnline on the GUI thread answers from it
+// without waiting. The upload thread exists while requests are worked off;
+// what it changes in the library (the shared flag) it changes on the GUI
+// thread through the event marshaller. Close aborts a transfer in progress,
+// drops what is still queued and joins the thread.
 class SyncManager : public API::IService {
 public:
     // Answer of DownloadSkin when the server has no such package.
@@ -93,6 +96,7 @@ private:
     std::wstring CopyUsersPackage(const std::wstring& source, const std::wstring& name);
     std::wstring ListedPackageOf(const std::wstring& uuid);
     void StopUploads();
+    void ReleaseReachability();
 
     IOnlineHost& mHost;
     Net::WebClient mClient;
@@ -108,6 +112,8 @@ private:
     std::mutex mThreadLock;
     std::thread mUploadThread;
     std::atomic<bool> mStopping{false};
+    // From Initialize to Close the service's reachability is kept current.
+    bool mHoldsReachability = false;
 };
 
 }  // namespace Sonvia::Services

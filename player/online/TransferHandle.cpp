@@ -1,12 +1,11 @@
 #include "TransferHandle.h"
 
+#include "GuiThreadGuard.h"
 #include "OnlineSettings.h"
 #include "errors/WebException.h"
 #include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 namespace Sonvia::Net {
@@ -32,25 +31,6 @@ void InitializeLibcurl()
 int CheckAbort(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
-}
-
-std::atomic<std::thread::id> gGuiThread{std::thread::id()};
-std::atomic<bool> gGuiThreadFatal{false};
-
-// A transfer on the GUI thread holds the window for as long as the server
-// takes: every caller runs its transfers on a thread of its own.
-void CheckThread(const std::wstring& description)
-{
-    const std::thread::id gui = gGuiThread.load();
-    if (gui == std::thread::id() || gui != std::this_thread::get_id())
-        return;
-    const std::wstring message = L"WebClient Error: a transfer was started on the GUI thread: " + description;
-    if (gGuiThreadFatal.load()) {
-        std::fprintf(stderr, "%s\n", Helpers::ToUtf8(message).c_str());
-        std::fflush(stderr);
-        std::abort();
-    }
-    Helpers::CoreLog::LogError(message);
 }
 
 long SecondsSetting(const wchar_t* key)
@@ -113,7 +93,8 @@ void TransferHandle::SetOption(CURLoption option, void* value)
 
 bool TransferHandle::Perform(const std::wstring& description)
 {
-    CheckThread(description);
+    // A transfer on the GUI thread holds the window for as long as the server takes.
+    GuiThreadGuard::Check(L"a transfer", description);
     Helpers::CoreLog::LogDebug(L"BEGIN: " + description);
     mErrorBuffer[0] = '\0';
     const CURLcode result = curl_easy_perform(mHandle);
@@ -133,16 +114,6 @@ bool TransferHandle::Perform(const std::wstring& description)
     if (mQuiet)
         return false;
     throw WebException(message, result);
-}
-
-void TransferHandle::SetGuiThread(std::thread::id id)
-{
-    gGuiThread.store(id);
-}
-
-void TransferHandle::SetGuiThreadTransfersFatal(bool fatal)
-{
-    gGuiThreadFatal.store(fatal);
 }
 
 void TransferHandle::CheckResult(CURLcode result)

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 
 namespace Sonvia::Net {
 
@@ -13,7 +12,8 @@ namespace Sonvia::Net {
 // shares: the time-outs of the settings, the user agent, an error buffer,
 // HTTP statuses of 400 and more as failures, the allowed protocols (http,
 // https and ftp; redirects to http and https only) and, when the client has
-// one, the abort flag, checked while the transfer runs.
+// one, the abort flag, checked while the transfer runs. Perform on the GUI
+// thread is a fault of its caller (GuiThreadGuard).
 class TransferHandle {
 public:
     // Throws WebException "Cannot initialize libcurl" (code 0) when libcurl
@@ -48,13 +48,6 @@ public:
     // Raises WebException ("WebClient Error %s: %i", code 0) for a result
     // other than CURLE_OK, quiet or not.
     static void CheckResult(CURLcode result);
-
-    // No transfer waits on the GUI thread: one that Perform starts there is a
-    // fault of its caller, logged as an error, or, once made fatal (tests),
-    // told on standard error and the process aborted. No GUI thread (the
-    // default id): no check.
-    static void SetGuiThread(std::thread::id id);
-    static void SetGuiThreadTransfersFatal(bool fatal);
 
 private:
     CURL* mHandle = nullptr;

@@ -1,7 +1,8 @@
 #include "WebClient.h"
 
+#include "GuiThreadGuard.h"
 #include "LoginCookies.h"
-#include "Reachability.h"
+#include "ServiceReachability.h"
 #include "TransferHandle.h"
 #include "WebLocation.h"
 #include "errors/WebException.h"
@@ -100,7 +101,11 @@ void WebClient::ApplyTimeouts(TransferHandle& handle) const
 
 bool WebClient::IsOnline()
 {
-    return Reachability::IsServiceReachable(mAbort);
+    // The check waits on the network for seconds: the window reads what the
+    // background check found last instead.
+    if (GuiThreadGuard::IsGuiThread())
+        return ServiceReachability::Known() == ServiceReachability::State::Reachable;
+    return ServiceReachability::CheckNow(mAbort);
 }
 
 bool WebClient::DownloadFile(const std::wstring& url, const std::wstring& path, size_t maxBytes)
@@ -276,12 +281,12 @@ void WebClient::ClearForm()
 
 void WebClient::SetGuiThread(std::thread::id id)
 {
-    TransferHandle::SetGuiThread(id);
+    GuiThreadGuard::SetGuiThread(id);
 }
 
 void WebClient::SetGuiThreadTransfersFatal(bool fatal)
 {
-    TransferHandle::SetGuiThreadTransfersFatal(fatal);
+    GuiThreadGuard::SetFatal(fatal);
 }
 
 std::wstring WebClient::GetFileName(const std::wstring& url)

@@ -29,8 +29,9 @@ class TransferHandle;
 // server's answer is read and dropped (see MaxAnswerBytes). Every post empties both tables.
 //
 // Several threads may download through one client at once; the form tables
-// belong to the one thread that fills and posts them. No transfer runs on the
-// GUI thread (SetGuiThread): the window would wait for the server.
+// belong to the one thread that fills and posts them. No transfer and no
+// reachability check runs on the GUI thread (SetGuiThread): the window would
+// wait for the server.
 class WebClient : public API::IWebClient {
 public:
     using TextFields = std::map<std::wstring, std::wstring>;
@@ -53,7 +54,9 @@ public:
     int GetLastResultCode() override;
     bool Get(const char* url, std::ostream& out) override;
     // Resolves the service's domain and connects to the "HomeUrl" host and
-    // port, within a few seconds at most.
+    // port, within a few seconds at most; on the GUI thread it never waits:
+    // the answer the background check found last (ServiceReachability),
+    // false while there is none yet.
     bool IsOnline() override;
 
     // GET into the file. With maxBytes, a longer answer ends the transfer
@@ -90,9 +93,10 @@ public:
     bool IsQuiet() const { return mQuiet; }
 
     // The thread of the window, named by the shell at start (and by window
-    // tests): a transfer started on it is logged as an error of its caller.
+    // tests): a transfer or reachability check started on it is logged as an
+    // error of its caller (GuiThreadGuard).
     static void SetGuiThread(std::thread::id id);
-    // Tests: such a transfer aborts the process, telling its address.
+    // Tests: such a wait aborts the process, telling its address.
     static void SetGuiThreadTransfersFatal(bool fatal);
 
     // The text after the last '/' (or, without one, after the last '\');

@@ -1,4 +1,5 @@
 #include "OnlineTestSupport.h"
+#include "ServiceReachability.h"
 #include "WebClient.h"
 #include "errors/WebException.h"
 #include "services/ConfigurationManagerImpl.h"
@@ -378,6 +379,23 @@ TEST_F(WebClientTest, ATransferOnTheGuiThreadEndsTheProcessWhereTestsMakeItFatal
             },
             "a transfer was started on the GUI thread");
     }
+}
+
+TEST_F(WebClientTest, AReachabilityCheckOnTheGuiThreadIsCaughtLikeATransfer)
+{
+    const std::wstring told = L"a reachability check was started on the GUI thread: \"" + Url("/");
+    {
+        GuiThreadNamed gui(false);
+        Net::ServiceReachability::CheckNow(nullptr);
+    }
+    EXPECT_NE(std::wstring::npos, LogLines::All().find(told)) << Helpers::ToUtf8(LogLines::All());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            GuiThreadNamed gui(true);
+            Net::ServiceReachability::CheckNow(nullptr);
+        },
+        "a reachability check was started on the GUI thread");
 }
 
 }  // namespace Sonvia::Testing

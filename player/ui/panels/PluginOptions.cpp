@@ -5,6 +5,7 @@
 #include "HyperTextCtrl.h"
 #include "ImageListControl.h"
 #include "ListViewControl.h"
+#include "ReachabilityNotice.h"
 #include "UIResources.h"
 
 #include "PluginManager.h"
@@ -92,6 +93,7 @@ PluginOptions::PluginOptions(wxWindow* parent) : OptionsPanel(parent)
 
 PluginOptions::~PluginOptions()
 {
+    mReachability.reset();
     if (mSubscribed) {
         if (Services::PluginManager* plugins = Plugins())
             plugins->PluginsUpdated.Unsubscribe(&mUpdatedHandler);
@@ -138,6 +140,8 @@ void PluginOptions::CreateControls()
         plugins->PluginsUpdated.Subscribe(&mUpdatedHandler);
         mSubscribed = true;
     }
+    // The upgrade button follows the service's answer, which may come in later.
+    mReachability = std::make_unique<ReachabilityNotice>(this, [this] { UpdateButtons(GetSelectedIndex()); });
 }
 
 wxString PluginOptions::GetTitle() const

@@ -4,11 +4,16 @@
 
 #include "api/IEventHandler.h"
 
+#include <memory>
+
 class wxButton;
 class wxListEvent;
 class wxMouseEvent;
 class wxSizeEvent;
 
+namespace Sonvia::UI {
+class ReachabilityNotice;
+}
 namespace Sonvia::UI::Controls {
 class HyperTextCtrl;
 class ListViewControl;
@@ -83,6 +88,7 @@ private:
     Controls::HyperTextCtrl* mMorePlugins = nullptr;
     OnPluginsUpdatedHandler mUpdatedHandler;
     bool mSubscribed = false;
+    std::unique_ptr<ReachabilityNotice> mReachability;
 
     wxDECLARE_EVENT_TABLE();
 };

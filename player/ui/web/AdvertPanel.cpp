@@ -207,7 +207,8 @@ void AdvertPanel::OnCreationChanged()
 {
     Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
     const bool creating = skins != nullptr && skins->IsCreating();
-    if (IsServiceReachable() || !creating)
+    // Not known yet: the page waits for the answer on a local page.
+    if (GetServiceState() != Net::ServiceReachability::State::Unreachable || !creating)
         Navigate(AppSetting(creating ? L"OnlineMediaUrl" : L"AdvertUrl"), true);
 }
 
@@ -239,8 +240,8 @@ void AdvertPanel::Execute(int action)
         // A help page without an address has nothing to show; the service's
         // pages are not asked for while it cannot be reached (a load may
         // then wait for a long time before it fails).
-        if (!address.empty() && m_browser != nullptr)
-            m_browser->LoadURL(IsServiceReachable() ? address : GetOfflinePageURL());
+        if (!address.empty())
+            LoadByReachability(address, GetOfflinePageURL());
         return;
     }
     if (action == AboutActionId) {

@@ -4,9 +4,11 @@
 
 #include "BrowserControl.h"
 #include "INavigationFilterHost.h"
+#include "LocalPageAddress.h"
 #include "NavigateRule.h"
 #include "NavigationFilter.h"
 #include "PageAddress.h"
+#include "ReachabilityNotice.h"
 #include "SiteIcons.h"
 
 #include "FocusedBrowserPanel.h"
@@ -42,9 +44,9 @@
 namespace Sonvia::UI::Panels {
 namespace {
 
-std::function<bool()>& ReachabilityCheck()
+std::function<Net::ServiceReachability::State()>& ReachabilityCheck()
 {
-    static std::function<bool()> check;
+    static std::function<Net::ServiceReachability::State()> check;
     return check;
 }
 
@@ -166,6 +168,7 @@ BrowserPanel::BrowserPanel(wxWindow* parent, const std::wstring& startUrl)
 
 BrowserPanel::~BrowserPanel()
 {
+    StopWaiting();
     StopIconFetch();
     m_taskWorker->Stop();
     if (GetFocusedBrowserPanel() == this)
@@ -193,6 +196,7 @@ void BrowserPanel::Initialize()
 
 void BrowserPanel::Close()
 {
+    StopWaiting();
     StopIconFetch();
     m_taskWorker->Stop();
     if (m_browser != nullptr)
@@ -208,12 +212,24 @@ wxWindow* BrowserPanel::GetBrowserParent()
 
 void BrowserPanel::CreateBrowser()
 {
+    using State = Net::ServiceReachability::State;
     wxWindow* parent = GetBrowserParent();
-    const std::wstring first = IsServiceReachable() ? LocalPage(ConnectingPage) : GetOfflinePageURL();
+    const State state = GetServiceState();
+    const std::wstring first = state == State::Unreachable ? GetOfflinePageURL() : LocalPage(ConnectingPage);
     m_browser = new Controls::BrowserControl(parent, this, first,
                                              m_allowScrolling ? Controls::BrowserControl::AllowScrolling : 0);
-    if (IsServiceReachable() && !m_url.empty())
-        Navigate(m_url, true);
+    if (state == State::Reachable) {
+        if (!m_url.empty())
+            Navigate(m_url, true);
+        return;
+    }
+    // Once the service answers, the start address, as if it had answered now.
+    Wait({first, GetOfflinePageURL(), [this] {
+              if (m_url.empty())
+                  m_browser->LoadURL(LocalPage(ConnectingPage));
+              else
+                  Navigate(m_url, true);
+          }});
 }
 
 void BrowserPanel::Reload()
@@ -259,7 +275,8 @@ void BrowserPanel::Navigate(const std::wstring& url, bool filterNext)
     m_filterArmed = filterNext;
     if (m_browser == nullptr)
         return;
-    const bool reachable = IsServiceReachable();
+    // Not known yet counts as there: the load waits for the answer.
+    const bool reachable = GetServiceState() != Net::ServiceReachability::State::Unreachable;
     const bool loggedIn = !LoginUserName().empty();
     if (!Web::NavigateRule::ShouldLoad(m_browser->GetCurrentURL(), url, reachable, loggedIn, m_wasLoggedIn))
         return;
@@ -421,11 +438,67 @@ void BrowserPanel::LoadPage(const std::wstring& url)
 {
     if (m_browser == nullptr || url.empty())
         return;
-    if (IsServiceReachable())
-        m_browser->LoadURL(url);
-    else
-        m_browser->LoadURL(LocalPage(NoConnectionPage));
+    LoadByReachability(url, LocalPage(NoConnectionPage));
     OnPageRequested();
+}
+
+void BrowserPanel::LoadByReachability(const std::wstring& url, const std::wstring& offlinePage)
+{
+    using State = Net::ServiceReachability::State;
+    if (m_browser == nullptr)
+        return;
+    const State state = GetServiceState();
+    if (state == State::Reachable) {
+        StopWaiting();
+        m_browser->LoadURL(url);
+        return;
+    }
+    const std::wstring shown = state == State::Unknown ? LocalPage(ConnectingPage) : offlinePage;
+    if (state == State::Unreachable || !Shows(shown))
+        m_browser->LoadURL(shown);
+    Wait({shown, offlinePage, [this, url] { m_browser->LoadURL(url); }});
+}
+
+void BrowserPanel::Wait(WaitingLoad waiting)
+{
+    m_waiting = std::move(waiting);
+    if (m_reachabilityNotice == nullptr)
+        m_reachabilityNotice = std::make_unique<ReachabilityNotice>(this, [this] { OnReachabilityChanged(); });
+}
+
+void BrowserPanel::StopWaiting()
+{
+    m_waiting.reset();
+    m_reachabilityNotice.reset();
+}
+
+void BrowserPanel::OnReachabilityChanged()
+{
+    using State = Net::ServiceReachability::State;
+    if (!m_waiting.has_value() || m_browser == nullptr)
+        return;
+    const State state = GetServiceState();
+    if (state == State::Unknown)
+        return;
+    // The page moved on meanwhile (a link, another load): it stays.
+    if (!Shows(m_waiting->shown)) {
+        StopWaiting();
+        return;
+    }
+    if (state == State::Reachable) {
+        const std::function<void()> load = std::move(m_waiting->load);
+        StopWaiting();
+        load();
+    } else if (m_waiting->shown != m_waiting->offline) {
+        m_waiting->shown = m_waiting->offline;
+        m_browser->LoadURL(m_waiting->offline);
+    }
+}
+
+bool BrowserPanel::Shows(const std::wstring& page)
+{
+    const std::wstring current = m_browser->GetCurrentURL();
+    return Web::LocalPageAddress::Is(current, page) || Web::LocalPageAddress::SameText(current, page);
 }
 
 bool BrowserPanel::IsLocalPage()
@@ -438,13 +511,22 @@ bool BrowserPanel::IsLocalPage()
 
 bool BrowserPanel::IsServiceReachable()
 {
-    if (ReachabilityCheck())
-        return ReachabilityCheck()();
-    Services::SyncManager* sync = CoreImp::Get().GetSyncManager();
-    return sync != nullptr && sync->IsOnline();
+    return GetServiceState() == Net::ServiceReachability::State::Reachable;
 }
 
-void BrowserPanel::SetReachabilityCheck(std::function<bool()> check)
+Net::ServiceReachability::State BrowserPanel::GetServiceState()
+{
+    using State = Net::ServiceReachability::State;
+    if (ReachabilityCheck())
+        return ReachabilityCheck()();
+    if (CoreImp::Get().GetSyncManager() == nullptr)
+        return State::Unreachable;
+    // What the service's background check found last (SyncManager::IsOnline
+    // on this thread), with "not known yet" told apart.
+    return Net::ServiceReachability::Known();
+}
+
+void BrowserPanel::SetReachabilityCheck(std::function<Net::ServiceReachability::State()> check)
 {
     ReachabilityCheck() = std::move(check);
 }

@@ -3,6 +3,7 @@
 #include "BasePanel.h"
 #include "IBrowserSite.h"
 
+#include "ServiceReachability.h"
 #include "api/IProgressCallback.h"
 
 #include <wx/image.h>
@@ -11,9 +12,13 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+namespace Sonvia::UI {
+class ReachabilityNotice;
+}
 namespace Sonvia::UI::Controls {
 class BrowserControl;
 }
@@ -28,7 +33,12 @@ class ViewWorker;
 // failed), answers the web view's notifications, filters its navigations
 // (links that are program actions: Echoverses, command links, pictures and
 // videos for the scene, media files) and finds small icons of web sites.
-// GUI thread only.
+//
+// Whether the service can be reached is read, never waited for: while the
+// answer is not known yet the panel shows "connecting.html" and loads what
+// was asked for once it is in (or its offline page); a panel showing its
+// offline page loads what was asked for once the service is back. Either
+// only while the page shown is still that local page. GUI thread only.
 class BrowserPanel : public BasePanel, public API::IBrowserSite, public API::IProgressCallback {
 public:
     static constexpr const wchar_t* ConnectingPage = L"connecting.html";
@@ -99,7 +109,7 @@ public:
     virtual std::wstring GetOfflinePageURL();
 
     // Loads the address, or "noconnection.html" while the service cannot be
-    // reached; then OnPageRequested.
+    // reached (see above); then OnPageRequested.
     void LoadPage(const std::wstring& url);
     // The page shown is a local file.
     bool IsLocalPage();
@@ -107,10 +117,12 @@ public:
     const std::wstring& GetUrl() const { return m_url; }
     const std::vector<std::wstring>& GetMediaExtensions() const { return m_mediaExtensions; }
 
-    // Whether the online service can be reached now.
+    // Whether the online service can be reached, as last found (false while
+    // that is not known yet); never waits.
     static bool IsServiceReachable();
-    // Tests put their own answer in place of the real check (null restores it).
-    static void SetReachabilityCheck(std::function<bool()> check);
+    static Net::ServiceReachability::State GetServiceState();
+    // Tests put their own answer in place of the real one (null restores it).
+    static void SetReachabilityCheck(std::function<Net::ServiceReachability::State()> check);
     // A thread of the panel's own for its task's documents from the web (the
     // search providers' list); Close stops it and ends what it fetches.
     ViewWorker& GetTaskWorker();
@@ -130,7 +142,28 @@ protected:
     std::vector<std::wstring> m_mediaExtensions;
     bool m_filterArmed = true;
 
+    // Loads the address when the service can be reached, else the offline
+    // page, or "connecting.html" until that is known (see above).
+    void LoadByReachability(const std::wstring& url, const std::wstring& offlinePage);
+
 private:
+    // A load that waits to learn whether the service can be reached.
+    struct WaitingLoad {
+        std::wstring shown;    // the local page shown meanwhile
+        std::wstring offline;  // the page once the service is known to be away
+        std::function<void()> load;
+    };
+    std::optional<WaitingLoad> m_waiting;
+    // While a load waits.
+    std::unique_ptr<ReachabilityNotice> m_reachabilityNotice;
+
+    void Wait(WaitingLoad waiting);
+    void StopWaiting();
+    // GUI thread, after the answer changed.
+    void OnReachabilityChanged();
+    // The web view shows that page (a path, a file address or "about:blank").
+    bool Shows(const std::wstring& page);
+
     // Downloads site icons not in the cache; one at a time.
     std::unique_ptr<ViewWorker> m_iconFetcher;
     // Set to end the download under way (a newer request, a close).

@@ -16,7 +16,6 @@
 #include "PluginManager.h"
 #include "RSSChannel.h"
 #include "RSSSerializer.h"
-#include "SyncManager.h"
 #include "TempDownload.h"
 #include "WebClient.h"
 #include "api/IBrowserTask.h"
@@ -63,12 +62,6 @@ std::wstring AppSetting(const std::wstring& key)
     Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
     return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(key)
                                     : std::wstring();
-}
-
-bool IsOnline()
-{
-    Services::SyncManager* sync = CoreImp::Get().GetSyncManager();
-    return sync != nullptr && sync->IsOnline();
 }
 
 int WebPlaylistCount()
@@ -625,7 +618,9 @@ void NavigationPanel::ShowBookmarks(bool show)
         m_foldersPane->Hide();
         return;
     }
-    if (!IsOnline()) {
+    // Read, never waited for: while the answer is not in, the pane shows and
+    // its page waits for it.
+    if (GetServiceState() == Net::ServiceReachability::State::Unreachable) {
         if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
             status->ShowMessage(std::wstring(L"An internet connection was not found"));
         return;

@@ -252,8 +252,11 @@ TEST_F(FrameTest, FindMorePluginsFollowsTheServiceAndShowsThePluginsPage)
 {
     auto* plugins = dynamic_cast<UI::ActionMenu*>(Menu("Plugins"));
     wxMenuItem* find = ItemNamed(plugins, "Find More Plugins");
-    plugins->UpdateItems();
-    EXPECT_TRUE(find->IsEnabled()) << "the service answers";
+    // The service's answer is checked aside; the menu takes it once it is in.
+    EXPECT_TRUE(RunUntil([&] {
+        plugins->UpdateItems();
+        return find->IsEnabled();
+    })) << "the service answers";
 
     Tasks().SetTaskVisibleById(1, true, 0);
     plugins->RunSelection(find->GetId());

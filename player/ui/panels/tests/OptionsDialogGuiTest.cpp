@@ -622,7 +622,8 @@ TEST_F(OptionsDialog, ThePluginPageListsThePluginsAndActsOnTheSelectedOne)
     const std::wstring oldHome = settings->Get(L"HomeUrl");
     settings->Set(L"HomeUrl", Helpers::FromUtf8(home.url("/home")));
     page->UpdateButtons(index);
-    EXPECT_TRUE(page->GetUpgradeButton()->IsEnabled());
+    // The service's answer is checked aside; the page follows it once it is in.
+    EXPECT_TRUE(RunUntil([&] { return page->GetUpgradeButton()->IsEnabled(); }));
     plugins->SetPluginUpdateInfo(index, upgradeUrl, L"2.0.0.0", L"1.0.0.0");
     page->UpdateButtons(index);
     EXPECT_FALSE(page->GetUpgradeButton()->IsEnabled()) << "not newer";

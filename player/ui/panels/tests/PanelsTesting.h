@@ -29,7 +29,7 @@ namespace Sonvia::Testing {
 // online service counts as reachable for them.
 class FakeWebViews {
 public:
-    FakeWebViews() { UI::Panels::BrowserPanel::SetReachabilityCheck([] { return true; }); }
+    FakeWebViews() { UI::Panels::BrowserPanel::SetReachabilityCheck([] { return Sonvia::Net::ServiceReachability::State::Reachable; }); }
     ~FakeWebViews() { UI::Panels::BrowserPanel::SetReachabilityCheck(nullptr); }
 
     // The fake under a browser panel's web view, null before it has one.

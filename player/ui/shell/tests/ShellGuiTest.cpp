@@ -488,7 +488,7 @@ TEST_F(MainWindowTest, AnEchoverseLinkShowsTheHomeTaskAtThePackagesPage)
 {
     // Web views without WebKit, on a service that answers.
     Sonvia::Testing::FakeWebView::Installed fakes;
-    Sonvia::UI::Panels::BrowserPanel::SetReachabilityCheck([] { return true; });
+    Sonvia::UI::Panels::BrowserPanel::SetReachabilityCheck([] { return Sonvia::Net::ServiceReachability::State::Reachable; });
     auto* form = new MainForm();
     auto* home = dynamic_cast<Sonvia::UI::Panels::HomeTask*>(form->GetParts().GetHomeTask());
     ASSERT_NE(nullptr, home);

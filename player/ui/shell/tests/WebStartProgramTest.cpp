@@ -1,15 +1,19 @@
 // The whole program started against an online service that accepts and
 // never answers what the web task asks for at start (the media list, the
-// search providers' list, a provider's site icon): the window is drawn and
-// takes a click meanwhile, the song given as first argument plays, and
-// SIGTERM ends the program, and the transfers with it, with 0, leaving no
-// download behind.
+// search providers' list, a provider's site icon), or whose home host takes
+// no connection at all (its port drops them): the window is drawn and takes
+// a click meanwhile, the song given as first argument plays, and SIGTERM
+// ends the program, and the transfers with it, with 0, leaving no download
+// behind.
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
 #include "ProgramTestMain.h"
 #include "XvfbServer.h"
 
+#include "BrowserControl.h"
+#include "BrowserPanel.h"
+#include "BrowserTask.h"
 #include "SearchProviders.h"
 #include "SonviaApp.h"
 
@@ -17,6 +21,7 @@
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "helpers/Utf8Text.h"
+#include "services/TaskManager.h"
 #include "support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
@@ -61,11 +67,24 @@ bool Plays(const std::string& song)
 // of it through the proxy the program is given, which is the test's server.
 const char* const IconAddress = "http://www.icons.test/favicon.ico";
 
+// The address the home task's page shows; "" before it has one.
+std::wstring HomePage()
+{
+    Sonvia::Services::TaskManager* tasks = Sonvia::CoreImp::Get().GetTaskManager();
+    auto* task = dynamic_cast<Sonvia::UI::Panels::BrowserTask*>(tasks != nullptr ? tasks->FindTask(0) : nullptr);
+    Sonvia::UI::Panels::BrowserPanel* view = task != nullptr ? task->GetBrowserView() : nullptr;
+    return view != nullptr && view->GetBrowser() != nullptr ? view->GetBrowser()->GetCurrentURL() : std::wstring();
+}
+
+enum class Silence {
+    List,         // the providers' list never answers
+    Icon,         // the list answers, the provider's icon never does
+    HomeConnect,  // the home host's port never takes the connection
+};
+
 struct Case {
     const char* name;
-    // The providers' list answers (and the provider's icon never does);
-    // otherwise the list itself never answers.
-    bool listAnswers;
+    Silence silence;
 };
 
 class WebStartProgram : public ::testing::TestWithParam<Case> {};
@@ -73,6 +92,7 @@ class WebStartProgram : public ::testing::TestWithParam<Case> {};
 TEST_P(WebStartProgram, TheWindowWorksTheFirstArgumentPlaysAndSigtermEndsItWhileTheServiceIsSilent)
 {
     const Case& c = GetParam();
+    const bool listAnswers = c.silence == Silence::Icon;
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     home.WriteNullOutputOptions();
     // The server notes each silent request it holds in a file the program's
@@ -90,7 +110,7 @@ TEST_P(WebStartProgram, TheWindowWorksTheFirstArgumentPlaysAndSigtermEndsItWhile
         reply.sendResponse(200, "<html><body>home</body></html>", "text/html");
     });
     silent("/media.xml", "media");
-    if (c.listAnswers) {
+    if (listAnswers) {
         server.route("/search.xml", [](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
             reply.sendResponse(200,
                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OpenSearchDescriptions>"
@@ -106,7 +126,11 @@ TEST_P(WebStartProgram, TheWindowWorksTheFirstArgumentPlaysAndSigtermEndsItWhile
     } else {
         silent("/search.xml", "list");
     }
-    home.SetAppSetting("HomeUrl", server.url("/sonvia/home"));
+    // Its connections wait in a full queue: nothing refuses them.
+    sonvia::test::UnansweredPort dropping;
+    home.SetAppSetting("HomeUrl", c.silence == Silence::HomeConnect
+                                      ? "http://127.0.0.1:" + std::to_string(dropping.port()) + "/sonvia/home"
+                                      : server.url("/sonvia/home"));
     home.SetAppSetting("MediaXmlUrl", server.url("/media.xml"));
     home.SetAppSetting("SearchXmlUrl", server.url("/search.xml"));
     for (const char* key : {"AdvertUrl", "OnlineFoldersUrl", "OnlineMediaUrl"})
@@ -119,32 +143,42 @@ TEST_P(WebStartProgram, TheWindowWorksTheFirstArgumentPlaysAndSigtermEndsItWhile
     song = (music / "first.wav").string();
     ASSERT_EQ("", sonvia::input::test::WriteWav(song, sonvia::input::test::MakeSignal(30 * 44100, 2), 2, 44100));
     static PressWatch presses;
-    const std::string waitedFor = c.listAnswers ? "icon" : "list";
+    const std::string waitedFor = listAnswers ? "icon" : "list";
 
     ProgramScript script;
-    script.WaitFor("window", &MainWindowUp, 60000)
-        .WaitFor("the transfers are held",
-                 [asked, waitedFor](SonviaApp&) {
-                     return fs::exists(asked / "media") && fs::exists(asked / waitedFor) &&
-                            Sonvia::UI::Panels::SearchProviders::IsFetching();
-                 },
-                 30000)
-        .Then("watch the pointer", [](SonviaApp&) { wxEvtHandler::AddFilter(&presses); })
+    script.WaitFor("window", &MainWindowUp, 60000);
+    if (c.silence != Silence::HomeConnect)
+        script.WaitFor("the transfers are held",
+                       [asked, waitedFor](SonviaApp&) {
+                           return fs::exists(asked / "media") && fs::exists(asked / waitedFor) &&
+                                  Sonvia::UI::Panels::SearchProviders::IsFetching();
+                       },
+                       30000);
+    script.Then("watch the pointer", [](SonviaApp&) { wxEvtHandler::AddFilter(&presses); })
         .Click("mTaskPanel")
         .WaitFor("the click arrived", [](SonviaApp&) { return presses.pressed; })
         .Then("stop watching", [](SonviaApp&) { wxEvtHandler::RemoveFilter(&presses); })
         .WaitFor("the first argument plays", [](SonviaApp&) { return Plays(song); }, 30000)
-        .WaitFor("the providers are as the list says",
-                 [listAnswers = c.listAnswers](SonviaApp&) {
-                     return Sonvia::UI::Panels::SearchProviders::Get().size() == (listAnswers ? 1u : 0u);
-                 })
-        .WaitFor("still held", [](SonviaApp&) { return Sonvia::UI::Panels::SearchProviders::IsFetching(); })
-        .Then("terminate", [](SonviaApp&) { ::raise(SIGTERM); });
+        .WaitFor("the providers are as the list says", [listAnswers](SonviaApp&) {
+            return Sonvia::UI::Panels::SearchProviders::Get().size() == (listAnswers ? 1u : 0u);
+        });
+    if (c.silence == Silence::HomeConnect)
+        script.WaitFor("the home page says the service cannot be reached", [](SonviaApp&) {
+            return HomePage().find(Sonvia::UI::Panels::BrowserPanel::NoConnectionPage) != std::wstring::npos;
+        });
+    else
+        script.WaitFor("still held", [](SonviaApp&) { return Sonvia::UI::Panels::SearchProviders::IsFetching(); });
+    script.Then("terminate", [](SonviaApp&) { ::raise(SIGTERM); });
     // Transfers without a time limit: a run whose close does not end them
     // hangs, and the generous deadline fails it.
     const ProgramOutcome outcome = ChildProgram(home, script, {song}).Run(180000);
-    for (const char* step : {"ok window", "ok the transfers are held", "ok the click arrived",
-                             "ok the first argument plays", "ok the providers are as the list says", "ok still held"})
+    std::vector<std::string> steps = {"ok window", "ok the click arrived", "ok the first argument plays",
+                                      "ok the providers are as the list says"};
+    if (c.silence == Silence::HomeConnect)
+        steps.push_back("ok the home page says the service cannot be reached");
+    else
+        steps.insert(steps.end(), {"ok the transfers are held", "ok still held"});
+    for (const std::string& step : steps)
         EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
     EXPECT_TRUE(outcome.finished) << outcome.Describe();
     EXPECT_TRUE(outcome.exited) << outcome.Describe();
@@ -157,7 +191,8 @@ TEST_P(WebStartProgram, TheWindowWorksTheFirstArgumentPlaysAndSigtermEndsItWhile
 }
 
 INSTANTIATE_TEST_SUITE_P(Silent, WebStartProgram,
-                         ::testing::Values(Case{"TheListHangs", false}, Case{"AnIconHangs", true}),
+                         ::testing::Values(Case{"TheListHangs", Silence::List}, Case{"AnIconHangs", Silence::Icon},
+                                           Case{"TheHomeHostTakesNoConnection", Silence::HomeConnect}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

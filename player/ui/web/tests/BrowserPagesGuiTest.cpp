@@ -399,7 +399,9 @@ TEST_F(BrowserPages, BookmarksOfflineShowTheMessageAndLeavingABookmarkPageReload
     auto* navigation = Make<NavigationPanel>(std::wstring(L"http://home.test/"));
     StatusBoxes boxes;
     wxCommandEvent tool(wxEVT_MENU, NavigationPanel::BookmarksToolId);
+    service.reachable = false;
     navigation->GetEventHandler()->ProcessEvent(tool);
+    service.reachable = true;
     EXPECT_FALSE(navigation->AreBookmarksShown());
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_NE(std::wstring::npos, boxes.shown.back().find(L"An internet connection was not found"));
@@ -412,6 +414,36 @@ TEST_F(BrowserPages, BookmarksOfflineShowTheMessageAndLeavingABookmarkPageReload
     EXPECT_EQ(reloads, folders->reloads) << "still on a bookmark page";
     view->Navigate(Gate::LinkClicked, L"http://home.test/next");
     EXPECT_EQ(reloads + 1, folders->reloads);
+}
+
+// The answer is read, never waited for: one not in yet is not "offline".
+TEST_F(BrowserPages, BookmarksShowWhileTheServiceIsNotKnownYetAndWaitOnTheConnectingPage)
+{
+    service.known = false;
+    auto* navigation = Make<NavigationPanel>(std::wstring(L"http://home.test/"));
+    StatusBoxes boxes;
+    wxCommandEvent tool(wxEVT_MENU, NavigationPanel::BookmarksToolId);
+    navigation->GetEventHandler()->ProcessEvent(tool);
+    EXPECT_TRUE(navigation->AreBookmarksShown());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Narrowed(FileAddress(BrowserPanel::LocalPage(BrowserPanel::ConnectingPage))), View(1)->loads.back());
+    service.reachable = false;
+    service.known = true;
+    navigation->GetEventHandler()->ProcessEvent(tool);
+    navigation->GetEventHandler()->ProcessEvent(tool);
+    EXPECT_FALSE(navigation->AreBookmarksShown()) << "known to be away: the message";
+    EXPECT_EQ(1u, boxes.shown.size());
+}
+
+TEST_F(BrowserPages, MakingAnEchoverseWhileTheServiceIsNotKnownYetWaitsForTheMediaPageOnTheConnectingPage)
+{
+    auto* advert = Make<AdvertPanel>();
+    service.known = false;
+    Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+    skins->BeginCreate(true);
+    EXPECT_EQ(L"http://ads.test/media", advert->GetUrl());
+    EXPECT_EQ(Narrowed(FileAddress(BrowserPanel::LocalPage(BrowserPanel::ConnectingPage))), View()->loads.back());
+    skins->EndCreate(true);
 }
 
 TEST_F(BrowserPages, ExportFavouritesWritesItsOneChannelDocumentIntoTheTempFolderAndSaysWhere)

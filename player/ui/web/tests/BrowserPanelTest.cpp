@@ -12,6 +12,7 @@
 #include "NavigationGate.h"
 
 #include "OnlineSettings.h"
+#include "ServiceReachability.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 #include "support/FakeOnlineService.h"
@@ -52,6 +53,32 @@ std::string FileUrl(const std::wstring& path)
 {
     return Web::AddressRule::FileUrl(Helpers::ToUtf8(path));
 }
+
+// The service's real answer as the panels read it, which the test gives when
+// it likes: until then each check waits (or ends with its abort flag).
+class HeldAnswer {
+public:
+    HeldAnswer()
+    {
+        BrowserPanel::SetReachabilityCheck(nullptr);
+        Net::ServiceReachability::SetCheck([this](const std::atomic<bool>* abort) {
+            while (mAnswer.load() < 0 && !(abort != nullptr && abort->load()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return mAnswer.load() == 1;
+        });
+    }
+    ~HeldAnswer() { Net::ServiceReachability::SetCheck(nullptr); }
+    void Give(bool reachable) { mAnswer = reachable ? 1 : 0; }
+    // A check on another thread, as the panels' workers make them: heard by
+    // every panel that waits.
+    static void CheckElsewhere()
+    {
+        std::thread([] { Net::ServiceReachability::CheckNow(nullptr); }).join();
+    }
+
+private:
+    std::atomic<int> mAnswer{-1};
+};
 
 class BrowserPanelTest : public ::testing::Test {
 protected:
@@ -436,6 +463,86 @@ TEST_F(BrowserPanelTest, APageIconIsFetchedAsideAndASilentServerHoldsNothing)
         EXPECT_TRUE(RunUntil([&] { return hungUp->load() == hung + 1; }));
         ProcessEvents();
         EXPECT_FALSE(called);
+    }
+}
+
+// ---- while the answer is not in ------------------------------------------------------------
+
+TEST_F(BrowserPanelTest, UntilTheServiceAnswersThePanelShowsTheConnectingPageThenWhatTheAnswerSays)
+{
+    const std::string connecting = Page(L"connecting.html");
+    const std::string offline = Page(L"noconnection.html");
+    struct Row {
+        const wchar_t* start;
+        bool reachable;
+        std::vector<std::string> loads;
+    };
+    const Row rows[] = {
+        {L"http://s.test/home", true, {connecting, "http://s.test/home"}},
+        {L"http://s.test/home", false, {connecting, offline}},
+        {L"", false, {connecting, offline}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(Helpers::ToUtf8(row.start) + (row.reachable ? " reachable" : " away"));
+        HeldAnswer answer;
+        Make(row.start);
+        EXPECT_EQ(view->loads, std::vector<std::string>{connecting});
+        answer.Give(row.reachable);
+        EXPECT_TRUE(RunUntil([&] { return view->loads == row.loads; })) << ::testing::PrintToString(view->loads);
+        panel->Close();
+        panel->Destroy();
+        panel = nullptr;
+        ProcessEvents();
+    }
+}
+
+TEST_F(BrowserPanelTest, APageAskedForWhileTheAnswerIsOutLoadsOnceItIsIn)
+{
+    {
+        HeldAnswer answer;
+        answer.Give(true);
+        Make(L"http://s.test/home");
+        ASSERT_TRUE(RunUntil([&] { return view->loads.back() == "http://s.test/home"; }));
+    }
+    // Another check under way: the answer is not known.
+    HeldAnswer answer;
+    panel->Navigate(L"http://s.test/next", true);
+    EXPECT_EQ(view->loads.back(), Page(L"connecting.html"));
+    answer.Give(true);
+    EXPECT_TRUE(RunUntil([&] { return view->loads.back() == "http://s.test/next"; }))
+        << ::testing::PrintToString(view->loads) << Helpers::ToUtf8(view->currentUrl);
+    EXPECT_EQ(panel->GetUrl(), L"http://s.test/next");
+}
+
+TEST_F(BrowserPanelTest, TheOfflinePageGivesWayOnceTheServiceIsBackUnlessThePageMovedOn)
+{
+    for (const bool movedOn : {false, true}) {
+        SCOPED_TRACE(movedOn ? "moved on" : "still offline");
+        HeldAnswer answer;
+        answer.Give(false);
+        Make(L"http://s.test/home");
+        ASSERT_TRUE(RunUntil([&] { return view->loads.back() == Page(L"noconnection.html"); }));
+        if (movedOn) {
+            ASSERT_TRUE(view->Navigate(Gate::LinkClicked, L"http://s.test/elsewhere"));
+        }
+        const size_t before = view->loads.size();
+        answer.Give(true);
+        // Heard by the panel first: this runs after the panel's reaction.
+        bool reacted = false;
+        const int listener = Net::ServiceReachability::AddListener(
+            [this, &reacted](Net::ServiceReachability::State) { panel->CallAfter([&reacted] { reacted = true; }); });
+        HeldAnswer::CheckElsewhere();
+        EXPECT_TRUE(RunUntil([&] { return reacted; }));
+        Net::ServiceReachability::RemoveListener(listener);
+        if (movedOn) {
+            EXPECT_EQ(view->loads.size(), before) << "the page the user went to stays";
+        } else {
+            EXPECT_EQ(view->loads.back(), "http://s.test/home");
+        }
+        panel->Close();
+        panel->Destroy();
+        panel = nullptr;
+        ProcessEvents();
     }
 }
 

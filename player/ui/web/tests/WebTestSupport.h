@@ -85,9 +85,17 @@ public:
 // The reachability of the online service, as the test says.
 class Reachability {
 public:
-    Reachability() { UI::Panels::BrowserPanel::SetReachabilityCheck([this] { return reachable; }); }
+    using State = Net::ServiceReachability::State;
+    Reachability()
+    {
+        UI::Panels::BrowserPanel::SetReachabilityCheck([this] {
+            return !known ? State::Unknown : reachable ? State::Reachable : State::Unreachable;
+        });
+    }
     ~Reachability() { UI::Panels::BrowserPanel::SetReachabilityCheck(nullptr); }
     bool reachable = true;
+    // False: no answer yet (the check is under way).
+    bool known = true;
 };
 
 }  // namespace Sonvia::Testing

@@ -1,0 +1,255 @@
+// Whether the online service can be reached, as the GUI thread reads it: the
+// answer a thread of its own keeps, never a wait on the network there.
+#include "OnlineTestSupport.h"
+#include "ServiceReachability.h"
+#include "SyncManager.h"
+#include "WebClient.h"
+#include "support/LocalHttpServer.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace Sonvia::Testing {
+namespace {
+
+using Net::ServiceReachability;
+using Net::WebClient;
+using State = ServiceReachability::State;
+
+constexpr auto Patience = std::chrono::seconds(20);
+
+// A check the test answers: each waits until the test lets it answer, or
+// until it is aborted (then false).
+class HeldCheck {
+public:
+    HeldCheck()
+    {
+        ServiceReachability::SetCheck([this](const std::atomic<bool>* abort) { return Run(abort); });
+    }
+    ~HeldCheck() { ServiceReachability::SetCheck(nullptr); }
+
+    // This and later checks answer at once.
+    void Answer(bool reachable)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mAnswer = reachable;
+        mChanged.notify_all();
+    }
+    // Later checks wait again.
+    void Hold()
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mAnswer.reset();
+    }
+    bool WaitForBegun(int count)
+    {
+        std::unique_lock<std::mutex> guard(mLock);
+        return mChanged.wait_for(guard, Patience, [&] { return mBegun >= count; });
+    }
+    int Begun()
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mBegun;
+    }
+    int aborted = 0;
+
+private:
+    bool Run(const std::atomic<bool>* abort)
+    {
+        std::unique_lock<std::mutex> guard(mLock);
+        ++mBegun;
+        mChanged.notify_all();
+        // The abort flag is not told: it is looked at now and then.
+        while (!mAnswer.has_value()) {
+            if (abort != nullptr && abort->load()) {
+                ++aborted;
+                return false;
+            }
+            mChanged.wait_for(guard, std::chrono::milliseconds(5));
+        }
+        return *mAnswer;
+    }
+
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    std::optional<bool> mAnswer;
+    int mBegun = 0;
+};
+
+// The answers the listeners hear.
+class Heard {
+public:
+    Heard()
+    {
+        mId = ServiceReachability::AddListener([this](State state) {
+            std::lock_guard<std::mutex> guard(mLock);
+            mStates.push_back(state);
+            mChanged.notify_all();
+        });
+    }
+    ~Heard() { ServiceReachability::RemoveListener(mId); }
+    // Until the last answer heard is that one.
+    bool WaitFor(State state)
+    {
+        std::unique_lock<std::mutex> guard(mLock);
+        return mChanged.wait_for(guard, Patience, [&] { return !mStates.empty() && mStates.back() == state; });
+    }
+    std::vector<State> All()
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mStates;
+    }
+
+private:
+    int mId = 0;
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    std::vector<State> mStates;
+};
+
+// This thread is the GUI thread for the test: a wait on the network here is
+// logged.
+class ServiceReachabilityTest : public OnlineFixture {
+protected:
+    ServiceReachabilityTest() { WebClient::SetGuiThread(std::this_thread::get_id()); }
+    ~ServiceReachabilityTest() override
+    {
+        while (mHolds-- > 0)
+            ServiceReachability::Stop();
+        ServiceReachability::SetPeriods(std::chrono::nanoseconds(0), std::chrono::nanoseconds(0));
+        WebClient::SetGuiThread(std::thread::id());
+    }
+    void Start()
+    {
+        ServiceReachability::Start();
+        ++mHolds;
+    }
+    void Stop()
+    {
+        ServiceReachability::Stop();
+        --mHolds;
+    }
+    static bool NoGuiThreadWait() { return LogLines::All().find(L"GUI thread") == std::wstring::npos; }
+
+private:
+    int mHolds = 0;
+};
+
+TEST_F(ServiceReachabilityTest, TheGuiThreadReadsTheLastAnswerWithoutWaitingAndHearsWhenItChanges)
+{
+    for (const bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable ? "reachable" : "away");
+        HeldCheck check;
+        Heard heard;
+        Start();
+        ASSERT_TRUE(check.WaitForBegun(1));
+        // The check under way holds nothing here.
+        EXPECT_EQ(State::Unknown, ServiceReachability::Known());
+        EXPECT_FALSE(WebClient(true).IsOnline());
+        check.Answer(reachable);
+        const State answer = reachable ? State::Reachable : State::Unreachable;
+        ASSERT_TRUE(heard.WaitFor(answer));
+        EXPECT_EQ(answer, ServiceReachability::Known());
+        EXPECT_EQ(reachable, WebClient(true).IsOnline());
+        EXPECT_EQ(1, check.Begun()) << "a fresh answer is read, not checked again";
+        Stop();
+        EXPECT_EQ(State::Unknown, ServiceReachability::Known()) << "stopped: the answer is forgotten";
+    }
+    EXPECT_TRUE(NoGuiThreadWait()) << Narrow(LogLines::All());
+}
+
+TEST_F(ServiceReachabilityTest, TheCheckAsksTheHomeHostForAConnectionAwayFromTheGuiThread)
+{
+    sonvia::test::UnansweredPort dropping;
+    settings.Set(L"ConnectionTimeout", L"1");
+    const std::string home = Narrow(settings.Get(L"HomeUrl"));
+    struct Row {
+        const char* name;
+        std::string homeUrl;
+        State answer;
+    };
+    const std::vector<Row> rows = {
+        {"answers", home, State::Reachable},
+        {"refuses", "http://127.0.0.1:" + std::to_string(sonvia::test::closedPort()) + "/sonvia/home",
+         State::Unreachable},
+        {"drops the connection", "http://127.0.0.1:" + std::to_string(dropping.port()) + "/sonvia/home",
+         State::Unreachable},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings.Set(L"HomeUrl", Wide(row.homeUrl));
+        Heard heard;
+        Start();
+        ASSERT_TRUE(heard.WaitFor(row.answer));
+        EXPECT_EQ(row.answer, ServiceReachability::Known());
+        Stop();
+    }
+    EXPECT_TRUE(NoGuiThreadWait()) << Narrow(LogLines::All());
+}
+
+TEST_F(ServiceReachabilityTest, TheLastStopEndsACheckUnderWayAtOnceAndAnOldAnswerIsCheckedAgain)
+{
+    ServiceReachability::SetPeriods(std::chrono::nanoseconds(1), std::chrono::nanoseconds(0));
+    HeldCheck check;
+    Heard heard;
+    // The program's two holders (the service and the usage-event reporter).
+    Start();
+    Start();
+    ASSERT_TRUE(check.WaitForBegun(1));
+    Stop();
+    check.Answer(true);
+    ASSERT_TRUE(heard.WaitFor(State::Reachable)) << "one holder left: the thread goes on";
+
+    check.Hold();
+    // Older than the (shortened) freshness: the answer is read, a check asked for.
+    EXPECT_EQ(State::Reachable, ServiceReachability::Known());
+    ASSERT_TRUE(check.WaitForBegun(2));
+    // The held check sees only its abort flag: a Stop that did not set it
+    // would wait for ever.
+    Stop();
+    EXPECT_EQ(1, check.aborted);
+    EXPECT_EQ(State::Unknown, ServiceReachability::Known());
+    EXPECT_EQ(std::vector<State>{State::Reachable}, heard.All()) << "an aborted check tells nothing";
+}
+
+TEST_F(ServiceReachabilityTest, WhileTheServiceIsAwayItIsCheckedAgainUntilItIsBack)
+{
+    ServiceReachability::SetPeriods(std::chrono::nanoseconds(0), std::chrono::milliseconds(20));
+    HeldCheck check;
+    Heard heard;
+    check.Answer(false);
+    Start();
+    ASSERT_TRUE(heard.WaitFor(State::Unreachable));
+    const int before = check.Begun();
+    check.Answer(true);
+    // Nobody asks: the thread checks again by itself.
+    ASSERT_TRUE(heard.WaitFor(State::Reachable));
+    EXPECT_GT(check.Begun(), before);
+}
+
+TEST_F(ServiceReachabilityTest, ACheckOnAnotherThreadIsKeptUntilTheSettingsNameAnotherService)
+{
+    HeldCheck check;
+    check.Answer(true);
+    Services::SyncManager sync(host);
+    // The usage-event reporter's way: its own service instance on its thread.
+    bool online = false;
+    std::thread([&] { online = sync.IsOnline(); }).join();
+    EXPECT_TRUE(online);
+    EXPECT_EQ(State::Reachable, ServiceReachability::Known());
+    EXPECT_TRUE(sync.IsOnline()) << "read here, not checked";
+    EXPECT_EQ(1, check.Begun());
+
+    settings.Set(L"HomeUrl", L"http://127.0.0.1:1/elsewhere");
+    EXPECT_EQ(State::Unknown, ServiceReachability::Known());
+    EXPECT_FALSE(sync.IsOnline());
+    EXPECT_TRUE(NoGuiThreadWait()) << Narrow(LogLines::All());
+}
+
+}  // namespace
+}  // namespace Sonvia::Testing
