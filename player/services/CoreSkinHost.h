@@ -12,10 +12,13 @@ public:
     static CoreSkinHost& Get();
 
     // Only ever a download: a local source is refused.
-    std::wstring DownloadSkin(const std::wstring& location, const std::wstring& referrer) override;
+    std::wstring FetchSkin(const std::wstring& location, const std::wstring& referrer,
+                           Helpers::FetchDone done) override;
     std::wstring GetLoginUserName() override;
     void PlayWebLocation(const std::wstring& stream, const std::wstring& skinLocation,
                          const std::wstring& name) override;
+    void PlayCurrentEntryWhenIdle() override;
+    unsigned GetPlayRequestCount() override;
 };
 
 }  // namespace Sonvia

@@ -31,9 +31,15 @@ namespace {
 // Downloads nothing, plays nothing.
 class NoHost : public Services::SkinManagerHost {
 public:
-    std::wstring DownloadSkin(const std::wstring&, const std::wstring&) override { return std::wstring(); }
+    std::wstring FetchSkin(const std::wstring&, const std::wstring&, Helpers::FetchDone done) override
+    {
+        done(Helpers::FetchedFile());
+        return std::wstring();
+    }
     std::wstring GetLoginUserName() override { return std::wstring(); }
     void PlayWebLocation(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+    void PlayCurrentEntryWhenIdle() override {}
+    unsigned GetPlayRequestCount() override { return 0; }
 };
 
 // Takes motion blocks and keeps their sizes only.

@@ -93,12 +93,15 @@ public:
     bool ExecuteCommand(const std::wstring& command, const std::vector<std::wstring>& arguments) override;
     // Commands of web pages and "sns://" links (every key read is added to the
     // map, empty when the caller gave none):
-    //   "package" {baseUrl, referrer}: downloads the playlist package at the
+    //   "package" {baseUrl, referrer}: brings the playlist package at the
     //     http, https or ftp address into the Echoverses folder (a copy already
-    //     there is used), installs it, shows the library task and plays the new
-    //     playlist; "returnValue" is the package's path. A failed download shows
-    //     "Failed to Load Package: <baseUrl>" and sets no "returnValue".
-    //     ImportPackage's errors pass to the caller.
+    //     there is used; else it is fetched away from the GUI thread), installs
+    //     it once it is in, and shows the library task and plays the new
+    //     playlist unless a song or a stop was asked for meanwhile.
+    //     "returnValue" is the package's path when it was installed at once.
+    //     What fails (the fetch, with its address and why, or the install) is
+    //     told to the user; a refused address shows "Failed to Load Package:
+    //     <baseUrl>".
     //   "plview" {baseUrl, id, type}: focuses the web playlist, shows the home
     //     task and asks for the http or https page through ViewOnlinePlaylist.
     //   "pladd" {baseUrl, id, type}: imports the playlist file at the address
@@ -335,6 +338,9 @@ public:
     bool OpenLocation(const std::wstring& location);
     // A playlist file is being brought in, or an open waits for one.
     bool IsImportingPlaylistFiles() const;
+    // Songs asked for so far, and stops: what comes in later for an earlier
+    // request takes the player only while this has not changed.
+    unsigned GetPlayRequestCount() const { return mPlays; }
     // Writes the playlist as XSPF into the temporary folder and queues it for
     // upload; false for an unknown playlist.
     bool SharePlaylist(int playlistId, const PlaylistHeader& header);
@@ -485,6 +491,9 @@ private:
     void UnpackEntries(IO::ZipContainer& container, const std::wstring& path, const std::wstring& songFolder);
     // The "qm" commands.
     void InstallWebPackage(std::map<std::wstring, std::wstring>& parameters);
+    // A package from the web, in the Echoverses folder: a new playlist, shown
+    // and played when `takesPlayer`; what fails is told (false).
+    bool InstallFetchedPackage(const std::wstring& path, bool takesPlayer);
     void ShowOnlinePlaylist(std::map<std::wstring, std::wstring>& parameters, bool import);
 
     std::map<int, std::unique_ptr<Playlist>> mPlaylists;

@@ -62,6 +62,14 @@ std::wstring AppSetting(const std::wstring& key)
                                     : std::wstring();
 }
 
+// The current Echoverse's "backgroundReferrer".
+void SetCurrentBackgroundReferrer(const std::wstring& referrer)
+{
+    Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+    if (IO::SkinManifest* manifest = skins != nullptr ? skins->GetCurrentManifest() : nullptr)
+        manifest->properties[IO::ManifestNames::BackgroundReferrer] = referrer;
+}
+
 bool IsEmptyFile(const std::wstring& path)
 {
     wxFileName name(path);
@@ -175,12 +183,30 @@ public:
         return sync->DownloadVisualFile(source, chosenByUser ? Services::SyncManager::LocalSource::Allowed
                                                              : Services::SyncManager::LocalSource::Refused);
     }
-    void SetBackgroundReferrer(const std::wstring& referrer) override
+    void FetchVisualFile(const std::wstring& url) override
     {
+        Services::SyncManager* sync = CoreImp::Get().GetSyncManager();
         Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
-        if (IO::SkinManifest* manifest = skins != nullptr ? skins->GetCurrentManifest() : nullptr)
-            manifest->properties[IO::ManifestNames::BackgroundReferrer] = referrer;
+        if (sync == nullptr || skins == nullptr)
+            return;
+        // For the Echoverse shown now: another one asked for meanwhile does not get it.
+        const unsigned choice = skins->GetChoiceCount();
+        sync->FetchVisualFile(
+            url,
+            [choice] {
+                Services::SkinManager* now = CoreImp::Get().GetSkinManager();
+                return now != nullptr && now->GetChoiceCount() == choice;
+            },
+            [url](const Helpers::FetchedFile& fetched) {
+                if (!fetched.path.empty()) {
+                    SetCurrentBackgroundReferrer(url);
+                } else if (!fetched.failure.empty()) {
+                    if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
+                        status->ShowMessage(fetched.failure);
+                }
+            });
     }
+    void SetBackgroundReferrer(const std::wstring& referrer) override { SetCurrentBackgroundReferrer(referrer); }
     void SetItemVideo(const std::wstring& url, const std::wstring& referrer, int notVideoSite) override
     {
         if (API::IMovieVisualizer* scene = CoreImp::Get().GetActiveVisualizer())
