@@ -436,7 +436,8 @@ std::wstring SyncManager::FetchSkin(const std::wstring& source, const std::wstri
         return target;
     }
 
-    auto fetch = std::make_shared<Helpers::WebFileFetch>(PackageKind(name), Net::WebClient::FileTransfer(), mHost.GetTempFolder());
+    auto fetch = std::make_shared<Helpers::WebFileFetch>(PackageKind(name), Net::WebClient::FileTransfer(),
+                                                         mHost.GetTempFolder());
     const std::atomic<bool>* stop = mFetches->GetStopFlag();
     const std::wstring extension = CopyExtension(name);
     mFetches->Post([fetch, source, extension, stop] { fetch->Run(source, extension, stop); },
@@ -580,7 +581,8 @@ void SyncManager::FetchVisualFile(const std::wstring& source, std::function<bool
         done(Helpers::FetchedFile());
         return;
     }
-    auto fetch = std::make_shared<Helpers::WebFileFetch>(VisualFile, Net::WebClient::FileTransfer(), mHost.GetTempFolder());
+    auto fetch =
+        std::make_shared<Helpers::WebFileFetch>(VisualFile, Net::WebClient::FileTransfer(), mHost.GetTempFolder());
     const std::atomic<bool>* stop = mFetches->GetStopFlag();
     const std::wstring extension = CopyExtension(name);
     mFetches->Post([fetch, source, extension, stop] { fetch->Run(source, extension, stop); },
@@ -607,26 +609,6 @@ void SyncManager::FetchVisualFile(const std::wstring& source, std::function<bool
 bool SyncManager::IsFetching() const
 {
     return mFetches->IsBusy();
-}
-
-bool SyncManager::DownloadFile(const std::wstring& url, const std::wstring& path)
-{
-    try {
-        return mClient.DownloadFile(url, path);
-    } catch (const WebException&) {
-        mHost.LogEngineError(L"An error occurred while downloading url: " + url);
-        return false;
-    }
-}
-
-std::wstring SyncManager::DownloadString(const std::wstring& url)
-{
-    try {
-        return mClient.DownloadToString(Helpers::ToUtf8(url).c_str());
-    } catch (const WebException&) {
-        mHost.LogEngineError(L"An error occurred while downloading url: " + url);
-        return std::wstring();
-    }
 }
 
 bool SyncManager::IsOnline()

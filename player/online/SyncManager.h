@@ -24,14 +24,14 @@ class ListImportQueue;
 // Moves files between the program and the online service: uploads Echoverse
 // packages and playlist files from a queue on its own upload thread, posts
 // the usage-event document, downloads Echoverse packages into the skins
-// folder, visual files into the visual folder and any URL into a file or a
-// text, tells whether the service can be reached and reads the login cookies.
+// folder and visual files into the visual folder, tells whether the service
+// can be reached and reads the login cookies.
 //
 // Threads: queueing, the Fetch operations, cookie readers and IsOnline run on
 // the caller's thread (the GUI thread in practice; the usage-event worker for
 // its own instance's IsOnline and UploadEvents); the Download operations
 // transfer on the caller's thread, so the GUI thread gives them only files of
-// this machine. The upload thread exists while requests are worked off; what
+// this machine (the web client's GUI-thread guard tells of any other). The upload thread exists while requests are worked off; what
 // it changes in the library (the shared flag) it changes on the GUI thread
 // through the event marshaller. The Fetch operations transfer one after the
 // other on a thread of their own, into a temporary file of their own, and
@@ -104,8 +104,6 @@ public:
     // A fetch was asked for whose end has not come yet. GUI thread.
     bool IsFetching() const;
 
-    bool DownloadFile(const std::wstring& url, const std::wstring& path);
-    std::wstring DownloadString(const std::wstring& url);
     bool IsOnline();
 
     std::wstring GetLoginUserName();

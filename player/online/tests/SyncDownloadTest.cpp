@@ -2,6 +2,7 @@
 #include "SyncTestSupport.h"
 
 #include <map>
+#include <thread>
 
 namespace Sonvia::Testing {
 namespace {
@@ -9,6 +10,8 @@ namespace {
 using sonvia::test::FakeOnlineService;
 using Services::SyncManager;
 
+// The synchronous downloads transfer on the caller's thread: this test's
+// thread is no GUI thread here (see SyncFetchTest).
 class SyncDownloadTest : public SyncFixture {
 protected:
     SyncDownloadTest() : sync(host)
@@ -108,7 +111,6 @@ TEST_F(SyncDownloadTest, WithTheServiceUnreachableEverythingGivesUpAtTheConnecti
     EXPECT_FALSE(sync.IsOnline());
     EXPECT_EQ(L"", sync.DownloadSkin(Wide(site + "/data/a/far.sns"), L""));
     EXPECT_EQ(L"", sync.DownloadVisualFile(Wide(site + "/pictures/far.jpg")));
-    EXPECT_EQ(L"", sync.DownloadString(Wide(site + "/lists/far.m3u")));
     EXPECT_TRUE(fs::is_empty(SkinsFolder()));
     EXPECT_TRUE(fs::is_empty(folder.Path() / "visual"));
 }
@@ -286,9 +288,21 @@ TEST_F(SyncDownloadTest, AVisualFileGetsAGuidNameAndATakenNameANumber)
 }
 
 // The fetches: this test's thread plays the GUI thread, where what a fetch
-// brings is put in place once it is pumped.
+// brings is put in place once it is pumped; a transfer started on it ends the
+// test binary, as in the program's window tests.
 class SyncFetchTest : public SyncDownloadTest {
 protected:
+    SyncFetchTest()
+    {
+        Net::WebClient::SetGuiThread(std::this_thread::get_id());
+        Net::WebClient::SetGuiThreadTransfersFatal(true);
+    }
+    ~SyncFetchTest() override
+    {
+        Net::WebClient::SetGuiThreadTransfersFatal(false);
+        Net::WebClient::SetGuiThread(std::thread::id());
+    }
+
     fs::path TempFolder() const { return folder.Path() / "temp"; }
     Helpers::FetchDone Keep()
     {
@@ -408,19 +422,6 @@ TEST_F(SyncFetchTest, ACloseEndsAFetchAtOnceUntoldAndItsCopyGoes)
     // Closed: nothing more is fetched.
     sync.FetchSkin(Url("/data/a/silent.sns"), L"", Keep());
     EXPECT_EQ(1u, service.requestCount("/data/a/silent.sns"));
-}
-
-TEST_F(SyncDownloadTest, FilesAndTextsFailWithTheirLogLine)
-{
-    service.addFile("/lists/a.m3u", "#EXTM3U\n");
-    const fs::path target = folder.Path() / "a.m3u";
-    EXPECT_TRUE(sync.DownloadFile(Url("/lists/a.m3u"), Wide(target.string())));
-    EXPECT_EQ(L"#EXTM3U\n", sync.DownloadString(Url("/lists/a.m3u")));
-    EXPECT_FALSE(sync.DownloadFile(Url("/lists/none.m3u"), Wide(target.string() + "2")));
-    EXPECT_EQ(L"", sync.DownloadString(Url("/lists/none.m3u")));
-    const auto log = host.Copy(host.engineLog);
-    ASSERT_EQ(1u, log.size());
-    EXPECT_EQ(L"An error occurred while downloading url: " + Url("/lists/none.m3u"), log[0]);
 }
 
 TEST_F(SyncDownloadTest, AnEventDocumentGoesOnlyToTheServiceAndAnEmptyOneIsNotSent)
