@@ -58,7 +58,10 @@ public:
         return false;
     }
     bool QueuePlaylistUpload(const std::wstring&, const std::wstring&, bool) override { return false; }
-    std::wstring DownloadPackage(const std::wstring&, const std::wstring&) override { return std::wstring(); }
+    void FetchPackage(const std::wstring&, const std::wstring&, Sonvia::Helpers::FetchDone done) override
+    {
+        done(Sonvia::Helpers::FetchedFile());
+    }
 
     std::vector<std::wstring> messages;
 

@@ -35,6 +35,7 @@ public:
     std::wstring GetSkinsFolder() override { return mFolder; }
     std::wstring GetVisualFolder() override { return mFolder; }
     std::wstring GetMachineDataFolder() override { return mFolder; }
+    std::wstring GetTempFolder() override { return mFolder; }
     void OnFileCopied(const std::wstring&) override {}
     Sonvia::API::ILibrary* GetLibrary() override { return nullptr; }
     void AddSkin(const std::wstring&, const std::wstring&) override {}
@@ -46,6 +47,7 @@ public:
     void EndProgress() override {}
     void ShowMessage(const std::wstring&) override {}
     void LogEngineError(const std::wstring&) override {}
+    void RunPendingCalls() override {}
 
 private:
     std::wstring mFolder;

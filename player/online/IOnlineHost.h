@@ -20,6 +20,8 @@ public:
     virtual std::wstring GetSkinsFolder() = 0;
     virtual std::wstring GetVisualFolder() = 0;
     virtual std::wstring GetMachineDataFolder() = 0;
+    // Where fetches keep their copies until they are in place.
+    virtual std::wstring GetTempFolder() = 0;
     // Told about every file the online services copied.
     virtual void OnFileCopied(const std::wstring& path) = 0;
 
@@ -44,6 +46,10 @@ public:
 
     // A line in the engine's log at the error level.
     virtual void LogEngineError(const std::wstring& text) = 0;
+
+    // Runs the calls other threads handed to the GUI thread and that wait
+    // there (a close lets a waiting fetch go this way). GUI thread.
+    virtual void RunPendingCalls() = 0;
 };
 
 }  // namespace Sonvia::Services

@@ -14,6 +14,7 @@
 #include "helpers/Guid.h"
 #include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
+#include "manager/ListImportQueue.h"
 #include "manager/PackageNames.h"
 
 #include <curl/curl.h>
@@ -74,17 +75,79 @@ std::wstring Lowered(std::wstring text)
     return text;
 }
 
+const Helpers::WebFileFetch::Kind EchoverseFile{L"Echoverse", L"Echoverse", L"package", L"Sync Manager",
+                                                SyncManager::MaxEchoverseBytes};
+const Helpers::WebFileFetch::Kind AddOnPackageFile{L"package", L"add-on package", L"package", L"Sync Manager",
+                                                   SyncManager::MaxAddOnPackageBytes};
+const Helpers::WebFileFetch::Kind VisualFile{L"picture", L"picture or movie", L"visual", L"Sync Manager",
+                                             SyncManager::MaxVisualFileBytes};
+
+const Helpers::WebFileFetch::Kind& PackageKind(const std::wstring& name)
+{
+    return Net::HasEchoverseExtension(name) ? EchoverseFile : AddOnPackageFile;
+}
+
+// The extension a fetched copy of the file ends in.
+std::wstring CopyExtension(const std::wstring& name)
+{
+    const size_t dot = name.rfind(L'.');
+    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : Lowered(name.substr(dot + 1));
+    return Helpers::WebFileFetch::IsPlainExtension(extension) ? extension : std::wstring(L"part");
+}
+
+// The package's file name in the skins folder; "" (logged) when the source
+// names no one safe package file.
+std::wstring PackageFileName(const std::wstring& source)
+{
+    const std::wstring name = Net::WebClient::GetFileName(source);
+    if (Net::IsSafeFileName(name) && Net::HasPackageExtension(name))
+        return name;
+    if (!name.empty())
+        Helpers::CoreLog::LogError(L"Sync Manager: not an Echoverse package name: " + Helpers::LogQuoted(name));
+    return std::wstring();
+}
+
+// The name a visual file gets: the source's, unless that is no GUID, then a
+// new GUID's with the source's extension; "" (logged when not empty) when
+// there is none or it is no safe file name.
+std::wstring VisualFileName(const std::wstring& source)
+{
+    std::wstring name = Net::WebClient::GetFileName(source);
+    if (name.empty())
+        return std::wstring();
+    const size_t dot = name.rfind(L'.');
+    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
+    Guid guid;
+    if (!guid.Parse(name.substr(0, dot).c_str())) {
+        guid.Generate();
+        name = guid.GetText() + (dot == std::wstring::npos ? L"" : L"." + extension);
+    }
+    if (!Net::IsSafeFileName(name)) {
+        Helpers::CoreLog::LogError(L"Sync Manager: not a visual file name: " + Helpers::LogQuoted(name));
+        return std::wstring();
+    }
+    return name;
+}
+
+void LogRefusedLocalSource(const std::wstring& source)
+{
+    Helpers::CoreLog::LogError(L"Sync Manager: a local file was refused as a download source: " +
+                               Helpers::LogQuoted(source));
+}
+
 }  // namespace
 
 const wchar_t* const SyncManager::NotFound = L"NOT FOUND";
 
-SyncManager::SyncManager(IOnlineHost& host) : mHost(host), mClient(false)
+SyncManager::SyncManager(IOnlineHost& host)
+    : mHost(host), mClient(false), mFetches(std::make_unique<ListImportQueue>([&host] { host.RunPendingCalls(); }))
 {
     mClient.SetAbortFlag(&mStopping);
 }
 
 SyncManager::~SyncManager()
 {
+    mFetches->Close();
     StopUploads();
     ReleaseReachability();
 }
@@ -101,6 +164,7 @@ void SyncManager::Initialize()
 
 void SyncManager::Close()
 {
+    mFetches->Close();
     StopUploads();
     ReleaseReachability();
 }
@@ -304,14 +368,24 @@ bool SyncManager::CopyLocal(const std::wstring& source, const std::wstring& targ
     return true;
 }
 
+bool SyncManager::MoveInto(const std::wstring& copy, const std::wstring& target)
+{
+    std::error_code error;
+    fs::rename(Native(copy), Native(target), error);
+    if (!error)
+        return true;
+    if (error == std::errc::cross_device_link)
+        return CopyLocal(copy, target);
+    Helpers::CoreLog::LogError(L"Sync Manager: could not move " + Helpers::LogQuoted(copy) + L" to " +
+                               Helpers::LogQuoted(target) + L": " + Helpers::FromUtf8(error.message()));
+    return false;
+}
+
 std::wstring SyncManager::DownloadSkin(const std::wstring& source, const std::wstring& referrer, LocalSource local)
 {
-    const std::wstring name = Net::WebClient::GetFileName(source);
-    if (!Net::IsSafeFileName(name) || !Net::HasPackageExtension(name)) {
-        if (!name.empty())
-            Helpers::CoreLog::LogError(L"Sync Manager: not an Echoverse package name: " + Helpers::LogQuoted(name));
+    const std::wstring name = PackageFileName(source);
+    if (name.empty())
         return std::wstring();
-    }
     // The user's own file: the one it names loads, never another of its name.
     if (local == LocalSource::Allowed && IsFile(source))
         return CopyUsersPackage(source, name);
@@ -322,8 +396,7 @@ std::wstring SyncManager::DownloadSkin(const std::wstring& source, const std::ws
 
     if (IsFile(source)) {
         if (local != LocalSource::Allowed) {
-            Helpers::CoreLog::LogError(L"Sync Manager: a local file was refused as a download source: " +
-                                       Helpers::LogQuoted(source));
+            LogRefusedLocalSource(source);
             return std::wstring();
         }
         if (!CopyLocal(source, target))
@@ -333,20 +406,72 @@ std::wstring SyncManager::DownloadSkin(const std::wstring& source, const std::ws
         return target;
     }
 
-    try {
-        if (!mClient.DownloadFile(source, target))
-            return std::wstring();
-    } catch (const WebException& error) {
-        mHost.LogEngineError(L"An error occurred while downloading Echoverse: " + target);
-        return error.GetResultCode() == CURLE_HTTP_RETURNED_ERROR ? NotFound : std::wstring();
+    Helpers::WebFileFetch fetch(PackageKind(name), Net::WebClient::FileTransfer(), mHost.GetTempFolder());
+    if (!fetch.Run(source, CopyExtension(name), &mStopping)) {
+        if (!fetch.WasStopped())
+            mHost.LogEngineError(L"An error occurred while downloading Echoverse: " + target);
+        return fetch.WasHttpError() ? NotFound : std::wstring();
     }
+    return InstallSkin(fetch, source, referrer, target);
+}
+
+std::wstring SyncManager::InstallSkin(Helpers::WebFileFetch& fetch, const std::wstring& source,
+                                      const std::wstring& referrer, const std::wstring& target)
+{
+    if (Exists(target))
+        return target;
+    if (!MoveInto(fetch.GetPath(), target))
+        return std::wstring();
+    fetch.Release();
     // An add-on package (".sna") is installed by the playlist manager; it is no Echoverse.
-    if (Net::HasEchoverseExtension(name)) {
+    if (Net::HasEchoverseExtension(target)) {
         mHost.AddSkin(target, referrer.empty() ? source : referrer);
         mHost.SetSkinShared(target, 1);
     }
     SyncEventArgs args(target);
     SkinDownloaded.Fire(&args, false);
+    return target;
+}
+
+std::wstring SyncManager::FetchSkin(const std::wstring& source, const std::wstring& referrer,
+                                    Helpers::FetchDone done)
+{
+    const std::wstring name = PackageFileName(source);
+    if (name.empty() || IsFile(source)) {
+        if (!name.empty())
+            LogRefusedLocalSource(source);
+        done(Helpers::FetchedFile());
+        return std::wstring();
+    }
+    const std::wstring target = mHost.GetSkinsFolder() + L"/" + name;
+    if (Exists(target)) {
+        Helpers::FetchedFile there;
+        there.path = target;
+        done(there);
+        return target;
+    }
+
+    auto fetch = std::make_shared<Helpers::WebFileFetch>(PackageKind(name), Net::WebClient::FileTransfer(),
+                                                         mHost.GetTempFolder());
+    const std::atomic<bool>* stop = mFetches->GetStopFlag();
+    const std::wstring extension = CopyExtension(name);
+    mFetches->Post([fetch, source, extension, stop] { fetch->Run(source, extension, stop); },
+                   [this, fetch, source, referrer, target, done = std::move(done)] {
+                       Helpers::FetchedFile result;
+                       if (fetch->GetPath().empty()) {
+                           result.failure = fetch->GetFailure();
+                           result.httpError = fetch->WasHttpError();
+                           mHost.LogEngineError(L"An error occurred while downloading Echoverse: " + target);
+                       } else {
+                           result.path = InstallSkin(*fetch, source, referrer, target);
+                           if (result.path.empty())
+                               result.failure = L"The package \"" + Helpers::LogLine(source) +
+                                                L"\" could not be put in the Echoverses folder.";
+                       }
+                       fetch->Remove();
+                       done(result);
+                   },
+                   ListImportQueue::Order::NotHolding);
     return target;
 }
 
@@ -413,72 +538,92 @@ std::wstring SyncManager::ListedPackageOf(const std::wstring& uuid)
     return std::wstring();
 }
 
-std::wstring SyncManager::DownloadVisualFile(const std::wstring& source, LocalSource local)
+std::wstring SyncManager::FreeVisualPath(std::wstring& name)
 {
-    std::wstring name = Net::WebClient::GetFileName(source);
-    if (name.empty())
-        return std::wstring();
-    const size_t dot = name.rfind(L'.');
-    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
-    Guid guid;
-    if (!guid.Parse(name.substr(0, dot).c_str())) {
-        guid.Generate();
-        name = guid.GetText() + (dot == std::wstring::npos ? L"" : L"." + extension);
-    }
-    if (!Net::IsSafeFileName(name)) {
-        Helpers::CoreLog::LogError(L"Sync Manager: not a visual file name: " + Helpers::LogQuoted(name));
-        return std::wstring();
-    }
-
     const std::wstring folder = mHost.GetVisualFolder() + L"/";
-    const size_t nameDot = name.rfind(L'.');
-    const std::wstring stem = name.substr(0, nameDot);
-    const std::wstring suffix = nameDot == std::wstring::npos ? std::wstring() : name.substr(nameDot);
+    const size_t dot = name.rfind(L'.');
+    const std::wstring stem = name.substr(0, dot);
+    const std::wstring suffix = dot == std::wstring::npos ? std::wstring() : name.substr(dot);
     std::wstring path = folder + name;
     for (int n = 1; Exists(path); ++n) {
         name = stem + L"_" + std::to_wstring(n) + suffix;
         path = folder + name;
     }
+    return path;
+}
 
+std::wstring SyncManager::DownloadVisualFile(const std::wstring& source, LocalSource local)
+{
+    std::wstring name = VisualFileName(source);
+    if (name.empty())
+        return std::wstring();
     if (IsFile(source)) {
         if (local != LocalSource::Allowed) {
-            Helpers::CoreLog::LogError(L"Sync Manager: a local file was refused as a download source: " +
-                                       Helpers::LogQuoted(source));
+            LogRefusedLocalSource(source);
             return std::wstring();
         }
+        const std::wstring path = FreeVisualPath(name);
         if (!CopyLocal(source, path))
             return std::wstring();
-    } else {
-        try {
-            if (!mClient.DownloadFile(source, path))
-                return std::wstring();
-        } catch (const WebException&) {
-            return std::wstring();
-        }
+        SyncEventArgs args(name);
+        OnPreview.Fire(&args, false);
+        return path;
     }
+    Helpers::WebFileFetch fetch(VisualFile, Net::WebClient::FileTransfer(), mHost.GetTempFolder());
+    if (!fetch.Run(source, CopyExtension(name), &mStopping))
+        return std::wstring();
+    return PlaceVisualFile(fetch, name);
+}
+
+std::wstring SyncManager::PlaceVisualFile(Helpers::WebFileFetch& fetch, const std::wstring& fileName)
+{
+    std::wstring name = fileName;
+    const std::wstring path = FreeVisualPath(name);
+    if (!MoveInto(fetch.GetPath(), path))
+        return std::wstring();
+    fetch.Release();
     SyncEventArgs args(name);
     OnPreview.Fire(&args, false);
     return path;
 }
 
-bool SyncManager::DownloadFile(const std::wstring& url, const std::wstring& path)
+void SyncManager::FetchVisualFile(const std::wstring& source, std::function<bool()> wanted, Helpers::FetchDone done)
 {
-    try {
-        return mClient.DownloadFile(url, path);
-    } catch (const WebException&) {
-        mHost.LogEngineError(L"An error occurred while downloading url: " + url);
-        return false;
+    const std::wstring name = VisualFileName(source);
+    if (name.empty() || IsFile(source)) {
+        if (!name.empty())
+            LogRefusedLocalSource(source);
+        done(Helpers::FetchedFile());
+        return;
     }
+    auto fetch =
+        std::make_shared<Helpers::WebFileFetch>(VisualFile, Net::WebClient::FileTransfer(), mHost.GetTempFolder());
+    const std::atomic<bool>* stop = mFetches->GetStopFlag();
+    const std::wstring extension = CopyExtension(name);
+    mFetches->Post([fetch, source, extension, stop] { fetch->Run(source, extension, stop); },
+                   [this, fetch, source, name, wanted = std::move(wanted), done = std::move(done)] {
+                       Helpers::FetchedFile result;
+                       if (fetch->GetPath().empty()) {
+                           result.failure = fetch->GetFailure();
+                           result.httpError = fetch->WasHttpError();
+                       } else if (wanted && !wanted()) {
+                           fetch->Remove();
+                           return;
+                       } else {
+                           result.path = PlaceVisualFile(*fetch, name);
+                           if (result.path.empty())
+                               result.failure = L"The picture \"" + Helpers::LogLine(source) +
+                                                L"\" could not be put in the visual folder.";
+                       }
+                       fetch->Remove();
+                       done(result);
+                   },
+                   ListImportQueue::Order::NotHolding);
 }
 
-std::wstring SyncManager::DownloadString(const std::wstring& url)
+bool SyncManager::IsFetching() const
 {
-    try {
-        return mClient.DownloadToString(Helpers::ToUtf8(url).c_str());
-    } catch (const WebException&) {
-        mHost.LogEngineError(L"An error occurred while downloading url: " + url);
-        return std::wstring();
-    }
+    return mFetches->IsBusy();
 }
 
 bool SyncManager::IsOnline()

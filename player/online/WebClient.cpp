@@ -289,6 +289,17 @@ void WebClient::SetGuiThreadTransfersFatal(bool fatal)
     GuiThreadGuard::SetFatal(fatal);
 }
 
+Helpers::WebFileFetch::Transfer WebClient::FileTransfer(long totalSeconds, long connectSeconds)
+{
+    return [totalSeconds, connectSeconds](const std::wstring& address, const std::wstring& path,
+                                          std::size_t maxBytes, const std::atomic<bool>* stop) {
+        WebClient client(false);
+        client.SetAbortFlag(stop);
+        client.SetTimeouts(totalSeconds, connectSeconds);
+        return client.DownloadFile(address, path, maxBytes);
+    };
+}
+
 std::wstring WebClient::GetFileName(const std::wstring& url)
 {
     size_t separator = url.rfind(L'/');

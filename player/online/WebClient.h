@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/IWebClient.h"
+#include "helpers/WebFileFetch.h"
 
 #include <atomic>
 #include <iosfwd>
@@ -98,6 +99,11 @@ public:
     static void SetGuiThread(std::thread::id id);
     // Tests: such a wait aborts the process, telling its address.
     static void SetGuiThreadTransfersFatal(bool fatal);
+
+    // What a Helpers::WebFileFetch fetches with: each transfer through a
+    // throwing client of its own with the fetch's stop flag, and limits in
+    // seconds in place of the settings' (0 keeps the setting).
+    static Helpers::WebFileFetch::Transfer FileTransfer(long totalSeconds = 0, long connectSeconds = 0);
 
     // The text after the last '/' (or, without one, after the last '\');
     // "" when there is neither or the text ends with it.

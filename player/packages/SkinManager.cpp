@@ -246,6 +246,7 @@ int SkinManager::CheckForChanges()
 
 void SkinManager::BeginCreate(bool notify)
 {
+    mHost.ShowEchoverse();
     mCreating = true;
     if (notify)
         FireEvent(CreationStarted, mName, mLocation, mManifest.get());
@@ -260,6 +261,7 @@ void SkinManager::EndCreate(bool notify)
 
 void SkinManager::ClearSkin()
 {
+    mHost.ShowEchoverse();
     if (mCreating)
         EndCreate(true);
     mLocation.clear();

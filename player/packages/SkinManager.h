@@ -9,6 +9,8 @@
 #include "api/IService.h"
 #include "engine/EngineSkinSource.h"
 #include "events/SnEvent.h"
+#include "helpers/WebFileFetch.h"
+#include "manager/PlayChoices.h"
 #include "metadata/MetaMap.h"
 
 #include <map>
@@ -68,10 +70,16 @@ public:
     bool ExecuteCommand(const std::wstring& command, const std::vector<std::wstring>& arguments) override;
     // "load" with "baseUrl" (an http, https or ftp address of a package),
     // "referrer" and "stream" (when empty, the package's live stream plays):
-    // downloads the package into the skins folder and loads it; "returnValue"
-    // is then its path. A failed or refused download shows "Failed to Load
-    // Echoverse: <address>". True for "load" whatever happened; false for
-    // anything else. Nothing a command asks deletes a file.
+    // brings the package into the skins folder (fetched away from the GUI
+    // thread unless it lies there already) and loads it once it is in, unless
+    // another Echoverse, a song or a stop was asked for meanwhile; with
+    // ICommandGroup::PlayWhenIdleKey the current entry then plays when nothing
+    // does and nothing was asked of the player meanwhile. "returnValue" is the
+    // path the package has or will have there. A fetch that fails is told
+    // with the address and why; a refused address shows "Failed to Load
+    // Echoverse: <address>" and sets no "returnValue". True for "load"
+    // whatever happened; false for anything else. Nothing a command asks
+    // deletes a file.
     bool ExecuteCommand(const std::wstring& command, std::map<std::wstring, std::wstring>& parameters) override;
 
     // ---- the engine service ------------------------------------------------------------
@@ -130,14 +138,21 @@ public:
                                                          const std::wstring& path = std::wstring());
 
     // ---- loading and the current Echoverse -------------------------------------------------
-    // Makes the package at `path` (a file, or an http, https or ftp address,
-    // which is downloaded and replaced by the local path) the current
-    // Echoverse. False when refused (a load runs, or the changes check said
-    // stop) or when the package cannot be opened (the user is told and the
-    // library row goes; a file in the skins folder is kept aside as
+    // Makes the package at `path` (a file, or an http, https or ftp address)
+    // the current Echoverse. False when refused (a load runs, or the changes
+    // check said stop) or when the package cannot be opened (the user is told
+    // and the library row goes; a file in the skins folder is kept aside as
     // "<name>.bad", a file elsewhere stays; with package key settings that
-    // cannot be parsed nothing is touched). Other
-    // failures throw SkinException and leave the current Echoverse as it was.
+    // cannot be parsed nothing is touched). Other failures throw
+    // SkinException and leave the current Echoverse as it was.
+    // An address loads its copy in the skins folder, and `path` becomes that
+    // copy's path; a copy still to be fetched comes in away from the GUI
+    // thread (false now) and loads then, unless another Echoverse, a song or
+    // a stop was asked for meanwhile. Either way the entries paired with the
+    // address follow the copy and the address's row goes. A fetch that fails
+    // is told with the address and why; when nothing was asked for meanwhile
+    // the current Echoverse is cleared, and an address the server has no
+    // package for loses its row.
     bool LoadSkin(std::wstring& path, bool checkChanges, bool playStream);
     // Fires ChangesCheck; the flag a subscriber set (0 = go on). Not re-entrant.
     int CheckForChanges();
@@ -201,7 +216,15 @@ private:
     PropertyMap* SkinOptions() const;
     std::wstring SkinsFolder() const;
     bool IsInSkinsFolder(const std::wstring& path) const;
-    std::wstring DownloadWebSkin(const std::wstring& location);
+    bool LoadWebSkin(std::wstring& path, bool checkChanges, bool playStream);
+    // The entries paired with the address follow its copy in the skins
+    // folder, and the address's row goes.
+    void FollowLocalCopy(const std::wstring& location, const std::wstring& local);
+    // A web Echoverse to be loaded could not be had: told; see LoadSkin.
+    void OnWebSkinMissing(const std::wstring& location, const Helpers::FetchedFile& fetched,
+                          const PlayChoices::Echoverse& asked);
+    // A load asked for earlier whose package came in now: what it throws is told.
+    void LoadFetched(const std::wstring& local, bool checkChanges, bool playStream);
     void OnUnreadablePackage(const std::wstring& path);
     void RemoveSkin(const std::wstring& path, bool deleteFile);
     void FireEvent(SnEvent& event, const std::wstring& name, const std::wstring& location,

@@ -1,6 +1,6 @@
 // The Echoverse manager's command group "ev", which web pages, the scene
 // movie and "sns://" links reach: whatever they ask, the package comes only
-// from a download into the skins folder, and nothing here deletes a file.
+// from a fetch into the skins folder, and nothing here deletes a file.
 #include "SkinManager.h"
 
 #include "SkinLocations.h"
@@ -10,6 +10,8 @@
 #include "helpers/LogText.h"
 #include "services/LogManager.h"
 #include "services/StatusManager.h"
+
+#include <memory>
 
 namespace Sonvia::Services {
 
@@ -36,22 +38,41 @@ bool SkinManager::ExecuteCommand(const std::wstring& command, std::map<std::wstr
     const std::wstring stream = Parameter(parameters, L"stream");
     const std::wstring referrer = Parameter(parameters, L"referrer");
     const std::wstring address = Parameter(parameters, L"baseUrl");
+    const bool playWhenIdle = Parameter(parameters, PlayWhenIdleKey) == L"1";
 
-    std::wstring local;
     // Local files are opened only from the program's own interface.
-    if (IO::SkinLocations::IsWebAddress(address))
-        local = mHost.DownloadSkin(address, referrer);
-    else
+    if (!IO::SkinLocations::IsWebAddress(address)) {
         LogManager::GetInstance()->LogError(L"Echoverse Manager: \"load\" refused " + Helpers::LogQuoted(address) +
                                             L": only http, https and ftp addresses are downloaded.");
-
-    if (!IO::SkinLocations::IsFile(local)) {
         if (StatusManager* status = CoreImp::Get().GetStatusManager())
             status->ShowMessage(L"Failed to Load Echoverse: " + Helpers::LogLine(address));
+        if (playWhenIdle)
+            mHost.PlayCurrentEntryWhenIdle();
         return true;
     }
-    LoadSkin(local, true, stream.empty());
-    parameters[L"returnValue"] = local;
+
+    // A choice of its own: it loads once in only when nothing was chosen
+    // after it.
+    const PlayChoices::Echoverse asked = mHost.AskEchoverse();
+    auto failed = std::make_shared<bool>(false);
+    const std::wstring target =
+        mHost.FetchSkin(address, referrer, [this, address, stream, playWhenIdle, asked, failed](
+                                               const Helpers::FetchedFile& fetched) {
+            if (!IO::SkinLocations::IsFile(fetched.path)) {
+                *failed = true;
+                const std::wstring text = fetched.failure.empty()
+                                              ? L"Failed to Load Echoverse: " + Helpers::LogLine(address)
+                                              : fetched.failure;
+                if (StatusManager* status = CoreImp::Get().GetStatusManager())
+                    status->ShowMessage(text);
+            } else if (mHost.TakeEchoverse(asked)) {
+                LoadFetched(fetched.path, true, stream.empty());
+            }
+            if (playWhenIdle && mHost.TakeChoice(asked.choice))
+                mHost.PlayCurrentEntryWhenIdle();
+        });
+    if (!target.empty() && !*failed)
+        parameters[L"returnValue"] = target;
     return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
+#include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
@@ -23,6 +24,7 @@
 #include <wx/stream.h>
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace Sonvia::Services {
@@ -252,16 +254,16 @@ bool SkinManager::LoadSkin(std::wstring& path, bool checkChanges, bool playStrea
 {
     if (mLoading)
         return false;
+    if (Locations::IsWebAddress(path))
+        return LoadWebSkin(path, checkChanges, playStream);
+    mHost.ShowEchoverse();
     if (checkChanges && CheckForChanges() != 0)
         return false;
-    // Set before anything is fired or fetched, so that a subscriber or a
-    // message loop running meanwhile cannot start a second load.
+    // Set before anything is fired, so that a subscriber or a message loop
+    // running meanwhile cannot start a second load.
     FlagGuard loading(mLoading);
     if (mCreating)
         EndCreate(true);
-
-    if (Locations::IsWebAddress(path))
-        path = DownloadWebSkin(path);
 
     API::IStreamHandler* manifestHandler = GetHandler(ManifestHandlerName);
     if (manifestHandler == nullptr)
@@ -319,34 +321,53 @@ bool SkinManager::LoadSkin(std::wstring& path, bool checkChanges, bool playStrea
     return true;
 }
 
-std::wstring SkinManager::DownloadWebSkin(const std::wstring& location)
+bool SkinManager::LoadWebSkin(std::wstring& path, bool checkChanges, bool playStream)
 {
-    Library& library = TheLibrary();
+    const std::wstring location = path;
     std::wstring name;
     {
+        Library& library = TheLibrary();
         LibrarySession session(library);
         name = library.GetSkinName(location);
     }
     StatusManager* status = CoreImp::Get().GetStatusManager();
     const int index = status != nullptr ? status->PushStatus(L"Downloading Echoverse: " + name) : -1;
-    std::wstring local;
-    try {
-        local = mHost.DownloadSkin(location, L"");
-    } catch (...) {
-        if (status != nullptr)
-            status->ClearStatus(index);
-        throw;
-    }
-    if (status != nullptr)
-        status->ClearStatus(index);
 
-    if (!Locations::IsFile(local)) {
-        if (local == SkinManagerHost::NotFound)
-            throw SkinException(L"Echoverse does not exist and will be removed", 1);
-        throw SkinException(L"Could not download the Echoverse", 0);
-    }
-    // Entries paired with the address follow the downloaded copy; the
-    // address's own row goes.
+    // A copy in the skins folder answers at once and loads now; one that is
+    // fetched loads when it comes, if it is still the one wanted.
+    struct Outcome {
+        bool returned = false;
+        bool loaded = false;
+        std::wstring local;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const PlayChoices::Echoverse asked = mHost.AskEchoverse();
+    mHost.FetchSkin(location, L"", [this, location, checkChanges, playStream, asked, outcome, index](
+                                       const Helpers::FetchedFile& fetched) {
+        if (StatusManager* status = CoreImp::Get().GetStatusManager())
+            status->ClearStatus(index);
+        if (!Locations::IsFile(fetched.path)) {
+            OnWebSkinMissing(location, fetched, asked);
+            return;
+        }
+        FollowLocalCopy(location, fetched.path);
+        if (!outcome->returned) {
+            outcome->local = fetched.path;
+            std::wstring local = fetched.path;
+            outcome->loaded = LoadSkin(local, checkChanges, playStream);
+        } else if (mHost.TakeEchoverse(asked)) {
+            LoadFetched(fetched.path, checkChanges, playStream);
+        }
+    });
+    outcome->returned = true;
+    if (!outcome->local.empty())
+        path = outcome->local;
+    return outcome->loaded;
+}
+
+void SkinManager::FollowLocalCopy(const std::wstring& location, const std::wstring& local)
+{
+    Library& library = TheLibrary();
     LibrarySession session(library);
     const int oldId = library.FindSkinId(location);
     const int newId = library.FindSkinId(local);
@@ -354,7 +375,37 @@ std::wstring SkinManager::DownloadWebSkin(const std::wstring& location)
         library.ReplacePlaylistSkin(oldId, newId);
         RemoveSkin(location);
     }
-    return local;
+}
+
+void SkinManager::OnWebSkinMissing(const std::wstring& location, const Helpers::FetchedFile& fetched,
+                                   const PlayChoices::Echoverse& asked)
+{
+    std::wstring text = fetched.failure.empty()
+                            ? L"Could not download the Echoverse " + Helpers::LogLine(location) + L"."
+                            : fetched.failure;
+    // The song asked for with it plays on without it, not with an older one.
+    if (mHost.TakeEchoverse(asked))
+        ClearSkin();
+    // Gone from the server: the entries paired with it lose it.
+    if (fetched.httpError) {
+        RemoveSkin(location);
+        text += L"\nIt was removed from the library.";
+    }
+    if (StatusManager* status = CoreImp::Get().GetStatusManager())
+        status->ShowMessage(text);
+}
+
+void SkinManager::LoadFetched(const std::wstring& local, bool checkChanges, bool playStream)
+{
+    std::wstring path = local;
+    try {
+        LoadSkin(path, checkChanges, playStream);
+    } catch (const Exception& error) {
+        // Nobody waits for this load: the user is told.
+        LogManager::GetInstance()->LogError(L"Echoverse Manager: " + error.GetMessage());
+        if (StatusManager* status = CoreImp::Get().GetStatusManager())
+            status->ShowMessage(error.GetMessage());
+    }
 }
 
 void SkinManager::OnUnreadablePackage(const std::wstring& path)

@@ -46,6 +46,11 @@ std::wstring CoreOnlineHost::GetMachineDataFolder()
     return Paths() != nullptr ? Paths()->GetMachineDataFolder() : std::wstring();
 }
 
+std::wstring CoreOnlineHost::GetTempFolder()
+{
+    return Paths() != nullptr ? Paths()->GetTempFolder() : std::wstring();
+}
+
 void CoreOnlineHost::OnFileCopied(const std::wstring& path)
 {
     if (Paths() != nullptr)
@@ -119,6 +124,11 @@ void CoreOnlineHost::ShowMessage(const std::wstring& text)
 void CoreOnlineHost::LogEngineError(const std::wstring& text)
 {
     Services::LogManager::GetInstance()->LogError(text);
+}
+
+void CoreOnlineHost::RunPendingCalls()
+{
+    CoreImp::Get().ProcessPendingEvents();
 }
 
 }  // namespace Sonvia

@@ -14,6 +14,7 @@ public:
     std::wstring GetSkinsFolder() override;
     std::wstring GetVisualFolder() override;
     std::wstring GetMachineDataFolder() override;
+    std::wstring GetTempFolder() override;
     void OnFileCopied(const std::wstring& path) override;
     API::ILibrary* GetLibrary() override;
     void AddSkin(const std::wstring& path, const std::wstring& referrer) override;
@@ -25,6 +26,7 @@ public:
     void EndProgress() override;
     void ShowMessage(const std::wstring& text) override;
     void LogEngineError(const std::wstring& text) override;
+    void RunPendingCalls() override;
 };
 
 }  // namespace Sonvia

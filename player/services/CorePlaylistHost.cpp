@@ -15,6 +15,8 @@
 #include "WebClient.h"
 #include "engine/Engine.h"
 
+#include <utility>
+
 namespace Sonvia {
 namespace {
 
@@ -191,15 +193,16 @@ void CorePlaylistHost::RunPendingCalls()
 bool CorePlaylistHost::DownloadFile(const std::wstring& url, const std::wstring& path, std::size_t maxBytes,
                                     const std::atomic<bool>* stop)
 {
-    Net::WebClient client(false);
-    client.SetAbortFlag(stop);
-    return client.DownloadFile(url, path, maxBytes);
+    return Net::WebClient::FileTransfer()(url, path, maxBytes, stop);
 }
 
-std::wstring CorePlaylistHost::DownloadPackage(const std::wstring& url, const std::wstring& referrer)
+void CorePlaylistHost::FetchPackage(const std::wstring& url, const std::wstring& referrer, Helpers::FetchDone done)
 {
     auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
-    return sync != nullptr ? sync->DownloadSkin(url, referrer) : std::wstring();
+    if (sync != nullptr)
+        sync->FetchSkin(url, referrer, std::move(done));
+    else
+        done(Helpers::FetchedFile());
 }
 
 bool CorePlaylistHost::QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate)

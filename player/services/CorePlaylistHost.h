@@ -49,7 +49,7 @@ public:
                       const std::atomic<bool>* stop) override;
     bool QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate) override;
     // Through the synchronisation service, which refuses local paths.
-    std::wstring DownloadPackage(const std::wstring& url, const std::wstring& referrer) override;
+    void FetchPackage(const std::wstring& url, const std::wstring& referrer, Helpers::FetchDone done) override;
 };
 
 }  // namespace Sonvia

@@ -5,6 +5,8 @@
 #include "SyncManager.h"
 #include "manager/PlaylistManager.h"
 
+#include <utility>
+
 namespace Sonvia {
 
 CoreSkinHost& CoreSkinHost::Get()
@@ -13,11 +15,14 @@ CoreSkinHost& CoreSkinHost::Get()
     return host;
 }
 
-std::wstring CoreSkinHost::DownloadSkin(const std::wstring& location, const std::wstring& referrer)
+std::wstring CoreSkinHost::FetchSkin(const std::wstring& location, const std::wstring& referrer,
+                                     Helpers::FetchDone done)
 {
     auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
-    return sync != nullptr ? sync->DownloadSkin(location, referrer, Services::SyncManager::LocalSource::Refused)
-                           : std::wstring();
+    if (sync != nullptr)
+        return sync->FetchSkin(location, referrer, std::move(done));
+    done(Helpers::FetchedFile());
+    return std::wstring();
 }
 
 std::wstring CoreSkinHost::GetLoginUserName()
@@ -31,6 +36,38 @@ void CoreSkinHost::PlayWebLocation(const std::wstring& stream, const std::wstrin
 {
     if (Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager())
         playlists->PlayWebLocation(stream, skinLocation, name);
+}
+
+void CoreSkinHost::PlayCurrentEntryWhenIdle()
+{
+    Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager();
+    if (playlists != nullptr && !playlists->IsPlaying())
+        playlists->PlayCurrentEntry(false);
+}
+
+// Without a playlist manager nothing else is chosen: what comes in loads.
+void CoreSkinHost::ShowEchoverse()
+{
+    if (Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager())
+        playlists->ShowEchoverse();
+}
+
+Services::PlayChoices::Echoverse CoreSkinHost::AskEchoverse()
+{
+    Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager();
+    return playlists != nullptr ? playlists->AskEchoverse() : Services::PlayChoices::Echoverse{0, 0};
+}
+
+bool CoreSkinHost::TakeEchoverse(const Services::PlayChoices::Echoverse& echoverse)
+{
+    Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager();
+    return playlists == nullptr || playlists->TakeEchoverse(echoverse);
+}
+
+bool CoreSkinHost::TakeChoice(unsigned choice)
+{
+    Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager();
+    return playlists == nullptr || playlists->TakeChoice(choice);
 }
 
 }  // namespace Sonvia

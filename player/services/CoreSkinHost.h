@@ -12,10 +12,16 @@ public:
     static CoreSkinHost& Get();
 
     // Only ever a download: a local source is refused.
-    std::wstring DownloadSkin(const std::wstring& location, const std::wstring& referrer) override;
+    std::wstring FetchSkin(const std::wstring& location, const std::wstring& referrer,
+                           Helpers::FetchDone done) override;
     std::wstring GetLoginUserName() override;
     void PlayWebLocation(const std::wstring& stream, const std::wstring& skinLocation,
                          const std::wstring& name) override;
+    void PlayCurrentEntryWhenIdle() override;
+    void ShowEchoverse() override;
+    Services::PlayChoices::Echoverse AskEchoverse() override;
+    bool TakeEchoverse(const Services::PlayChoices::Echoverse& echoverse) override;
+    bool TakeChoice(unsigned choice) override;
 };
 
 }  // namespace Sonvia

@@ -202,14 +202,6 @@ void ServiceCatalog::LoadSkin(const std::wstring& path)
     }
 }
 
-std::wstring ServiceCatalog::DownloadSkin(const std::wstring& location, const std::wstring& referrer)
-{
-    // Commands come from pages and links: never a file of this machine.
-    auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
-    return sync != nullptr ? sync->DownloadSkin(location, referrer, Services::SyncManager::LocalSource::Refused)
-                           : std::wstring();
-}
-
 std::wstring ServiceCatalog::OpenSkinFile(const std::wstring& path)
 {
     auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();

@@ -36,7 +36,6 @@ public:
     int AddLocations(int playlistId, const std::vector<std::wstring>& locations) override;
     void PlayEntry(int playlistId, int index) override;
     void LoadSkin(const std::wstring& path) override;
-    std::wstring DownloadSkin(const std::wstring& location, const std::wstring& referrer) override;
     std::wstring OpenSkinFile(const std::wstring& path) override;
     void InstallPackageFile(const std::wstring& path) override;
 };

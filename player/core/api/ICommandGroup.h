@@ -15,6 +15,10 @@ namespace Sonvia::Services {
 class ICommandGroup : public API::IBase {
 public:
     SONVIA_INTERFACE(API::IID_ICommandGroup, API::IBase)
+    // Set (to "1") only by the command service, never by a link's query: once
+    // a package it opens by its extension is loaded (or could not be had), the
+    // current entry plays when nothing does.
+    static constexpr const wchar_t* PlayWhenIdleKey = L"sonvia:playWhenIdle";
     // Argument-array form (queued text commands, the scene movie): true when
     // the command was executed.
     virtual bool ExecuteCommand(const std::wstring& command, const std::vector<std::wstring>& arguments) = 0;

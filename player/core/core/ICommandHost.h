@@ -5,8 +5,8 @@
 
 namespace Sonvia::Services {
 
-// What text commands and "sns://" links reach outside player/core: playback,
-// Echoverse packages and synchronisation. The service catalog implements it
+// What text commands and "sns://" links reach outside player/core: playback
+// and Echoverse packages. The service catalog implements it
 // over whatever services the core currently holds; every operation does
 // nothing (or answers "nothing") while the service it needs is missing.
 class ICommandHost {
@@ -28,11 +28,6 @@ public:
 
     // Echoverse manager: loads a package; a bad one throws SkinException.
     virtual void LoadSkin(const std::wstring& path) = 0;
-    // Synchronisation: the local path of a package (an existing local copy as
-    // it is, a remote one downloaded into the skins folder); empty when it
-    // cannot be had.
-    virtual std::wstring DownloadSkin(const std::wstring& location, const std::wstring& referrer) = 0;
-
     // The user's own package files, given to the program (never one a page or
     // a link names). An Echoverse is copied into the skins folder (a copy of
     // that name there is used), loaded and listed; its path there, empty when

@@ -39,7 +39,6 @@ public:
     int AddLocations(int, const std::vector<std::wstring>& locations) override { return static_cast<int>(locations.size()) - 1; }
     void PlayEntry(int, int) override { ++calls; }
     void LoadSkin(const std::wstring& path) override { calls += path.size(); }
-    std::wstring DownloadSkin(const std::wstring& location, const std::wstring&) override { return location + L".sns"; }
     std::wstring OpenSkinFile(const std::wstring& path) override { return path; }
     void InstallPackageFile(const std::wstring&) override {}
     size_t calls = 0;

@@ -222,7 +222,20 @@ bool CommandManager::Execute(const std::wstring& command, const std::wstring& ar
             return true;
         }
         try {
-            const std::wstring path = IsFile(arguments[0]) ? arguments[0] : host->DownloadSkin(arguments[0], L"");
+            const std::wstring& path = arguments[0];
+            if (!IsFile(path)) {
+                // A package from the web comes in away from this thread; the
+                // Echoverse group loads it then.
+                ICommandGroup* echoverses = Group(L"ev");
+                if (echoverses == nullptr || !sonvia::IsWebLocation(path) || ExtensionOf(path) != L"sns") {
+                    Refuse(L"\"LoadSkin\": " + Helpers::LogQuoted(path) +
+                           L" is neither a package file nor the web address of one.");
+                    return false;
+                }
+                Parameters parameters{{L"baseUrl", path}, {ICommandGroup::PlayWhenIdleKey, L"1"}};
+                echoverses->ExecuteCommand(L"load", parameters);
+                return true;
+            }
             if (ExtensionOf(path) == L"sns") {
                 host->LoadSkin(path);
                 if (!host->IsPlaying())
@@ -385,6 +398,8 @@ std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFla
             return std::wstring();
     }
     parameters[L"baseUrl"] = baseUrl;
+    // Only this service asks a group to play once a package is in.
+    parameters.erase(ICommandGroup::PlayWhenIdleKey);
     const std::wstring group = parameters[L"g"];
     const std::wstring command = group.empty() ? std::wstring() : parameters[L"c"];
 
@@ -408,9 +423,11 @@ std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFla
     if (extension == L"sns" || extension == L"sna") {
         const bool echoverse = extension == L"sns";
         if (ICommandGroup* target = Group(echoverse ? L"ev" : L"qm")) {
+            // Once the Echoverse is in, the current entry plays with it when
+            // nothing does (the group does it: the package may come later).
+            if (echoverse)
+                parameters[ICommandGroup::PlayWhenIdleKey] = L"1";
             target->ExecuteCommand(echoverse ? L"load" : L"package", parameters);
-            if (echoverse && host != nullptr && !host->IsPlaying())
-                host->PlayCurrentEntry();
         } else {
             Refuse(L"The address " + Helpers::LogQuoted(url) + L" cannot be opened now.");
         }

@@ -101,7 +101,6 @@ TEST_F(CommandTest, TextCommands)
     const fs::path song = home.Root() / "local.mp3";
     Sonvia::Testing::WriteWholeFile(package, "x");
     Sonvia::Testing::WriteWholeFile(song, "x");
-    catalog.downloadedPath = (home.Root() / "skins" / "fetched.sns").wstring();
 
     struct Case {
         const wchar_t* command;
@@ -121,9 +120,11 @@ TEST_F(CommandTest, TextCommands)
         {L"PlayFile", L"", false, {}},
         {L"LoadSkin", song.wstring(), true, {}},
         {L"LoadSkin", package.wstring(), true, {"LoadSkin " + package.string(), "PlayCurrentEntry"}},
+        // A package from the web: the Echoverse group loads it once it is in.
         {L"LoadSkin", L"http://host/remote.sns", true,
-         {"DownloadSkin http://host/remote.sns []", "LoadSkin " + (home.Root() / "skins" / "fetched.sns").string(),
-          "PlayCurrentEntry"}},
+         {"Echoverse Manager load baseUrl=http://host/remote.sns sonvia:playWhenIdle=1"}},
+        {L"LoadSkin", L"http://host/remote.sna", false, {}},
+        {L"LoadSkin", (home.Root() / "missing.sns").wstring(), false, {}},
         {L"LoadSkin", L"", false, {}},
         {L"PlayAudio", L"1,,2,,", true, {"Audio Engine PlayAudio [1] [] [2]"}},
         {L"StopAudio", L"", true, {"Audio Engine StopAudio"}},
@@ -185,7 +186,8 @@ TEST_F(CommandTest, SchemeAddressesReachTheirGroupOrPlay)
     const Case cases[] = {
         {L"sns://www.site.example/sonvia/x?g=qm&c=plview&id=42&type=1",
          {"Queue Manager plview baseUrl=http://www.site.example/sonvia/x c=plview g=qm id=42 type=1 v="}, 1},
-        {L"sns://http//host/path/a.sns", {"Echoverse Manager load baseUrl=http://host/path/a.sns g= v=", "PlayCurrentEntry"}, 1},
+        {L"sns://http//host/path/a.sns",
+         {"Echoverse Manager load baseUrl=http://host/path/a.sns g= sonvia:playWhenIdle=1 v="}, 1},
         {L"sns://host/pack/extra.sna?id=3", {"Queue Manager package baseUrl=http://host/pack/extra.sna g= id=3 v="}, 1},
         {L"sns://host/x.mp3?g=qm", {"PlayFile http://host/x.mp3?g=qm"}, 1},
         {L"SNS://host/x.mp3", {"PlayFile http://host/x.mp3"}, 1},
@@ -193,11 +195,14 @@ TEST_F(CommandTest, SchemeAddressesReachTheirGroupOrPlay)
         {L"sns://bob:secret@host:8080/l.m3u?g=qm&c=pladd",
          {"Queue Manager pladd baseUrl=http://bob:secret@host:8080/l.m3u c=pladd g=qm v="}, 1},
         {L"sns://bob:secret@host/a.sns",
-         {"Echoverse Manager load baseUrl=http://bob:secret@host/a.sns g= v=", "PlayCurrentEntry"}, 1},
+         {"Echoverse Manager load baseUrl=http://bob:secret@host/a.sns g= sonvia:playWhenIdle=1 v="}, 1},
         {L"sns://bob@host/p.sna", {"Queue Manager package baseUrl=http://bob@host/p.sna g= v="}, 1},
         {L"sns://localhost:8080/p.sna", {"Queue Manager package baseUrl=http://localhost:8080/p.sna g= v="}, 1},
         {L"sns://https://bob:secret@host/a.sns",
-         {"Echoverse Manager load baseUrl=https://bob:secret@host/a.sns g= v=", "PlayCurrentEntry"}, 1},
+         {"Echoverse Manager load baseUrl=https://bob:secret@host/a.sns g= sonvia:playWhenIdle=1 v="}, 1},
+        // Only the command service asks a group to play once a package is in.
+        {L"sns://host/a?g=ev&c=load&sonvia:playWhenIdle=1",
+         {"Echoverse Manager load baseUrl=http://host/a c=load g=ev v="}, 1},
         {L"sns://host/a?g=ev&c=load&baseUrl=http://evil/", {"Echoverse Manager load baseUrl=http://host/a c=load g=ev v="}, 1},
         {L"sns://host/a?g=zz&c=load", {}, 1},
         {L"sns://host/a?v=1.1.5.0&g=ev&c=load", {"Echoverse Manager load baseUrl=http://host/a c=load g=ev v=1.1.5.0"}, 1},
@@ -268,12 +273,12 @@ TEST_F(CommandTest, APackageFileTheUserOpensIsLoadedOrInstalledWhereAPageNamingI
         {capitals, Origin::User, {"OpenSkinFile " + capitals, "PlayCurrentEntry"}, copy},
         {addOn, Origin::User, {"InstallPackageFile " + addOn}, addOn},
         // What is no file of this machine goes its usual way, whoever asks.
-        {missing, Origin::User, {"Echoverse Manager load baseUrl=" + missing + " g= v=", "PlayCurrentEntry"}, ""},
+        {missing, Origin::User, {"Echoverse Manager load baseUrl=" + missing + " g= sonvia:playWhenIdle=1 v="}, ""},
         {"sns://host/a.sns", Origin::User,
-         {"Echoverse Manager load baseUrl=http://host/a.sns g= v=", "PlayCurrentEntry"}, ""},
+         {"Echoverse Manager load baseUrl=http://host/a.sns g= sonvia:playWhenIdle=1 v="}, ""},
         // A page or a link naming the same files: the groups, which refuse them.
         {echoverse, Origin::Outside,
-         {"Echoverse Manager load baseUrl=" + echoverse + " g= v=", "PlayCurrentEntry"}, ""},
+         {"Echoverse Manager load baseUrl=" + echoverse + " g= sonvia:playWhenIdle=1 v="}, ""},
         {addOn, Origin::Outside, {"Queue Manager package baseUrl=" + addOn + " g= v="}, ""},
     };
     for (const Case& c : cases) {

@@ -180,11 +180,6 @@ public:
         if (skinFails)
             throw Services::SkinException(L"a bad package", 0);
     }
-    std::wstring DownloadSkin(const std::wstring& location, const std::wstring& referrer) override
-    {
-        Journal().push_back("DownloadSkin " + Narrow(location) + " [" + Narrow(referrer) + "]");
-        return downloadedPath;
-    }
     std::wstring OpenSkinFile(const std::wstring& path) override
     {
         Journal().push_back("OpenSkinFile " + Narrow(path));

@@ -111,16 +111,18 @@ private:
 class FakeHost : public Services::IOnlineHost {
 public:
     explicit FakeHost(const fs::path& root)
-        : mSkins(root / "skins"), mVisual(root / "visual"), mMachine(root / "machine")
+        : mSkins(root / "skins"), mVisual(root / "visual"), mMachine(root / "machine"), mTemp(root / "temp")
     {
         fs::create_directories(mSkins);
         fs::create_directories(mVisual);
         fs::create_directories(mMachine);
+        fs::create_directories(mTemp);
     }
 
     std::wstring GetSkinsFolder() override { return Wide(mSkins.string()); }
     std::wstring GetVisualFolder() override { return Wide(mVisual.string()); }
     std::wstring GetMachineDataFolder() override { return Wide(mMachine.string()); }
+    std::wstring GetTempFolder() override { return Wide(mTemp.string()); }
     void OnFileCopied(const std::wstring& path) override { Record(copied, path); }
     API::ILibrary* GetLibrary() override { return library; }
     // As the Echoverse manager does it, over the library.
@@ -160,6 +162,11 @@ public:
     }
     void ShowMessage(const std::wstring& text) override { Record(messages, text); }
     void LogEngineError(const std::wstring& text) override { Record(engineLog, text); }
+    void RunPendingCalls() override
+    {
+        if (runPending)
+            runPending();
+    }
 
     // Waits until the condition holds (true), running what other threads
     // marshal to this (the GUI) thread meanwhile through `pump`.
@@ -193,6 +200,8 @@ public:
     // Reads the UUID of a package as the Echoverse manager does.
     std::function<std::wstring(const std::wstring&)> packageUuid;
     std::atomic<bool> marshalEndProgress{false};
+    // Runs the calls marshalled to this (the GUI) thread.
+    std::function<void()> runPending;
     std::vector<std::wstring> copied;
     std::vector<std::wstring> added;
     std::vector<std::wstring> sharedPaths;
@@ -213,6 +222,7 @@ private:
     fs::path mSkins;
     fs::path mVisual;
     fs::path mMachine;
+    fs::path mTemp;
     int mStatusIndex = 0;
     std::mutex mLock;
     std::condition_variable mChanged;

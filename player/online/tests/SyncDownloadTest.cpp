@@ -2,6 +2,7 @@
 #include "SyncTestSupport.h"
 
 #include <map>
+#include <thread>
 
 namespace Sonvia::Testing {
 namespace {
@@ -9,6 +10,8 @@ namespace {
 using sonvia::test::FakeOnlineService;
 using Services::SyncManager;
 
+// The synchronous downloads transfer on the caller's thread: this test's
+// thread is no GUI thread here (see SyncFetchTest).
 class SyncDownloadTest : public SyncFixture {
 protected:
     SyncDownloadTest() : sync(host)
@@ -88,7 +91,7 @@ TEST_F(SyncDownloadTest, FailedDownloadsGiveNotFoundForHttpErrorsAndEmptyOtherwi
     }
     EXPECT_TRUE(downloaded.texts.empty());
     const auto log = host.Copy(host.engineLog);
-    ASSERT_EQ(4u, log.size());  // the cut-off transfer raises nothing
+    ASSERT_EQ(5u, log.size());  // one line for each download that failed
     EXPECT_EQ(L"An error occurred while downloading Echoverse: " + Wide((SkinsFolder() / "missing.sns").string()),
               log[0]);
 
@@ -108,7 +111,6 @@ TEST_F(SyncDownloadTest, WithTheServiceUnreachableEverythingGivesUpAtTheConnecti
     EXPECT_FALSE(sync.IsOnline());
     EXPECT_EQ(L"", sync.DownloadSkin(Wide(site + "/data/a/far.sns"), L""));
     EXPECT_EQ(L"", sync.DownloadVisualFile(Wide(site + "/pictures/far.jpg")));
-    EXPECT_EQ(L"", sync.DownloadString(Wide(site + "/lists/far.m3u")));
     EXPECT_TRUE(fs::is_empty(SkinsFolder()));
     EXPECT_TRUE(fs::is_empty(folder.Path() / "visual"));
 }
@@ -285,17 +287,141 @@ TEST_F(SyncDownloadTest, AVisualFileGetsAGuidNameAndATakenNameANumber)
     EXPECT_EQ(3u, previewed.texts.size());
 }
 
-TEST_F(SyncDownloadTest, FilesAndTextsFailWithTheirLogLine)
+// The fetches: this test's thread plays the GUI thread, where what a fetch
+// brings is put in place once it is pumped; a transfer started on it ends the
+// test binary, as in the program's window tests.
+class SyncFetchTest : public SyncDownloadTest {
+protected:
+    SyncFetchTest()
+    {
+        Net::WebClient::SetGuiThread(std::this_thread::get_id());
+        Net::WebClient::SetGuiThreadTransfersFatal(true);
+    }
+    ~SyncFetchTest() override
+    {
+        Net::WebClient::SetGuiThreadTransfersFatal(false);
+        Net::WebClient::SetGuiThread(std::thread::id());
+    }
+
+    fs::path TempFolder() const { return folder.Path() / "temp"; }
+    Helpers::FetchDone Keep()
+    {
+        return [this](const Helpers::FetchedFile& fetched) { results.push_back(fetched); };
+    }
+    bool WaitForResults(size_t count)
+    {
+        return host.WaitFor([&] { return results.size() >= count && !sync.IsFetching(); }, Pump());
+    }
+
+    std::vector<Helpers::FetchedFile> results;
+};
+
+TEST_F(SyncFetchTest, AFetchedPackageComesInPlaceRecordedAndItsCopyGoes)
 {
-    service.addFile("/lists/a.m3u", "#EXTM3U\n");
-    const fs::path target = folder.Path() / "a.m3u";
-    EXPECT_TRUE(sync.DownloadFile(Url("/lists/a.m3u"), Wide(target.string())));
-    EXPECT_EQ(L"#EXTM3U\n", sync.DownloadString(Url("/lists/a.m3u")));
-    EXPECT_FALSE(sync.DownloadFile(Url("/lists/none.m3u"), Wide(target.string() + "2")));
-    EXPECT_EQ(L"", sync.DownloadString(Url("/lists/none.m3u")));
-    const auto log = host.Copy(host.engineLog);
-    ASSERT_EQ(1u, log.size());
-    EXPECT_EQ(L"An error occurred while downloading url: " + Url("/lists/none.m3u"), log[0]);
+    const std::string bytes = MakePackage(folder.Path() / "fetched.sns");
+    service.addFile("/data/a/fetched.sns", bytes);
+    const fs::path expected = SkinsFolder() / "fetched.sns";
+    const std::wstring target = sync.FetchSkin(Url("/data/a/fetched.sns"), L"http://pages.test/a", Keep());
+    EXPECT_EQ(Wide(expected.string()), target) << "the answer is where it will be";
+    EXPECT_TRUE(sync.IsFetching());
+    ASSERT_TRUE(WaitForResults(1));
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(target, results[0].path);
+    EXPECT_EQ(L"", results[0].failure);
+    EXPECT_EQ(bytes, ReadBytes(expected));
+    EXPECT_TRUE(IsShared(expected));
+    {
+        Services::LibrarySession session(*library);
+        EXPECT_EQ(L"http://pages.test/a", library->GetSkinReferrer(target));
+    }
+    EXPECT_EQ(std::vector<std::wstring>{target}, downloaded.texts);
+    EXPECT_TRUE(fs::is_empty(TempFolder()));
+
+    // There already: answered at once, without a transfer.
+    EXPECT_EQ(target, sync.FetchSkin(Url("/data/a/fetched.sns"), L"", Keep()));
+    ASSERT_EQ(2u, results.size());
+    EXPECT_EQ(target, results[1].path);
+    EXPECT_FALSE(sync.IsFetching());
+    EXPECT_EQ(1u, service.requestCount("/data/a/fetched.sns"));
+
+    // A picture: under a new name in the visual folder, shown, while wanted.
+    service.addFile("/pictures/a.png", "png bytes", "image/png");
+    sync.FetchVisualFile(Url("/pictures/a.png"), [] { return true; }, Keep());
+    ASSERT_TRUE(WaitForResults(3));
+    EXPECT_EQ("png bytes", ReadBytes(Narrow(results[2].path)));
+    EXPECT_EQ(std::vector<std::wstring>{fs::path(Narrow(results[2].path)).filename().wstring()}, previewed.texts);
+    sync.FetchVisualFile(Url("/pictures/a.png"), [] { return false; }, Keep());
+    EXPECT_TRUE(host.WaitFor([&] { return !sync.IsFetching(); }, Pump()));
+    EXPECT_EQ(3u, results.size()) << "one no longer wanted is not told";
+    EXPECT_EQ(1u, previewed.texts.size());
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.Path() / "visual"), fs::directory_iterator()));
+    EXPECT_TRUE(fs::is_empty(TempFolder()));
+}
+
+TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAndLeavesNoFile)
+{
+    service.addStatus("/data/a/missing.sns", 404);
+    // Lengths announced beyond each kind's limit: refused before their bytes.
+    service.addCutOff("/data/a/huge.sns", "x", SyncManager::MaxEchoverseBytes + 1);
+    service.addCutOff("/data/a/huge.sna", "x", SyncManager::MaxAddOnPackageBytes + 1);
+    service.addCutOff("/pictures/huge.png", "x", SyncManager::MaxVisualFileBytes + 1);
+    const std::string site = "127.0.0.1:" + std::to_string(service.port());
+    const std::string refused = "127.0.0.1:" + std::to_string(sonvia::test::closedPort());
+    struct Case {
+        std::string authority;
+        std::string path;
+        bool visual;
+        std::wstring why;
+        bool httpError;
+    };
+    const Case cases[] = {
+        {site, "/data/a/missing.sns", false, L"the server answered with an error (HTTP 404)", true},
+        {site, "/data/a/huge.sns", false, L"it is larger than 256 MB, which no Echoverse is", false},
+        {site, "/data/a/huge.sna", false, L"it is larger than 1024 MB, which no add-on package is", false},
+        {site, "/pictures/huge.png", true, L"it is larger than 64 MB, which no picture or movie is", false},
+        {refused, "/data/a/gone.sns", false, L"the server could not be reached", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        results.clear();
+        const std::wstring address = Wide("http://bob:PKGSECRET1@" + c.authority + c.path);
+        if (c.visual)
+            sync.FetchVisualFile(address, nullptr, Keep());
+        else
+            sync.FetchSkin(address, L"", Keep());
+        ASSERT_TRUE(WaitForResults(1));
+        ASSERT_EQ(1u, results.size());
+        EXPECT_EQ(L"", results[0].path);
+        const std::wstring noun = c.visual ? L"picture" : c.path.back() == 'a' ? L"package" : L"Echoverse";
+        EXPECT_EQ(L"The " + noun + L" \"" + Wide("http://" + c.authority + c.path) + L"\" could not be fetched: " +
+                      c.why + L".",
+                  results[0].failure);
+        EXPECT_EQ(c.httpError, results[0].httpError);
+    }
+    EXPECT_TRUE(fs::is_empty(SkinsFolder()));
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "visual"));
+    EXPECT_TRUE(fs::is_empty(TempFolder()));
+    EXPECT_TRUE(downloaded.texts.empty());
+    EXPECT_TRUE(previewed.texts.empty());
+    EXPECT_EQ(std::wstring::npos, LogLines::All().find(L"PKGSECRET1")) << Narrow(LogLines::All());
+}
+
+TEST_F(SyncFetchTest, ACloseEndsAFetchAtOnceUntoldAndItsCopyGoes)
+{
+    // No time limit: only the close can end it.
+    settings.Set(L"TotalTimeout", L"0");
+    service.addHanging("/data/a/silent.sns");
+    sync.FetchSkin(Url("/data/a/silent.sns"), L"", Keep());
+    ASSERT_TRUE(host.WaitFor([&] { return service.requestCount("/data/a/silent.sns") == 1; }));
+    sync.Close();
+    marshaller.RunPending();
+    EXPECT_TRUE(results.empty());
+    EXPECT_TRUE(fs::is_empty(SkinsFolder()));
+    EXPECT_TRUE(fs::is_empty(TempFolder()));
+
+    // Closed: nothing more is fetched.
+    sync.FetchSkin(Url("/data/a/silent.sns"), L"", Keep());
+    EXPECT_EQ(1u, service.requestCount("/data/a/silent.sns"));
 }
 
 TEST_F(SyncDownloadTest, AnEventDocumentGoesOnlyToTheServiceAndAnEmptyOneIsNotSent)

@@ -54,6 +54,7 @@ protected:
         library->Initialize();
         host.library = library.get();
         host.packageUuid = [](const std::wstring& location) { return ManifestUuid(location); };
+        host.runPending = [this] { marshaller.RunPending(); };
     }
     ~SyncFixture() override
     {

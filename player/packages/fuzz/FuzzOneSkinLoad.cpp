@@ -31,9 +31,23 @@ namespace {
 // Downloads nothing, plays nothing.
 class NoHost : public Services::SkinManagerHost {
 public:
-    std::wstring DownloadSkin(const std::wstring&, const std::wstring&) override { return std::wstring(); }
+    std::wstring FetchSkin(const std::wstring&, const std::wstring&, Helpers::FetchDone done) override
+    {
+        done(Helpers::FetchedFile());
+        return std::wstring();
+    }
     std::wstring GetLoginUserName() override { return std::wstring(); }
     void PlayWebLocation(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+    void PlayCurrentEntryWhenIdle() override {}
+    void ShowEchoverse() override { choices.ShowEchoverse(); }
+    Services::PlayChoices::Echoverse AskEchoverse() override { return choices.AskEchoverse(false); }
+    bool TakeEchoverse(const Services::PlayChoices::Echoverse& echoverse) override
+    {
+        return choices.TakeEchoverse(echoverse);
+    }
+    bool TakeChoice(unsigned choice) override { return choices.Take(choice); }
+
+    Services::PlayChoices choices;
 };
 
 // Takes motion blocks and keeps their sizes only.

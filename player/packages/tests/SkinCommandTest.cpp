@@ -45,13 +45,15 @@ TEST_F(SkinManagerTest, EvLoadDownloadsLoadsAndAnswersThePath)
                               L"/data/skins/live.sns?g=ev&c=load&stream=1";
     EXPECT_EQ(local, CoreImp::Get().GetCommandManager()->ExecuteUrl(link, nullptr));
 
-    // A failed download: told, no answer, still handled.
+    // A failed download: told with the address and why, no answer, still handled.
     service.addStatus("/data/skins/missing.sns", 404);
     const std::wstring missingAddress = Helpers::FromUtf8(service.url("/data/skins/missing.sns"));
     Parameters missing{{L"baseUrl", missingAddress}};
     EXPECT_TRUE(skins->ExecuteCommand(L"load", missing));
     EXPECT_EQ(0u, missing.count(L"returnValue"));
-    EXPECT_EQ(std::vector<std::wstring>{L"Failed to Load Echoverse: " + missingAddress}, status.Messages());
+    EXPECT_EQ(std::vector<std::wstring>{L"The Echoverse \"" + missingAddress +
+                                        L"\" could not be fetched: the server answered with an error (HTTP 404)."},
+              status.Messages());
     EXPECT_FALSE(fs::exists(SkinsFolder() / "missing.sns"));
 
     EXPECT_FALSE(skins->ExecuteCommand(L"save", missing));
@@ -82,9 +84,9 @@ TEST_F(SkinManagerTest, CommandsNeverLoadOrDeleteLocalFiles)
     EXPECT_EQ("not a package", ReadWholeFile(theirs));
     EXPECT_TRUE(fs::exists(Helpers::ToUtf8(own)));
 
-    // The text command's downloads: web addresses only (synchronisation would copy a local file).
-    EXPECT_EQ(L"", catalog.DownloadSkin(theirs.wstring(), L""));
-    EXPECT_EQ(L"", catalog.DownloadSkin(L"file://" + theirs.wstring(), L""));
+    // The text command: a package of this machine it cannot open is no address to fetch.
+    EXPECT_FALSE(CoreImp::Get().GetCommandManager()->ExecuteCommand(L"LoadSkin", L"file://" + theirs.wstring()));
+    EXPECT_TRUE(host.downloads.empty());
 }
 
 TEST_F(SkinManagerTest, APackageFileTheUserOpensIsCopiedIntoTheSkinsFolderListedAndLoaded)

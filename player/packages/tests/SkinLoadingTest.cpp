@@ -9,8 +9,12 @@
 #include "ZipContainer.h"
 #include "engine/Engine.h"
 
+#include "SyncManager.h"
 #include "core/CoreImp.h"
+#include "events/EventDelivery.h"
+#include "events/QueuedEventMarshaller.h"
 #include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 #include "settings/PropertyCollection.h"
@@ -19,7 +23,9 @@
 
 #include <wx/stream.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -352,27 +358,95 @@ TEST_F(SkinManagerTest, AWebEchoverseIsDownloadedAndItsEntriesFollowTheCopy)
     EXPECT_EQ(L"status:Downloading Echoverse: Web", status.entries.front());
     EXPECT_EQ(L"status:", status.entries.back());
 
-    // Gone from the server (flag 1), or not to be had (flag 0): nothing changes.
-    service.addStatus("/data/gone.sns", 404);
-    service.addCutOff("/data/cut.sns", std::string(100, 'x'), 5000);
-    const std::wstring current = Current(*skins);
+    // Gone from the server, or not to be had: told with the address and why;
+    // the song asked for with it goes on without an Echoverse, and an address
+    // gone from the server loses its row.
+    service.addStatus("/data/ann/gone.sns", 404);
+    service.addCutOff("/data/ann/cut.sns", std::string(100, 'x'), 5000);
     struct Case {
-        std::string path;
-        const wchar_t* message;
-        int flag;
+        const wchar_t* uuid;
+        std::wstring why;
+        bool gone;
     };
-    for (const Case& c : {Case{"/data/gone.sns", L"Echoverse does not exist and will be removed", 1},
-                          Case{"/data/cut.sns", L"Could not download the Echoverse", 0}}) {
+    for (const Case& c : {Case{L"gone", L"the server answered with an error (HTTP 404)", true},
+                          Case{L"cut", L"the transfer broke off before its end", false}}) {
+        SCOPED_TRACE(Helpers::ToUtf8(c.uuid));
+        API::MetaMap row;
+        row[API::SKIN_UUID] = c.uuid;
+        row[API::SKIN_AUTHOR] = L"ann";
+        row[API::SKIN_NAME] = c.uuid;
+        ASSERT_NE(-1, skins->AddSkinFromMetadata(row));
+        const std::wstring address = row[API::SKIN_LOCATION];
         status.entries.clear();
-        int flag = -1;
-        std::wstring gone = Helpers::FromUtf8(service.url(c.path));
-        EXPECT_EQ(c.message, SkinErrorText([&] { skins->LoadSkin(gone, false, false); }, &flag)) << c.path;
-        EXPECT_EQ(c.flag, flag) << c.path;
-        EXPECT_EQ(current, Current(*skins)) << c.path;
-        EXPECT_EQ(L"status:", status.entries.back()) << "the download's status is cleared";
+        std::wstring gone = address;
+        EXPECT_EQ(L"(none)", SkinErrorText([&] { EXPECT_FALSE(skins->LoadSkin(gone, false, false)); }));
+        EXPECT_EQ(L"", skins->GetCurrentLocation());
+        EXPECT_EQ(std::vector<std::wstring>{L"The Echoverse \"" + address + L"\" could not be fetched: " + c.why +
+                                            (c.gone ? L".\nIt was removed from the library." : L".")},
+                  status.Messages());
+        EXPECT_EQ(c.gone, SkinId(address) == -1);
+        EXPECT_EQ(1, std::count(status.entries.begin(), status.entries.end(), L"status:"))
+            << "the download's status is cleared";
         std::wstring again = path;
         EXPECT_TRUE(skins->LoadSkin(again, false, false));
     }
+}
+
+// A package that comes in after something else was asked of the Echoverses
+// or the player does not load over it; it waits in the skins folder.
+TEST_F(SkinManagerTest, ALateWebEchoverseDoesNotLoadOverWhatWasAskedForAfterIt)
+{
+    Helpers::QueuedEventMarshaller marshaller;
+    EventDelivery::SetMarshaller(&marshaller);
+    StatusLog status;
+    auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
+    Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager();
+    const std::wstring mine = MakeSkin("mine.sns", ManifestText{L"Mine", L"u-mine"});
+    const fs::path song = home.Root() / "song.wav";
+    WriteWav(song, 2, 0.5);
+    const std::wstring package = MakeSkin((home.Root() / "late.sns").string(), ManifestText{L"Late", L"u-late"});
+
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"another Echoverse", [&] { std::wstring path = mine; skins->LoadSkin(path, false, false); }, false},
+        {"no Echoverse", [&] { skins->ClearSkin(); }, false},
+        {"a song", [&] { playlists->PlayFile(song.wstring(), nullptr, nullptr); }, false},
+        {"a stop", [&] { playlists->Stop(); }, false},
+    };
+    int served = 0;
+    for (const bool command : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(command ? "ev load, " : "a web Echoverse loaded, ") + c.what);
+            const std::string name = "late" + std::to_string(++served) + ".sns";
+            const std::wstring address = Serve("/data/" + name, package);
+            if (command) {
+                std::map<std::wstring, std::wstring> parameters{{L"baseUrl", address}, {L"stream", L"0"}};
+                EXPECT_TRUE(skins->ExecuteCommand(L"load", parameters));
+                EXPECT_EQ(Skins(name), parameters[L"returnValue"]) << "where it will be";
+            } else {
+                std::wstring path = address;
+                EXPECT_FALSE(skins->LoadSkin(path, false, false)) << "not now";
+            }
+            EXPECT_TRUE(sync->IsFetching());
+            c.meanwhile();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (sync->IsFetching() && std::chrono::steady_clock::now() < until) {
+                marshaller.RunPending();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            ASSERT_FALSE(sync->IsFetching());
+            EXPECT_TRUE(fs::is_regular_file(SkinsFolder() / name)) << "it is in the folder either way";
+            EXPECT_EQ(c.loads, skins->GetCurrentLocation() == Skins(name));
+        }
+    }
+    playlists->Stop();
+    EXPECT_TRUE(status.Messages().empty());
+    EventDelivery::SetMarshaller(nullptr);
 }
 
 TEST_F(SkinManagerTest, TheEngineServiceResetsMotionBeforeALoadAndReloadsForNewChannels)

@@ -28,15 +28,41 @@ namespace Sonvia::Testing {
 
 // ---- host and catalog -------------------------------------------------------------------
 
-std::wstring TestSkinHost::DownloadSkin(const std::wstring& location, const std::wstring& referrer)
+std::wstring TestSkinHost::FetchSkin(const std::wstring& location, const std::wstring& referrer,
+                                     Helpers::FetchDone done)
 {
     downloads.push_back(location + L"|" + referrer);
-    return CoreSkinHost::Get().DownloadSkin(location, referrer);
+    return CoreSkinHost::Get().FetchSkin(location, referrer, std::move(done));
 }
 
 std::wstring TestSkinHost::GetLoginUserName()
 {
     return CoreSkinHost::Get().GetLoginUserName();
+}
+
+void TestSkinHost::PlayCurrentEntryWhenIdle()
+{
+    CoreSkinHost::Get().PlayCurrentEntryWhenIdle();
+}
+
+void TestSkinHost::ShowEchoverse()
+{
+    CoreSkinHost::Get().ShowEchoverse();
+}
+
+Services::PlayChoices::Echoverse TestSkinHost::AskEchoverse()
+{
+    return CoreSkinHost::Get().AskEchoverse();
+}
+
+bool TestSkinHost::TakeEchoverse(const Services::PlayChoices::Echoverse& echoverse)
+{
+    return CoreSkinHost::Get().TakeEchoverse(echoverse);
+}
+
+bool TestSkinHost::TakeChoice(unsigned choice)
+{
+    return CoreSkinHost::Get().TakeChoice(choice);
 }
 
 void TestSkinHost::PlayWebLocation(const std::wstring& stream, const std::wstring& skinLocation,

@@ -36,10 +36,16 @@ namespace Sonvia::Testing {
 // recorded) and of the playlist manager (only recorded).
 class TestSkinHost : public Services::SkinManagerHost {
 public:
-    std::wstring DownloadSkin(const std::wstring& location, const std::wstring& referrer) override;
+    std::wstring FetchSkin(const std::wstring& location, const std::wstring& referrer,
+                           Helpers::FetchDone done) override;
     std::wstring GetLoginUserName() override;
     void PlayWebLocation(const std::wstring& stream, const std::wstring& skinLocation,
                          const std::wstring& name) override;
+    void PlayCurrentEntryWhenIdle() override;
+    void ShowEchoverse() override;
+    Services::PlayChoices::Echoverse AskEchoverse() override;
+    bool TakeEchoverse(const Services::PlayChoices::Echoverse& echoverse) override;
+    bool TakeChoice(unsigned choice) override;
 
     // "location|referrer" per download asked for.
     std::vector<std::wstring> downloads;

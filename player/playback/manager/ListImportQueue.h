@@ -11,11 +11,12 @@
 
 namespace Sonvia::Services {
 
-// Work of the playlist manager that must not hold the GUI thread: jobs run one
-// after the other on a thread of the queue's own, each ending with a step on
-// the GUI thread while the worker waits, so that the jobs end in the order
-// they were posted. Without an event marshaller (nothing plays the GUI
-// thread) a job runs whole at once on the posting thread.
+// Work that must not hold the GUI thread (the playlist manager's imports, the
+// synchronisation service's fetches from the web): jobs run one after the
+// other on a thread of the queue's own, each ending with a step on the GUI
+// thread while the worker waits, so that the jobs end in the order they were
+// posted. Without an event marshaller (nothing plays the GUI thread) a job
+// runs whole at once on the posting thread.
 //
 // Post, Then, IsBusy and Close belong to the GUI thread; IsClosing and
 // RunOnGuiThread to the jobs' work.

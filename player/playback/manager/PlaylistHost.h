@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/IEvent.h"
+#include "helpers/WebFileFetch.h"
 #include "metadata/MetaMap.h"
 
 #include <atomic>
@@ -81,10 +82,12 @@ public:
     // and one under way ends soon after `stop` is set. Any thread.
     virtual bool DownloadFile(const std::wstring& url, const std::wstring& path, std::size_t maxBytes,
                               const std::atomic<bool>* stop) = 0;
-    // The package at the address, downloaded into the Echoverses folder under
-    // the address's file name (a file already there is used as it is); "" or
-    // "NOT FOUND" when there is none. A local path is refused.
-    virtual std::wstring DownloadPackage(const std::wstring& url, const std::wstring& referrer) = 0;
+    // The package at the web address (a local path is refused) brought into
+    // the Echoverses folder under the address's file name, away from the GUI
+    // thread; a file already there is used as it is. `done` runs on the GUI
+    // thread with its path there, or with why it could not be had: before
+    // this returns when no transfer is needed, never once the program closes.
+    virtual void FetchPackage(const std::wstring& url, const std::wstring& referrer, Helpers::FetchDone done) = 0;
     // Queues the file for upload as a shared playlist; false when it was queued already.
     virtual bool QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate) = 0;
 };

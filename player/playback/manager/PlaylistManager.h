@@ -94,12 +94,15 @@ public:
     bool ExecuteCommand(const std::wstring& command, const std::vector<std::wstring>& arguments) override;
     // Commands of web pages and "sns://" links (every key read is added to the
     // map, empty when the caller gave none):
-    //   "package" {baseUrl, referrer}: downloads the playlist package at the
+    //   "package" {baseUrl, referrer}: brings the playlist package at the
     //     http, https or ftp address into the Echoverses folder (a copy already
-    //     there is used), installs it, shows the library task and plays the new
-    //     playlist; "returnValue" is the package's path. A failed download shows
-    //     "Failed to Load Package: <baseUrl>" and sets no "returnValue".
-    //     ImportPackage's errors pass to the caller.
+    //     there is used; else it is fetched away from the GUI thread), installs
+    //     it once it is in, and shows the library task and plays the new
+    //     playlist unless the user chose something after it (TakeChoice).
+    //     "returnValue" is the package's path when it was installed at once.
+    //     What fails (the fetch, with its address and why, or the install) is
+    //     told to the user; a refused address shows "Failed to Load Package:
+    //     <baseUrl>".
     //   "plview" {baseUrl, id, type}: focuses the web playlist, shows the home
     //     task and asks for the http or https page through ViewOnlinePlaylist.
     //   "pladd" {baseUrl, id, type}: imports the playlist file at the address
@@ -212,6 +215,14 @@ public:
     // PlayEntry for what came in for `choice` (TakeChoice); false, playing
     // nothing, when the user chose something after it.
     bool PlayChosenEntry(unsigned choice, int playlistId, int index, bool withSkin);
+    // Echoverses (PlayChoices): the Echoverse manager tells of each one
+    // shown, asks for one that comes in later (part of the holding choice
+    // when asked for with the entry that plays) and loads it once in only
+    // when TakeEchoverse says so.
+    void ShowEchoverse() { mChoices.ShowEchoverse(); }
+    unsigned GetEchoversesShown() const { return mChoices.Shown(); }
+    PlayChoices::Echoverse AskEchoverse() { return mChoices.AskEchoverse(mLoadingEntrySkin); }
+    bool TakeEchoverse(const PlayChoices::Echoverse& echoverse) { return mChoices.TakeEchoverse(echoverse); }
     void OnLoadResult(MessageEventArgs* args);
     // A song ended: the next playable entry plays; entries that fail to load
     // are marked unavailable and passed over.
@@ -473,6 +484,8 @@ private:
     void StartCurrentEntry(bool withSkin);
     void StartEntry(int playlistId, int index, bool withSkin);
     void LoadCurrentSkin(const std::wstring& path);
+    // The Echoverse of the entry that plays, as part of its choice.
+    void LoadEntrySkin(const std::wstring& path);
     // The process's own generator, seeded once.
     static unsigned RandomUpTo(unsigned high);
 
@@ -507,6 +520,10 @@ private:
     void UnpackEntries(IO::ZipContainer& container, const std::wstring& path, const std::wstring& songFolder);
     // The "qm" commands.
     void InstallWebPackage(std::map<std::wstring, std::wstring>& parameters);
+    // A package from the web, in the Echoverses folder: a new playlist, shown
+    // and played when `choice` still holds (TakeChoice); what fails is told
+    // (false).
+    bool InstallFetchedPackage(const std::wstring& path, unsigned choice);
     void ShowOnlinePlaylist(std::map<std::wstring, std::wstring>& parameters, bool import);
 
     std::map<int, std::unique_ptr<Playlist>> mPlaylists;
@@ -521,6 +538,8 @@ private:
     bool mUserRequest = false;
     std::vector<int> mKeptPlaylistIds;
     PlayChoices mChoices;
+    // The Echoverse of the entry that plays is being loaded.
+    bool mLoadingEntrySkin = false;
     std::multimap<std::wstring, int> mPlaylistKeys;
 
     AudioEngine_LoadResultHandler mLoadResultHandler;

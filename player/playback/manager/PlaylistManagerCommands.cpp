@@ -4,6 +4,7 @@
 // in the program itself.
 #include "manager/PlaylistManager.h"
 
+#include "errors/Exception.h"
 #include "helpers/FileNameParts.h"
 #include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
@@ -11,6 +12,9 @@
 #include "manager/PlaylistHost.h"
 #include "model/PlaylistEventArgs.h"
 #include "services/LogManager.h"
+
+#include <exception>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -92,24 +96,58 @@ void PlaylistManager::InstallWebPackage(std::map<std::wstring, std::wstring>& pa
 {
     const std::wstring url = parameters[L"baseUrl"];
     const std::wstring referrer = parameters[L"referrer"];
-    std::wstring local;
-    if (PackageNames::IsWebAddress(url))
-        local = mHost.DownloadPackage(url, referrer);
-    else
+    if (!PackageNames::IsWebAddress(url)) {
         LogRefusedAddress(L"package", url);
-    if (!IsLocalFile(local)) {
         mHost.ShowMessage(L"Failed to Load Package: " + Helpers::LogLine(url));
         return;
     }
+    // The fetch may end long after this: the new playlist takes the player
+    // only when the user chose nothing after it.
+    const unsigned choice = ChooseLater();
+    auto installed = std::make_shared<std::wstring>();
+    mHost.FetchPackage(url, referrer, [this, url, choice, installed](const Helpers::FetchedFile& fetched) {
+        if (!IsLocalFile(fetched.path)) {
+            mHost.ShowMessage(fetched.failure.empty() ? L"Failed to Load Package: " + Helpers::LogLine(url)
+                                                      : fetched.failure);
+            return;
+        }
+        // Installed whether or not its first song plays.
+        if (InstallFetchedPackage(fetched.path, choice))
+            *installed = fetched.path;
+    });
+    if (!installed->empty())
+        parameters[L"returnValue"] = *installed;
+}
 
-    const int id = ImportPackage(local);
+bool PlaylistManager::InstallFetchedPackage(const std::wstring& path, unsigned choice)
+{
+    int id = -1;
+    try {
+        id = ImportPackage(path);
+    } catch (const Exception& error) {
+        // The container's own errors do not say which package.
+        std::wstring text = error.GetMessage();
+        if (text.compare(0, 12, L"The package ") != 0)
+            text = L"The package " + path + L" cannot be installed: " + text;
+        LogManager::GetInstance()->LogError(L"Queue Manager: " + text);
+        mHost.ShowMessage(text);
+        return false;
+    } catch (const std::exception&) {
+        // The container's cipher error: cipher text that is not whole blocks.
+        const std::wstring text = L"The package " + path + L" cannot be installed: it is damaged.";
+        LogManager::GetInstance()->LogError(L"Queue Manager: " + text);
+        mHost.ShowMessage(text);
+        return false;
+    }
+    if (!TakeChoice(choice))
+        return true;
     mHost.ShowTask(LibraryTaskId);
     SetActivePlaylist(id);
     mFocusedPlaylistId = id;
     Fire(FocusedPlaylistChange, id, -1);
-    // Installed whether or not its first song plays.
-    parameters[L"returnValue"] = local;
-    PlayCurrentEntry(false);
+    // For the choice taken: a new one would pass over what was chosen after it.
+    StartCurrentEntry(false);
+    return true;
 }
 
 void PlaylistManager::ShowOnlinePlaylist(std::map<std::wstring, std::wstring>& parameters, bool import)

@@ -256,7 +256,7 @@ void PlaylistManager::SetEntrySkin(int playlistId, int index, int skinId)
     // The playing entry shows its new Echoverse at once (found by its mark:
     // a sort since it began to play may have moved it).
     if (skinId > 0 && playlistId == mActivePlaylistId && index == GetCurrentIndex() && cancelled == 0 && !isLoaded)
-        mHost.LoadSkin(location, false, false);
+        LoadEntrySkin(location);
 
     ReloadPlaylist(playlistId);
     if (FindEntry(playlistId, entryId) == index)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 namespace Sonvia::Services {
 namespace {
@@ -284,7 +285,7 @@ void PlaylistManager::LoadCurrentSkin(const std::wstring& path)
     if (path.empty())
         return;
     try {
-        mHost.LoadSkin(path, false, false);
+        LoadEntrySkin(path);
     } catch (const SkinException& error) {
         // The song plays on without it; a package that is gone for good leaves the entries.
         LogManager::GetInstance()->LogError(L"Queue Manager: " + error.GetMessage());
@@ -293,6 +294,17 @@ void PlaylistManager::LoadCurrentSkin(const std::wstring& path)
             mHost.RemoveSkin(path);
         mHost.ShowMessage(error.GetMessage());
     }
+}
+
+void PlaylistManager::LoadEntrySkin(const std::wstring& path)
+{
+    // One still to come from the web comes for the entry's choice.
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{mLoadingEntrySkin, std::exchange(mLoadingEntrySkin, true)};
+    mHost.LoadSkin(path, false, false);
 }
 
 void PlaylistManager::PlayEntry(int playlistId, int index, bool withSkin)

@@ -5,10 +5,10 @@
 #include "SiteIcons.h"
 #include "ViewWorker.h"
 
-#include "TempDownload.h"
 #include "WebClient.h"
 #include "core/CoreImp.h"
 #include "helpers/Utf8Text.h"
+#include "helpers/WebFileFetch.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 #include "services/TaskManager.h"
@@ -42,9 +42,12 @@ std::vector<SearchProviderText> FetchList(const std::wstring& folder, const std:
     if (probe.IsOnline()) {
         std::error_code ignored;
         std::filesystem::remove(std::filesystem::path(path), ignored);
-        Net::TempDownload download(folder, L"search", L".xml");
-        download.SetTimeouts(SearchProviders::DownloadSeconds, SearchProviders::ConnectSeconds);
-        if (address.empty() || !download.Run(address, SearchProviders::MaxListBytes, stop) || !download.MoveTo(path))
+        const Helpers::WebFileFetch::Kind list{L"search provider list", L"search provider list", L"search",
+                                               L"Search Providers", SearchProviders::MaxListBytes};
+        Helpers::WebFileFetch download(
+            list, Net::WebClient::FileTransfer(SearchProviders::DownloadSeconds, SearchProviders::ConnectSeconds),
+            folder);
+        if (address.empty() || !download.Run(address, L"xml", stop) || !download.MoveTo(path))
             return {};
     }
     return ReadSearchProviderFile(Helpers::ToUtf8(path));

@@ -9,7 +9,6 @@
 
 #include "SkinManager.h"
 #include "SyncManager.h"
-#include "TempDownload.h"
 #include "UIResources.h"
 #include "ViewWorker.h"
 #include "WebClient.h"
@@ -18,6 +17,7 @@
 #include "engine/CommandArguments.h"
 #include "engine/Engine.h"
 #include "helpers/RemoteTest.h"
+#include "helpers/WebFileFetch.h"
 #include "helpers/Utf8Text.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
@@ -78,6 +78,9 @@ std::wstring NameAndExtension(const std::wstring& path)
     return name.find(L'.') == std::wstring::npos ? name + L"." : name;
 }
 
+const Helpers::WebFileFetch::Kind VideoPageFile{L"video page", L"video page", L"video-page", L"Scene",
+                                                FlashVisualizer::MaxVideoPageBytes};
+
 // Worker thread: the stream address a page of the video service names; ""
 // when it names none or cannot be had (also offline).
 std::wstring FetchStreamAddress(const std::wstring& page, const std::wstring& host, const std::wstring& folder,
@@ -87,8 +90,8 @@ std::wstring FetchStreamAddress(const std::wstring& page, const std::wstring& ho
     probe.SetAbortFlag(stop);
     if (!probe.IsOnline())
         return std::wstring();
-    Net::TempDownload download(folder, L"video-page", L".html");
-    if (!download.Run(page, FlashVisualizer::MaxVideoPageBytes, stop))
+    Helpers::WebFileFetch download(VideoPageFile, Net::WebClient::FileTransfer(), folder);
+    if (!download.Run(page, L"html", stop))
         return std::wstring();
     std::ifstream in(Helpers::ToUtf8(download.GetPath()), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -9,6 +9,7 @@
 #include "UIResources.h"
 
 #include "Library.h"
+#include "SyncManager.h"
 #include "api/IBrowserTask.h"
 #include "api/IMovieVisualizer.h"
 #include "core/CoreImp.h"
@@ -323,9 +324,12 @@ void MainForm::OnIdle(wxIdleEvent& event)
         return;
     // What the program was opened with comes in first: the question about
     // an empty library comes only when that did not fill it. A playlist file
-    // comes in from a thread of its own; its end wakes this handler again.
+    // or a package from the web comes in from a thread of its own; its end
+    // wakes this handler again.
     Services::PlaylistManager* playlists = core.GetPlaylistManager();
-    if (!mAskedAboutLibrary && (playlists == nullptr || !playlists->IsImportingPlaylistFiles())) {
+    Services::SyncManager* sync = core.GetSyncManager();
+    if (!mAskedAboutLibrary && (playlists == nullptr || !playlists->IsImportingPlaylistFiles()) &&
+        (sync == nullptr || !sync->IsFetching())) {
         mAskedAboutLibrary = true;
         PromptImportIfLibraryEmpty();
     }

@@ -25,6 +25,7 @@
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "errors/Exception.h"
+#include "manager/PlaylistManager.h"
 #include "services/CommandManager.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/LogManager.h"
@@ -61,6 +62,14 @@ std::wstring AppSetting(const std::wstring& key)
     Services::ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
     return configuration != nullptr ? configuration->GetConfiguration().GetSection(L"appSettings")->Get(key)
                                     : std::wstring();
+}
+
+// The current Echoverse's "backgroundReferrer".
+void SetCurrentBackgroundReferrer(const std::wstring& referrer)
+{
+    Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+    if (IO::SkinManifest* manifest = skins != nullptr ? skins->GetCurrentManifest() : nullptr)
+        manifest->properties[IO::ManifestNames::BackgroundReferrer] = referrer;
 }
 
 }  // namespace
@@ -121,12 +130,30 @@ public:
         return sync->DownloadVisualFile(source, chosenByUser ? Services::SyncManager::LocalSource::Allowed
                                                              : Services::SyncManager::LocalSource::Refused);
     }
-    void SetBackgroundReferrer(const std::wstring& referrer) override
+    void FetchVisualFile(const std::wstring& url) override
     {
-        Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
-        if (IO::SkinManifest* manifest = skins != nullptr ? skins->GetCurrentManifest() : nullptr)
-            manifest->properties[IO::ManifestNames::BackgroundReferrer] = referrer;
+        Services::SyncManager* sync = CoreImp::Get().GetSyncManager();
+        Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager();
+        if (sync == nullptr || playlists == nullptr)
+            return;
+        // For the Echoverse shown now: another one shown or asked for meanwhile does not get it.
+        const unsigned shown = playlists->GetEchoversesShown();
+        sync->FetchVisualFile(
+            url,
+            [shown] {
+                Services::PlaylistManager* now = CoreImp::Get().GetPlaylistManager();
+                return now != nullptr && now->GetEchoversesShown() == shown;
+            },
+            [url](const Helpers::FetchedFile& fetched) {
+                if (!fetched.path.empty()) {
+                    SetCurrentBackgroundReferrer(url);
+                } else if (!fetched.failure.empty()) {
+                    if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
+                        status->ShowMessage(fetched.failure);
+                }
+            });
     }
+    void SetBackgroundReferrer(const std::wstring& referrer) override { SetCurrentBackgroundReferrer(referrer); }
     void SetItemVideo(const std::wstring& url, const std::wstring& referrer, int notVideoSite) override
     {
         if (API::IMovieVisualizer* scene = CoreImp::Get().GetActiveVisualizer())

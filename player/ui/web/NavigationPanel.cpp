@@ -16,7 +16,6 @@
 #include "PluginManager.h"
 #include "RSSChannel.h"
 #include "RSSSerializer.h"
-#include "TempDownload.h"
 #include "WebClient.h"
 #include "api/IBrowserTask.h"
 #include "core/CoreImp.h"
@@ -25,6 +24,7 @@
 #include "helpers/AsciiCase.h"
 #include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
+#include "helpers/WebFileFetch.h"
 #include "manager/PlaylistManager.h"
 #include "model/Playlist.h"
 #include "model/PlaylistEventArgs.h"
@@ -337,8 +337,10 @@ void NavigationPanel::LoadMediaList()
             if (!probe.IsOnline())
                 return;  // the copy of an earlier run
             std::remove(Helpers::ToUtf8(path).c_str());
-            Net::TempDownload download(folder, L"media", L".xml");
-            *fetched = !url.empty() && download.Run(url, MaxMediaListBytes, stop.get()) && download.MoveTo(path);
+            const Helpers::WebFileFetch::Kind mediaList{L"media list", L"media list", L"media", L"Navigation",
+                                                        MaxMediaListBytes};
+            Helpers::WebFileFetch download(mediaList, Net::WebClient::FileTransfer(), folder);
+            *fetched = !url.empty() && download.Run(url, L"xml", stop.get()) && download.MoveTo(path);
         };
         task.done = [this, path, fetched] {
             if (*fetched)

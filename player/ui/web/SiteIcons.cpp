@@ -4,9 +4,10 @@
 #include "UIResources.h"
 
 #include "OnlineSettings.h"
-#include "TempDownload.h"
+#include "WebClient.h"
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
+#include "helpers/WebFileFetch.h"
 #include "services/LogManager.h"
 #include "services/PathManager.h"
 
@@ -44,8 +45,9 @@ void SiteIcons::Fetch(const std::wstring& address, const std::wstring& cache, co
 {
     try {
         const wxFileName name(cache);
-        Net::TempDownload download(name.GetPath().ToStdWstring(), L"icon", L".part");
-        if (download.Run(address, MaxBytes, stop) && download.MoveTo(cache))
+        const Helpers::WebFileFetch::Kind icon{L"site icon", L"site icon", L"icon", L"Site icon", MaxBytes};
+        Helpers::WebFileFetch download(icon, Net::WebClient::FileTransfer(), name.GetPath().ToStdWstring());
+        if (download.Run(address, L"part", stop) && download.MoveTo(cache))
             return;
         if (stop != nullptr && stop->load())
             return;

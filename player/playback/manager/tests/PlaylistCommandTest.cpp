@@ -2,6 +2,7 @@
 // service: installing a package from the web, showing and adding online playlists.
 #include "PlaylistPackageTestSupport.h"
 
+#include "SyncManager.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "helpers/Utf8Text.h"
@@ -46,9 +47,12 @@ TEST_F(PlaylistCommands, PackageDownloadsInstallsShowsAndPlays)
     events.Follow(engine->LoadNext, L"LoadNext");
     Parameters parameters{{L"baseUrl", url}};
     ASSERT_TRUE(playlists->ExecuteCommand(L"package", parameters));
+    // Fetched away from this thread: installed once it is in.
+    EXPECT_EQ((Parameters{{L"baseUrl", url}, {L"referrer", L""}}), parameters);
+    auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
+    ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
 
     const fs::path local = SkinsFolder() / "RoadTrip.sna";
-    EXPECT_EQ((Parameters{{L"baseUrl", url}, {L"referrer", L""}, {L"returnValue", local.wstring()}}), parameters);
     EXPECT_TRUE(fs::is_regular_file(local)) << "the package stays in the Echoverses folder";
     EXPECT_TRUE(Query("SELECT ID FROM SKIN WHERE LOCATION LIKE '%.sna'").empty()) << "the add-on package is no Echoverse";
     EXPECT_EQ(1u, Query("SELECT ID FROM SKIN WHERE LOCATION LIKE '%/Road.sns' AND SHARED = 1").size());
@@ -76,29 +80,64 @@ TEST_F(PlaylistCommands, PackageDownloadsInstallsShowsAndPlays)
     EXPECT_EQ(2u, PlaylistsNamed(L"Road Trip").size());
 }
 
+TEST_F(PlaylistCommands, APackageThatComesInAfterAStopIsInstalledButDoesNotTakeThePlayer)
+{
+    const std::wstring url = ServePackage();
+    const int active = playlists->GetActivePlaylistId();
+    Parameters parameters{{L"baseUrl", url}};
+    ASSERT_TRUE(playlists->ExecuteCommand(L"package", parameters));
+    playlists->Stop();
+    auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
+    ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
+    EXPECT_EQ(1u, PlaylistsNamed(L"Road Trip").size()) << "installed";
+    EXPECT_EQ(active, playlists->GetActivePlaylistId());
+    EXPECT_FALSE(playlists->IsPlaying());
+    EXPECT_FALSE(TaskShown(1));
+}
+
 TEST_F(PlaylistCommands, AFailedOrRefusedDownloadIsReportedAndImportsNothing)
 {
     ServePackage();
     service.addStatus("/p/Missing.sna", 404);
     fs::copy_file(Home() / "made" / "RoadTrip.sna", Home() / "made" / "Local.sna");
     const std::string local = (Home() / "made" / "Local.sna").string();
-    const std::string urls[] = {
-        service.url("/p/Missing.sna"),   // the server has none
-        local,                           // a file of this machine
-        "file://" + local,               // the same as an address
-        service.url("/p/"),              // no file name
+    const std::string missing = service.url("/p/Missing.sna");
+    const std::pair<std::string, std::wstring> cases[] = {
+        // the server has none
+        {missing, L"The package \"" + Helpers::FromUtf8(missing) +
+                      L"\" could not be fetched: the server answered with an error (HTTP 404)."},
+        {local, L""},                // a file of this machine
+        {"file://" + local, L""},    // the same as an address
+        {service.url("/p/"), L""},  // no file name
     };
-    for (const std::string& address : urls) {
+    auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
+    for (const auto& [address, told] : cases) {
         const std::wstring url = Helpers::FromUtf8(address);
         Parameters parameters{{L"baseUrl", url}};
         events.Take();
         EXPECT_TRUE(playlists->ExecuteCommand(L"package", parameters)) << address;
+        ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
         EXPECT_EQ(0u, parameters.count(L"returnValue")) << address;
-        EXPECT_EQ(std::vector<std::wstring>{L"message:Failed to Load Package: " + url}, events.Starting(L"message:"))
+        EXPECT_EQ(std::vector<std::wstring>{L"message:" + (told.empty() ? L"Failed to Load Package: " + url : told)},
+                  events.Starting(L"message:"))
             << address;
     }
     EXPECT_TRUE(PlaylistsNamed(L"Road Trip").empty());
     EXPECT_FALSE(fs::exists(SkinsFolder() / "Local.sna"));
+    EXPECT_FALSE(TaskShown(1));
+
+    // What came is no package: told, nothing installed.
+    service.addFile("/p/Junk.sna", "not a package");
+    Parameters junk{{L"baseUrl", Helpers::FromUtf8(service.url("/p/Junk.sna"))}};
+    events.Take();
+    EXPECT_TRUE(playlists->ExecuteCommand(L"package", junk));
+    ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
+    EXPECT_EQ(0u, junk.count(L"returnValue"));
+    const std::vector<std::wstring> told = events.Starting(L"message:");
+    ASSERT_EQ(1u, told.size());
+    EXPECT_EQ(0u, told[0].find(L"message:The package " + (SkinsFolder() / "Junk.sna").wstring() +
+                               L" cannot be installed"))
+        << Helpers::ToUtf8(told[0]);
     EXPECT_FALSE(TaskShown(1));
 }
 
@@ -222,9 +261,12 @@ TEST_F(PlaylistCommands, ALinkWithAUserAndPasswordIsFetchedAndItsPasswordStaysOu
     events.Take();
     for (const char* path : {"/e/Gone.sns", "/p/Gone.sna"})
         CoreImp::Get().GetCommandManager()->ExecuteUrl(Helpers::FromUtf8("sns://" + authority + path), nullptr);
+    auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
+    ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
     const auto plain = [&](const char* path) { return Helpers::FromUtf8(service.url(path)); };
-    EXPECT_EQ((std::vector<std::wstring>{L"message:Failed to Load Echoverse: " + plain("/e/Gone.sns"),
-                                         L"message:Failed to Load Package: " + plain("/p/Gone.sna")}),
+    const std::wstring why = L"\" could not be fetched: the server answered with an error (HTTP 404).";
+    EXPECT_EQ((std::vector<std::wstring>{L"message:The Echoverse \"" + plain("/e/Gone.sns") + why,
+                                         L"message:The package \"" + plain("/p/Gone.sna") + why}),
               events.Starting(L"message:"));
     const std::string log = ReadWholeFile(home.Logs() / "app.log");
     EXPECT_EQ(std::string::npos, log.find("LINKSECRET1")) << log;

@@ -99,9 +99,9 @@ std::wstring TestPlaylistHost::FindLocalSkin(const std::wstring& name)
     return std::wstring();
 }
 
-std::wstring TestPlaylistHost::DownloadPackage(const std::wstring&, const std::wstring&)
+void TestPlaylistHost::FetchPackage(const std::wstring&, const std::wstring&, Helpers::FetchDone done)
 {
-    return std::wstring();
+    done(Helpers::FetchedFile());
 }
 
 bool TestPlaylistHost::DownloadFile(const std::wstring& url, const std::wstring& path, std::size_t maxBytes,

@@ -62,8 +62,8 @@ public:
     bool DownloadFile(const std::wstring& url, const std::wstring& path, std::size_t maxBytes,
                       const std::atomic<bool>* stop) override;
     bool QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate) override;
-    // Nothing to download: "".
-    std::wstring DownloadPackage(const std::wstring& url, const std::wstring& referrer) override;
+    // Nothing to fetch: answers at once with nothing.
+    void FetchPackage(const std::wstring& url, const std::wstring& referrer, Helpers::FetchDone done) override;
 
     Services::Library* library = nullptr;
     Services::Engine* engine = nullptr;

@@ -7,6 +7,7 @@
 #include "ProgramProcess.h"
 #include "ProgramTestMain.h"
 #include "XvfbServer.h"
+#include "WebProgramTesting.h"
 
 #include "MainForm.h"
 #include "SonviaApp.h"
@@ -32,29 +33,13 @@ namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
 using Sonvia::Testing::ChildProgram;
 using Sonvia::Testing::MainWindowUp;
+using Sonvia::Testing::Plays;
+using Sonvia::Testing::PressWatch;
 using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
 
 namespace {
-
-// Notes every pointer press the program's event loop delivers.
-class PressWatch : public wxEventFilter {
-public:
-    int FilterEvent(wxEvent& event) override
-    {
-        if (event.GetEventType() == wxEVT_LEFT_DOWN)
-            pressed = true;
-        return Event_Skip;
-    }
-    bool pressed = false;
-};
-
-bool Plays(const std::string& song)
-{
-    Sonvia::Services::Engine* engine = Sonvia::CoreImp::Get().GetEngine();
-    return engine != nullptr && engine->IsPlaying() && engine->GetSourceName(0) == Sonvia::Helpers::FromUtf8(song);
-}
 
 TEST(WebListProgram, AListOnASilentServerLeavesTheWindowWorkingAHandedSongPlaysAndSigtermEndsIt)
 {

@@ -10,6 +10,7 @@
 #include "ProgramHome.h"
 #include "ProgramTestMain.h"
 #include "XvfbServer.h"
+#include "WebProgramTesting.h"
 
 #include "BrowserControl.h"
 #include "BrowserPanel.h"
@@ -39,29 +40,13 @@ namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
 using Sonvia::Testing::ChildProgram;
 using Sonvia::Testing::MainWindowUp;
+using Sonvia::Testing::Plays;
+using Sonvia::Testing::PressWatch;
 using Sonvia::Testing::ProgramHome;
 using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramScript;
 
 namespace {
-
-// Notes every pointer press the program's event loop delivers.
-class PressWatch : public wxEventFilter {
-public:
-    int FilterEvent(wxEvent& event) override
-    {
-        if (event.GetEventType() == wxEVT_LEFT_DOWN)
-            pressed = true;
-        return Event_Skip;
-    }
-    bool pressed = false;
-};
-
-bool Plays(const std::string& song)
-{
-    Sonvia::Services::Engine* engine = Sonvia::CoreImp::Get().GetEngine();
-    return engine != nullptr && engine->IsPlaying() && engine->GetSourceName(0) == Sonvia::Helpers::FromUtf8(song);
-}
 
 // A site of a search provider that is not the service's: its icon is asked
 // of it through the proxy the program is given, which is the test's server.

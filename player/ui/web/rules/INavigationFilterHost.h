@@ -33,6 +33,11 @@ public:
     // Into the visual folder; "" when it failed. Files the user chose may be
     // local, links from pages may not.
     virtual std::wstring DownloadVisualFile(const std::wstring& source, bool chosenByUser) = 0;
+    // A picture or movie a page links, brought into the visual folder away
+    // from the GUI thread: once it is in, the scene shows it and the current
+    // Echoverse's "backgroundReferrer" becomes the address, unless another
+    // Echoverse was asked for meanwhile. What fails is told.
+    virtual void FetchVisualFile(const std::wstring& url) = 0;
     // The current Echoverse's "backgroundReferrer".
     virtual void SetBackgroundReferrer(const std::wstring& referrer) = 0;
     // The scene's SetItemVideo; nothing while there is no scene.

@@ -144,11 +144,8 @@ bool NavigationFilter::BeforeNavigate(std::wstring& url, bool& filterArmed, INav
     const std::wstring linkHost = Helpers::AsciiLowered(uriHost);
 
     if (host.IsMediaHost(linkHost) && IsPictureOrMovie(ext)) {
-        BusyScope busy(host);
-        const std::wstring local = host.DownloadVisualFile(url, false);
-        if (local.empty())
-            return true;
-        host.SetBackgroundReferrer(url);
+        // It comes into the scene once it is in; the page stays.
+        host.FetchVisualFile(url);
         return false;
     }
 

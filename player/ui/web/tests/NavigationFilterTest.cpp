@@ -80,6 +80,7 @@ public:
         effects.push_back(std::wstring(L"download ") + (chosenByUser ? L"chosen " : L"link ") + source);
         return download;
     }
+    void FetchVisualFile(const std::wstring& url) override { effects.push_back(L"fetch " + url); }
     void SetBackgroundReferrer(const std::wstring& referrer) override { effects.push_back(L"referrer " + referrer); }
     void SetItemVideo(const std::wstring& url, const std::wstring& referrer, int flag) override
     {
@@ -132,20 +133,11 @@ TEST(NavigationFilterTest, EachLinkFormDoesWhatItStandsFor)
          }},
         {"picture on a host that is not a media host loads", L"http://pics.test/a.png", true,
          {L"media host? pics.test"}},
-        {"picture on a media host goes into the scene",
+        {"picture on a media host is fetched for the scene; the page stays",
          L"http://Pics.test/a/b.JPG?size=2",
          false,
-         {L"media host? pics.test", L"download link http://Pics.test/a/b.JPG?size=2",
-          L"referrer http://Pics.test/a/b.JPG?size=2"},
+         {L"media host? pics.test", L"fetch http://Pics.test/a/b.JPG?size=2"},
          [](RecordingHost& h) { h.mediaHosts = {L"pics.test"}; }},
-        {"picture that cannot be fetched loads as a page",
-         L"http://pics.test/a.gif",
-         true,
-         {L"media host? pics.test", L"download link http://pics.test/a.gif"},
-         [](RecordingHost& h) {
-             h.mediaHosts = {L"pics.test"};
-             h.download.clear();
-         }},
         {"video link: the marker and its separator are cut, a permalink elsewhere",
          L"http://v.test/get?id=1&snpermalink=http%3A%2F%2Fother.test%2Fw&sntype=.flv",
          false,
