@@ -6,10 +6,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <initializer_list>
+
 namespace Sonvia::UI {
 namespace {
 
 std::atomic<int> gLogFile{-1};
+
+constexpr std::initializer_list<int> FatalSignals = {SIGILL, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+// A stack overflow leaves no room on the stack for a handler: the kernel
+// would end the process without a word. Enough for a library's handler that
+// runs before ours and chains to it.
+alignas(16) char gAlternateStack[256 * 1024];
 
 void WriteAll(int fd, const char* text, size_t length)
 {
@@ -59,12 +68,34 @@ void OnCrashSignal(int signal)
 
 void CrashSignals::Install()
 {
+    stack_t stack {};
+    stack.ss_sp = gAlternateStack;
+    stack.ss_size = sizeof gAlternateStack;
+    sigaltstack(&stack, nullptr);
     struct sigaction action {};
     action.sa_handler = &OnCrashSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_NODEFER;
-    for (int signal : {SIGILL, SIGBUS, SIGFPE, SIGSEGV, SIGSYS})
+    action.sa_flags = SA_NODEFER | SA_ONSTACK;
+    for (int signal : FatalSignals)
         sigaction(signal, &action, nullptr);
+}
+
+bool CrashSignals::KeepOnAlternateStack()
+{
+    bool foreign = false;
+    for (int signal : FatalSignals) {
+        struct sigaction current {};
+        // (sa_handler and sa_sigaction share their storage.)
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == &OnCrashSignal ||
+            current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN)
+            continue;
+        foreign = true;
+        if ((current.sa_flags & SA_ONSTACK) != 0)
+            continue;
+        current.sa_flags |= SA_ONSTACK;
+        sigaction(signal, &current, nullptr);
+    }
+    return foreign;
 }
 
 void CrashSignals::SetLogFile(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include "BasePanel.h"
 #include "BoxTurns.h"
+#include "CrashSignals.h"
 #include "InfoDialog.h"
 #include "MarshalEvent.h"
 #include "OpenDialogs.h"
@@ -288,6 +289,9 @@ void MainForm::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
     CoreImp& core = CoreImp::Get();
+    // The web engine loads in the main loop, with a crash handler of its own.
+    if (!mCrashHandlersKept)
+        mCrashHandlersKept = CrashSignals::KeepOnAlternateStack();
     // Whatever runs here may put a box up or close the window, so only one
     // thing at a time and never from inside the loop of something open (the
     // code that opened it is still on its way).

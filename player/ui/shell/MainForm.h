@@ -112,6 +112,7 @@ private:
     wxSize SavedClientSize;
     bool IdleStarted = false;
     bool mSetUp = false;
+    bool mCrashHandlersKept = false;
     bool mAskedAboutLibrary = false;
     int mIdleWorking = 0;  // wxRecursionGuardFlag
     bool mTornDown = false;

@@ -14,6 +14,9 @@ namespace {
 // only reads fixed memory and writes to a descriptor.
 char gTestName[512] = "(between tests)";
 
+// Room for the handler when the stack itself overflowed (the main thread's).
+alignas(16) char gAlternateStack[256 * 1024];
+
 class NameKeeper : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo& test) override
     {
@@ -56,10 +59,14 @@ void InstallCrashTrace()
     // The first call loads the unwinder, which must not happen inside the handler.
     void* frame[1];
     backtrace(frame, 1);
+    stack_t stack {};
+    stack.ss_sp = gAlternateStack;
+    stack.ss_size = sizeof gAlternateStack;
+    sigaltstack(&stack, nullptr);
     struct sigaction action {};
     action.sa_handler = &OnFatalSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         sigaction(signal, &action, nullptr);
 }

@@ -36,6 +36,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
@@ -211,17 +213,40 @@ TEST(Program, WithoutAnyInterfaceImagesTheProgramStillStartsAndCloses)
     EXPECT_EQ(std::string::npos, outcome.standardError.find("assertion failed")) << outcome.standardError;
 }
 
+volatile bool gEndless = true;
+
+// Endless recursion that no optimiser turns into a loop.
+int Overflow(int depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (!gEndless)
+        return frame[0];
+    return Overflow(depth + 1) + frame[0];
+}
+
 TEST(Program, ACrashWritesOneLineAndEndsWithTheSignal)
 {
-    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
-    ProgramScript script;
-    script.WaitFor("window", &MainWindowShown).Then("crash", [](SonviaApp&) { ::raise(SIGSEGV); });
-    const ProgramOutcome outcome = ChildProgram(home, script).Run();
-    EXPECT_FALSE(outcome.exited) << outcome.Describe();
-    EXPECT_EQ(SIGSEGV, outcome.signal) << outcome.Describe();
-    const std::string line = "Sonvia has encountered an error and will quit. (signal " + std::to_string(SIGSEGV) + ")";
-    EXPECT_NE(std::string::npos, outcome.standardError.find(line)) << outcome.Describe();
-    EXPECT_NE(std::string::npos, outcome.log.find(line)) << "the line also goes to the open log";
+    // A stack overflow leaves no stack for a handler: it is told all the same
+    // (the web engine's own handler, in front of the program's, included).
+    const std::vector<std::pair<std::string, ProgramScript::Action>> crashes = {
+        {"raised", [](SonviaApp&) { ::raise(SIGSEGV); }},
+        {"stack overflow", [](SonviaApp&) { Overflow(0); }},
+    };
+    for (const auto& [name, crash] : crashes) {
+        SCOPED_TRACE(name);
+        ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+        ProgramScript script;
+        // Once the window's idle time runs (the web engine is loaded by then).
+        script.WaitFor("window", &Sonvia::Testing::MainWindowUp).Then("crash", crash);
+        const ProgramOutcome outcome = ChildProgram(home, script).Run();
+        EXPECT_FALSE(outcome.exited) << outcome.Describe();
+        EXPECT_EQ(SIGSEGV, outcome.signal) << outcome.Describe();
+        const std::string line =
+            "Sonvia has encountered an error and will quit. (signal " + std::to_string(SIGSEGV) + ")";
+        EXPECT_NE(std::string::npos, outcome.standardError.find(line)) << outcome.Describe();
+        EXPECT_NE(std::string::npos, outcome.log.find(line)) << "the line also goes to the open log";
+    }
 }
 
 // Keeps the program open whenever it may.
