@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "PaneFixture.h"
+#include "support/BlockedLookups.h"
 
 namespace sonvia::installer::test {
 namespace {
@@ -223,6 +224,22 @@ TEST_F(CorvishDownloadTest, CancelDuringTheBodyMovesOnWithoutAnAlertOrAFile)
     EXPECT_EQ(1, view.progressClosed);
     pane->ProcessDownloadEvents();
     pane.reset(); // waits for the cancelled transfer
+    EXPECT_TRUE(view.alerts.empty());
+    EXPECT_TRUE(entries(folder(0)).empty());
+}
+
+TEST_F(CorvishDownloadTest, CancelDuringANameLookupThatNeverEndsMovesOnWithoutWaitingForIt)
+{
+    configuration.downloadServer = "http://addons." SONVIA_TEST_NEVER_ANSWERS_DOMAIN;
+    const int heldBefore = sonvia_test_blocked_lookups_held();
+    makePane();
+    EXPECT_FALSE(pane->ShouldExitPane(PaneDirection::Forward));
+    ASSERT_TRUE(runUntil([&] { return sonvia_test_blocked_lookups_held() > heldBefore; }));
+
+    pane->CancelDownload();
+    EXPECT_EQ(1, host.nextPaneCalls);
+    pane->ProcessDownloadEvents();
+    pane.reset(); // the cancelled transfer leaves the lookup: no wait for the name server
     EXPECT_TRUE(view.alerts.empty());
     EXPECT_TRUE(entries(folder(0)).empty());
 }

@@ -37,6 +37,7 @@ struct Keeper {
     bool running = false;
     bool wanted = false;
     bool checking = false;
+    int awaiting = 0;
     ServiceReachability::Check check;
     // Counts the checks set: an answer of one set before is not kept.
     unsigned generation = 0;
@@ -158,6 +159,28 @@ void Run(std::shared_ptr<std::atomic<bool>> stop)
     }
 }
 
+struct Answer {
+    State state = State::Unknown;
+    bool fresh = false;
+};
+
+// The answer kept for these settings, under the keeper's lock. One missing or
+// older than the freshness period asks the thread for a check (ask: the
+// caller wakes it), unless one is under way or asked for already.
+Answer Read(Keeper& keeper, const std::wstring& key, bool& ask)
+{
+    Answer answer;
+    const bool current = keeper.state != State::Unknown && keeper.key == key;
+    if (current)
+        answer.state = keeper.state;
+    answer.fresh = current && Clock::now() - keeper.answered <= keeper.fresh;
+    if (!answer.fresh && keeper.running && !keeper.checking && !keeper.wanted) {
+        keeper.wanted = true;
+        ask = true;
+    }
+    return answer;
+}
+
 }  // namespace
 
 void ServiceReachability::Start()
@@ -201,22 +224,45 @@ ServiceReachability::State ServiceReachability::Known()
 {
     Keeper& keeper = TheKeeper();
     const std::wstring key = SettingsKey();
-    State state = State::Unknown;
     bool ask = false;
+    State state = State::Unknown;
     {
         std::lock_guard<std::mutex> guard(keeper.lock);
-        const bool current = keeper.state != State::Unknown && keeper.key == key;
-        if (current)
-            state = keeper.state;
-        const bool old = !current || Clock::now() - keeper.answered > keeper.fresh;
-        if (old && keeper.running && !keeper.checking && !keeper.wanted) {
-            keeper.wanted = true;
-            ask = true;
-        }
+        state = Read(keeper, key, ask).state;
     }
     if (ask)
         keeper.wake.notify_all();
     return state;
+}
+
+bool ServiceReachability::Await(const std::atomic<bool>* abort)
+{
+    Keeper& keeper = TheKeeper();
+    const std::wstring key = SettingsKey();
+    std::unique_lock<std::mutex> guard(keeper.lock);
+    if (!keeper.running) {
+        guard.unlock();
+        return CheckNow(abort);
+    }
+    const Clock::time_point since = Clock::now();
+    ++keeper.awaiting;
+    struct Counted {
+        int& count;
+        ~Counted() { --count; }
+    } counted{keeper.awaiting};
+    for (;;) {
+        bool ask = false;
+        const Answer answer = Read(keeper, key, ask);
+        if (ask)
+            keeper.wake.notify_all();
+        // An answer found since the question came is as good as a fresh one.
+        if (answer.fresh || (answer.state != State::Unknown && keeper.answered >= since))
+            return answer.state == State::Reachable;
+        if (!keeper.running || (abort != nullptr && abort->load()))
+            return false;
+        // The flag is not told: it is looked at every few milliseconds.
+        keeper.wake.wait_for(guard, std::chrono::milliseconds(20));
+    }
 }
 
 bool ServiceReachability::CheckNow(const std::atomic<bool>* abort)
@@ -268,6 +314,13 @@ void ServiceReachability::SetPeriods(std::chrono::nanoseconds fresh, std::chrono
         keeper.recheck = recheck.count() > 0 ? std::chrono::duration_cast<Clock::duration>(recheck) : std::chrono::seconds(RecheckSeconds);
     }
     keeper.wake.notify_all();
+}
+
+int ServiceReachability::Awaiting()
+{
+    Keeper& keeper = TheKeeper();
+    std::lock_guard<std::mutex> guard(keeper.lock);
+    return keeper.awaiting;
 }
 
 }  // namespace Sonvia::Net

@@ -40,6 +40,12 @@ public:
     // Checks on this thread (not the GUI thread: it waits on the network)
     // and keeps the answer, unless the flag was set meanwhile.
     static bool CheckNow(const std::atomic<bool>* abort);
+    // A worker's question: while the thread runs, the answer it finds (a
+    // fresh one at once, else the check it is asked for), waited for on
+    // this thread until it is in, the flag is set (false) or the thread
+    // stops (false); a second check of the worker's own would be one more
+    // name lookup for a close to wait for. Without the thread, CheckNow.
+    static bool Await(const std::atomic<bool>* abort);
 
     // Listeners hear each answer that differs from the one before (Unknown
     // included), on the thread that made the check; they must not wait for
@@ -54,6 +60,8 @@ public:
     // restores the default).
     static void SetCheck(Check check);
     static void SetPeriods(std::chrono::nanoseconds fresh, std::chrono::nanoseconds recheck);
+    // Tests: how many threads wait in Await for the thread's answer.
+    static int Awaiting();
 };
 
 }  // namespace Sonvia::Net

@@ -56,6 +56,10 @@ TransferHandle::TransferHandle(bool quiet, const std::atomic<bool>* abort) : mQu
         SetOption(CURLOPT_FAILONERROR, 1L);
         // Worker threads transfer too: no signals for name resolution time-outs.
         SetOption(CURLOPT_NOSIGNAL, 1L);
+        // A stopped transfer ends at once, also in a name lookup that gets
+        // no answer: libcurl then leaves its resolver thread instead of
+        // waiting for it.
+        SetOption(CURLOPT_QUICK_EXIT, 1L);
         // Nothing but the web and ftp: no file://, no mail, no telnet.
         SetOption(CURLOPT_PROTOCOLS_STR, "http,https,ftp");
         SetOption(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -105,7 +105,7 @@ bool WebClient::IsOnline()
     // background check found last instead.
     if (GuiThreadGuard::IsGuiThread())
         return ServiceReachability::Known() == ServiceReachability::State::Reachable;
-    return ServiceReachability::CheckNow(mAbort);
+    return ServiceReachability::Await(mAbort);
 }
 
 bool WebClient::DownloadFile(const std::wstring& url, const std::wstring& path, size_t maxBytes)

@@ -55,8 +55,9 @@ public:
     int GetLastResultCode() override;
     bool Get(const char* url, std::ostream& out) override;
     // Resolves the service's domain and connects to the "HomeUrl" host and
-    // port, within a few seconds at most; on the GUI thread it never waits:
-    // the answer the background check found last (ServiceReachability),
+    // port, within a few seconds at most; while the background check runs
+    // (ServiceReachability), its answer is waited for instead. On the GUI
+    // thread it never waits: the answer the background check found last,
     // false while there is none yet.
     bool IsOnline() override;
 

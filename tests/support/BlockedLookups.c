@@ -23,10 +23,16 @@ __attribute__((constructor)) static void FindSystemLookup(void)
 
 static int IsBlocked(const char* node)
 {
-    const char* list = getenv("SONVIA_TEST_BLOCKED_LOOKUPS");
-    if (node == NULL || list == NULL)
+    if (node == NULL)
         return 0;
     const size_t length = strlen(node);
+    const size_t domain = strlen(SONVIA_TEST_NEVER_ANSWERS_DOMAIN);
+    if (length > domain && node[length - domain - 1] == '.' &&
+        strcasecmp(node + length - domain, SONVIA_TEST_NEVER_ANSWERS_DOMAIN) == 0)
+        return 1;
+    const char* list = getenv("SONVIA_TEST_BLOCKED_LOOKUPS");
+    if (list == NULL)
+        return 0;
     while (*list != '\0') {
         const char* end = strchr(list, ',');
         const size_t size = end != NULL ? (size_t)(end - list) : strlen(list);

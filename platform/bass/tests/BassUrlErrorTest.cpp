@@ -7,6 +7,7 @@
 
 #include "UrlFixtures.h"
 #include "UrlTestBase.h"
+#include "support/BlockedLookups.h"
 #include "support/LocalTlsServer.h"
 
 namespace sonvia::bass::test {
@@ -75,6 +76,9 @@ TEST_F(BassUrlErrorTest, StreamsThatCannotBeMadeGiveTheirCodes)
         {"never accepted", "http://" + host + std::to_string(unanswered.port()) + "/song.mp3", 300,
          BASS_ERROR_TIMEOUT},
         {"answer after the time-out", server.url("/slow-answer.mp3"), 300, BASS_ERROR_TIMEOUT},
+        // The lookup cannot be interrupted; the stream must not wait for it.
+        {"a name server that never answers", "http://stream." SONVIA_TEST_NEVER_ANSWERS_DOMAIN "/song.mp3", 300,
+         BASS_ERROR_TIMEOUT},
         {"a certificate not accepted", selfSigned.url("/song.mp3"), 5000, BASS_ERROR_SSL},
         {"a web page", server.url("/page.html"), 5000, BASS_ERROR_FILEFORM},
         {"nothing in it", server.url("/empty.mp3"), 5000, BASS_ERROR_FILEFORM},
@@ -101,6 +105,7 @@ TEST_F(BassUrlErrorTest, StreamsThatCannotBeMadeGiveTheirCodes)
             BASS_StreamFree(stream);
         }
     }
+    EXPECT_GT(sonvia_test_blocked_lookups_held(), 0) << "the silent name server was asked";
     // The time-out is the whole time until the stream is made, not only a
     // pause in the data.
     setNetwork(300, 0);

@@ -232,6 +232,52 @@ TEST_F(ServiceReachabilityTest, WhileTheServiceIsAwayItIsCheckedAgainUntilItIsBa
     EXPECT_GT(check.Begun(), before);
 }
 
+TEST_F(ServiceReachabilityTest, AWorkerWaitsForTheThreadsAnswerInsteadOfCheckingAgain)
+{
+    // How each worker's wait ends: the thread's answer, the worker's own stop
+    // flag, or the thread's end.
+    enum class End { Answer, Abort, Stop };
+    for (const End end : {End::Answer, End::Abort, End::Stop}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        HeldCheck check;
+        Start();
+        ASSERT_TRUE(check.WaitForBegun(1));
+        std::atomic<bool> abort{false};
+        std::atomic<int> online{-1};
+        std::vector<std::thread> workers;
+        // The media list's and the search providers' workers at start.
+        for (int worker = 0; worker < 2; ++worker) {
+            workers.emplace_back([&] {
+                WebClient probe(true);
+                probe.SetAbortFlag(&abort);
+                online = probe.IsOnline() ? 1 : 0;
+            });
+        }
+        ASSERT_TRUE(host.WaitFor([] { return ServiceReachability::Awaiting() == 2; }));
+        switch (end) {
+        case End::Answer:
+            check.Answer(true);
+            break;
+        case End::Abort:
+            abort = true;
+            break;
+        case End::Stop:
+            Stop();
+            break;
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        EXPECT_EQ(end == End::Answer ? 1 : 0, online.load());
+        EXPECT_EQ(1, check.Begun()) << "the workers asked the thread, not the network";
+        if (end == End::Abort) {
+            EXPECT_EQ(0, check.aborted) << "a worker's stop does not end the thread's check";
+        }
+        if (end != End::Stop)
+            Stop();
+    }
+    EXPECT_TRUE(NoGuiThreadWait()) << Narrow(LogLines::All());
+}
+
 TEST_F(ServiceReachabilityTest, ACheckOnAnotherThreadIsKeptUntilTheSettingsNameAnotherService)
 {
     HeldCheck check;

@@ -1,12 +1,16 @@
 #include "OnlineTestSupport.h"
+#include "Reachability.h"
 #include "ServiceReachability.h"
 #include "WebClient.h"
 #include "errors/WebException.h"
 #include "services/ConfigurationManagerImpl.h"
+#include "support/BlockedLookups.h"
 
 #include <curl/curl.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -309,6 +313,52 @@ TEST_F(WebClientTest, TheAbortFlagEndsATransferInProgress)
     EXPECT_TRUE(finished);
     EXPECT_FALSE(result);
     EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, client.GetLastResultCode());
+}
+
+// A host whose name server never answers: the lookup cannot be interrupted,
+// and a transfer stopped in it must not wait for it.
+const std::string SilentHost = "home." SONVIA_TEST_NEVER_ANSWERS_DOMAIN;
+
+TEST_F(WebClientTest, AStopEndsWhatWaitsOnANameLookupThatNeverGetsAnAnswer)
+{
+    const std::string address = "http://" + SilentHost + "/sonvia/home";
+    struct Row {
+        const char* name;
+        std::function<void(const std::atomic<bool>* abort)> wait;
+    };
+    const std::vector<Row> rows = {
+        {"a get",
+         [address](const std::atomic<bool>* abort) {
+             WebClient client(true);
+             client.SetAbortFlag(abort);
+             std::ostringstream out;
+             client.Get(address.c_str(), out);
+         }},
+        {"a download into a file",
+         [address, path = Target("held.sns")](const std::atomic<bool>* abort) {
+             WebClient client(true);
+             client.SetAbortFlag(abort);
+             client.DownloadFile(Wide(address), Wide(path));
+         }},
+        {"the reachability check of a home host by name",
+         [](const std::atomic<bool>* abort) { Net::Reachability::IsServiceReachable(abort); }},
+    };
+    settings.Set(L"HomeUrl", Wide(address));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Shared with the thread, which a failed test leaves behind.
+        auto abort = std::make_shared<std::atomic<bool>>(false);
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        const int heldBefore = sonvia_test_blocked_lookups_held();
+        std::thread([wait = row.wait, abort, finished] {
+            wait(abort.get());
+            finished->store(true);
+        }).detach();
+        ASSERT_TRUE(host.WaitFor([&] { return sonvia_test_blocked_lookups_held() > heldBefore; }));
+        abort->store(true);
+        // The lookup itself never ends: only a transfer that leaves it comes back.
+        ASSERT_TRUE(host.WaitFor([&] { return finished->load(); })) << "still waiting on the name server";
+    }
 }
 
 TEST_F(WebClientTest, TheServiceIsOnlineOnlyWhenItsHomeAddressAnswersAConnection)
