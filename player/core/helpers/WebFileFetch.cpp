@@ -26,7 +26,10 @@ std::wstring WhyNotFetched(const WebException& error, const WebFileFetch::Kind& 
 {
     switch (error.GetResultCode()) {
     case WebException::TimedOut:
-        return L"the server did not answer in time";
+        return L"the transfer timed out";
+    case WebException::PartialFile:
+    case WebException::ReceiveError:
+        return L"the transfer broke off before its end";
     case WebException::CouldNotResolve:
     case WebException::CouldNotConnect:
         return L"the server could not be reached";

@@ -38,9 +38,10 @@ public:
         const wchar_t* logName;
         std::size_t maxBytes;
     };
-    // The whole resource into the file, or false or a WebException (no file
-    // left behind); one longer than maxBytes fails with WebException::TooLarge,
-    // and one under way ends soon after `stop` is set.
+    // The whole resource into the file, or a WebException with the transfer's
+    // code, which says why (false: it broke off for no known reason); no file
+    // is left behind. One longer than maxBytes fails with
+    // WebException::TooLarge, and one under way ends soon after `stop` is set.
     using Transfer = std::function<bool(const std::wstring& address, const std::wstring& path, std::size_t maxBytes,
                                         const std::atomic<bool>* stop)>;
 

@@ -360,11 +360,16 @@ TEST_F(SyncFetchTest, AFetchedPackageComesInPlaceRecordedAndItsCopyGoes)
 
 TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAndLeavesNoFile)
 {
+    // A short overall limit, which only the stalled answer reaches.
+    settings.Set(L"TotalTimeout", L"2");
     service.addStatus("/data/a/missing.sns", 404);
     // Lengths announced beyond each kind's limit: refused before their bytes.
     service.addCutOff("/data/a/huge.sns", "x", SyncManager::MaxEchoverseBytes + 1);
     service.addCutOff("/data/a/huge.sna", "x", SyncManager::MaxAddOnPackageBytes + 1);
     service.addCutOff("/pictures/huge.png", "x", SyncManager::MaxVisualFileBytes + 1);
+    // Part of the answer came: a time-out and a cut connection are told apart.
+    service.addStalled("/data/a/stalled.sna", std::string(200000, 's'), 1000000);
+    service.addCutOff("/data/a/cut.sns", std::string(200000, 'c'), 1000000);
     const std::string site = "127.0.0.1:" + std::to_string(service.port());
     const std::string refused = "127.0.0.1:" + std::to_string(sonvia::test::closedPort());
     struct Case {
@@ -380,6 +385,8 @@ TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAn
         {site, "/data/a/huge.sna", false, L"it is larger than 1024 MB, which no add-on package is", false},
         {site, "/pictures/huge.png", true, L"it is larger than 64 MB, which no picture or movie is", false},
         {refused, "/data/a/gone.sns", false, L"the server could not be reached", false},
+        {site, "/data/a/stalled.sna", false, L"the transfer timed out", false},
+        {site, "/data/a/cut.sns", false, L"the transfer broke off before its end", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
