@@ -41,6 +41,7 @@ public:
     void AddSkin(const std::wstring&, const std::wstring&) override {}
     void SetSkinShared(const std::wstring&, int) override {}
     std::wstring GetPackageUuid(const std::wstring&) override { return std::wstring(); }
+    std::wstring CheckPackage(const std::wstring&, PackageKind) override { return std::wstring(); }
     int PushStatus(const std::wstring&) override { return 0; }
     void ClearStatus(int) override {}
     void BeginProgress() override {}

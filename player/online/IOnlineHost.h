@@ -34,6 +34,12 @@ public:
     // The Echoverse UUID the package's manifest names; "" when it names none
     // or the file cannot be read as a package.
     virtual std::wstring GetPackageUuid(const std::wstring& path) = 0;
+    // Why the file is not a package of the kind, as the program opens one
+    // (the container, the manifest and the entries it must hold); "" when it
+    // is one. Reads what it needs of the file, never the whole. Called where
+    // a download is put in place: the GUI thread for fetches.
+    enum class PackageKind { Echoverse, AddOn };
+    virtual std::wstring CheckPackage(const std::wstring& path, PackageKind kind) = 0;
 
     // The status channel; callable from any thread, shown on the GUI thread.
     virtual int PushStatus(const std::wstring& text) = 0;

@@ -87,6 +87,11 @@ const Helpers::WebFileFetch::Kind& PackageKind(const std::wstring& name)
     return Net::HasEchoverseExtension(name) ? EchoverseFile : AddOnPackageFile;
 }
 
+IOnlineHost::PackageKind CheckedKind(const std::wstring& name)
+{
+    return Net::HasEchoverseExtension(name) ? IOnlineHost::PackageKind::Echoverse : IOnlineHost::PackageKind::AddOn;
+}
+
 // The extension a fetched copy of the file ends in.
 std::wstring CopyExtension(const std::wstring& name)
 {
@@ -409,19 +414,35 @@ std::wstring SyncManager::DownloadSkin(const std::wstring& source, const std::ws
     Helpers::WebFileFetch fetch(PackageKind(name), Net::WebClient::FileTransfer(), mHost.GetTempFolder());
     if (!fetch.Run(source, CopyExtension(name), &mStopping)) {
         if (!fetch.WasStopped())
-            mHost.LogEngineError(L"An error occurred while downloading Echoverse: " + target);
+            mHost.LogEngineError(fetch.GetFailure());
         return fetch.WasHttpError() ? NotFound : std::wstring();
     }
-    return InstallSkin(fetch, source, referrer, target);
+    std::wstring failure;
+    const std::wstring installed = InstallSkin(fetch, source, referrer, target, failure);
+    if (installed.empty())
+        mHost.LogEngineError(failure);
+    return installed;
 }
 
 std::wstring SyncManager::InstallSkin(Helpers::WebFileFetch& fetch, const std::wstring& source,
-                                      const std::wstring& referrer, const std::wstring& target)
+                                      const std::wstring& referrer, const std::wstring& target,
+                                      std::wstring& failure)
 {
     if (Exists(target))
         return target;
-    if (!MoveInto(fetch.GetPath(), target))
+    // Only a package goes into the skins folder: any other answer would stand
+    // there for its address, and asking again would fetch nothing.
+    const std::wstring why = mHost.CheckPackage(fetch.GetPath(), CheckedKind(target));
+    if (!why.empty()) {
+        fetch.Refuse(why);
+        failure = fetch.GetFailure();
         return std::wstring();
+    }
+    if (!MoveInto(fetch.GetPath(), target)) {
+        failure = std::wstring(L"The ") + PackageKind(target).noun + L" \"" + Helpers::LogLine(source) +
+                  L"\" could not be put in the Echoverses folder.";
+        return std::wstring();
+    }
     fetch.Release();
     // An add-on package (".sna") is installed by the playlist manager; it is no Echoverse.
     if (Net::HasEchoverseExtension(target)) {
@@ -461,13 +482,11 @@ std::wstring SyncManager::FetchSkin(const std::wstring& source, const std::wstri
                        if (fetch->GetPath().empty()) {
                            result.failure = fetch->GetFailure();
                            result.httpError = fetch->WasHttpError();
-                           mHost.LogEngineError(L"An error occurred while downloading Echoverse: " + target);
                        } else {
-                           result.path = InstallSkin(*fetch, source, referrer, target);
-                           if (result.path.empty())
-                               result.failure = L"The package \"" + Helpers::LogLine(source) +
-                                                L"\" could not be put in the Echoverses folder.";
+                           result.path = InstallSkin(*fetch, source, referrer, target, result.failure);
                        }
+                       if (!result.failure.empty())
+                           mHost.LogEngineError(result.failure);
                        fetch->Remove();
                        done(result);
                    },

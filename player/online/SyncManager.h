@@ -81,9 +81,12 @@ public:
     // same file (same bytes or same Echoverse UUID), else a copy under the
     // first free name ("name (2).sns", ...). NotFound when the server answered
     // with an HTTP error; "" for any other failure, for a name that is not one
-    // safe ".sns" or ".sna" file name, and for a refused local source. A
-    // download goes through a temporary copy of its own and takes at most
-    // MaxEchoverseBytes or MaxAddOnPackageBytes.
+    // safe ".sns" or ".sna" file name, for a refused local source, and for a
+    // download that is no package of the kind its name says. A download goes
+    // through a temporary copy of its own and takes at most MaxEchoverseBytes
+    // or MaxAddOnPackageBytes; only one the host's CheckPackage accepts is
+    // moved into the skins folder, any other copy goes. A failure is one line
+    // of the engine log with the address and why.
     std::wstring DownloadSkin(const std::wstring& source, const std::wstring& referrer,
                               LocalSource local = LocalSource::Refused);
     // The new file's full path in the visual folder; "" on failure. A
@@ -94,9 +97,10 @@ public:
     // source is refused), without a transfer on this thread: when the package
     // lies in the skins folder already, or is refused, `done` runs before this
     // returns; otherwise it is fetched (see above; at most MaxEchoverseBytes
-    // or MaxAddOnPackageBytes) and put in place, recorded and announced as
-    // DownloadSkin does, and `done` runs on the GUI thread once it is there or
-    // failed. The answer is the path the package has or will have in the
+    // or MaxAddOnPackageBytes), checked and put in place, recorded and
+    // announced as DownloadSkin does, and `done` runs on the GUI thread once
+    // it is there or failed (with the address and why: also when what came is
+    // no package). The answer is the path the package has or will have in the
     // skins folder; "" when refused.
     std::wstring FetchSkin(const std::wstring& source, const std::wstring& referrer, Helpers::FetchDone done);
     // DownloadVisualFile of an address from a page in the same way (at most
@@ -132,10 +136,11 @@ private:
     std::wstring CopyUsersPackage(const std::wstring& source, const std::wstring& name);
     std::wstring ListedPackageOf(const std::wstring& uuid);
     // A fetched package put at the target (a file that came there meanwhile
-    // stays, and the copy goes), recorded and announced; "" when it could not
-    // be put there.
+    // stays, and the copy goes), recorded and announced, once the host's check
+    // found it a package of the kind its name says; "" when it is none or
+    // could not be put there, with `failure` telling the user so.
     std::wstring InstallSkin(Helpers::WebFileFetch& fetch, const std::wstring& source, const std::wstring& referrer,
-                             const std::wstring& target);
+                             const std::wstring& target, std::wstring& failure);
     // A fetched visual file under a free name in the visual folder, announced;
     // "" when it could not be put there.
     std::wstring PlaceVisualFile(Helpers::WebFileFetch& fetch, const std::wstring& name);

@@ -13,9 +13,11 @@ namespace {
 
 static_assert(WebException::CouldNotResolve == CURLE_COULDNT_RESOLVE_HOST);
 static_assert(WebException::CouldNotConnect == CURLE_COULDNT_CONNECT);
+static_assert(WebException::PartialFile == CURLE_PARTIAL_FILE);
 static_assert(WebException::HttpError == CURLE_HTTP_RETURNED_ERROR);
 static_assert(WebException::TimedOut == CURLE_OPERATION_TIMEDOUT);
 static_assert(WebException::Aborted == CURLE_ABORTED_BY_CALLBACK);
+static_assert(WebException::ReceiveError == CURLE_RECV_ERROR);
 static_assert(WebException::TooLarge == CURLE_FILESIZE_EXCEEDED);
 
 const char* const kUserAgent = "WinInetGet/0.0.4";

@@ -296,7 +296,15 @@ Helpers::WebFileFetch::Transfer WebClient::FileTransfer(long totalSeconds, long 
         WebClient client(false);
         client.SetAbortFlag(stop);
         client.SetTimeouts(totalSeconds, connectSeconds);
-        return client.DownloadFile(address, path, maxBytes);
+        if (client.DownloadFile(address, path, maxBytes))
+            return true;
+        // Ended part-way, which the client does not raise: the fetch tells
+        // why from the code, as for a failure before the first byte.
+        const int code = client.GetLastResultCode();
+        if (code == CURLE_OK)
+            throw WebException(L"the copy could not be written", 0);
+        throw WebException(L"WebClient Error: " + Helpers::FromUtf8(curl_easy_strerror(static_cast<CURLcode>(code))),
+                           code);
     };
 }
 

@@ -103,7 +103,8 @@ public:
 
     // What a Helpers::WebFileFetch fetches with: each transfer through a
     // throwing client of its own with the fetch's stop flag, and limits in
-    // seconds in place of the settings' (0 keeps the setting).
+    // seconds in place of the settings' (0 keeps the setting). A transfer that
+    // ends part-way raises too, with its code (a time-out, a cut connection).
     static Helpers::WebFileFetch::Transfer FileTransfer(long totalSeconds = 0, long connectSeconds = 0);
 
     // The text after the last '/' (or, without one, after the last '\');

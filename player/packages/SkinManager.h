@@ -136,6 +136,12 @@ public:
     // the package's file, where given); the current Echoverse is not touched.
     std::unique_ptr<IO::SkinManifest> ReadPackageEntries(IO::ZipContainer& container,
                                                          const std::wstring& path = std::wstring());
+    // Why the file is no Echoverse package a load takes: the container must
+    // open it, its manifest must read and be of a format this program reads,
+    // and each entry must be one a registered handler reads. "" when it is
+    // one. Reads the archive's directory and the manifest only; no handler
+    // but the manifest's reads, and nothing current changes.
+    std::wstring CheckPackage(const std::wstring& path);
 
     // ---- loading and the current Echoverse -------------------------------------------------
     // Makes the package at `path` (a file, or an http, https or ftp address)
@@ -231,6 +237,14 @@ private:
                    IO::SkinManifest* manifest);
     void BeginReadAll();
     void EndReadAll();
+    // The manifest entry of an opened package, wherever it lies; null when it
+    // has none. What the handler throws passes.
+    static std::unique_ptr<IO::SkinManifest> ReadManifestEntry(IO::ZipContainer& container,
+                                                              API::IStreamHandler& manifestHandler);
+    // A manifest of a format this program reads (the major number not above ours).
+    static bool IsReadableFormat(const IO::SkinManifest& manifest);
+    // The handler registered under the name; null when none.
+    API::IStreamHandler* EntryHandler(const std::wstring& name) const;
 
     SkinManagerHost& mHost;
     int mUnmatchedSongsMode = 1;

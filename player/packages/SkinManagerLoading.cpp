@@ -3,6 +3,7 @@
 
 #include "CipherError.h"
 #include "ManifestNames.h"
+#include "PackageError.h"
 #include "PackageKeys.h"
 #include "SkinEventArgs.h"
 #include "SkinLocations.h"
@@ -200,22 +201,15 @@ std::unique_ptr<SkinManifest> SkinManager::ReadPackageEntries(ZipContainer& cont
     BeginReadAll();
     try {
         // The manifest first, wherever it lies.
-        container.Rewind();
-        for (std::wstring entry = container.GetNextEntry(); !entry.empty(); entry = container.GetNextEntry()) {
-            std::wstring rest = entry;
-            if (SplitEntryName(rest) != ManifestHandlerName)
-                continue;
-            try {
-                manifest.reset(static_cast<SkinManifest*>(manifestHandler->Read(rest, container)));
-            } catch (const Exception& error) {
-                throw SkinException(ReadFailure(path, error.GetMessage()), 0);
-            } catch (const std::exception& error) {
-                throw SkinException(ReadFailure(path, Helpers::FromUtf8(error.what())), 0);
-            }
-            if (manifest && !manifest->GetReadVersion().IsCoveredBy(SkinManifest::GetFormatVersion(), false, false))
-                throw SkinException(L"Incompatible Skin Version", 0);
-            break;
+        try {
+            manifest = ReadManifestEntry(container, *manifestHandler);
+        } catch (const Exception& error) {
+            throw SkinException(ReadFailure(path, error.GetMessage()), 0);
+        } catch (const std::exception& error) {
+            throw SkinException(ReadFailure(path, Helpers::FromUtf8(error.what())), 0);
         }
+        if (manifest && !IsReadableFormat(*manifest))
+            throw SkinException(L"Incompatible Skin Version", 0);
 
         // Then every other entry, through the handler its first name part names.
         container.Rewind();
@@ -224,10 +218,9 @@ std::unique_ptr<SkinManifest> SkinManager::ReadPackageEntries(ZipContainer& cont
             const std::wstring name = SplitEntryName(rest);
             if (name == ManifestHandlerName)
                 continue;
-            const auto found = mHandlers.find(name);
-            if (found == mHandlers.end() || found->second == nullptr)
+            API::IStreamHandler* handler = EntryHandler(name);
+            if (handler == nullptr)
                 throw SkinException(L"Echoverse handler not found for: " + name, 0);
-            API::IStreamHandler* handler = found->second;
             void* result = nullptr;
             try {
                 result = handler->Read(rest, container);
@@ -246,6 +239,68 @@ std::unique_ptr<SkinManifest> SkinManager::ReadPackageEntries(ZipContainer& cont
     }
     EndReadAll();
     return manifest;
+}
+
+std::unique_ptr<SkinManifest> SkinManager::ReadManifestEntry(ZipContainer& container,
+                                                             API::IStreamHandler& manifestHandler)
+{
+    container.Rewind();
+    for (std::wstring entry = container.GetNextEntry(); !entry.empty(); entry = container.GetNextEntry()) {
+        std::wstring rest = entry;
+        if (SplitEntryName(rest) == ManifestHandlerName)
+            return std::unique_ptr<SkinManifest>(static_cast<SkinManifest*>(manifestHandler.Read(rest, container)));
+    }
+    return nullptr;
+}
+
+bool SkinManager::IsReadableFormat(const SkinManifest& manifest)
+{
+    return manifest.GetReadVersion().IsCoveredBy(SkinManifest::GetFormatVersion(), false, false);
+}
+
+API::IStreamHandler* SkinManager::EntryHandler(const std::wstring& name) const
+{
+    const auto found = mHandlers.find(name);
+    return found != mHandlers.end() ? found->second : nullptr;
+}
+
+std::wstring SkinManager::CheckPackage(const std::wstring& path)
+{
+    API::IStreamHandler* manifestHandler = GetHandler(ManifestHandlerName);
+    if (manifestHandler == nullptr)
+        throw SkinException(L"Manifest handler not found", 0);
+
+    ZipContainer container;
+    try {
+        OpenPackage(container, path);
+    } catch (const IO::PackageRefused& error) {
+        return error.Reason();
+    } catch (const Exception&) {
+        return L"it holds no archive that can be read (damaged, or made with another key)";
+    } catch (const std::exception&) {
+        return L"it holds no archive that can be read (damaged, or made with another key)";
+    }
+
+    try {
+        const std::unique_ptr<SkinManifest> manifest = ReadManifestEntry(container, *manifestHandler);
+        if (!manifest)
+            return L"it holds no manifest";
+        if (!IsReadableFormat(*manifest))
+            return L"its format (" + manifest->GetReadVersion().ToString() + L") is newer than this program reads";
+        // Every entry must be one a handler reads, as a load asks.
+        container.Rewind();
+        for (std::wstring entry = container.GetNextEntry(); !entry.empty(); entry = container.GetNextEntry()) {
+            std::wstring rest = entry;
+            const std::wstring name = SplitEntryName(rest);
+            if (name != ManifestHandlerName && EntryHandler(name) == nullptr)
+                return L"it holds " + Helpers::LogQuoted(entry) + L", which is no part of an Echoverse";
+        }
+    } catch (const Exception& error) {
+        return L"it cannot be read (" + error.GetMessage() + L")";
+    } catch (const std::exception&) {
+        return L"it cannot be read";
+    }
+    return std::wstring();
 }
 
 // ---- loading ----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "CoreOnlineHost.h"
 
 #include "core/CoreImp.h"
+#include "errors/Exception.h"
 #include "services/LogManager.h"
 #include "services/PathManager.h"
 #include "services/StatusManager.h"
@@ -9,6 +10,7 @@
 #include "ManifestNames.h"
 #include "SkinManager.h"
 #include "SkinManifest.h"
+#include "manager/PlaylistManager.h"
 
 namespace Sonvia {
 namespace {
@@ -88,6 +90,21 @@ std::wstring CoreOnlineHost::GetPackageUuid(const std::wstring& path)
     } catch (...) {
         // Damaged, another program's key, not a package: it names no Echoverse.
         return std::wstring();
+    }
+}
+
+std::wstring CoreOnlineHost::CheckPackage(const std::wstring& path, PackageKind kind)
+{
+    if (kind == PackageKind::AddOn)
+        return Services::PlaylistManager::CheckPackage(path);
+    Services::SkinManager* skins = Skins();
+    if (skins == nullptr)
+        return L"no Echoverse can be read now";
+    try {
+        return skins->CheckPackage(path);
+    } catch (const Exception& error) {
+        // No manifest handler: no Echoverse can be read.
+        return error.GetMessage();
     }
 }
 

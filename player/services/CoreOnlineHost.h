@@ -20,6 +20,7 @@ public:
     void AddSkin(const std::wstring& path, const std::wstring& referrer) override;
     void SetSkinShared(const std::wstring& path, int shared) override;
     std::wstring GetPackageUuid(const std::wstring& path) override;
+    std::wstring CheckPackage(const std::wstring& path, PackageKind kind) override;
     int PushStatus(const std::wstring& text) override;
     void ClearStatus(int index) override;
     void BeginProgress() override;

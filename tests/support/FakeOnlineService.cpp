@@ -86,6 +86,16 @@ void FakeOnlineService::addCutOff(const std::string& path, const std::string& by
     });
 }
 
+void FakeOnlineService::addStalled(const std::string& path, const std::string& bytes, size_t declaredLength)
+{
+    mServer.route(path, [bytes, declaredLength](const HttpRequest&, HttpReply& reply) {
+        reply.send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                   std::to_string(declaredLength) + "\r\nConnection: close\r\n\r\n");
+        if (reply.send(bytes))
+            reply.waitForClose(kLongestHold);
+    });
+}
+
 void FakeOnlineService::addSlow(const std::string& path, const std::string& bytes, std::chrono::milliseconds delay)
 {
     mServer.route(path, [bytes, delay](const HttpRequest&, HttpReply& reply) {

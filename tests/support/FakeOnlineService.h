@@ -37,7 +37,8 @@ struct ReceivedPost {
 // and playlist upload addresses (recording headers and parts in order, and
 // answering 200 "OK" unless told otherwise), and serves whatever GET tree the
 // test builds: files, error statuses, redirects, empty answers, answers cut
-// off part-way, slow answers and answers that never come. addressSettings()
+// off part-way, answers that stall part-way, slow answers and answers that
+// never come. addressSettings()
 // gives the "appSettings" values that point the program at it.
 //
 // Routes are per path and method-agnostic; set them before the client asks.
@@ -76,6 +77,9 @@ public:
     void addEmpty(const std::string& path);
     // Announces `declaredLength` bytes, sends `bytes` and closes the connection.
     void addCutOff(const std::string& path, const std::string& bytes, size_t declaredLength);
+    // Announces `declaredLength` bytes, sends `bytes` and then nothing more
+    // until the client gives up (or the service stops): a time-out part-way.
+    void addStalled(const std::string& path, const std::string& bytes, size_t declaredLength);
     // Sends the answer after `delay` (sooner when the service stops).
     void addSlow(const std::string& path, const std::string& bytes, std::chrono::milliseconds delay);
     // Accepts the request and answers nothing until releaseHanging() or the

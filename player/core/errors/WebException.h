@@ -17,9 +17,11 @@ public:
     // client is built).
     static constexpr int CouldNotResolve = 6;
     static constexpr int CouldNotConnect = 7;
+    static constexpr int PartialFile = 18;
     static constexpr int HttpError = 22;
     static constexpr int TimedOut = 28;
     static constexpr int Aborted = 42;
+    static constexpr int ReceiveError = 56;
     static constexpr int TooLarge = 63;
 
 private:

@@ -26,7 +26,10 @@ std::wstring WhyNotFetched(const WebException& error, const WebFileFetch::Kind& 
 {
     switch (error.GetResultCode()) {
     case WebException::TimedOut:
-        return L"the server did not answer in time";
+        return L"the transfer timed out";
+    case WebException::PartialFile:
+    case WebException::ReceiveError:
+        return L"the transfer broke off before its end";
     case WebException::CouldNotResolve:
     case WebException::CouldNotConnect:
         return L"the server could not be reached";
@@ -75,6 +78,7 @@ bool WebFileFetch::IsPlainExtension(const std::wstring& extension)
 bool WebFileFetch::Run(const std::wstring& address, const std::wstring& extension, const std::atomic<bool>* stop)
 {
     Remove();
+    mAddress = address;
     mFailure.clear();
     mStopped = false;
     mHttpError = false;
@@ -124,6 +128,15 @@ void WebFileFetch::Fail(const std::wstring& address, const std::wstring& why)
                L"\" could not be fetched: " + why + L".";
     CoreLog::LogError(std::wstring(mKind.logName) + L": the " + mKind.noun + L" " + LogQuoted(address) +
                       L" could not be fetched: " + why + L".");
+}
+
+void WebFileFetch::Refuse(const std::wstring& why)
+{
+    Remove();
+    mFailure =
+        L"What came from \"" + LogLine(mAddress) + L"\" is no " + mKind.whole + L" that can be read: " + why + L".";
+    CoreLog::LogError(std::wstring(mKind.logName) + L": what came from " + LogQuoted(mAddress) + L" is no " +
+                      mKind.whole + L" that can be read: " + why + L".");
 }
 
 std::wstring WebFileFetch::Release()

@@ -30,7 +30,8 @@ public:
     struct Kind {
         // "The <noun> "<address>" could not be fetched: ..."
         const wchar_t* noun;
-        // "... it is larger than <n> MB, which no <whole> is."
+        // "... it is larger than <n> MB, which no <whole> is."; "What came
+        // from "<address>" is no <whole> that can be read: ..."
         const wchar_t* whole;
         // The copy's name: "<stem>-XXXXXX.<extension>".
         const wchar_t* stem;
@@ -38,9 +39,10 @@ public:
         const wchar_t* logName;
         std::size_t maxBytes;
     };
-    // The whole resource into the file, or false or a WebException (no file
-    // left behind); one longer than maxBytes fails with WebException::TooLarge,
-    // and one under way ends soon after `stop` is set.
+    // The whole resource into the file, or a WebException with the transfer's
+    // code, which says why (false: it broke off for no known reason); no file
+    // is left behind. One longer than maxBytes fails with
+    // WebException::TooLarge, and one under way ends soon after `stop` is set.
     using Transfer = std::function<bool(const std::wstring& address, const std::wstring& path, std::size_t maxBytes,
                                         const std::atomic<bool>* stop)>;
 
@@ -59,6 +61,9 @@ public:
     const std::wstring& GetFailure() const { return mFailure; }
     bool WasStopped() const { return mStopped; }
     bool WasHttpError() const { return mHttpError; }
+    // What came is not what its kind must be (the caller's check said why):
+    // the copy goes, and the failure names the address and says so.
+    void Refuse(const std::wstring& why);
     // The copy is the caller's now: the object no longer removes it.
     std::wstring Release();
     // Renames the copy onto the path (on the same file system), in place of
@@ -76,6 +81,7 @@ private:
     Kind mKind;
     Transfer mTransfer;
     std::wstring mFolder;
+    std::wstring mAddress;
     std::wstring mPath;
     std::wstring mFailure;
     bool mStopped = false;

@@ -138,6 +138,10 @@ public:
     {
         return packageUuid ? packageUuid(path) : std::wstring();
     }
+    std::wstring CheckPackage(const std::wstring& path, PackageKind kind) override
+    {
+        return checkPackage ? checkPackage(path, kind) : std::wstring();
+    }
     void SetSkinShared(const std::wstring& path, int shared) override
     {
         if (library != nullptr) {
@@ -199,6 +203,8 @@ public:
     API::ILibrary* library = nullptr;
     // Reads the UUID of a package as the Echoverse manager does.
     std::function<std::wstring(const std::wstring&)> packageUuid;
+    // Why a download is no package; none given: every file is one.
+    std::function<std::wstring(const std::wstring&, PackageKind)> checkPackage;
     std::atomic<bool> marshalEndProgress{false};
     // Runs the calls marshalled to this (the GUI) thread.
     std::function<void()> runPending;

@@ -74,12 +74,14 @@ TEST_F(SyncDownloadTest, FailedDownloadsGiveNotFoundForHttpErrorsAndEmptyOtherwi
     service.addStatus("/data/a/broken.sns", 500);
     service.addEmpty("/data/a/empty.sns");
     service.addCutOff("/data/a/cut.sns", std::string(3000, 'x'), 90000);
+    service.addFile("/data/a/junk.sna", std::string(5000, 'j'));
     const std::string refused = "http://127.0.0.1:" + std::to_string(sonvia::test::closedPort()) + "/data/a/gone.sns";
     const std::pair<std::wstring, std::wstring> cases[] = {
         {Url("/data/a/missing.sns"), L"NOT FOUND"},
         {Url("/data/a/broken.sns"), L"NOT FOUND"},
         {Url("/data/a/empty.sns"), L""},
         {Url("/data/a/cut.sns"), L""},
+        {Url("/data/a/junk.sna"), L""},
         {Wide(refused), L""},
     };
     for (const auto& [url, result] : cases) {
@@ -89,17 +91,26 @@ TEST_F(SyncDownloadTest, FailedDownloadsGiveNotFoundForHttpErrorsAndEmptyOtherwi
         EXPECT_FALSE(fs::exists(target));
         EXPECT_FALSE(fs::exists(target.string() + ".part"));
     }
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "temp"));
     EXPECT_TRUE(downloaded.texts.empty());
     const auto log = host.Copy(host.engineLog);
-    ASSERT_EQ(5u, log.size());  // one line for each download that failed
-    EXPECT_EQ(L"An error occurred while downloading Echoverse: " + Wide((SkinsFolder() / "missing.sns").string()),
+    // One line for each download that failed, with its address and why.
+    ASSERT_EQ(6u, log.size());
+    EXPECT_EQ(L"The Echoverse \"" + Url("/data/a/missing.sns") +
+                  L"\" could not be fetched: the server answered with an error (HTTP 404).",
               log[0]);
+    EXPECT_EQ(L"What came from \"" + Url("/data/a/junk.sna") +
+                  L"\" is no add-on package that can be read: its first bytes are not those of a package.",
+              log[4]);
 
-    // A later try of a cut-off package fetches it whole.
-    const std::string bytes = MakePackage(folder.Path() / "cut.sns");
-    service.addFile("/data/a/cut.sns", bytes);
-    EXPECT_EQ(Wide((SkinsFolder() / "cut.sns").string()), sync.DownloadSkin(Url("/data/a/cut.sns"), L""));
-    EXPECT_EQ(bytes, ReadBytes(SkinsFolder() / "cut.sns"));
+    // A later try of a cut-off package, or of one whose answer was none,
+    // fetches it whole.
+    for (const char* name : {"cut.sns", "junk.sna"}) {
+        const std::string bytes = MakePackage(folder.Path() / name);
+        service.addFile(std::string("/data/a/") + name, bytes);
+        EXPECT_EQ(Wide((SkinsFolder() / name).string()), sync.DownloadSkin(Url(std::string("/data/a/") + name), L""));
+        EXPECT_EQ(bytes, ReadBytes(SkinsFolder() / name));
+    }
 }
 
 TEST_F(SyncDownloadTest, WithTheServiceUnreachableEverythingGivesUpAtTheConnectionTimeOut)
@@ -360,19 +371,29 @@ TEST_F(SyncFetchTest, AFetchedPackageComesInPlaceRecordedAndItsCopyGoes)
 
 TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAndLeavesNoFile)
 {
+    // A short overall limit, which only the stalled answer reaches.
+    settings.Set(L"TotalTimeout", L"2");
     service.addStatus("/data/a/missing.sns", 404);
     // Lengths announced beyond each kind's limit: refused before their bytes.
     service.addCutOff("/data/a/huge.sns", "x", SyncManager::MaxEchoverseBytes + 1);
     service.addCutOff("/data/a/huge.sna", "x", SyncManager::MaxAddOnPackageBytes + 1);
     service.addCutOff("/pictures/huge.png", "x", SyncManager::MaxVisualFileBytes + 1);
+    // Part of the answer came: a time-out and a cut connection are told apart.
+    service.addStalled("/data/a/stalled.sna", std::string(200000, 's'), 1000000);
+    service.addCutOff("/data/a/cut.sns", std::string(200000, 'c'), 1000000);
+    // Whole answers that are no package of their kind.
+    service.addFile("/data/a/junk.sns", std::string(200000, 'j'));
+    service.addFile("/data/a/junk.sna", std::string(200000, 'j'));
     const std::string site = "127.0.0.1:" + std::to_string(service.port());
     const std::string refused = "127.0.0.1:" + std::to_string(sonvia::test::closedPort());
+    const std::wstring notAPackage = L"its first bytes are not those of a package";
     struct Case {
         std::string authority;
         std::string path;
         bool visual;
         std::wstring why;
         bool httpError;
+        bool came = false;  // what came whole is no package
     };
     const Case cases[] = {
         {site, "/data/a/missing.sns", false, L"the server answered with an error (HTTP 404)", true},
@@ -380,6 +401,10 @@ TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAn
         {site, "/data/a/huge.sna", false, L"it is larger than 1024 MB, which no add-on package is", false},
         {site, "/pictures/huge.png", true, L"it is larger than 64 MB, which no picture or movie is", false},
         {refused, "/data/a/gone.sns", false, L"the server could not be reached", false},
+        {site, "/data/a/stalled.sna", false, L"the transfer timed out", false},
+        {site, "/data/a/cut.sns", false, L"the transfer broke off before its end", false},
+        {site, "/data/a/junk.sns", false, notAPackage, false, true},
+        {site, "/data/a/junk.sna", false, notAPackage, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -392,11 +417,21 @@ TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAn
         ASSERT_TRUE(WaitForResults(1));
         ASSERT_EQ(1u, results.size());
         EXPECT_EQ(L"", results[0].path);
-        const std::wstring noun = c.visual ? L"picture" : c.path.back() == 'a' ? L"package" : L"Echoverse";
-        EXPECT_EQ(L"The " + noun + L" \"" + Wide("http://" + c.authority + c.path) + L"\" could not be fetched: " +
-                      c.why + L".",
-                  results[0].failure);
+        const bool addOn = c.path.back() == 'a';
+        const std::wstring shown = Wide("http://" + c.authority + c.path);
+        if (c.came) {
+            EXPECT_EQ(L"What came from \"" + shown + L"\" is no " + (addOn ? L"add-on package" : L"Echoverse") +
+                          L" that can be read: " + c.why + L".",
+                      results[0].failure);
+        } else {
+            const std::wstring noun = c.visual ? L"picture" : addOn ? L"package" : L"Echoverse";
+            EXPECT_EQ(L"The " + noun + L" \"" + shown + L"\" could not be fetched: " + c.why + L".",
+                      results[0].failure);
+        }
         EXPECT_EQ(c.httpError, results[0].httpError);
+        if (!c.visual) {
+            EXPECT_EQ(results[0].failure, host.Copy(host.engineLog).back()) << "the engine log names the address too";
+        }
     }
     EXPECT_TRUE(fs::is_empty(SkinsFolder()));
     EXPECT_TRUE(fs::is_empty(folder.Path() / "visual"));

@@ -3,6 +3,7 @@
 #include "Library.h"
 #include "LibrarySession.h"
 #include "OnlineTestSupport.h"
+#include "PackageError.h"
 #include "SyncEventArgs.h"
 #include "SyncManager.h"
 #include "ZipContainer.h"
@@ -54,6 +55,9 @@ protected:
         library->Initialize();
         host.library = library.get();
         host.packageUuid = [](const std::wstring& location) { return ManifestUuid(location); };
+        host.checkPackage = [](const std::wstring& path, Services::IOnlineHost::PackageKind) {
+            return WhyNoPackage(path);
+        };
         host.runPending = [this] { marshaller.RunPending(); };
     }
     ~SyncFixture() override
@@ -101,6 +105,21 @@ protected:
             return Wide(text.substr(start + key.size(), end - start - key.size()));
         } catch (...) {
             return std::wstring();
+        }
+    }
+
+    // The host's check, as far as our packages go: the container opens the
+    // file and "manifest.xml" comes first.
+    static std::wstring WhyNoPackage(const std::wstring& path)
+    {
+        try {
+            IO::ZipContainer container;
+            container.Open(path);
+            return container.GetNextEntry() == L"manifest.xml" ? std::wstring() : L"no manifest first";
+        } catch (const IO::PackageRefused& error) {
+            return error.Reason();
+        } catch (...) {
+            return L"damaged";
         }
     }
 

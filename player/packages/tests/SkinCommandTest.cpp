@@ -8,6 +8,9 @@
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
 #include "services/CommandManager.h"
+#include "services/PathManager.h"
+
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -174,6 +177,102 @@ TEST_F(SkinManagerTest, AnAddOnPackageTheUserOpensBecomesTheActivePlaylist)
     EXPECT_EQ(L"", commands.ExecuteUrl(damaged.wstring(), nullptr, Services::CommandManager::Origin::User));
     EXPECT_EQ(1u, status.Messages().size());
     EXPECT_EQ(installed, playlists.GetActivePlaylistId());
+}
+
+// What the service answers for a package address goes into the skins folder
+// only when it is a package of the kind the address names; anything else is
+// told with the address and why, and nothing of it stays anywhere, so that
+// asking for the address again fetches it again.
+TEST_F(SkinManagerTest, AWebAnswerThatIsNoPackageIsToldAndNotKeptAndItsAddressIsFetchedAgain)
+{
+    StatusLog status;
+    Services::CommandManager& commands = *CoreImp::Get().GetCommandManager();
+    Services::PlaylistManager& playlists = *CoreImp::Get().GetPlaylistManager();
+    const fs::path temp = Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetTempFolder());
+
+    const std::string echoverse = ReadWholeFile(Helpers::ToUtf8(MakeSkin((home.Root() / "room.sns").string(),
+                                                                          ManifestText{L"Room", L"u-room"})));
+    const fs::path song = home.Root() / "evening song.wav";
+    WriteWav(song, 2, 0.5);
+    int exported = 0;
+    {
+        Services::LibrarySession session(TheLibrary());
+        exported = TheLibrary().CreatePlaylist(L"Evening");
+        API::MetaMap record;
+        record[API::NAME] = L"Evening song";
+        TheLibrary().AppendPlaylistEntry(exported, TheLibrary().AddSong(song.wstring(), record, true), 0);
+    }
+    const fs::path made = home.Root() / "evening.sna";
+    ASSERT_TRUE(playlists.ExportPlaylistPackage(exported, made.wstring(), L"Evening"));
+    const std::string addOn = ReadWholeFile(made);
+
+    std::mt19937 random(7);
+    const auto junk = [&random](std::size_t size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random() & 0xff);
+        return bytes;
+    };
+    // A package's version word and salt, then cipher blocks of nothing:
+    // large, and read only as far as the check needs.
+    const std::string headed = std::string("\0\0\0\x02", 4) + junk(16 + (24u << 20));
+
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string answer;
+        std::wstring why;
+    };
+    const Case cases[] = {
+        {"random bytes as an Echoverse", "/web/junk.sns", junk(200 * 1024),
+         L"its first bytes are not those of a package"},
+        {"random bytes as an add-on package", "/web/junk3.sna", junk(200 * 1024),
+         L"its first bytes are not those of a package"},
+        {"a large body behind a package's header", "/web/bigjunk.sna", headed,
+         L"it holds nothing that can be read (damaged, or made with another key)"},
+        {"an add-on package as an Echoverse", "/web/trip.sns", addOn,
+         L"it holds \"evening song.wav\", which is no part of an Echoverse"},
+        {"an Echoverse as an add-on package", "/web/room.sna", echoverse, L"its manifest holds no playlist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool isAddOn = c.path.back() == 'a';
+        const std::string name = fs::path(c.path).filename().string();
+        const std::wstring address = Helpers::FromUtf8(service.url(c.path));
+        service.addFile(c.path, c.answer);
+        status.entries.clear();
+        const int active = playlists.GetActivePlaylistId();
+        const int rows = CountSkinRows();
+
+        commands.ExecuteUrl(address, nullptr, Services::CommandManager::Origin::User);
+        EXPECT_EQ(std::vector<std::wstring>{L"What came from \"" + address + L"\" is no " +
+                                            (isAddOn ? L"add-on package" : L"Echoverse") + L" that can be read: " +
+                                            c.why + L"."},
+                  status.Messages());
+        for (const fs::path& folder : {SkinsFolder(), temp}) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+                const std::string left = entry.path().filename().string();
+                EXPECT_EQ(std::string::npos, left.find(fs::path(name).stem().string())) << left;
+                EXPECT_EQ(std::string::npos, left.find("package-")) << left;
+            }
+        }
+        EXPECT_EQ(rows, CountSkinRows());
+        EXPECT_EQ(active, playlists.GetActivePlaylistId());
+
+        // The package itself at that address: fetched again, and taken.
+        service.addFile(c.path, isAddOn ? addOn : echoverse);
+        status.entries.clear();
+        commands.ExecuteUrl(address, nullptr, Services::CommandManager::Origin::User);
+        EXPECT_TRUE(status.Messages().empty());
+        EXPECT_EQ(2u, service.requestCount(c.path));
+        if (isAddOn) {
+            EXPECT_NE(active, playlists.GetActivePlaylistId());
+            EXPECT_EQ(L"Evening", playlists.GetPlaylistName(playlists.GetActivePlaylistId()));
+        } else {
+            EXPECT_EQ(Skins(name), skins->GetCurrentLocation());
+            EXPECT_EQ(L"Room", skins->GetCurrentName());
+        }
+    }
 }
 
 }  // namespace

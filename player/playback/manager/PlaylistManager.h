@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace Sonvia::IO {
+class PackageManifest;
 class ZipContainer;
 }
 
@@ -389,6 +390,10 @@ public:
     // then. Later failures (damaged data, a full disk, library errors) throw
     // as well, keeping only whole files.
     int ImportPackage(const std::wstring& path);
+    // Why the file is no add-on package ImportPackage takes (the container
+    // must open it, and its manifest must come first and carry a playlist);
+    // "" when it is one. Reads the manifest only and writes nothing.
+    static std::wstring CheckPackage(const std::wstring& path);
 
     // ---- PlaylistOwner ------------------------------------------------------------------
     API::ILibrary* GetLibrary() override;
@@ -516,6 +521,9 @@ private:
     void EndListImport(ListImport& import, const std::function<void(int)>& then);
     // OpenLocation of a song file, for the choice made when it was opened.
     void OpenSong(const std::wstring& path, unsigned choice);
+    // Reads the manifest of an opened package, which must come first and
+    // carry a playlist; why it cannot be installed ("" when it can).
+    static std::wstring ReadPackageManifest(IO::ZipContainer& container, IO::PackageManifest& manifest);
     // Unpacks the package's entries after its manifest into the two folders.
     void UnpackEntries(IO::ZipContainer& container, const std::wstring& path, const std::wstring& songFolder);
     // The "qm" commands.

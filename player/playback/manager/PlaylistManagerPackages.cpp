@@ -15,6 +15,7 @@
 #include "EntryText.h"
 #include "Library.h"
 #include "LibrarySession.h"
+#include "PackageError.h"
 #include "PackageManifest.h"
 #include "ZipContainer.h"
 
@@ -31,6 +32,11 @@ void LogRefused(const std::wstring& package, const std::wstring& what)
     LogManager::GetInstance()->LogError(L"Queue Manager: the package " + Helpers::LogQuoted(package) + L" holds " +
                                         what +
                                         L", which is not a plain file name; it was passed over.");
+}
+
+API::IXMLSerializable* MakePlaylist()
+{
+    return new Playlist();
 }
 
 std::wstring WithForwardSlashes(std::wstring location)
@@ -103,21 +109,49 @@ bool PlaylistManager::ExportPlaylistPackage(int playlistId, const std::wstring& 
     return true;
 }
 
+std::wstring PlaylistManager::ReadPackageManifest(IO::ZipContainer& container, IO::PackageManifest& manifest)
+{
+    // The manifest names the folder the songs go into, so it comes first.
+    const std::wstring first = container.GetNextEntry();
+    if (first.empty())
+        return L"it holds nothing that can be read (damaged, or made with another key)";
+    if (first != PackageNames::ManifestEntry)
+        return L"it does not begin with its manifest";
+    std::wstring text;
+    if (!IO::ReadJoinedLines(container, text))
+        return L"its manifest cannot be read";
+    SerializationHelper().LoadFromString(text, manifest);
+    if (dynamic_cast<Playlist*>(manifest.GetPlaylist()) == nullptr)
+        return L"its manifest holds no playlist";
+    return std::wstring();
+}
+
+std::wstring PlaylistManager::CheckPackage(const std::wstring& path)
+{
+    try {
+        IO::ZipContainer container;
+        container.Open(path);
+        IO::PackageManifest manifest(MakePlaylist);
+        return ReadPackageManifest(container, manifest);
+    } catch (const IO::PackageRefused& error) {
+        return error.Reason();
+    } catch (const Exception& error) {
+        return error.GetMessage();
+    } catch (const std::exception&) {
+        // The cipher's: cipher text that is not whole blocks.
+        return L"it is damaged";
+    }
+}
+
 int PlaylistManager::ImportPackage(const std::wstring& path)
 {
     IO::ZipContainer container;
     container.Open(path);
-    // The manifest names the folder the songs go into, so it comes first.
-    if (container.GetNextEntry() != PackageNames::ManifestEntry)
-        throw Exception(L"The package " + path + L" cannot be installed: it does not begin with its manifest.");
-    std::wstring text;
-    if (!IO::ReadJoinedLines(container, text))
-        throw Exception(L"The package " + path + L" cannot be installed: its manifest cannot be read.");
-    IO::PackageManifest manifest([] { return static_cast<API::IXMLSerializable*>(new Playlist()); });
-    SerializationHelper().LoadFromString(text, manifest);
+    IO::PackageManifest manifest(MakePlaylist);
+    const std::wstring why = ReadPackageManifest(container, manifest);
+    if (!why.empty())
+        throw Exception(L"The package " + path + L" cannot be installed: " + why + L".");
     auto* carried = dynamic_cast<Playlist*>(manifest.GetPlaylist());
-    if (carried == nullptr)
-        throw Exception(L"The package " + path + L" cannot be installed: its manifest holds no playlist.");
 
     const std::wstring songFolder = mHost.GetMusicFolder() + L"/" + mHost.GetApplicationFolderName() + L"/" +
                                     PackageNames::FolderName(manifest.name);

@@ -126,18 +126,19 @@ TEST_F(PlaylistCommands, AFailedOrRefusedDownloadIsReportedAndImportsNothing)
     EXPECT_FALSE(fs::exists(SkinsFolder() / "Local.sna"));
     EXPECT_FALSE(TaskShown(1));
 
-    // What came is no package: told, nothing installed.
+    // What came is no package: told with its address, nothing installed, nothing kept.
     service.addFile("/p/Junk.sna", "not a package");
-    Parameters junk{{L"baseUrl", Helpers::FromUtf8(service.url("/p/Junk.sna"))}};
+    const std::wstring junkUrl = Helpers::FromUtf8(service.url("/p/Junk.sna"));
+    Parameters junk{{L"baseUrl", junkUrl}};
     events.Take();
     EXPECT_TRUE(playlists->ExecuteCommand(L"package", junk));
     ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
     EXPECT_EQ(0u, junk.count(L"returnValue"));
-    const std::vector<std::wstring> told = events.Starting(L"message:");
-    ASSERT_EQ(1u, told.size());
-    EXPECT_EQ(0u, told[0].find(L"message:The package " + (SkinsFolder() / "Junk.sna").wstring() +
-                               L" cannot be installed"))
-        << Helpers::ToUtf8(told[0]);
+    EXPECT_EQ(std::vector<std::wstring>{L"message:What came from \"" + junkUrl +
+                                        L"\" is no add-on package that can be read: its first bytes are not those "
+                                        L"of a package."},
+              events.Starting(L"message:"));
+    EXPECT_FALSE(fs::exists(SkinsFolder() / "Junk.sna"));
     EXPECT_FALSE(TaskShown(1));
 }
 

@@ -111,9 +111,7 @@ bool TestPlaylistHost::DownloadFile(const std::wstring& url, const std::wstring&
         std::lock_guard<std::mutex> guard(downloadsLock);
         downloads.emplace_back(url, path);
     }
-    Net::WebClient client(false);
-    client.SetAbortFlag(stop);
-    return client.DownloadFile(url, path, maxBytes);
+    return Net::WebClient::FileTransfer()(url, path, maxBytes, stop);
 }
 
 bool TestPlaylistHost::QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool)

@@ -13,6 +13,7 @@
 #include "MainForm.h"
 #include "SonviaApp.h"
 
+#include "SkinManager.h"
 #include "SyncManager.h"
 #include "TestMedia.h"
 #include "core/CoreImp.h"
@@ -26,6 +27,7 @@
 
 #include <wx/event.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -218,6 +220,70 @@ TEST(WebPackageProgram, APackageLargerThanAnyOfItsKindIsRefusedWithItsAddressAnd
             EXPECT_EQ(std::string::npos, name.find("package-")) << "a fetch's copy goes with it: " << name;
         }
     }
+}
+
+// What a server answers for an Echoverse's address that is no package is told
+// and kept nowhere: the same address handed over again is fetched again and
+// loads once the server has the package.
+TEST(WebPackageProgram, AnAnswerThatIsNoPackageIsToldAndKeptNowhereAndItsAddressIsFetchedAgain)
+{
+    sonvia::test::LocalHttpServer server;
+    static std::atomic<int> asked{0};
+    asked = 0;
+    const std::string builtIn = Sonvia::Helpers::ToUtf8(Sonvia::Services::SkinManager::DefaultSkinFile);
+    const std::string package = Sonvia::Testing::ReadFileText(Sonvia::Testing::BuiltAppDataFolder() / builtIn);
+    server.route("/web/party.sns", [package](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        // First random bytes of a package's size, then the package.
+        std::string junk(package.size(), '\0');
+        for (std::size_t i = 0; i < junk.size(); ++i)
+            junk[i] = static_cast<char>((i * 2654435761u) >> 13);
+        reply.sendResponse(200, asked++ == 0 ? junk : package, "application/octet-stream");
+    });
+    const std::string url = server.url("/web/party.sns");
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    static fs::path skins;
+    skins = home.UserData() / "skins";
+    static std::unique_ptr<Handover> first;
+    static std::unique_ptr<Handover> again;
+    first = std::make_unique<Handover>(home, url, home.Root() / "first-exit.txt");
+    again = std::make_unique<Handover>(home, url, home.Root() / "again-exit.txt");
+    static ToldCount told;
+
+    ProgramScript script;
+    script.WaitFor("window", &MainWindowUp, 60000)
+        .Then("listen and hand over the address",
+              [](SonviaApp&) {
+                  Sonvia::CoreImp::Get().GetStatusManager()->StatusChanged.Subscribe(&told);
+                  first->Start("first-");
+              })
+        .WaitFor("the first start ended", [](SonviaApp&) { return first->Ended(); }, 60000)
+        .WaitFor("the answer is told", [](SonviaApp&) { return told.count == 1 && !Fetching(); }, 30000)
+        .Then("hand it over again", [](SonviaApp&) { again->Start("again-"); })
+        .WaitFor("the second start ended", [](SonviaApp&) { return again->Ended(); }, 60000)
+        .WaitFor("the package loads",
+                 [](SonviaApp&) {
+                     Sonvia::Services::SkinManager* echoverses = Sonvia::CoreImp::Get().GetSkinManager();
+                     return !Fetching() && echoverses != nullptr &&
+                            echoverses->GetCurrentLocation() == (skins / "party.sns").wstring();
+                 },
+                 30000)
+        .Then("stop listening",
+              [](SonviaApp&) { Sonvia::CoreImp::Get().GetStatusManager()->StatusChanged.Unsubscribe(&told); })
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+    for (const char* step : {"ok window", "ok the first start ended", "ok the answer is told",
+                             "ok the second start ended", "ok the package loads"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_TRUE(outcome.HasNote("dialog SONVIA Message: What came from \"" + url +
+                                "\" is no Echoverse that can be read: its first bytes are not those of a package."))
+        << outcome.Describe();
+    EXPECT_EQ(2, asked.load());
+    EXPECT_EQ(package, Sonvia::Testing::ReadFileText(skins / "party.sns"));
+    EXPECT_FALSE(fs::exists(skins / "party.sns.bad"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(home.UserData() / "temp"))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find("package-")) << entry.path();
 }
 
 }  // namespace
