@@ -378,7 +378,11 @@ TEST_F(LibraryDatabaseTest, AFileAnotherProgramHoldsLockedIsAnErrorNamingItAndLe
 const std::vector<std::pair<const char*, std::function<void(Library&)>>>& StartStatements()
 {
     static const std::vector<std::pair<const char*, std::function<void(Library&)>>> statements = {
-        {"find a song", [](Library& library) { LibrarySession session(library); library.FindSongId(L"/a.mp3", false); }},
+        {"find a song",
+         [](Library& library) {
+             LibrarySession session(library);
+             library.FindSongId(L"/a.mp3", false);
+         }},
         {"the playlists", [](Library& library) { library.GetPlaylistTable(); }},
         {"the songs", [](Library& library) { library.GetSongTable(); }},
         {"a new playlist", [](Library& library) { library.CreatePlaylist(L"new"); }},

@@ -383,7 +383,9 @@ TEST_F(BrowserPanelTest, AnEmptyIconFileADayOldIsFetchedAgainAndKeptOrDatedAfres
     server.addFile("/icon.png", png, "image/png");
     server.addStatus("/missing.ico", 404);
     const fs::path temp = CoreImp::Get().GetPathManager()->GetTempFolder();
-    const auto ageOf = [](const fs::path& file) { return fs::file_time_type::clock::now() - fs::last_write_time(file); };
+    const auto ageOf = [](const fs::path& file) {
+        return fs::file_time_type::clock::now() - fs::last_write_time(file);
+    };
     struct Row {
         const char* what;
         std::string bytes;
