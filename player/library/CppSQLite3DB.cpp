@@ -1,10 +1,11 @@
 #include "CppSQLite3DB.h"
 
 #include "CppSQLite3Exception.h"
+#include "SQLiteBusyWaits.h"
 
 #include <sqlite3.h>
 
-CppSQLite3DB::CppSQLite3DB() = default;
+CppSQLite3DB::CppSQLite3DB() : m_waits(std::make_shared<SQLiteBusyWaits>()) {}
 
 CppSQLite3DB::~CppSQLite3DB()
 {
@@ -16,8 +17,8 @@ void CppSQLite3DB::open(const char* path)
     close();
     int code = sqlite3_open(path, &m_db);
     if (code != SQLITE_OK)
-        throw CppSQLite3Exception(code, m_db ? sqlite3_errmsg(m_db) : nullptr);
-    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+        fail(code, m_db ? sqlite3_errmsg(m_db) : nullptr);
+    sqlite3_busy_handler(m_db, &SQLiteBusyWaits::onBusy, m_waits.get());
     applyTrace();
 }
 
@@ -71,7 +72,7 @@ int CppSQLite3DB::execDML(const char* sql)
     char* error = nullptr;
     int code = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
     if (code != SQLITE_OK)
-        throw CppSQLite3Exception(code, error, true);
+        fail(code, error, true);
     return sqlite3_changes(m_db);
 }
 
@@ -87,7 +88,7 @@ CppSQLite3Table CppSQLite3DB::getTable(const char* sql)
     {
         if (results)
             sqlite3_free_table(results);
-        throw CppSQLite3Exception(code, error, true);
+        fail(code, error, true);
     }
     return CppSQLite3Table(results, rows, columns);
 }
@@ -98,13 +99,13 @@ CppSQLite3Query CppSQLite3DB::execQuery(const char* sql)
     sqlite3_stmt* statement = compile(sql);
     if (!statement)
         throw CppSQLite3Exception(CppSQLite3Exception::WrapperError, "Null Virtual Machine pointer");
-    return CppSQLite3Query(m_db, statement, true);
+    return CppSQLite3Query(m_db, statement, true, m_waits);
 }
 
 CppSQLite3Statement CppSQLite3DB::compileStatement(const char* sql)
 {
     checkDB();
-    return CppSQLite3Statement(m_db, compile(sql));
+    return CppSQLite3Statement(m_db, compile(sql), m_waits);
 }
 
 long long CppSQLite3DB::lastRowId() const
@@ -137,9 +138,32 @@ int CppSQLite3DB::systemError() const
 
 void CppSQLite3DB::setBusyTimeout(int milliseconds)
 {
-    m_busyTimeoutMs = milliseconds;
-    if (m_db)
-        sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    m_waits->setTimeout(milliseconds);
+}
+
+int CppSQLite3DB::busyTimeout() const
+{
+    return m_waits->timeout();
+}
+
+void CppSQLite3DB::setBusyBudget(int milliseconds, std::string heldMessage)
+{
+    m_waits->setBudget(milliseconds, std::move(heldMessage));
+}
+
+void CppSQLite3DB::endBusyBudget()
+{
+    m_waits->endBudget();
+}
+
+bool CppSQLite3DB::busyBudgetRanOut() const
+{
+    return m_waits->budgetRanOut();
+}
+
+void CppSQLite3DB::fail(int code, const char* detail, bool takeOwnership) const
+{
+    throw CppSQLite3Exception::ofConnection(m_waits.get(), code, detail, takeOwnership);
 }
 
 sqlite3_stmt* CppSQLite3DB::compile(const char* sql)
@@ -149,6 +173,6 @@ sqlite3_stmt* CppSQLite3DB::compile(const char* sql)
     const char* tail = nullptr;
     int code = sqlite3_prepare_v2(m_db, sql, -1, &statement, &tail);
     if (code != SQLITE_OK)
-        throw CppSQLite3Exception(code, nullptr);
+        fail(code, nullptr);
     return statement;
 }

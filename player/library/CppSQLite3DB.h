@@ -5,7 +5,10 @@
 #include "CppSQLite3Table.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+
+class SQLiteBusyWaits;
 
 // One connection to a SQLite file. Texts in and out are UTF-8.
 class CppSQLite3DB
@@ -44,8 +47,16 @@ public:
     // (0 when none, or not open): why a file could not be opened or written.
     int systemError() const;
 
+    // How long a statement waits for another connection's lock; waits that
+    // follow one another share it (SQLiteBusyWaits).
     void setBusyTimeout(int milliseconds);
-    int busyTimeout() const { return m_busyTimeoutMs; }
+    int busyTimeout() const;
+    // Until endBusyBudget, every wait comes out of this one allowance, and a
+    // statement that gives up on a lock fails with `heldMessage` (UTF-8).
+    void setBusyBudget(int milliseconds, std::string heldMessage);
+    void endBusyBudget();
+    // A wait gave up since the budget was set.
+    bool busyBudgetRanOut() const;
 
 private:
     void checkDB() const;
@@ -53,7 +64,11 @@ private:
 
     void applyTrace();
 
+    [[noreturn]] void fail(int code, const char* detail, bool takeOwnership = false) const;
+
     sqlite3* m_db = nullptr;
-    int m_busyTimeoutMs = 60000;
+    // Shared with the statements and queries made here, which may outlive
+    // this object (the connection then closes with the last of them).
+    std::shared_ptr<SQLiteBusyWaits> m_waits;
     std::function<void(const std::string&)> m_trace;
 };

@@ -1,6 +1,7 @@
 #include "CppSQLite3Exception.h"
 
 #include "LibraryText.h"
+#include "SQLiteBusyWaits.h"
 
 #include <sqlite3.h>
 
@@ -33,6 +34,17 @@ CppSQLite3Exception::CppSQLite3Exception(int errorCode, std::string message)
     : Sonvia::Exception(Sonvia::Services::LibraryText::FromUtf8(message.c_str())), m_errorCode(errorCode),
       m_utf8Message(std::move(message))
 {
+}
+
+CppSQLite3Exception CppSQLite3Exception::ofConnection(const SQLiteBusyWaits* waits, int errorCode, const char* detail,
+                                                      bool takeOwnership)
+{
+    const int primary = errorCode & 0xff;
+    if (waits == nullptr || waits->heldMessage().empty() || (primary != SQLITE_BUSY && primary != SQLITE_LOCKED))
+        return CppSQLite3Exception(errorCode, detail, takeOwnership);
+    if (detail && takeOwnership)
+        sqlite3_free(const_cast<char*>(detail));
+    return CppSQLite3Exception(errorCode, waits->heldMessage());
 }
 
 const char* CppSQLite3Exception::errorCodeAsString(int errorCode)

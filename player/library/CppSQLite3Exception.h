@@ -4,6 +4,8 @@
 
 #include <string>
 
+class SQLiteBusyWaits;
+
 // The one error of the SQLite layer: a SQLite result code (or 1000 for a
 // misuse the layer finds itself) and a message "NAME[code]: detail".
 class CppSQLite3Exception : public Sonvia::Exception
@@ -15,6 +17,12 @@ public:
     // released with sqlite3_free once the message is formatted.
     CppSQLite3Exception(int errorCode, const char* detail, bool takeOwnership = false);
     ~CppSQLite3Exception() override = default;
+
+    // A failed call of a connection that waits as `waits` says (may be null):
+    // a lock given up on while a budget tells what it means has that as its
+    // message; anything else SQLite's words, as above.
+    static CppSQLite3Exception ofConnection(const SQLiteBusyWaits* waits, int errorCode, const char* detail,
+                                            bool takeOwnership = false);
 
     int errorCode() const { return m_errorCode; }
     // The message as UTF-8.

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <sqlite3.h>
 
-CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool ownsStatement)
-    : m_db(db), m_statement(statement), m_ownsStatement(ownsStatement)
+CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool ownsStatement,
+                                 std::shared_ptr<const SQLiteBusyWaits> waits)
+    : m_db(db), m_waits(std::move(waits)), m_statement(statement), m_ownsStatement(ownsStatement)
 {
     m_columns = sqlite3_column_count(m_statement);
     int result = sqlite3_step(m_statement);
@@ -31,12 +32,12 @@ CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool owns
     {
         code = sqlite3_reset(m_statement);
     }
-    throw CppSQLite3Exception(code, sqlite3_errmsg(m_db));
+    fail(code);
 }
 
 CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
-    : m_db(other.m_db), m_statement(other.m_statement), m_eof(other.m_eof), m_columns(other.m_columns),
-      m_ownsStatement(other.m_ownsStatement)
+    : m_db(other.m_db), m_waits(std::move(other.m_waits)), m_statement(other.m_statement), m_eof(other.m_eof),
+      m_columns(other.m_columns), m_ownsStatement(other.m_ownsStatement)
 {
     other.m_statement = nullptr;
 }
@@ -47,6 +48,7 @@ CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other)
     {
         releaseOwned();
         m_db = other.m_db;
+        m_waits = std::move(other.m_waits);
         m_statement = other.m_statement;
         m_eof = other.m_eof;
         m_columns = other.m_columns;
@@ -66,6 +68,11 @@ void CppSQLite3Query::releaseOwned() noexcept
     if (m_statement && m_ownsStatement)
         sqlite3_finalize(m_statement);
     m_statement = nullptr;
+}
+
+void CppSQLite3Query::fail(int code) const
+{
+    throw CppSQLite3Exception::ofConnection(m_waits.get(), code, sqlite3_errmsg(m_db));
 }
 
 void CppSQLite3Query::checkStatement() const
@@ -112,7 +119,7 @@ void CppSQLite3Query::nextRow()
         code = sqlite3_reset(m_statement);
         m_statement = nullptr;
     }
-    throw CppSQLite3Exception(code, sqlite3_errmsg(m_db));
+    fail(code);
 }
 
 int CppSQLite3Query::numFields() const
@@ -210,6 +217,6 @@ void CppSQLite3Query::finalize()
         int code = sqlite3_finalize(m_statement);
         m_statement = nullptr;
         if (code != SQLITE_OK)
-            throw CppSQLite3Exception(code, sqlite3_errmsg(m_db));
+            fail(code);
     }
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_stmt;
+class SQLiteBusyWaits;
 
 // A forward cursor over the rows of one statement. A query made by the
 // connection owns its statement; one made by a prepared statement shares it
@@ -10,8 +13,9 @@ class CppSQLite3Query
 {
 public:
     CppSQLite3Query() = default;
-    // Takes the first step at once.
-    CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool ownsStatement);
+    // Takes the first step at once. `waits`: the connection's (may be null).
+    CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool ownsStatement,
+                    std::shared_ptr<const SQLiteBusyWaits> waits = nullptr);
     CppSQLite3Query(CppSQLite3Query&& other) noexcept;
     CppSQLite3Query& operator=(CppSQLite3Query&& other);
     CppSQLite3Query(const CppSQLite3Query&) = delete;
@@ -42,8 +46,10 @@ private:
     void checkStatement() const;
     void checkColumn(int column) const;
     void releaseOwned() noexcept;
+    [[noreturn]] void fail(int code) const;
 
     sqlite3* m_db = nullptr;
+    std::shared_ptr<const SQLiteBusyWaits> m_waits;
     sqlite3_stmt* m_statement = nullptr;
     bool m_eof = true;
     int m_columns = 0;

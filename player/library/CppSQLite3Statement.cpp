@@ -4,12 +4,14 @@
 
 #include <sqlite3.h>
 
-CppSQLite3Statement::CppSQLite3Statement(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement)
+CppSQLite3Statement::CppSQLite3Statement(sqlite3* db, sqlite3_stmt* statement,
+                                         std::shared_ptr<const SQLiteBusyWaits> waits)
+    : m_db(db), m_waits(std::move(waits)), m_statement(statement)
 {
 }
 
 CppSQLite3Statement::CppSQLite3Statement(CppSQLite3Statement&& other) noexcept
-    : m_db(other.m_db), m_statement(other.m_statement)
+    : m_db(other.m_db), m_waits(std::move(other.m_waits)), m_statement(other.m_statement)
 {
     other.m_statement = nullptr;
 }
@@ -23,6 +25,7 @@ CppSQLite3Statement& CppSQLite3Statement::operator=(CppSQLite3Statement&& other)
         if (m_statement)
             sqlite3_finalize(m_statement);
         m_db = other.m_db;
+        m_waits = std::move(other.m_waits);
         m_statement = other.m_statement;
         other.m_statement = nullptr;
     }
@@ -41,6 +44,11 @@ void CppSQLite3Statement::checkDB() const
         throw CppSQLite3Exception(CppSQLite3Exception::WrapperError, "Database not open");
 }
 
+void CppSQLite3Statement::fail(int code) const
+{
+    throw CppSQLite3Exception::ofConnection(m_waits.get(), code, sqlite3_errmsg(m_db));
+}
+
 void CppSQLite3Statement::checkStatement() const
 {
     if (!m_statement)
@@ -57,12 +65,12 @@ int CppSQLite3Statement::execDML()
         int code = sqlite3_reset(m_statement);
         if (code == SQLITE_OK)
             code = result == SQLITE_ROW ? SQLITE_MISUSE : result;
-        throw CppSQLite3Exception(code, sqlite3_errmsg(m_db));
+        fail(code);
     }
     int changes = sqlite3_changes(m_db);
     int code = sqlite3_reset(m_statement);
     if (code != SQLITE_OK)
-        throw CppSQLite3Exception(code, sqlite3_errmsg(m_db));
+        fail(code);
     return changes;
 }
 
@@ -70,7 +78,7 @@ CppSQLite3Query CppSQLite3Statement::execQuery()
 {
     checkDB();
     checkStatement();
-    return CppSQLite3Query(m_db, m_statement, false);
+    return CppSQLite3Query(m_db, m_statement, false, m_waits);
 }
 
 void CppSQLite3Statement::bind(int parameter, const char* text)
@@ -119,7 +127,7 @@ void CppSQLite3Statement::reset()
         return;
     int code = sqlite3_reset(m_statement);
     if (code != SQLITE_OK)
-        throw CppSQLite3Exception(code, sqlite3_errmsg(m_db));
+        fail(code);
 }
 
 void CppSQLite3Statement::finalize()
@@ -129,6 +137,6 @@ void CppSQLite3Statement::finalize()
         int code = sqlite3_finalize(m_statement);
         m_statement = nullptr;
         if (code != SQLITE_OK)
-            throw CppSQLite3Exception(code, sqlite3_errmsg(m_db));
+            fail(code);
     }
 }

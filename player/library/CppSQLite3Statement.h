@@ -8,7 +8,8 @@ class CppSQLite3Statement
 {
 public:
     CppSQLite3Statement() = default;
-    CppSQLite3Statement(sqlite3* db, sqlite3_stmt* statement);
+    // `waits`: the connection's (may be null).
+    CppSQLite3Statement(sqlite3* db, sqlite3_stmt* statement, std::shared_ptr<const SQLiteBusyWaits> waits = nullptr);
     CppSQLite3Statement(CppSQLite3Statement&& other) noexcept;
     CppSQLite3Statement& operator=(CppSQLite3Statement&& other) noexcept;
     CppSQLite3Statement(const CppSQLite3Statement&) = delete;
@@ -34,7 +35,9 @@ public:
 private:
     void checkDB() const;
     void checkStatement() const;
+    [[noreturn]] void fail(int code) const;
 
     sqlite3* m_db = nullptr;
+    std::shared_ptr<const SQLiteBusyWaits> m_waits;
     sqlite3_stmt* m_statement = nullptr;
 };

@@ -100,6 +100,7 @@ std::unique_ptr<Library> Library::OpenAnotherConnection() const
 {
     LibraryServices services = m_services;
     services.readPackage = nullptr;
+    services.startsTheProgram = false;
     auto other = std::make_unique<Library>(m_databasePath, std::move(services));
     other->m_songColumns = m_songColumns;
     other->m_skinColumns = m_skinColumns;

@@ -25,9 +25,13 @@ struct LibraryServices
     std::function<std::wstring(const std::wstring&)> unescapeLocation;
     // How long an operation waits for the other connection's lock.
     int busyTimeoutMs = 60000;
-    // How long opening the file waits for a lock: another program that holds
-    // the library is told after this, not after the normal wait.
+    // How long opening the file waits for locks, all its statements together:
+    // another program that holds the library is told after this, not after
+    // the normal wait.
     int openingBusyTimeoutMs = 5000;
+    // The connection the program's start runs on: the opening's allowance
+    // goes on for all the start does with the library, until EndStart.
+    bool startsTheProgram = false;
     // Whether opening checks every page of an existing file for damage (the
     // import worker's connection leaves that to the program's own).
     bool checkForDamage = true;
@@ -74,6 +78,10 @@ public:
     void RenamePlaylist(int playlistId, const std::wstring& name) override;
     void SetPlaylistEntrySkin(int entryId, int skinId) override;
     void Initialize() override;
+    // The program's start is over: statements wait the normal time again.
+    // Throws when a wait of the start gave up (another program holds the
+    // library), whatever became of the statement's failure meanwhile.
+    void EndStart();
     void Close() override;
     const char* GetName() override;
     API::IMetadata* CreateMetadata() override;
@@ -216,6 +224,8 @@ private:
     void CheckForDamage();
     void FinishOpening();
     void SetAside(const std::wstring& reason);
+    // The library is locked by another program, named by its file.
+    std::wstring HeldMessage() const;
     void Upgrade(int minor);
     void CopyBackup();
     void ReadColumnNames(const char* sql, std::vector<std::wstring>& names);

@@ -47,7 +47,8 @@ bool IsUnreadable(int code)
 // Another connection holds the lock opening needs.
 bool IsBusy(int code)
 {
-    return code != CppSQLite3Exception::WrapperError && (code & 0xff) == SQLITE_BUSY;
+    const int primary = code & 0xff;
+    return code != CppSQLite3Exception::WrapperError && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
 }
 
 // Results that mean the file is damaged, wherever opening it meets them.
@@ -100,7 +101,8 @@ void Library::Initialize()
     const std::string path = ToUtf8(m_databasePath);
     std::error_code error;
     const bool exists = fs::exists(path, error);
-    m_db.setBusyTimeout(std::min(m_services.openingBusyTimeoutMs, m_services.busyTimeoutMs));
+    m_db.setBusyTimeout(m_services.busyTimeoutMs);
+    m_db.setBusyBudget(std::min(m_services.openingBusyTimeoutMs, m_services.busyTimeoutMs), ToUtf8(HeldMessage()));
     try
     {
         m_db.open(path.c_str());
@@ -108,17 +110,28 @@ void Library::Initialize()
     }
     catch (const CppSQLite3Exception& failure)
     {
-        m_db.setBusyTimeout(m_services.busyTimeoutMs);
+        m_db.endBusyBudget();
         if (IsBusy(failure.errorCode()))
-        {
-            throw Exception(L"The media library " + m_databasePath +
-                            L" is held by another program, which keeps it locked. Close that program and start "
-                            L"SONVIA again.");
-        }
+            throw Exception(HeldMessage());
         throw Exception(L"The media library " + m_databasePath + L" cannot be opened: " +
                         OpenFailure(path, failure, m_db.systemError()) + L".");
     }
-    m_db.setBusyTimeout(m_services.busyTimeoutMs);
+    if (!m_services.startsTheProgram)
+        m_db.endBusyBudget();
+}
+
+void Library::EndStart()
+{
+    const bool held = m_db.busyBudgetRanOut();
+    m_db.endBusyBudget();
+    if (held)
+        throw Exception(HeldMessage());
+}
+
+std::wstring Library::HeldMessage() const
+{
+    return L"The media library " + m_databasePath +
+           L" is held by another program, which keeps it locked. Close that program and start SONVIA again.";
 }
 
 // Any SQLite failure leaves as such: Initialize tells a lock apart.

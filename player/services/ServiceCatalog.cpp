@@ -63,7 +63,7 @@ Services::UsageEventSources CoreUsageEventSources()
 
 }  // namespace
 
-ServiceCatalog::ServiceCatalog()
+ServiceCatalog::ServiceCatalog(bool programStart) : mProgramStart(programStart)
 {
     IO::PackageKeys::SetSettingLookup(&AppSetting);
     Net::OnlineSettings::SetLookup(&AppSetting);
@@ -124,6 +124,7 @@ API::IService* ServiceCatalog::CreateLibrary(const std::wstring& databaseFile)
         return Services::PathManager::UnescapeLocation(location);
     };
     services.tellUser = [](const std::wstring& text) { CoreImp::Get().AddUserNote(text); };
+    services.startsTheProgram = mProgramStart;
     return new Services::Library(databaseFile, services);
 }
 

@@ -11,8 +11,10 @@ namespace Sonvia {
 // (CoreImp::SetServiceCatalog) before CreateServices.
 class ServiceCatalog : public IServiceCatalog, public Services::ICommandHost {
 public:
-    // Also makes the package keys come from "appSettings".
-    ServiceCatalog();
+    // Also makes the package keys come from "appSettings". `programStart`:
+    // the program's own start-up runs on these services, and ends the
+    // library's start (Library::EndStart) once its window is up.
+    explicit ServiceCatalog(bool programStart = false);
     ~ServiceCatalog() override;
 
     API::IService* CreateEngine(const std::wstring& executableFolder) override;
@@ -38,6 +40,9 @@ public:
     void LoadSkin(const std::wstring& path) override;
     std::wstring OpenSkinFile(const std::wstring& path) override;
     void InstallPackageFile(const std::wstring& path) override;
+
+private:
+    bool mProgramStart;
 };
 
 }  // namespace Sonvia

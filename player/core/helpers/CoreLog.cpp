@@ -14,7 +14,7 @@ std::atomic<CoreLog::Sink> gSink{nullptr};
 void WriteToStandardError(int level, const std::wstring& text)
 {
     // Trace and debug lines stay quiet until a log service decides on its level.
-    if (level < CoreLog::Error)
+    if (level < CoreLog::Warning)
         return;
     const std::string line = "sonvia: " + ToUtf8(LogLine(text)) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);

@@ -10,7 +10,7 @@ namespace Sonvia::Helpers {
 class CoreLog {
 public:
     // Levels as the engine numbers them.
-    enum Level : int { Trace = 1, Debug = 2, Error = 5 };
+    enum Level : int { Trace = 1, Debug = 2, Warning = 4, Error = 5 };
     using Sink = void (*)(int level, const std::wstring& text);
 
     // Null restores standard error; the sink before is returned. Callable
@@ -20,6 +20,8 @@ public:
 
     static void LogTrace(const std::wstring& text) { Write(Trace, text); }
     static void LogDebug(const std::wstring& text) { Write(Debug, text); }
+    // What the input left out or passed over: the rest went on.
+    static void LogWarning(const std::wstring& text) { Write(Warning, text); }
     static void LogError(const std::wstring& text) { Write(Error, text); }
 };
 

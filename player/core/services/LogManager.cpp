@@ -85,7 +85,12 @@ LogManager::~LogManager()
 
 void LogManager::CoreLogSink(int level, const std::wstring& text)
 {
-    GetInstance()->Write(level <= Helpers::CoreLog::Trace ? 1 : level < Helpers::CoreLog::Error ? 2 : 5, text);
+    using Helpers::CoreLog;
+    GetInstance()->Write(level <= CoreLog::Trace     ? 1
+                         : level < CoreLog::Warning ? 2
+                         : level < CoreLog::Error   ? 4
+                                                    : 5,
+                         text);
 }
 
 std::wstring LogManager::LevelWord(int level)
@@ -154,6 +159,11 @@ void LogManager::LogDebug(const std::wstring& text)
     Write(2, text);
 }
 
+void LogManager::LogWarning(const std::wstring& text)
+{
+    Write(4, text);
+}
+
 void LogManager::LogError(const std::wstring& text)
 {
     Write(5, text);
@@ -182,6 +192,9 @@ void LogManager::WriteLocked(int level, const std::wstring& text)
     case 2:
         mLogger->Info(text);
         break;
+    case 4:
+        mLogger->Warning(text);
+        break;
     default:
         mLogger->Error(text);
         break;
@@ -190,9 +203,9 @@ void LogManager::WriteLocked(int level, const std::wstring& text)
 
 void LogManager::QueueMessage(int level, const std::wstring& text)
 {
-    // An error may never reach a log file (no engine): standard error sees it
-    // now, unless the log is off.
-    if (level >= 5 && level >= sThreshold.load()) {
+    // An error or a warning may never reach a log file (no engine): standard
+    // error sees it now, unless the log is set above it.
+    if (level >= 4 && level >= sThreshold.load()) {
         const std::string line = "sonvia: " + Helpers::ToUtf8(Helpers::LogLine(text)) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
@@ -210,7 +223,7 @@ void LogManager::FlushQueue()
     const size_t dropped = mDropped;
     mDropped = 0;
     for (const Pending& entry : pending) {
-        if (entry.level == 1 || entry.level == 2 || entry.level == 5)
+        if (entry.level == 1 || entry.level == 2 || entry.level == 4 || entry.level == 5)
             WriteLocked(entry.level, entry.text);
     }
     if (dropped > 0)

@@ -59,6 +59,8 @@ public:
     void LogTrace(const std::wstring& text);
     // Written when the threshold is 1 or 2, at the engine's info level.
     void LogDebug(const std::wstring& text);
+    // Written when the threshold is 1 to 4, at the engine's warning level.
+    void LogWarning(const std::wstring& text);
     // Written when the threshold is 1 to 5, at the engine's error level.
     void LogError(const std::wstring& text);
 

@@ -83,6 +83,8 @@ TEST_F(LogManagerTest, LinesBeforeInitializeAreWrittenInOrderThroughTheEngineLog
     log->LogTrace(L"a trace line the level drops");
     log->LogError(L"second, an error \u00e9");
     Sonvia::Helpers::CoreLog::LogError(L"third, from the core's own diagnostics");
+    log->LogWarning(L"fourth, a warning");
+    Sonvia::Helpers::CoreLog::LogWarning(L"fifth, the core's warning");
     EXPECT_FALSE(log->IsConnected());
 
     ConnectEngine();
@@ -92,20 +94,32 @@ TEST_F(LogManagerTest, LinesBeforeInitializeAreWrittenInOrderThroughTheEngineLog
     const size_t first = text.find("INFO | first, at debug");
     const size_t second = text.find("ERROR | second, an error \xc3\xa9");
     const size_t third = text.find("third, from the core's own diagnostics");
+    const size_t fourth = text.find(" WARN | fourth, a warning");
+    const size_t fifth = text.find(" WARN | fifth, the core's warning");
     EXPECT_NE(std::string::npos, first) << text;
     EXPECT_LT(first, second) << text;
     EXPECT_LT(second, third) << text;
+    EXPECT_LT(third, fourth) << text;
+    EXPECT_LT(fourth, fifth) << text;
+    EXPECT_NE(std::string::npos, fifth) << text;
     EXPECT_EQ(std::string::npos, text.find("a trace line")) << text;
 
     // Lines are filtered as they come: the threshold may rise at once.
     LogManager::SetLogLevel(5);
     log->LogDebug(L"debug after raising");
+    log->LogWarning(L"warning above the error level");
     log->LogError(L"error after raising");
+    LogManager::SetLogLevel(4);
+    log->LogDebug(L"debug at the warning level");
+    log->LogWarning(L"warning at the warning level");
     LogManager::SetLogLevel(0);
     log->LogError(L"error while off");
     const std::string later = AppLog();
     EXPECT_EQ(std::string::npos, later.find("debug after raising"));
+    EXPECT_EQ(std::string::npos, later.find("warning above the error level"));
     EXPECT_NE(std::string::npos, later.find("error after raising"));
+    EXPECT_EQ(std::string::npos, later.find("debug at the warning level"));
+    EXPECT_NE(std::string::npos, later.find(" WARN | warning at the warning level"));
     EXPECT_EQ(std::string::npos, later.find("error while off"));
 
     log->Close();

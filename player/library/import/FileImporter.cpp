@@ -42,6 +42,11 @@ void LogError(const std::wstring& text)
     Helpers::CoreLog::LogError(L"Import: " + text);
 }
 
+void LogWarning(const std::wstring& text)
+{
+    Helpers::CoreLog::LogWarning(L"Import: " + text);
+}
+
 } // namespace
 
 FileImporter::FileImporter(FileImporterServices services) : mServices(std::move(services)) {}
@@ -182,7 +187,7 @@ void FileImporter::SkipFolder(const std::wstring& folder)
 
 void FileImporter::LeaveOut(const std::wstring& path, const std::wstring& reason)
 {
-    LogError(Helpers::LogQuoted(path) + L" was left out: " + reason);
+    LogWarning(Helpers::LogQuoted(path) + L" was left out: " + reason);
     ++mFilesLeftOut;
 }
 

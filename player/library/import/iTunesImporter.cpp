@@ -113,6 +113,11 @@ void LogError(const std::wstring& text)
     Helpers::CoreLog::LogError(L"iTunes import: " + text);
 }
 
+void LogWarning(const std::wstring& text)
+{
+    Helpers::CoreLog::LogWarning(L"iTunes import: " + text);
+}
+
 } // namespace
 
 iTunesImporter::iTunesImporter(StatusManager* status) : mStatus(status) {}
@@ -356,7 +361,7 @@ void iTunesImporter::ImportTrack(const TrackFields& fields, API::MetaMap& record
     {
         --mAccepted;
         ++mDamagedTracks;
-        LogError(L"a track was left out: its location " + Helpers::LogQuoted(location) +
+        LogWarning(L"a track was left out: its location " + Helpers::LogQuoted(location) +
                  L" holds bytes that are not text.");
         return;
     }
@@ -410,7 +415,7 @@ void iTunesImporter::ImportPlaylist(const TiXmlElement* playlist, ImportBatch& b
             // import nor be replaced by the next one.
             if (!haveId)
             {
-                LogError(L"the playlist " + Helpers::LogQuoted(name) + L" has no id and was left out.");
+                LogWarning(L"the playlist " + Helpers::LogQuoted(name) + L" has no id and was left out.");
                 return;
             }
             std::vector<long> trackIds;

@@ -1,6 +1,7 @@
 #include "LibraryFixture.h"
 #include "LibrarySchema.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <linux/fs.h>
 #include <random>
+#include <sqlite3.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -369,6 +371,107 @@ TEST_F(LibraryDatabaseTest, AFileAnotherProgramHoldsLockedIsAnErrorNamingItAndLe
     EXPECT_FALSE(Exists(databasePath + ".bad"));
     EXPECT_EQ("kept", Text("SELECT NAME FROM SONG"));
     EXPECT_TRUE(logged.empty());
+}
+
+// What the program's start does with the library after opening it, each on
+// its own: a read through a session, whole tables, a write.
+const std::vector<std::pair<const char*, std::function<void(Library&)>>>& StartStatements()
+{
+    static const std::vector<std::pair<const char*, std::function<void(Library&)>>> statements = {
+        {"find a song",
+         [](Library& library) {
+             LibrarySession session(library);
+             library.FindSongId(L"/a.mp3", false);
+         }},
+        {"the playlists", [](Library& library) { library.GetPlaylistTable(); }},
+        {"the songs", [](Library& library) { library.GetSongTable(); }},
+        {"a new playlist", [](Library& library) { library.CreatePlaylist(L"new"); }},
+    };
+    return statements;
+}
+
+// The SQLite code of the failure (-1: not SQLite's) and its message; 0 and
+// "" when none.
+std::pair<int, std::wstring> FailureOf(const std::function<void()>& statement)
+{
+    try
+    {
+        statement();
+    }
+    catch (const CppSQLite3Exception& failure)
+    {
+        return {failure.errorCode() & 0xff, failure.GetMessage()};
+    }
+    catch (const Sonvia::Exception& failure)
+    {
+        return {-1, failure.GetMessage()};
+    }
+    return {0, L""};
+}
+
+TEST_F(LibraryDatabaseTest, ALibraryLockedAfterItWasOpenedIsToldAsHeldWithinTheStartsOneWait)
+{
+    MakeLibraryBytes();
+    LibraryServices services = Services();
+    services.startsTheProgram = true;
+    // Were each statement to wait its own time, the test would not end.
+    services.busyTimeoutMs = 600000;
+    services.openingBusyTimeoutMs = 300;
+    Library library(Sonvia::Services::LibraryText::FromUtf8(databasePath), services);
+    library.Initialize();
+    const std::wstring held = L"The media library " + Sonvia::Services::LibraryText::FromUtf8(databasePath) +
+                              L" is held by another program, which keeps it locked. Close that program and start "
+                              L"SONVIA again.";
+
+    Raw().execDML("BEGIN EXCLUSIVE;");
+    for (const auto& [what, statement] : StartStatements())
+    {
+        SCOPED_TRACE(what);
+        const auto [code, message] = FailureOf([&, &statement = statement] { statement(library); });
+        EXPECT_EQ(SQLITE_BUSY, code);
+        EXPECT_EQ(held, message);
+    }
+    try
+    {
+        library.EndStart();
+        ADD_FAILURE() << "a start that met the lock ended as if not";
+    }
+    catch (const Sonvia::Exception& error)
+    {
+        EXPECT_EQ(held, error.GetMessage());
+    }
+
+    // After the start the lock may be the program's own (an import's): told in SQLite's words.
+    const auto [code, message] = FailureOf([&] { library.GetPlaylistTable(); });
+    EXPECT_EQ(SQLITE_BUSY, code);
+    EXPECT_EQ(L"SQLITE_BUSY[5]: database is locked", message);
+    Raw().execDML("ROLLBACK;");
+    for (const auto& [what, statement] : StartStatements())
+        EXPECT_EQ(0, FailureOf([&, &statement = statement] { statement(library); }).first) << what;
+    EXPECT_NO_THROW(library.EndStart()) << "nothing held it since";
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(LibraryDatabaseTest, StatementsAfterOneThatGaveUpOnALockShareItsWaitInsteadOfAddingUp)
+{
+    MakeLibraryBytes();
+    LibraryServices services = Services();
+    services.busyTimeoutMs = 3000;
+    Library library(Sonvia::Services::LibraryText::FromUtf8(databasePath), services);
+    library.Initialize();
+    EXPECT_NO_THROW(library.EndStart()) << "not the program's start: nothing to end";
+
+    Raw().execDML("BEGIN EXCLUSIVE;");
+    EXPECT_EQ(SQLITE_BUSY, FailureOf([&] { library.GetSongTable(); }).first);
+    const auto before = std::chrono::steady_clock::now();
+    for (const auto& [what, statement] : StartStatements())
+        EXPECT_EQ(SQLITE_BUSY, FailureOf([&, &statement = statement] { statement(library); }).first) << what;
+    // Each waiting the whole time-out again, they would take four.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(services.busyTimeoutMs));
+
+    Raw().execDML("ROLLBACK;");
+    for (const auto& [what, statement] : StartStatements())
+        EXPECT_EQ(0, FailureOf([&, &statement = statement] { statement(library); }).first) << what;
 }
 
 // A file this process may not write: by its mode, or for root, which writes

@@ -110,9 +110,9 @@ void M3uSerializer::Deserialize(std::istream& in)
         title.clear();
     }
     if (longLines > 0) {
-        Helpers::CoreLog::LogError(L"An M3U list: " + std::to_wstring(longLines) +
-                                   (longLines == 1 ? L" line was" : L" lines were") + L" left out, longer than " +
-                                   std::to_wstring(PlaylistLineReader::MaxLineBytes) + L" bytes.");
+        Helpers::CoreLog::LogWarning(L"An M3U list: " + std::to_wstring(longLines) +
+                                     (longLines == 1 ? L" line was" : L" lines were") + L" left out, longer than " +
+                                     std::to_wstring(PlaylistLineReader::MaxLineBytes) + L" bytes.");
     }
     // A list without any '#' line: each location is its own title, of unknown length.
     if (plain) {

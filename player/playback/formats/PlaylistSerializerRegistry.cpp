@@ -154,8 +154,8 @@ PlaylistSerializerRegistry::PlayableLocation PlaylistSerializerRegistry::TakeFir
     LeftOutEntries passedOver;
     const auto tell = [&] {
         if (passedOver.Count() > 0) {
-            Helpers::CoreLog::LogError(L"The playlist " + Helpers::LogQuoted(location) + L": " +
-                                       passedOver.Told(L"entry was passed over", L"entries were passed over") + L".");
+            Helpers::CoreLog::LogWarning(L"The playlist " + Helpers::LogQuoted(location) + L": " +
+                                         passedOver.Told(L"entry was passed over", L"entries were passed over") + L".");
         }
     };
     for (size_t index = 0; index < entries.size(); ++index) {

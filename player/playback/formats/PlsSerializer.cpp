@@ -113,7 +113,7 @@ void PlsSerializer::Deserialize(std::istream& in)
         entry[type] = std::move(text);
     }
     if (leftOut.Count() > 0)
-        Helpers::CoreLog::LogError(L"A PLS list: " + leftOut.Told(L"line was left out", L"lines were left out") + L".");
+        Helpers::CoreLog::LogWarning(L"A PLS list: " + leftOut.Told(L"line was left out", L"lines were left out") + L".");
     // Entries in the order of their numbers; a number no line gives is no entry.
     mEntries.reserve(numbered.size());
     for (auto& numberedEntry : numbered)

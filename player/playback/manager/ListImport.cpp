@@ -29,6 +29,11 @@ void LogQueueError(const std::wstring& text)
     LogManager::GetInstance()->LogError(L"Queue Manager: " + text);
 }
 
+void LogQueueWarning(const std::wstring& text)
+{
+    LogManager::GetInstance()->LogWarning(L"Queue Manager: " + text);
+}
+
 // Rows of a playlist read in one short statement.
 constexpr int kRowsPerPart = 1000;
 
@@ -196,8 +201,8 @@ void ListImport::TakeEntries(Library& library, const Services& services, std::ve
     }
     WithTurnAfter([&] { batch.Flush(); });
     if (leftOut.Count() > 0) {
-        LogQueueError(L"the playlist " + Helpers::LogQuoted(mLocation) + L": " +
-                      leftOut.Told(L"entry was left out", L"entries were left out") + L".");
+        LogQueueWarning(L"the playlist " + Helpers::LogQuoted(mLocation) + L": " +
+                        leftOut.Told(L"entry was left out", L"entries were left out") + L".");
     }
 }
 

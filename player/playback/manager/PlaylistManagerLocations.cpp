@@ -44,6 +44,11 @@ void LogQueueError(const std::wstring& text)
     LogManager::GetInstance()->LogError(L"Queue Manager: " + text);
 }
 
+void LogQueueWarning(const std::wstring& text)
+{
+    LogManager::GetInstance()->LogWarning(L"Queue Manager: " + text);
+}
+
 bool IsRegularFile(const std::wstring& path)
 {
     std::string utf8;
@@ -111,8 +116,8 @@ std::vector<API::MetaMap> PreparedEntries(std::vector<API::MetaMap>& records,
             leftOut.Add(std::move(why));
     }
     if (leftOut.Count() > 0) {
-        LogQueueError(L"the playlist " + Helpers::LogQuoted(list) + L": " +
-                      leftOut.Told(L"entry was left out", L"entries were left out") + L".");
+        LogQueueWarning(L"the playlist " + Helpers::LogQuoted(list) + L": " +
+                        leftOut.Told(L"entry was left out", L"entries were left out") + L".");
     }
     return playable;
 }

@@ -21,8 +21,8 @@ void KeepWebLocations(std::vector<API::MetaMap>& records, const std::wstring& li
     };
     records.erase(std::remove_if(records.begin(), records.end(), local), records.end());
     if (leftOut.Count() > 0) {
-        LogManager::GetInstance()->LogError(L"Queue Manager: the list " + Helpers::LogQuoted(list) + L": " +
-                                            leftOut.Told(L"entry was left out", L"entries were left out") + L".");
+        LogManager::GetInstance()->LogWarning(L"Queue Manager: the list " + Helpers::LogQuoted(list) + L": " +
+                                              leftOut.Told(L"entry was left out", L"entries were left out") + L".");
     }
     for (API::MetaMap& record : records) {
         record.erase(API::SKIN_UUID);

@@ -170,7 +170,8 @@ TEST(M3uSerializerTest, AVeryLongLineIsSkippedWithoutHoldingIt)
     const std::vector<MetaMap> entries = Read(bytes);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(ValueOf(entries[0], LOCATION), L"end.mp3");
-    EXPECT_EQ(PlaybackTest::LoggedErrors::Lines(),
+    EXPECT_TRUE(PlaybackTest::LoggedErrors::Lines().empty());
+    EXPECT_EQ(PlaybackTest::LoggedErrors::Warnings(),
               std::vector<std::wstring>{L"An M3U list: 3 lines were left out, longer than 999 bytes."});
 }
 

@@ -102,19 +102,28 @@ inline std::wstring ValueOf(const Sonvia::API::MetaMap& entry, Sonvia::API::Meta
     return found == entry.end() ? std::wstring(L"(absent)") : found->second;
 }
 
-// Collects what the core logs as errors while a test runs.
+// Collects what the core logs as errors while a test runs, and apart from
+// them its warnings.
 class LoggedErrors {
 public:
     LoggedErrors()
     {
         Lines().clear();
+        Warnings().clear();
         Sonvia::Helpers::CoreLog::SetSink([](int level, const std::wstring& text) {
             if (level == Sonvia::Helpers::CoreLog::Error)
                 Lines().push_back(text);
+            else if (level == Sonvia::Helpers::CoreLog::Warning)
+                Warnings().push_back(text);
         });
     }
     ~LoggedErrors() { Sonvia::Helpers::CoreLog::SetSink(nullptr); }
     static std::vector<std::wstring>& Lines()
+    {
+        static std::vector<std::wstring> lines;
+        return lines;
+    }
+    static std::vector<std::wstring>& Warnings()
     {
         static std::vector<std::wstring> lines;
         return lines;

@@ -219,7 +219,7 @@ TEST_F(PlaylistSerializerRegistryTest, APlaylistFilePlaysItsFirstEntryThatCanBeP
     EXPECT_EQ(fetched, (std::vector<std::wstring>{L"http://127.0.0.1:1/list.pls", L"http://127.0.0.1:1/mixed.m3u"}));
     EXPECT_STREQ(PlaylistSerializerRegistry::NoValidEntryMessage, L"Could not find a valid entry in the playlist.");
     // The entries passed over are told.
-    const std::vector<std::wstring>& lines = PlaybackTest::LoggedErrors::Lines();
+    const std::vector<std::wstring>& lines = PlaybackTest::LoggedErrors::Warnings();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
         return line.find(folder.WideFile("missing.wav") + L"\" does not exist") != std::wstring::npos;
     }));
@@ -262,7 +262,8 @@ TEST_F(PlaylistSerializerRegistryTest, APlaylistPlayedDirectlyStartsAtItsFirstEn
         std::wstring location = folder.WideFile(c.list);
         EXPECT_EQ(registry.TakeFirstPlaylistEntry(location, nullptr, playable), c.expected);
         EXPECT_EQ(location, c.played);
-        EXPECT_EQ(PlaybackTest::LoggedErrors::Lines(),
+        EXPECT_TRUE(PlaybackTest::LoggedErrors::Lines().empty());
+        EXPECT_EQ(PlaybackTest::LoggedErrors::Warnings(),
                   c.told.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>{c.told});
     }
 }

@@ -113,7 +113,8 @@ TEST(PlsSerializerTest, ReadsWhatOtherPlayersWrite)
         ASSERT_EQ(entries.size(), c.expected.size());
         for (size_t i = 0; i < entries.size(); ++i)
             EXPECT_EQ(Describe(entries[i]), c.expected[i]) << "entry " << i;
-        const std::vector<std::wstring>& lines = PlaybackTest::LoggedErrors::Lines();
+        EXPECT_TRUE(PlaybackTest::LoggedErrors::Lines().empty());
+        const std::vector<std::wstring>& lines = PlaybackTest::LoggedErrors::Warnings();
         ASSERT_EQ(lines.size(), c.logged.empty() ? 0u : 1u);
         size_t at = 0;
         for (const std::wstring& part : c.logged) {

@@ -14,6 +14,7 @@
 #include "StartupSwitches.h"
 #include "UIResources.h"
 
+#include "Library.h"
 #include "ServiceCatalog.h"
 #include "WebClient.h"
 #include "StatusImageWriter.h"
@@ -96,7 +97,7 @@ void SonviaApp::SetStartedHook(StartedHook hook)
     Hook() = std::move(hook);
 }
 
-SonviaApp::SonviaApp() : mCatalog(std::make_unique<ServiceCatalog>()) {}
+SonviaApp::SonviaApp() : mCatalog(std::make_unique<ServiceCatalog>(true)) {}
 
 SonviaApp::~SonviaApp()
 {
@@ -225,6 +226,10 @@ void SonviaApp::RunStartup()
         // that waited for it; a box it shows is then the only one up.
         if (mArguments.size() > 1)
             UI::OpenRequests::Open(UI::OpenArguments::Resolve(mArguments[1], UI::OpenArguments::WorkingFolder()));
+        // A library another program locked meanwhile fails the start, also
+        // where the failure was only logged.
+        if (Services::Library* library = core.GetLibrary())
+            library->EndStart();
         if (mSplashShown)
             LogTrace(L"Splash screen close.");
         LogTrace(L"Starting main loop");

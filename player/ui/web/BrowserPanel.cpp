@@ -34,7 +34,6 @@
 #include "services/TaskManager.h"
 
 #include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -363,7 +362,7 @@ void BrowserPanel::FetchPageIcon(const std::wstring& address, const std::wstring
             answer(SiteIcons::Read(cache));
         };
         // An earlier request of the same site may have fetched it meanwhile.
-        if (!wxFileName::FileExists(cache))
+        if (!SiteIcons::HoldsAnswer(cache))
             task.work = [stop, address, cache] { SiteIcons::Fetch(address, cache, stop.get()); };
         return task;
     });

@@ -54,6 +54,12 @@ void Trace(const std::wstring& text)
     Services::LogManager::GetInstance()->LogError(L"Found music: " + text);
 }
 
+// What a page offers that is left out: the rest is found all the same.
+void Warn(const std::wstring& text)
+{
+    Services::LogManager::GetInstance()->LogWarning(L"Found music: " + text);
+}
+
 std::wstring Wide(const wxString& text)
 {
     return text.ToStdWstring();
@@ -277,7 +283,7 @@ bool LeechPanel::SetStreams(const wxString& pageAddress, const wxArrayString& st
                 const std::wstring& address = given[index];
                 // A page names only web locations; anything else is no list of the page's.
                 if (!Services::IsWebLocation(address)) {
-                    Trace(L"the playlist file " + Helpers::LogQuoted(address) + L" is not on the web; it is passed over.");
+                    Warn(L"the playlist file " + Helpers::LogQuoted(address) + L" is not on the web; it is passed over.");
                     continue;
                 }
                 PlaylistManager::WebListEntries list = read(address, std::wstring(), stop.get());
@@ -336,9 +342,9 @@ void LeechPanel::FillFound(const std::vector<std::wstring>& given, const std::ws
     }
 
     if (leftOut > 0)
-        Trace(L"the page " + Helpers::LogQuoted(page) + L" offers " + std::to_wstring(records.size() + leftOut) +
-              L" music streams; the first " + std::to_wstring(records.size()) + L" are listed, the other " +
-              std::to_wstring(leftOut) + L" are left out.");
+        Warn(L"the page " + Helpers::LogQuoted(page) + L" offers " + std::to_wstring(records.size() + leftOut) +
+             L" music streams; the first " + std::to_wstring(records.size()) + L" are listed, the other " +
+             std::to_wstring(leftOut) + L" are left out.");
     if (!records.empty()) {
         FillInTurns(std::make_shared<std::vector<API::MetaMap>>(std::move(records)), 0, leftOut);
         return;

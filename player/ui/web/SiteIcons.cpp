@@ -14,6 +14,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace Sonvia::UI::Panels {
@@ -38,7 +39,25 @@ SiteIcons::Source SiteIcons::Plan(const std::wstring& pageUrl, std::wstring& ico
 
 bool SiteIcons::IsCached(const Source& source)
 {
-    return source.cache.empty() || wxFileName::FileExists(source.cache);
+    return source.cache.empty() || HoldsAnswer(source.cache);
+}
+
+bool SiteIcons::HoldsAnswer(const std::wstring& cache)
+{
+    namespace fs = std::filesystem;
+    const fs::path path(wxFileName(cache).GetFullPath().utf8_string());
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error)
+        return false;
+    if (size > 0)
+        return true;
+    const fs::file_time_type written = fs::last_write_time(path, error);
+    if (error)
+        return false;
+    // A date ahead by as much (a clock set back) does not hold the icon back either.
+    const auto age = fs::file_time_type::clock::now() - written;
+    return age < RetryAfter && age > -RetryAfter;
 }
 
 void SiteIcons::Fetch(const std::wstring& address, const std::wstring& cache, const std::atomic<bool>* stop)
@@ -51,8 +70,12 @@ void SiteIcons::Fetch(const std::wstring& address, const std::wstring& cache, co
             return;
         if (stop != nullptr && stop->load())
             return;
-        // Remembered: no icon for this site, and no wait for its server again.
-        std::ofstream(name.GetFullPath().utf8_string(), std::ios::binary | std::ios::trunc);
+        // Remembered: no icon for this site, and no wait for its server again
+        // for a while. Dated now also when it was empty already.
+        const std::string path = name.GetFullPath().utf8_string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc);
+        std::error_code ignored;
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ignored);
     } catch (const Exception& error) {
         Services::LogManager::GetInstance()->LogDebug(L"Site icon: " + error.GetMessage());
     } catch (const std::exception& error) {

@@ -166,7 +166,8 @@ TEST_F(FileImporterTest, FilesTheEngineCannotOpenAsAudioAreLeftOutAndCounted)
     Import(File("tree"));
     EXPECT_EQ("no tags,tone", Names());
     EXPECT_EQ(2, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
-    const Strings logged = LoggedErrors();
+    EXPECT_TRUE(LoggedErrors().empty());
+    const Strings logged = LoggedWarnings();
     ASSERT_EQ(7u, logged.size());
     for (const auto& [name, bytes] : junk)
     {
@@ -206,7 +207,13 @@ TEST_F(FileImporterTest, AFileThatCannotBeReadOrStoredIsLoggedAndTheWalkGoesOn)
     // No song without its entries.
     EXPECT_EQ(2, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
     EXPECT_EQ(2, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = " + std::to_string(playlist)));
-    EXPECT_EQ(2u, LoggedErrors().size());
+    // The song the database refused is an error; the file the engine failed on is left out.
+    ASSERT_EQ(1u, LoggedErrors().size());
+    EXPECT_NE(std::wstring::npos, LoggedErrors()[0].find(L"refused")) << Helpers::ToUtf8(LoggedErrors()[0]);
+    ASSERT_EQ(1u, LoggedWarnings().size());
+    EXPECT_NE(std::wstring::npos,
+              LoggedWarnings()[0].find(L"4.mp3\" was left out: its tags cannot be read: the engine failed"))
+        << Helpers::ToUtf8(LoggedWarnings()[0]);
 }
 
 TEST_F(FileImporterTest, AFolderThatCannotBeOpenedIsLoggedAndTheRestIsImported)

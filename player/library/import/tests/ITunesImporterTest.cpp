@@ -297,6 +297,10 @@ TEST_F(ITunesImporterTest, BadBytesCostOnlyTheTrackTheyAreIn)
                        L"that are not text."}),
               importer.TakeLeftOutNotes());
     EXPECT_TRUE(importer.TakeLeftOutNotes().empty()) << "told once";
+    // What the file leaves out is a warning in the log.
+    const Strings warned = LoggedWarnings();
+    ASSERT_EQ(1u, warned.size());
+    EXPECT_EQ(0u, warned[0].find(L"iTunes import: a track was left out: its location ")) << Helpers::ToUtf8(warned[0]);
 
     std::string broken = plist.Text();
     broken.replace(broken.find("<dict>"), 6, std::string("<di\0ct>", 7));

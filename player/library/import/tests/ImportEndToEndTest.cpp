@@ -151,7 +151,8 @@ TEST_F(ImportEndToEndTest, AGeneratedTreeComesInOnceWithItsTagsThroughTheWorker)
     ASSERT_TRUE(PumpUntil([&] { return recorder.Messages().size() == 2; }));
     const std::wstring told = L"2 files were not imported: the player cannot open them as audio.";
     EXPECT_EQ((Strings{told, told}), recorder.Messages());
-    EXPECT_EQ(4u, LoggedErrors().size());
+    EXPECT_TRUE(LoggedErrors().empty());
+    EXPECT_EQ(4u, LoggedWarnings().size());
 }
 
 TEST_F(ImportEndToEndTest, DroppedFilesGoIntoTheirPlaylist)

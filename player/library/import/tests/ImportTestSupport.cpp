@@ -39,12 +39,19 @@ std::vector<std::wstring>& LogLines()
     return lines;
 }
 
+std::vector<std::wstring>& WarningLines()
+{
+    static std::vector<std::wstring> lines;
+    return lines;
+}
+
 void CollectLog(int level, const std::wstring& text)
 {
-    if (level != Helpers::CoreLog::Error)
-        return;
     std::lock_guard<std::mutex> guard(LogLock());
-    LogLines().push_back(text);
+    if (level == Helpers::CoreLog::Error)
+        LogLines().push_back(text);
+    else if (level == Helpers::CoreLog::Warning)
+        WarningLines().push_back(text);
 }
 
 } // namespace
@@ -318,6 +325,7 @@ ImportFixture::ImportFixture()
     {
         std::lock_guard<std::mutex> guard(LogLock());
         LogLines().clear();
+        WarningLines().clear();
     }
     Helpers::CoreLog::SetSink(&CollectLog);
     EventDelivery::SetMarshaller(&marshaller);
@@ -397,6 +405,12 @@ std::vector<std::wstring> ImportFixture::LoggedErrors()
 {
     std::lock_guard<std::mutex> guard(LogLock());
     return LogLines();
+}
+
+std::vector<std::wstring> ImportFixture::LoggedWarnings()
+{
+    std::lock_guard<std::mutex> guard(LogLock());
+    return WarningLines();
 }
 
 } // namespace Sonvia::Testing

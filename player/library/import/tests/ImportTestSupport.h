@@ -188,8 +188,9 @@ protected:
     // A library connection of the test's own on "SONVIA.db", as the GUI has.
     std::unique_ptr<Services::Library> OpenLibrary();
     std::vector<std::wstring> Journal();
-    // Errors logged so far.
+    // Errors logged so far, and warnings.
     std::vector<std::wstring> LoggedErrors();
+    std::vector<std::wstring> LoggedWarnings();
 
     WxBase wx;
     PrivateHome home;

@@ -306,8 +306,8 @@ TEST_F(PlaylistCommands, AListFromTheWebKeepsOnlyItsWebLocations)
     EXPECT_EQ(std::string::npos, log.find('\0')) << log;
     EXPECT_EQ(std::string::npos, log.find('\r')) << log;
     EXPECT_EQ(std::string::npos, log.find("\n    (0:0:0) | ERROR | forged")) << log;
-    EXPECT_NE(std::string::npos, log.find("the playlist \"" + address + "\": 4 entries were left out: "
-                                          "\"/etc/passwd\" is not a web location"))
+    EXPECT_NE(std::string::npos, log.find(" WARN | Queue Manager: the playlist \"" + address +
+                                          "\": 4 entries were left out: \"/etc/passwd\" is not a web location"))
         << log;
 
     // "sns://" before a web address plays what the list names first.
@@ -353,10 +353,11 @@ TEST_F(PlaylistCommands, AListCostsWhatItHoldsAndWhatItLeavesOutIsOneLogLine)
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
         if (line.find("left out") != std::string::npos)
-            told.push_back(line.substr(line.find("the playlist")));
+            told.push_back(line.substr(line.find(" | ") + 3));
     }
     const std::string folder = list.parent_path().string();
-    EXPECT_EQ((std::vector<std::string>{"the playlist \"" + list.string() + "\": 5 entries were left out: \"" + folder +
+    EXPECT_EQ((std::vector<std::string>{" WARN | Queue Manager: the playlist \"" + list.string() +
+                                        "\": 5 entries were left out: \"" + folder +
                                         "/a.wav\" does not exist; \"" + folder + "/b.wav\" does not exist; \"" +
                                         folder + "/c.wav\" does not exist and 2 more."}),
               told);

@@ -158,7 +158,9 @@ void PlaylistPackageTest::SetUp()
     fs::create_directories(home.AppData());
     for (const wchar_t* name : {Services::SkinManager::DefaultSkinFile, Services::SkinManager::SceneTemplateFile})
         fs::copy_file(fs::path(SONVIA_TEST_BUILTIN_DIR) / Utf8(name), home.AppData() / Utf8(name));
-    std::string settings = "<configuration><appSettings><add key=\"EventInterval\" value=\"0\"/>";
+    // The log down to warnings: what a list leaves out is told at that level.
+    std::string settings = "<configuration><appSettings><add key=\"EventInterval\" value=\"0\"/>"
+                           "<add key=\"LogLevel\" value=\"warning\"/>";
     for (const auto& [key, value] : service.addressSettings())
         settings += "<add key=\"" + key + "\" value=\"" + XmlEscaped(value) + "\"/>";
     fs::create_directories(home.Settings());

@@ -118,10 +118,12 @@ TEST(PlaylistFileProgram, AnExtendedM3uGivenToTheProgramIsImportedWithItsSongsWh
     const std::string skipped = "1 entry of the playlist \"list\" was skipped: \"missing.mp3\" does not exist.";
     EXPECT_TRUE(HasDialog(outcome, skipped)) << outcome.Describe();
     EXPECT_FALSE(outcome.HasNoteStartingWith("dialog Import Music")) << "the list filled the library";
-    // The entry left out is in the log, by the path it was looked for at.
-    EXPECT_NE(std::string::npos,
-              home.ReadLog().find("1 entry was left out: \"" + (folder / "missing.mp3").string() + "\" does not exist."))
-        << home.ReadLog();
+    // The entry left out is in the log, by the path it was looked for at, as a warning.
+    const std::string log = home.ReadLog();
+    const size_t told = log.find("1 entry was left out: \"" + (folder / "missing.mp3").string() + "\" does not exist.");
+    ASSERT_NE(std::string::npos, told) << log;
+    const size_t line = log.rfind('\n', told) + 1;
+    EXPECT_NE(std::string::npos, log.substr(line, told - line).find(" WARN | Queue Manager: ")) << log.substr(line);
 
     const fs::path database = home.UserData() / "SONVIA.db";
     ASSERT_TRUE(fs::exists(database));

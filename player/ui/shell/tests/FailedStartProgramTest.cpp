@@ -2,8 +2,10 @@
 // failed, and whenever, its "Fatal Error" box is on the screen and names the
 // file and the cause, and what stands in a file's place keeps its mode; a
 // close ends the start with status 1. A library another program
-// holds locked is told within seconds, naming the file. Without a display
-// the start says so and ends with status 1.
+// holds locked, from before the start or from the middle of it, is told
+// within seconds, naming the file. Without a display the start says so and
+// ends with status 1.
+#include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
 #include "ProgramProcess.h"
@@ -12,20 +14,27 @@
 
 #include "CppSQLite3DB.h"
 #include "SkinManager.h"
+#include "core/CoreImp.h"
 #include "helpers/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
+using Sonvia::Testing::ChildProgram;
 using Sonvia::Testing::ProgramHome;
+using Sonvia::Testing::ProgramOutcome;
 using Sonvia::Testing::ProgramProcess;
+using Sonvia::Testing::ProgramScript;
 
 namespace {
 
@@ -159,6 +168,91 @@ TEST(FailedStart, EachFailingStartShowsItsFatalErrorBoxAndACloseEndsItWithStatus
         if (c.left)
             c.left(home);
     }
+}
+
+// Stops the start where it fires the player-start event (the library opened
+// and every service up, the window still to be built) until the test's
+// process has locked the library. Subscribed here, it is the program's child
+// process that calls it.
+class HoldTheStart : public Sonvia::API::IEventHandler {
+public:
+    HoldTheStart()
+    {
+        if (::pipe(mReached) != 0 || ::pipe(mLocked) != 0)
+            ADD_FAILURE() << "no pipes";
+    }
+    ~HoldTheStart() override
+    {
+        for (int end : {mReached[0], mReached[1], mLocked[0], mLocked[1]})
+            ::close(end);
+    }
+
+    int Invoke(Sonvia::API::IBase*, Sonvia::API::IEventArgs*) override
+    {
+        char byte = 'r';
+        if (::write(mReached[1], &byte, 1) == 1)
+            (void)!::read(mLocked[0], &byte, 1);
+        return 0;
+    }
+
+    // In this process: true once the start is held (false when woken by
+    // Wake); LetGo lets the start go on.
+    bool WaitUntilReached()
+    {
+        char byte = 0;
+        return ::read(mReached[0], &byte, 1) == 1 && byte == 'r';
+    }
+    void LetGo()
+    {
+        const char byte = 'l';
+        (void)!::write(mLocked[1], &byte, 1);
+    }
+    // Ends a WaitUntilReached that nothing answered.
+    void Wake()
+    {
+        const char byte = 'x';
+        (void)!::write(mReached[1], &byte, 1);
+    }
+
+    SONVIA_RESERVED_SLOTS
+
+private:
+    int mReached[2] = {-1, -1};
+    int mLocked[2] = {-1, -1};
+};
+
+TEST(FailedStart, ALibraryLockedInTheMiddleOfTheStartIsToldWithinSecondsAsHeld)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    const fs::path database = home.UserData() / "SONVIA.db";
+    HoldTheStart hold;
+    CppSQLite3DB holder;
+    std::thread locking([&] {
+        if (!hold.WaitUntilReached())
+            return;
+        holder.open(database.c_str());
+        holder.execDML("BEGIN EXCLUSIVE;");
+        hold.LetGo();
+    });
+    Sonvia::CoreImp::Get().PlayerStart.Subscribe(&hold);
+    // Each statement of the start waiting the normal minute, the box would come after minutes.
+    const ProgramOutcome outcome = ChildProgram(home, ProgramScript()).Run(kBoxMilliseconds);
+    Sonvia::CoreImp::Get().PlayerStart.Unsubscribe(&hold);
+    hold.Wake();
+    locking.join();
+
+    ASSERT_TRUE(outcome.finished) << outcome.Describe();
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(1, outcome.exitCode) << outcome.Describe();
+    EXPECT_TRUE(outcome.HasNoteStartingWith(
+        "dialog Fatal Error: A fatal error occurred while trying to start the application: The media library " +
+        database.string() + " is held by another program"))
+        << outcome.Describe();
+    ASSERT_TRUE(holder.isOpen()) << "the start was not held";
+    holder.execDML("ROLLBACK;");
+    EXPECT_TRUE(fs::exists(database));
+    EXPECT_FALSE(fs::exists(database.string() + ".bad")) << "a library held is left as it is";
 }
 
 TEST(FailedStart, WithoutADisplayTheStartSaysSoAndEndsWithStatusOne)

@@ -332,7 +332,7 @@ TEST_F(BrowserPanelTest, SiteIconsAreFetchedOnceIntoTheCacheAndAFailureIsRemembe
     EXPECT_TRUE(LoadSiteIcon(L"http://one/page", icon).IsOk());
     EXPECT_TRUE(std::filesystem::exists(temp / "one.ico"));
 
-    // A file that holds nothing: no icon, and never fetched again.
+    // A file that holds nothing, written now: no icon, and not fetched again.
     { std::ofstream(temp / "empty.test.ico"); }
     EXPECT_FALSE(LoadSiteIcon(L"http://www.empty.test/", icon).IsOk());
     EXPECT_EQ(requests(), 2u);
@@ -345,7 +345,7 @@ TEST_F(BrowserPanelTest, SiteIconsAreFetchedOnceIntoTheCacheAndAFailureIsRemembe
 
     // An icon that cannot be had (longer than any icon, an error, a server
     // that does not answer in time) is no icon, remembered as an empty file:
-    // a later start does not ask again.
+    // a later start that day does not ask again.
     server.addFile("/huge.ico", std::string(SiteIcons::MaxBytes + 1, 'x'), "image/x-icon");
     server.addStatus("/missing.ico", 404);
     server.addHanging("/silent.ico");
@@ -370,6 +370,75 @@ TEST_F(BrowserPanelTest, SiteIconsAreFetchedOnceIntoTheCacheAndAFailureIsRemembe
     std::wstring service;
     EXPECT_TRUE(LoadSiteIcon(L"http://127.0.0.1/x", service).IsOk());
     EXPECT_EQ(requests(), 2u);
+}
+
+// What a failed fetch left is remembered for a day, by the file's time; then
+// the icon is asked for again, for a page and a search provider alike.
+TEST_F(BrowserPanelTest, AnEmptyIconFileADayOldIsFetchedAgainAndKeptOrDatedAfresh)
+{
+    using namespace std::chrono_literals;
+    namespace fs = std::filesystem;
+    sonvia::test::FakeOnlineService server;
+    const std::string png = PngBytes();
+    server.addFile("/icon.png", png, "image/png");
+    server.addStatus("/missing.ico", 404);
+    const fs::path temp = CoreImp::Get().GetPathManager()->GetTempFolder();
+    const auto ageOf = [](const fs::path& file) {
+        return fs::file_time_type::clock::now() - fs::last_write_time(file);
+    };
+    struct Row {
+        const char* what;
+        std::string bytes;
+        std::chrono::hours age;
+        const char* served;
+        bool fetched;
+        bool icon;
+    };
+    const Row rows[] = {
+        {"empty, an hour old", "", 1h, "/icon.png", false, false},
+        {"empty, almost a day old", "", 23h, "/icon.png", false, false},
+        {"empty, a day old", "", 25h, "/icon.png", true, true},
+        {"empty, a day old, failing again", "", 25h, "/missing.ico", true, false},
+        {"empty, dated a day ahead", "", -25h, "/icon.png", true, true},
+        {"an icon a year old", png, 24h * 365, "/icon.png", false, true},
+    };
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string domain = "row" + std::to_string(++number) + ".test";
+        const fs::path cache = temp / (domain + ".ico");
+        std::ofstream(cache, std::ios::binary) << row.bytes;
+        fs::last_write_time(cache, fs::file_time_type::clock::now() - row.age);
+        const size_t asked = server.requestCount(row.served);
+        std::wstring address = Helpers::FromUtf8(server.url(row.served));
+        EXPECT_EQ(row.icon, LoadSiteIcon(Helpers::FromUtf8("http://www." + domain + "/"), address).IsOk());
+        EXPECT_EQ(asked + (row.fetched ? 1 : 0), server.requestCount(row.served));
+        EXPECT_EQ(row.icon, fs::file_size(cache) > 0);
+        if (row.fetched) {
+            EXPECT_LT(ageOf(cache), 1h) << "dated by the fetch";
+        }
+        if (row.fetched && !row.icon) {
+            EXPECT_FALSE(LoadSiteIcon(Helpers::FromUtf8("http://www." + domain + "/"), address).IsOk());
+            EXPECT_EQ(asked + 1, server.requestCount(row.served)) << "remembered afresh";
+        }
+    }
+
+    // A page's icon, fetched on the panel's own thread by the same rule.
+    const fs::path cache = temp / "page.test.ico";
+    std::ofstream(cache, std::ios::binary).flush();
+    fs::last_write_time(cache, fs::file_time_type::clock::now() - 25h);
+    Make(L"http://www.page.test/");
+    view->headLinks = {{L"shortcut icon", Helpers::FromUtf8(server.url("/icon.png"))}};
+    const size_t asked = server.requestCount("/icon.png");
+    wxImage icon;
+    bool answered = false;
+    panel->GetPageIcon([&](const wxImage& image) {
+        icon = image;
+        answered = true;
+    });
+    ASSERT_TRUE(RunUntil([&] { return answered; }, 30000));
+    EXPECT_TRUE(icon.IsOk());
+    EXPECT_EQ(asked + 1, server.requestCount("/icon.png"));
 }
 
 // The settings the program reads, with no time limit for a transfer: only a
