@@ -11,9 +11,11 @@
 #include "helpers/Utf8Text.h"
 #include "helpers/XmlDocumentReader.h"
 #include "core/CoreImp.h"
+#include "formats/XspfOutline.h"
 #include "model/PlaylistViewColumn.h"
 #include "services/ConfigurationManagerImpl.h"
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -100,29 +102,94 @@ void SpiffSerializer::Serialize(std::ostream& out)
     out << document;
 }
 
-void SpiffSerializer::Deserialize(std::istream& in)
+void SpiffSerializer::Refuse(const std::string& reason, bool encoding)
 {
     mEntries.clear();
     mOtherLocations.clear();
+    const std::wstring why = Helpers::FromUtf8(reason);
+    // A document in an encoding that is not read may well be well-formed.
+    mReadProblem = encoding ? L"it is written in " + why : L"it is no well-formed XSPF playlist (" + why + L")";
+    Helpers::CoreLog::LogError(L"An XSPF playlist was not read: " + why);
+}
+
+PlaylistReadOutcome SpiffSerializer::Read(std::istream& in, const PlaylistReadLimits& limits)
+{
+    using Helpers::XmlDocumentReader;
+    mEntries.clear();
+    mOtherLocations.clear();
     mReadProblem.clear();
-    TiXmlDocument document;
+    PlaylistReadQuota quota(limits);
+    const auto stopped = [&quota] { return quota.Stopped(); };
+    XmlDocumentReader::Limits xmlLimits;
+    xmlLimits.maxBytes = MaxDocumentBytes;
     std::string reason;
-    Helpers::XmlDocumentReader::Limits limits;
-    limits.maxBytes = MaxDocumentBytes;
-    Helpers::XmlDocumentReader::Refusal refusal;
-    if (!Helpers::XmlDocumentReader::Read(in, document, reason, limits, &refusal)) {
-        const std::wstring why = Helpers::FromUtf8(reason);
-        // A document in an encoding that is not read may well be well-formed.
-        mReadProblem = refusal == Helpers::XmlDocumentReader::Refusal::Encoding
-                           ? L"it is written in " + why
-                           : L"it is no well-formed XSPF playlist (" + why + L")";
-        Helpers::CoreLog::LogError(L"An XSPF playlist was not read: " + why);
-        return;
+    std::string text;
+    {
+        std::string bytes;
+        XmlDocumentReader::Refusal refusal = XmlDocumentReader::Refusal::Document;
+        if (!XmlDocumentReader::ReadBytes(in, bytes, reason, xmlLimits, stopped) ||
+            !XmlDocumentReader::DecodeText(bytes, text, reason, xmlLimits, &refusal)) {
+            if (!quota.Outcome().stopped)
+                Refuse(reason, refusal == XmlDocumentReader::Refusal::Encoding);
+            return quota.Outcome();
+        }
+    }
+    XspfOutline outline;
+    if (!outline.Scan(text, xmlLimits.maxDepth, reason, stopped)) {
+        if (!quota.Outcome().stopped)
+            Refuse(reason, false);
+        return quota.Outcome();
+    }
+
+    TiXmlDocument document;
+    const auto inHeader = [&](int& line, int& column) { outline.PlaceInHeader(text, line, column); };
+    if (!XmlDocumentReader::ParseChecked(outline.HeaderDocument(text), document, reason, inHeader)) {
+        Refuse(reason, false);
+        return quota.Outcome();
     }
     const TiXmlElement* root = document.FirstChildElement();
-    if (root == nullptr || root->ValueStr() != "playlist")
+    if (root == nullptr || root->ValueStr() != "playlist") {
         mReadProblem = L"it is no well-formed XSPF playlist (it holds no \"playlist\" element)";
-    FromXml(&document);
+        return quota.Outcome();
+    }
+    ReadHeader(*root);
+
+    const std::vector<XspfOutline::Track>& tracks = outline.Tracks();
+    for (std::size_t first = 0; first < tracks.size();) {
+        if (quota.Stopped())
+            return quota.Outcome();
+        if (!quota.HasRoom()) {
+            quota.NotRead(outline.CountNamingLocation(first));
+            break;
+        }
+        // No more tracks parsed than could still be taken.
+        const std::size_t last = first + std::min({TracksPerPart, quota.Room(), tracks.size() - first});
+        const auto inTracks = [&](int& line, int& column) { outline.PlaceInTracks(text, first, line, column); };
+        TiXmlDocument part;
+        if (!XmlDocumentReader::ParseChecked(outline.TracksDocument(text, first, last), part, reason, inTracks)) {
+            Refuse(reason, false);
+            return quota.Outcome();
+        }
+        const TiXmlElement* trackList = part.RootElement()->FirstChildElement("trackList");
+        for (const TiXmlElement* track = trackList != nullptr ? trackList->FirstChildElement("track") : nullptr;
+             track != nullptr; track = track->NextSiblingElement("track"))
+            ReadTrack(*track, quota);
+        first = last;
+    }
+    return quota.Outcome();
+}
+
+void SpiffSerializer::ReadHeader(const TiXmlElement& playlist)
+{
+    ReadHeaderChild(playlist, "title", mHeader.title);
+    ReadHeaderChild(playlist, "annotation", mHeader.annotation);
+    ReadHeaderChild(playlist, "creator", mHeader.creator);
+    for (const TiXmlElement* meta = playlist.FirstChildElement("meta"); meta != nullptr;
+         meta = meta->NextSiblingElement("meta")) {
+        const char* rel = meta->Attribute("rel");
+        if (rel != nullptr && std::string(rel) == "GENRE")
+            mHeader.genre = TextOf(meta);
+    }
 }
 
 void SpiffSerializer::FromXml(TiXmlNode* parent)
@@ -130,26 +197,17 @@ void SpiffSerializer::FromXml(TiXmlNode* parent)
     const TiXmlElement* playlist = parent != nullptr ? parent->FirstChildElement() : nullptr;
     if (playlist == nullptr || playlist->ValueStr() != "playlist")
         return;
-
-    ReadHeaderChild(*playlist, "title", mHeader.title);
-    ReadHeaderChild(*playlist, "annotation", mHeader.annotation);
-    ReadHeaderChild(*playlist, "creator", mHeader.creator);
-    for (const TiXmlElement* meta = playlist->FirstChildElement("meta"); meta != nullptr;
-         meta = meta->NextSiblingElement("meta")) {
-        const char* rel = meta->Attribute("rel");
-        if (rel != nullptr && std::string(rel) == "GENRE")
-            mHeader.genre = TextOf(meta);
-    }
-
+    ReadHeader(*playlist);
     const TiXmlElement* trackList = playlist->FirstChildElement("trackList");
     if (trackList == nullptr)
         return;
+    PlaylistReadQuota quota{PlaylistReadLimits()};
     for (const TiXmlElement* track = trackList->FirstChildElement("track"); track != nullptr;
          track = track->NextSiblingElement("track"))
-        ReadTrack(*track);
+        ReadTrack(*track, quota);
 }
 
-void SpiffSerializer::ReadTrack(const TiXmlElement& track)
+void SpiffSerializer::ReadTrack(const TiXmlElement& track, PlaylistReadQuota& quota)
 {
     // Every location names the same song; which one can be had is the reader's
     // caller's to find.
@@ -163,8 +221,10 @@ void SpiffSerializer::ReadTrack(const TiXmlElement& track)
     if (locations.empty())
         return;
     const std::wstring location = locations.front();
-    API::MetaMap& entry = mEntries.emplace_back();
     locations.erase(locations.begin());
+    if (!quota.Take(location, locations))
+        return;
+    API::MetaMap& entry = mEntries.emplace_back();
     mOtherLocations.push_back(std::move(locations));
     entry[API::LOCATION] = location;
     const TiXmlElement* title = track.FirstChildElement("title");
