@@ -36,6 +36,8 @@ struct PlaylistReadOutcome {
     // tracks after them that name a location (by their markup: a "location"
     // element that starts with text).
     std::size_t notRead = 0;
+    // Entries the limits' `wanted` passed over.
+    std::size_t unwanted = 0;
 };
 
 }  // namespace Sonvia::Services

@@ -11,8 +11,12 @@ bool PlaylistReadQuota::Stopped()
 
 bool PlaylistReadQuota::Take(const std::wstring& location, const std::vector<std::wstring>& others)
 {
-    if (!HasRoom() || (mLimits.wanted && !mLimits.wanted(location, others)))
+    if (!HasRoom())
         return false;
+    if (mLimits.wanted && !mLimits.wanted(location, others)) {
+        ++mOutcome.unwanted;
+        return false;
+    }
     ++mTaken;
     return true;
 }
