@@ -83,6 +83,32 @@ std::wstring WithXmlBase(const TiXmlElement& location, const std::wstring& text)
     return Helpers::FromUtf8(ResolveUriReference(base, Helpers::ToUtf8(text)));
 }
 
+bool ParseTracks(const XspfOutline& outline, const std::string& text, std::size_t first, std::size_t last,
+                 TiXmlDocument& part, std::string& reason)
+{
+    const auto inTracks = [&](int& line, int& column) { outline.PlaceInTracks(text, first, line, column); };
+    return Helpers::XmlDocumentReader::ParseChecked(outline.TracksDocument(text, first, last), part, reason, inTracks);
+}
+
+// Parses every part of tracks for a fault before the one found after them;
+// `reason` becomes the first one's. False when stopped.
+bool FirstFaultInTracks(const XspfOutline& outline, const std::string& text, std::string& reason,
+                        PlaylistReadQuota& quota)
+{
+    const std::size_t count = outline.Tracks().size();
+    for (std::size_t first = 0; first < count; first += SpiffSerializer::TracksPerPart) {
+        if (quota.Stopped())
+            return false;
+        TiXmlDocument part;
+        std::string fault;
+        if (!ParseTracks(outline, text, first, std::min(count, first + SpiffSerializer::TracksPerPart), part, fault)) {
+            reason = fault;
+            return true;
+        }
+    }
+    return true;
+}
+
 // The program's home page, from the core's settings.
 std::wstring ConfiguredHomeUrl()
 {
@@ -102,8 +128,10 @@ void SpiffSerializer::Serialize(std::ostream& out)
     out << document;
 }
 
-void SpiffSerializer::Refuse(const std::string& reason, bool encoding)
+void SpiffSerializer::Refuse(const std::string& reason, bool encoding, const PlaylistHeader& before)
 {
+    // A document refused gives nothing, also of its header read before the fault.
+    mHeader = before;
     mEntries.clear();
     mOtherLocations.clear();
     const std::wstring why = Helpers::FromUtf8(reason);
@@ -118,6 +146,7 @@ PlaylistReadOutcome SpiffSerializer::Read(std::istream& in, const PlaylistReadLi
     mEntries.clear();
     mOtherLocations.clear();
     mReadProblem.clear();
+    const PlaylistHeader before = mHeader;
     PlaylistReadQuota quota(limits);
     const auto stopped = [&quota] { return quota.Stopped(); };
     XmlDocumentReader::Limits xmlLimits;
@@ -130,21 +159,25 @@ PlaylistReadOutcome SpiffSerializer::Read(std::istream& in, const PlaylistReadLi
         if (!XmlDocumentReader::ReadBytes(in, bytes, reason, xmlLimits, stopped) ||
             !XmlDocumentReader::DecodeText(bytes, text, reason, xmlLimits, &refusal)) {
             if (!quota.Outcome().stopped)
-                Refuse(reason, refusal == XmlDocumentReader::Refusal::Encoding);
+                Refuse(reason, refusal == XmlDocumentReader::Refusal::Encoding, before);
             return quota.Outcome();
         }
     }
     XspfOutline outline;
     if (!outline.Scan(text, xmlLimits.maxDepth, reason, stopped)) {
         if (!quota.Outcome().stopped)
-            Refuse(reason, false);
+            Refuse(reason, false, before);
         return quota.Outcome();
     }
 
     TiXmlDocument document;
-    const auto inHeader = [&](int& line, int& column) { outline.PlaceInHeader(text, line, column); };
+    bool afterTracks = false;
+    const auto inHeader = [&](int& line, int& column) { afterTracks = outline.PlaceInHeader(text, line, column); };
     if (!XmlDocumentReader::ParseChecked(outline.HeaderDocument(text), document, reason, inHeader)) {
-        Refuse(reason, false);
+        // What is told is the document's first fault, as a parse of it whole finds.
+        if (afterTracks && !FirstFaultInTracks(outline, text, reason, quota))
+            return quota.Outcome();
+        Refuse(reason, false, before);
         return quota.Outcome();
     }
     const TiXmlElement* root = document.FirstChildElement();
@@ -164,10 +197,9 @@ PlaylistReadOutcome SpiffSerializer::Read(std::istream& in, const PlaylistReadLi
         }
         // No more tracks parsed than could still be taken.
         const std::size_t last = first + std::min({TracksPerPart, quota.Room(), tracks.size() - first});
-        const auto inTracks = [&](int& line, int& column) { outline.PlaceInTracks(text, first, line, column); };
         TiXmlDocument part;
-        if (!XmlDocumentReader::ParseChecked(outline.TracksDocument(text, first, last), part, reason, inTracks)) {
-            Refuse(reason, false);
+        if (!ParseTracks(outline, text, first, last, part, reason)) {
+            Refuse(reason, false, before);
             return quota.Outcome();
         }
         const TiXmlElement* trackList = part.RootElement()->FirstChildElement("trackList");

@@ -60,7 +60,7 @@ public:
 
 private:
     void ReadHeader(const TiXmlElement& playlist);
-    void Refuse(const std::string& reason, bool encoding);
+    void Refuse(const std::string& reason, bool encoding, const PlaylistHeader& before);
     // The entry of a track that names a location, when the quota takes it.
     void ReadTrack(const TiXmlElement& track, PlaylistReadQuota& quota);
     void WriteTrack(TiXmlElement& trackList, API::IPlaylistItemEx& item);

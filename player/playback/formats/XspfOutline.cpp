@@ -110,9 +110,19 @@ std::size_t XspfOutline::CountNamingLocation(std::size_t first) const
     return count;
 }
 
+std::size_t XspfOutline::PartBegin(std::size_t track) const
+{
+    return track == 0 ? mListStartEnd : track < mTracks.size() ? mTracks[track].begin : mListEnd;
+}
+
+bool XspfOutline::HasParts() const
+{
+    return !mTracks.empty();
+}
+
 std::string XspfOutline::HeaderDocument(std::string_view text) const
 {
-    if (mListEnd <= mListStartEnd)
+    if (!HasParts())
         return std::string(text);
     std::string document(text.substr(0, mListStartEnd));
     document.append(text.substr(mListEnd));
@@ -124,17 +134,17 @@ std::string XspfOutline::TracksDocument(std::string_view text, std::size_t first
     std::string document(text.substr(mRootBegin, mRootEnd - mRootBegin));
     document.append(text.substr(mListBegin, mListStartEnd - mListBegin));
     if (first < last && last <= mTracks.size())
-        document.append(text.substr(mTracks[first].begin, mTracks[last - 1].end - mTracks[first].begin));
+        document.append(text.substr(PartBegin(first), PartBegin(last) - PartBegin(first)));
     document.append("</trackList></");
     document.append(mRootName);
     document.append(">");
     return document;
 }
 
-void XspfOutline::PlaceInHeader(std::string_view text, int& line, int& column) const
+bool XspfOutline::PlaceInHeader(std::string_view text, int& line, int& column) const
 {
-    if (mListEnd <= mListStartEnd)
-        return;
+    if (!HasParts())
+        return false;
     int cutLine = 0;
     int cutColumn = 0;
     int restLine = 0;
@@ -142,8 +152,9 @@ void XspfOutline::PlaceInHeader(std::string_view text, int& line, int& column) c
     Helpers::XmlDocumentReader::PositionOf(text, mListStartEnd, cutLine, cutColumn);
     Helpers::XmlDocumentReader::PositionOf(text, mListEnd, restLine, restColumn);
     if (line < cutLine || (line == cutLine && column < cutColumn))
-        return;
+        return false;
     Shift(line, column, cutLine, cutColumn, restLine, restColumn);
+    return true;
 }
 
 void XspfOutline::PlaceInTracks(std::string_view text, std::size_t first, int& line, int& column) const
@@ -157,7 +168,7 @@ void XspfOutline::PlaceInTracks(std::string_view text, std::size_t first, int& l
     int originalLine = 0;
     int originalColumn = 0;
     Helpers::XmlDocumentReader::PositionOf(tags, tags.size(), madeLine, madeColumn);
-    Helpers::XmlDocumentReader::PositionOf(text, mTracks[first].begin, originalLine, originalColumn);
+    Helpers::XmlDocumentReader::PositionOf(text, PartBegin(first), originalLine, originalColumn);
     Shift(line, column, madeLine, madeColumn, originalLine, originalColumn);
 }
 

@@ -36,16 +36,24 @@ public:
     // How many of tracks [first, end) name a location.
     std::size_t CountNamingLocation(std::size_t first) const;
 
-    // The document without its tracks (the first track list's content cut out).
+    // The document without its tracks (the first track list's content cut
+    // out, when it holds any tracks).
     std::string HeaderDocument(std::string_view text) const;
-    // Tracks [first, last) as a document of their own.
+    // Tracks [first, last) as a document of their own, with what lies
+    // between them: the parts of all tracks hold the list's whole content.
     std::string TracksDocument(std::string_view text, std::size_t first, std::size_t last) const;
     // Moves a line and column TinyXML gave for one of those documents to
-    // where it lies in the text.
-    void PlaceInHeader(std::string_view text, int& line, int& column) const;
+    // where it lies in the text; for the header, true when that is after the
+    // tracks (a fault among them would come first).
+    bool PlaceInHeader(std::string_view text, int& line, int& column) const;
     void PlaceInTracks(std::string_view text, std::size_t first, int& line, int& column) const;
 
 private:
+    bool HasParts() const;
+    // Where the part that starts with the track begins (track 0: where the
+    // content begins; tracks.size(): where it ends).
+    std::size_t PartBegin(std::size_t track) const;
+
     std::string_view mRootName;
     std::size_t mRootBegin = 0;
     std::size_t mRootEnd = 0;
