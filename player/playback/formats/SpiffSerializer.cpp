@@ -83,6 +83,8 @@ std::wstring WithXmlBase(const TiXmlElement& location, const std::wstring& text)
     return Helpers::FromUtf8(ResolveUriReference(base, Helpers::ToUtf8(text)));
 }
 
+// Tracks [first, last) as a document of their own; a fault is told where it
+// lies in the whole text.
 bool ParseTracks(const XspfOutline& outline, const std::string& text, std::size_t first, std::size_t last,
                  TiXmlDocument& part, std::string& reason)
 {

@@ -136,7 +136,9 @@ TEST_F(PlaylistLocationsTest, PlayFilePlaysAFileOrTheFirstEntryOfAListThatPlaysD
     EXPECT_FALSE(engine->IsPlaying());
     EXPECT_EQ((std::vector<std::wstring>{L"Could not find a valid entry in the playlist."}), playlistHost.messages);
     DownloadedTargets();
-    EXPECT_TRUE(fs::is_empty(home.Path("Temp"))) << "each copy went once it was read";
+    // The stream's first bytes, kept in the same folder, go once the engine
+    // has let the stopped stream go.
+    EXPECT_TRUE(PumpUntil([&] { return fs::is_empty(home.Path("Temp")); })) << "each copy went once it was read";
 
     // A list of this machine plays from its first entry that plays, not the first file it names.
     WriteTextFile(home.Path("files/text.wav"), "not audio\n");
