@@ -70,19 +70,29 @@ void WriteXspf(const std::string& path, int entries)
     out << "</trackList></playlist>\n";
 }
 
-// Best of `runs` reads; throws when a read gives the wrong number of entries.
-double TimeRead(Sonvia::Services::PlaylistSerializerRegistry& registry, const std::string& path, int expected,
-                int runs)
+// What the found-music scan reads of a list a page links.
+constexpr int FirstEntries = 500;
+
+// Best of `runs` reads, of the whole file or of its first `most` entries;
+// throws when a read gives the wrong number of entries or counts the rest wrongly.
+double TimeRead(Sonvia::Services::PlaylistSerializerRegistry& registry, const std::string& path, int entries,
+                int runs, int most = -1)
 {
+    Sonvia::Services::PlaylistReadLimits limits;
+    if (most >= 0)
+        limits.maxEntries = static_cast<size_t>(most);
+    const int expected = most >= 0 ? std::min(most, entries) : entries;
     double best = 1e9;
     for (int run = 0; run < runs; ++run) {
-        std::vector<Sonvia::API::MetaMap> entries;
+        std::vector<Sonvia::API::MetaMap> read;
         Sonvia::Services::PlaylistHeader header;
+        Sonvia::Services::PlaylistReadOutcome outcome;
         const Clock::time_point start = Clock::now();
-        const int read = registry.ReadPlaylistFile(std::wstring(path.begin(), path.end()), entries, header);
+        const int count = registry.ReadPlaylistFile(std::wstring(path.begin(), path.end()), read, header, nullptr,
+                                                    nullptr, limits, &outcome);
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-        if (read != expected)
-            throw std::runtime_error(path + " gave " + std::to_string(read) + " entries");
+        if (count != expected || outcome.notRead != static_cast<size_t>(entries - expected))
+            throw std::runtime_error(path + " gave " + std::to_string(count) + " entries");
     }
     return best;
 }
@@ -145,12 +155,14 @@ void RunPlaylistBench(const BenchContext& context)
         const std::string path = folder + "/list." + format.extension;
         format.write(path, entries);
         const double seconds = TimeRead(registry, path, entries, runs);
+        const double first = TimeRead(registry, path, entries, runs, FirstEntries);
         ReportRow row;
         row.Text("format", format.format)
             .Integer("entries", entries)
             .Integer("file KB", static_cast<long long>(std::filesystem::file_size(path) / 1024))
             .Number("seconds", seconds, 3)
-            .Number("entries/s", entries / seconds, 0);
+            .Number("entries/s", entries / seconds, 0)
+            .Number("first 500 s", first, 3);
         if (std::string(format.format) == "xspf") {
             const double python = TimePython(path, entries, runs);
             if (python > 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -45,6 +46,29 @@ public:
     {
         return Read(in, document, reason, Limits());
     }
+
+    // Parse in steps, for a reader that parses a large document a piece at
+    // a time (each piece made a document of its own) and looks at a stop
+    // flag meanwhile. Read's first step: the stream's bytes, at most
+    // maxBytes; false when refused, or (with an empty reason) once `stopped`,
+    // asked between blocks, answers true.
+    static bool ReadBytes(std::istream& in, std::string& bytes, std::string& reason, const Limits& limits,
+                          const std::function<bool()>& stopped = {});
+    // The bytes as UTF-8 text (`text`) within the limits, in an encoding
+    // that is read and without a NUL; the markup is for XmlMarkupScanner to
+    // check next.
+    static bool DecodeText(std::string_view bytes, std::string& text, std::string& reason, const Limits& limits,
+                           Refusal* refusal = nullptr);
+    // The last step: TinyXML's parse of text whose markup passed the check
+    // (or of a piece of it). False with TinyXML's reason and where it
+    // stopped ("... at line 3, column 7", given to `place` first, which may
+    // move it to where the piece lies in the whole), or "no element".
+    static bool ParseChecked(const std::string& text, TiXmlDocument& document, std::string& reason,
+                             const std::function<void(int& line, int& column)>& place = {});
+    // Where TinyXML places an offset of a text it parses: the 1-based line
+    // and column its errors tell (a tab moves to the next multiple of 4, a
+    // character of several bytes is one column).
+    static void PositionOf(std::string_view text, size_t offset, int& line, int& column);
 };
 
 }  // namespace Sonvia::Helpers

@@ -52,9 +52,18 @@ size_t CheckReference(std::string_view bytes, size_t at)
     return i;
 }
 
+// A tag's name: from `from` (after its "<" or "</") to a blank, '/' or '>'.
+std::string_view TagName(std::string_view bytes, size_t from, size_t end)
+{
+    size_t stop = from;
+    while (stop < end && !IsXmlBlank(bytes[stop]) && bytes[stop] != '/' && bytes[stop] != '>')
+        ++stop;
+    return bytes.substr(from, stop - from);
+}
+
 }  // namespace
 
-bool XmlMarkupScanner::Check(std::string_view bytes, int maxDepth, std::string& reason)
+bool XmlMarkupScanner::Check(std::string_view bytes, int maxDepth, std::string& reason, const Visitor& visit)
 {
     constexpr size_t npos = std::string_view::npos;
     int depth = 0;
@@ -111,6 +120,8 @@ bool XmlMarkupScanner::Check(std::string_view bytes, int maxDepth, std::string& 
                 return false;
             }
             --depth;
+            if (visit && !visit(Tag{Tag::Kind::End, TagName(bytes, i + 2, end), i, end + 1, depth}))
+                return false;
             i = end;
         } else {
             // A start tag: up to the first '>' outside quoted attribute values.
@@ -154,7 +165,11 @@ bool XmlMarkupScanner::Check(std::string_view bytes, int maxDepth, std::string& 
                 reason = "elements nested deeper than " + std::to_string(maxDepth) + " levels";
                 return false;
             }
-            if (bytes[j - 1] != '/')
+            const bool empty = bytes[j - 1] == '/';
+            if (visit && !visit(Tag{empty ? Tag::Kind::Empty : Tag::Kind::Start, TagName(bytes, i + 1, j), i, j + 1,
+                                    depth}))
+                return false;
+            if (!empty)
                 ++depth;
             i = j;
         }

@@ -1,6 +1,7 @@
 #include "formats/M3uSerializer.h"
 
 #include "formats/PlaylistLineReader.h"
+#include "formats/PlaylistReadQuota.h"
 #include "formats/PlaylistText.h"
 #include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
@@ -72,10 +73,11 @@ std::wstring M3uSerializer::Decode(std::string_view bytes) const
     return mExtension == "m3u8" ? Helpers::FromUtf8(bytes) : PlaylistText(bytes);
 }
 
-void M3uSerializer::Deserialize(std::istream& in)
+PlaylistReadOutcome M3uSerializer::Read(std::istream& in, const PlaylistReadLimits& limits)
 {
     mEntries.clear();
-    PlaylistLineReader reader(in);
+    PlaylistReadQuota quota(limits);
+    PlaylistLineReader reader(in, &quota);
     std::string line;
     bool tooLong = false;
     std::size_t longLines = 0;
@@ -99,13 +101,21 @@ void M3uSerializer::Deserialize(std::istream& in)
             plain = false;
             std::string_view durationBytes;
             std::string_view titleBytes;
-            if (StartsWithIgnoringCase(directive, "#EXTINF") && SplitExtInf(directive, durationBytes, titleBytes)) {
+            // What no entry taken can use is not read.
+            if (quota.HasRoom() && StartsWithIgnoringCase(directive, "#EXTINF") &&
+                SplitExtInf(directive, durationBytes, titleBytes)) {
                 duration = Decode(durationBytes);
                 title = Decode(titleBytes);
             }
             continue;
         }
-        AddEntry(mEntries, Decode(line), title, duration);
+        if (!quota.HasRoom()) {
+            quota.NotRead();
+            continue;
+        }
+        const std::wstring location = Decode(line);
+        if (quota.Take(location))
+            AddEntry(mEntries, location, title, duration);
         duration.clear();
         title.clear();
     }
@@ -121,6 +131,7 @@ void M3uSerializer::Deserialize(std::istream& in)
             entry[API::TIME] = L"-1";
         }
     }
+    return quota.Outcome();
 }
 
 }  // namespace Sonvia::Services

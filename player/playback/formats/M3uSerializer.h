@@ -22,7 +22,7 @@ public:
 
     // Writes nothing: M3U files are never written.
     void Serialize(std::ostream& out) override;
-    void Deserialize(std::istream& in) override;
+    PlaylistReadOutcome Read(std::istream& in, const PlaylistReadLimits& limits) override;
     void SetHeader(const PlaylistHeader&) override {}
     void GetHeader(PlaylistHeader& out) override { out = PlaylistHeader(); }
     void SetPlaylist(API::IPlaylist*) override {}

@@ -93,6 +93,14 @@ bool PlaylistLineReader::Next(std::string& line, bool& tooLong)
     constexpr std::size_t kept = MaxLineBytes + 1;
     bool sawAnything = false;
     for (;;) {
+        // The first byte looks too: a flag set before the read ends it at once.
+        if (mQuota != nullptr && mUnlooked-- == 0) {
+            mUnlooked = BytesPerLook;
+            if (mQuota->Stopped()) {
+                mEnded = true;
+                return false;
+            }
+        }
         const int c = NextByte();
         if (c == kEnd) {
             mEnded = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/PlaylistReadQuota.h"
 #include "helpers/Utf16Text.h"
 
 #include <cstddef>
@@ -14,15 +15,18 @@ namespace Sonvia::Services {
 // with a UTF-16 one (either byte order) is read as UTF-16 and its lines come
 // as UTF-8 (U+FFFD for a surrogate without its partner). Lines longer than
 // MaxLineBytes are skipped whole without being held in memory, so any input
-// reads to its end in bounded memory.
+// reads to its end in bounded memory. With a quota, the stop flag is looked
+// at every few kilobytes, also within a long line, and a set one ends the
+// lines there.
 class PlaylistLineReader {
 public:
     static constexpr std::size_t MaxLineBytes = 999;
+    static constexpr std::size_t BytesPerLook = 4096;
 
-    explicit PlaylistLineReader(std::istream& in) : mIn(in) {}
+    explicit PlaylistLineReader(std::istream& in, PlaylistReadQuota* quota = nullptr) : mIn(in), mQuota(quota) {}
 
-    // The next line; false at the end of the stream. A line that was too long
-    // comes back empty with tooLong set.
+    // The next line; false at the end of the stream or once stopped. A line
+    // that was too long comes back empty with tooLong set.
     bool Next(std::string& line, bool& tooLong);
 
 private:
@@ -33,6 +37,8 @@ private:
     void ReadMark();
 
     std::istream& mIn;
+    PlaylistReadQuota* mQuota;
+    std::size_t mUnlooked = 0;
     bool mStarted = false;
     bool mEnded = false;
     enum class Form { Bytes, Utf16Little, Utf16Big } mForm = Form::Bytes;

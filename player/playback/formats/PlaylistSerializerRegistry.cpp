@@ -64,8 +64,12 @@ std::wstring PlaylistSerializerRegistry::ExtensionOf(const std::wstring& path)
 
 int PlaylistSerializerRegistry::ReadPlaylistFile(const std::wstring& path, std::vector<API::MetaMap>& entries,
                                                  PlaylistHeader& header, std::wstring* problem,
-                                                 std::vector<std::vector<std::wstring>>* otherLocations)
+                                                 std::vector<std::vector<std::wstring>>* otherLocations,
+                                                 const PlaylistReadLimits& limits, PlaylistReadOutcome* outcome)
 {
+    PlaylistReadOutcome ignoredOutcome;
+    PlaylistReadOutcome& told = outcome != nullptr ? *outcome : ignoredOutcome;
+    told = PlaylistReadOutcome();
     // The other locations stand beside the entries, also when nothing is read.
     if (otherLocations != nullptr)
         otherLocations->resize(entries.size());
@@ -96,7 +100,7 @@ int PlaylistSerializerRegistry::ReadPlaylistFile(const std::wstring& path, std::
     // The serializer is shared: what an earlier file or write left in its
     // header must not show up as this file's.
     serializer->SetHeader(header);
-    serializer->Deserialize(in);
+    told = serializer->Read(in, limits);
     auto* xspf = dynamic_cast<SpiffSerializer*>(serializer);
     if (xspf != nullptr && !xspf->GetReadProblem().empty())
         why = xspf->GetReadProblem();
@@ -143,33 +147,36 @@ PlaylistSerializerRegistry::PlayableLocation PlaylistSerializerRegistry::TakeFir
     std::wstring path = location;
     if (fetchRemote && IsWebLocation(path))
         path = fetchRemote(path);
-    std::vector<API::MetaMap> entries;
-    std::vector<std::vector<std::wstring>> others;
-    PlaylistHeader header;
-    ReadPlaylistFile(path, entries, header, nullptr, &others);
-    if (path != location && !path.empty())
-        std::remove(Helpers::ToUtf8(path).c_str());
     // Entries point from where the list is, not from where its copy was read.
     const PlaylistEntryLocations locations(location, ExtensionOf(location));
     LeftOutEntries passedOver;
-    const auto tell = [&] {
-        if (passedOver.Count() > 0) {
-            Helpers::CoreLog::LogWarning(L"The playlist " + Helpers::LogQuoted(location) + L": " +
-                                         passedOver.Told(L"entry was passed over", L"entries were passed over") + L".");
-        }
-    };
-    for (size_t index = 0; index < entries.size(); ++index) {
-        API::MetaMap& entry = entries[index];
+    std::wstring first;
+    PlaylistReadLimits limits;
+    limits.maxEntries = 1;
+    limits.wanted = [&](const std::wstring& written, const std::vector<std::wstring>& others) {
+        API::MetaMap entry;
+        entry[API::LOCATION] = written;
         std::wstring why;
-        if (locations.Prepare(entry, why, playable, others[index]) == PlaylistEntryLocations::Entry::Ready) {
-            tell();
-            location = entry[API::LOCATION];
-            return PlayableLocation::FirstEntry;
+        if (locations.Prepare(entry, why, playable, others) == PlaylistEntryLocations::Entry::Ready) {
+            first = entry[API::LOCATION];
+            return true;
         }
         passedOver.Add(std::move(why));
+        return false;
+    };
+    std::vector<API::MetaMap> entries;
+    PlaylistHeader header;
+    ReadPlaylistFile(path, entries, header, nullptr, nullptr, limits);
+    if (path != location && !path.empty())
+        std::remove(Helpers::ToUtf8(path).c_str());
+    if (passedOver.Count() > 0) {
+        Helpers::CoreLog::LogWarning(L"The playlist " + Helpers::LogQuoted(location) + L": " +
+                                     passedOver.Told(L"entry was passed over", L"entries were passed over") + L".");
     }
-    tell();
-    return PlayableLocation::NoValidEntry;
+    if (entries.empty())
+        return PlayableLocation::NoValidEntry;
+    location = first;
+    return PlayableLocation::FirstEntry;
 }
 
 }  // namespace Sonvia::Services

@@ -42,9 +42,14 @@ public:
     // is in an encoding that is not read.
     // `otherLocations` (when given) gets, beside each entry appended, the
     // further locations its XSPF track names (none for other formats).
+    // `limits` keep the read to the entries wanted; `outcome` (when given)
+    // tells what it left aside: how many entries were not read, or that the
+    // stop flag ended it (its entries are then not the list's).
     int ReadPlaylistFile(const std::wstring& path, std::vector<API::MetaMap>& entries, PlaylistHeader& header,
                          std::wstring* problem = nullptr,
-                         std::vector<std::vector<std::wstring>>* otherLocations = nullptr);
+                         std::vector<std::vector<std::wstring>>* otherLocations = nullptr,
+                         const PlaylistReadLimits& limits = PlaylistReadLimits(),
+                         PlaylistReadOutcome* outcome = nullptr);
 
     // Writes the playlist as XSPF to path + ".xspf" (always appended; path is
     // changed to it), replacing the file only once the whole text is written.
@@ -54,8 +59,9 @@ public:
     // The first step of playing a location. A location whose extension names a
     // playlist format is replaced by the location of the playlist's first entry
     // that can be played (resolved as an import resolves it, a local file only
-    // when it exists and `playable`, when given, accepts it); NoValidEntry
-    // when none can (the caller shows NoValidEntryMessage and plays nothing).
+    // when it exists and `playable`, when given, accepts it; the list is read
+    // no further); NoValidEntry when none can (the caller shows
+    // NoValidEntryMessage and plays nothing).
     // A remote playlist is read from the local copy fetchRemote makes of it,
     // which is removed once read (no fetchRemote: read as named).
     enum class PlayableLocation { NotPlaylist, FirstEntry, NoValidEntry };

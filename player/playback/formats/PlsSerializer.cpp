@@ -2,6 +2,7 @@
 
 #include "formats/LeftOutEntries.h"
 #include "formats/PlaylistLineReader.h"
+#include "formats/PlaylistReadQuota.h"
 #include "formats/PlaylistText.h"
 #include "helpers/CoreLog.h"
 #include "helpers/LogText.h"
@@ -70,17 +71,30 @@ const wchar_t* KeyName(API::Metadata_Type type)
     return type == API::LOCATION ? L"File" : type == API::NAME ? L"Title" : L"Length";
 }
 
+// One entry's values as its lines give them, decoded only when the entry is taken.
+struct Values {
+    std::string text[3];
+    bool given[3] = {false, false, false};
+};
+
+std::size_t Slot(API::Metadata_Type type)
+{
+    return type == API::LOCATION ? 0 : type == API::NAME ? 1 : 2;
+}
+
 }  // namespace
 
 void PlsSerializer::Serialize(std::ostream&) {}
 
-void PlsSerializer::Deserialize(std::istream& in)
+PlaylistReadOutcome PlsSerializer::Read(std::istream& in, const PlaylistReadLimits& limits)
 {
     mEntries.clear();
-    // Lines may come in any order; each entry is gathered under its number.
-    std::map<std::string, API::MetaMap, NumberOrder> numbered;
+    PlaylistReadQuota quota(limits);
+    // Lines may come in any order; each entry is gathered under its number,
+    // and only the whole list tells which entries come first.
+    std::map<std::string, Values, NumberOrder> numbered;
     LeftOutEntries leftOut;
-    PlaylistLineReader reader(in);
+    PlaylistLineReader reader(in, &quota);
     std::string line;
     std::string entryNumber;
     bool tooLong = false;
@@ -103,21 +117,39 @@ void PlsSerializer::Deserialize(std::istream& in)
             leftOut.Add(L"the entry number of " + Helpers::LogQuoted(PlaylistText(whole)) + L" cannot be read");
             continue;
         }
-        std::wstring text = PlaylistText(TrimmedField(whole.substr(equals + 1)));
-        if (type == API::NAME && text.empty())
-            text = L"untitled";
-        API::MetaMap& entry = numbered[entryNumber];
-        if (entry.find(type) != entry.end())
+        Values& entry = numbered[entryNumber];
+        const std::size_t slot = Slot(type);
+        if (entry.given[slot])
             leftOut.Add(L"an earlier " + Helpers::LogQuoted(KeyName(type) + PlaylistText(number)) +
                         L" line (the later one is kept)");
-        entry[type] = std::move(text);
+        entry.text[slot].assign(TrimmedField(whole.substr(equals + 1)));
+        entry.given[slot] = true;
     }
     if (leftOut.Count() > 0)
         Helpers::CoreLog::LogWarning(L"A PLS list: " + leftOut.Told(L"line was left out", L"lines were left out") + L".");
     // Entries in the order of their numbers; a number no line gives is no entry.
-    mEntries.reserve(numbered.size());
-    for (auto& numberedEntry : numbered)
-        mEntries.push_back(std::move(numberedEntry.second));
+    std::size_t left = numbered.size();
+    for (auto& numberedEntry : numbered) {
+        if (quota.Stopped())
+            break;
+        if (!quota.HasRoom()) {
+            quota.NotRead(left);
+            break;
+        }
+        --left;
+        Values& values = numberedEntry.second;
+        const std::wstring location = values.given[0] ? PlaylistText(values.text[0]) : std::wstring();
+        if (!quota.Take(location))
+            continue;
+        API::MetaMap& entry = mEntries.emplace_back();
+        if (values.given[0])
+            entry[API::LOCATION] = location;
+        if (values.given[1])
+            entry[API::NAME] = values.text[1].empty() ? std::wstring(L"untitled") : PlaylistText(values.text[1]);
+        if (values.given[2])
+            entry[API::TIME] = PlaylistText(values.text[2]);
+    }
+    return quota.Outcome();
 }
 
 }  // namespace Sonvia::Services

@@ -10,12 +10,14 @@ namespace Sonvia::Services {
 // (of any size), and a number no line gives is no entry, so a list costs what
 // its lines hold. Such a line whose number cannot be read is left out; what
 // is left out is logged in one line. Every other line is ignored. Text that
-// is not UTF-8 is read as the M3U reader reads it.
+// is not UTF-8 is read as the M3U reader reads it. Any line may give the
+// first entry, so a read of the first few still goes through every line, but
+// decodes only the entries it takes.
 class PlsSerializer : public IPlaylistSerializer {
 public:
     // Writes nothing: PLS files are never written.
     void Serialize(std::ostream& out) override;
-    void Deserialize(std::istream& in) override;
+    PlaylistReadOutcome Read(std::istream& in, const PlaylistReadLimits& limits) override;
     void SetHeader(const PlaylistHeader&) override {}
     void GetHeader(PlaylistHeader& out) override { out = PlaylistHeader(); }
     void SetPlaylist(API::IPlaylist*) override {}

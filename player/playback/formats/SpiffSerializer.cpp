@@ -11,9 +11,11 @@
 #include "helpers/Utf8Text.h"
 #include "helpers/XmlDocumentReader.h"
 #include "core/CoreImp.h"
+#include "formats/XspfOutline.h"
 #include "model/PlaylistViewColumn.h"
 #include "services/ConfigurationManagerImpl.h"
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -81,6 +83,34 @@ std::wstring WithXmlBase(const TiXmlElement& location, const std::wstring& text)
     return Helpers::FromUtf8(ResolveUriReference(base, Helpers::ToUtf8(text)));
 }
 
+// Tracks [first, last) as a document of their own; a fault is told where it
+// lies in the whole text.
+bool ParseTracks(const XspfOutline& outline, const std::string& text, std::size_t first, std::size_t last,
+                 TiXmlDocument& part, std::string& reason)
+{
+    const auto inTracks = [&](int& line, int& column) { outline.PlaceInTracks(text, first, line, column); };
+    return Helpers::XmlDocumentReader::ParseChecked(outline.TracksDocument(text, first, last), part, reason, inTracks);
+}
+
+// Parses every part of tracks for a fault before the one found after them;
+// `reason` becomes the first one's. False when stopped.
+bool FirstFaultInTracks(const XspfOutline& outline, const std::string& text, std::string& reason,
+                        PlaylistReadQuota& quota)
+{
+    const std::size_t count = outline.Tracks().size();
+    for (std::size_t first = 0; first < count; first += SpiffSerializer::TracksPerPart) {
+        if (quota.Stopped())
+            return false;
+        TiXmlDocument part;
+        std::string fault;
+        if (!ParseTracks(outline, text, first, std::min(count, first + SpiffSerializer::TracksPerPart), part, fault)) {
+            reason = fault;
+            return true;
+        }
+    }
+    return true;
+}
+
 // The program's home page, from the core's settings.
 std::wstring ConfiguredHomeUrl()
 {
@@ -100,29 +130,100 @@ void SpiffSerializer::Serialize(std::ostream& out)
     out << document;
 }
 
-void SpiffSerializer::Deserialize(std::istream& in)
+void SpiffSerializer::Refuse(const std::string& reason, bool encoding, const PlaylistHeader& before)
 {
+    // A document refused gives nothing, also of its header read before the fault.
+    mHeader = before;
+    mEntries.clear();
+    mOtherLocations.clear();
+    const std::wstring why = Helpers::FromUtf8(reason);
+    // A document in an encoding that is not read may well be well-formed.
+    mReadProblem = encoding ? L"it is written in " + why : L"it is no well-formed XSPF playlist (" + why + L")";
+    Helpers::CoreLog::LogError(L"An XSPF playlist was not read: " + why);
+}
+
+PlaylistReadOutcome SpiffSerializer::Read(std::istream& in, const PlaylistReadLimits& limits)
+{
+    using Helpers::XmlDocumentReader;
     mEntries.clear();
     mOtherLocations.clear();
     mReadProblem.clear();
-    TiXmlDocument document;
+    const PlaylistHeader before = mHeader;
+    PlaylistReadQuota quota(limits);
+    const auto stopped = [&quota] { return quota.Stopped(); };
+    XmlDocumentReader::Limits xmlLimits;
+    xmlLimits.maxBytes = MaxDocumentBytes;
     std::string reason;
-    Helpers::XmlDocumentReader::Limits limits;
-    limits.maxBytes = MaxDocumentBytes;
-    Helpers::XmlDocumentReader::Refusal refusal;
-    if (!Helpers::XmlDocumentReader::Read(in, document, reason, limits, &refusal)) {
-        const std::wstring why = Helpers::FromUtf8(reason);
-        // A document in an encoding that is not read may well be well-formed.
-        mReadProblem = refusal == Helpers::XmlDocumentReader::Refusal::Encoding
-                           ? L"it is written in " + why
-                           : L"it is no well-formed XSPF playlist (" + why + L")";
-        Helpers::CoreLog::LogError(L"An XSPF playlist was not read: " + why);
-        return;
+    std::string text;
+    {
+        std::string bytes;
+        XmlDocumentReader::Refusal refusal = XmlDocumentReader::Refusal::Document;
+        if (!XmlDocumentReader::ReadBytes(in, bytes, reason, xmlLimits, stopped) ||
+            !XmlDocumentReader::DecodeText(bytes, text, reason, xmlLimits, &refusal)) {
+            if (!quota.Outcome().stopped)
+                Refuse(reason, refusal == XmlDocumentReader::Refusal::Encoding, before);
+            return quota.Outcome();
+        }
+    }
+    XspfOutline outline;
+    if (!outline.Scan(text, xmlLimits.maxDepth, reason, stopped)) {
+        if (!quota.Outcome().stopped)
+            Refuse(reason, false, before);
+        return quota.Outcome();
+    }
+
+    TiXmlDocument document;
+    bool afterTracks = false;
+    const auto inHeader = [&](int& line, int& column) { afterTracks = outline.PlaceInHeader(text, line, column); };
+    if (!XmlDocumentReader::ParseChecked(outline.HeaderDocument(text), document, reason, inHeader)) {
+        // What is told is the document's first fault, as a parse of it whole finds.
+        if (afterTracks && !FirstFaultInTracks(outline, text, reason, quota))
+            return quota.Outcome();
+        Refuse(reason, false, before);
+        return quota.Outcome();
     }
     const TiXmlElement* root = document.FirstChildElement();
-    if (root == nullptr || root->ValueStr() != "playlist")
+    if (root == nullptr || root->ValueStr() != "playlist") {
         mReadProblem = L"it is no well-formed XSPF playlist (it holds no \"playlist\" element)";
-    FromXml(&document);
+        return quota.Outcome();
+    }
+    ReadHeader(*root);
+
+    const std::vector<XspfOutline::Track>& tracks = outline.Tracks();
+    for (std::size_t first = 0; first < tracks.size();) {
+        if (quota.Stopped())
+            return quota.Outcome();
+        if (!quota.HasRoom()) {
+            quota.NotRead(outline.CountNamingLocation(first));
+            break;
+        }
+        // No more tracks parsed than could still be taken.
+        const std::size_t last = first + std::min({TracksPerPart, quota.Room(), tracks.size() - first});
+        TiXmlDocument part;
+        if (!ParseTracks(outline, text, first, last, part, reason)) {
+            Refuse(reason, false, before);
+            return quota.Outcome();
+        }
+        const TiXmlElement* trackList = part.RootElement()->FirstChildElement("trackList");
+        for (const TiXmlElement* track = trackList != nullptr ? trackList->FirstChildElement("track") : nullptr;
+             track != nullptr; track = track->NextSiblingElement("track"))
+            ReadTrack(*track, quota);
+        first = last;
+    }
+    return quota.Outcome();
+}
+
+void SpiffSerializer::ReadHeader(const TiXmlElement& playlist)
+{
+    ReadHeaderChild(playlist, "title", mHeader.title);
+    ReadHeaderChild(playlist, "annotation", mHeader.annotation);
+    ReadHeaderChild(playlist, "creator", mHeader.creator);
+    for (const TiXmlElement* meta = playlist.FirstChildElement("meta"); meta != nullptr;
+         meta = meta->NextSiblingElement("meta")) {
+        const char* rel = meta->Attribute("rel");
+        if (rel != nullptr && std::string(rel) == "GENRE")
+            mHeader.genre = TextOf(meta);
+    }
 }
 
 void SpiffSerializer::FromXml(TiXmlNode* parent)
@@ -130,26 +231,17 @@ void SpiffSerializer::FromXml(TiXmlNode* parent)
     const TiXmlElement* playlist = parent != nullptr ? parent->FirstChildElement() : nullptr;
     if (playlist == nullptr || playlist->ValueStr() != "playlist")
         return;
-
-    ReadHeaderChild(*playlist, "title", mHeader.title);
-    ReadHeaderChild(*playlist, "annotation", mHeader.annotation);
-    ReadHeaderChild(*playlist, "creator", mHeader.creator);
-    for (const TiXmlElement* meta = playlist->FirstChildElement("meta"); meta != nullptr;
-         meta = meta->NextSiblingElement("meta")) {
-        const char* rel = meta->Attribute("rel");
-        if (rel != nullptr && std::string(rel) == "GENRE")
-            mHeader.genre = TextOf(meta);
-    }
-
+    ReadHeader(*playlist);
     const TiXmlElement* trackList = playlist->FirstChildElement("trackList");
     if (trackList == nullptr)
         return;
+    PlaylistReadQuota quota{PlaylistReadLimits()};
     for (const TiXmlElement* track = trackList->FirstChildElement("track"); track != nullptr;
          track = track->NextSiblingElement("track"))
-        ReadTrack(*track);
+        ReadTrack(*track, quota);
 }
 
-void SpiffSerializer::ReadTrack(const TiXmlElement& track)
+void SpiffSerializer::ReadTrack(const TiXmlElement& track, PlaylistReadQuota& quota)
 {
     // Every location names the same song; which one can be had is the reader's
     // caller's to find.
@@ -163,8 +255,10 @@ void SpiffSerializer::ReadTrack(const TiXmlElement& track)
     if (locations.empty())
         return;
     const std::wstring location = locations.front();
-    API::MetaMap& entry = mEntries.emplace_back();
     locations.erase(locations.begin());
+    if (!quota.Take(location, locations))
+        return;
+    API::MetaMap& entry = mEntries.emplace_back();
     mOtherLocations.push_back(std::move(locations));
     entry[API::LOCATION] = location;
     const TiXmlElement* title = track.FirstChildElement("title");

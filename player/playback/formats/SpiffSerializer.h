@@ -3,6 +3,7 @@
 #include "api/IPlaylistSerializer.h"
 #include "api/IXMLSerializable.h"
 #include "formats/PlaylistFileServices.h"
+#include "formats/PlaylistReadQuota.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@ namespace Sonvia::Services {
 // with a location (resolved against the xml:base around it, else as
 // written): the first location is the entry's, the track's others are kept
 // beside it in their order; writing shares a playlist online, so it writes only the entries
-// others can reach (remote, unprotected), with their Echoverse keys.
+// others can reach (remote, unprotected), with their Echoverse keys. A
+// document is parsed a few tracks at a time (XspfOutline), as far as the read
+// needs: the tracks after its limit are counted from their markup, not
+// parsed, so only a fault in the markup itself refuses the document there.
 class SpiffSerializer : public IPlaylistSerializer, public API::IXMLSerializable {
 public:
     static constexpr const char* Namespace = "http://xspf.org/ns/0/";
@@ -29,8 +33,10 @@ public:
 
     explicit SpiffSerializer(PlaylistFileServices services = {});
 
+    static constexpr std::size_t TracksPerPart = 64;
+
     void Serialize(std::ostream& out) override;
-    void Deserialize(std::istream& in) override;
+    PlaylistReadOutcome Read(std::istream& in, const PlaylistReadLimits& limits) override;
     void SetHeader(const PlaylistHeader& header) override { mHeader = header; }
     void GetHeader(PlaylistHeader& out) override { out = mHeader; }
     void SetPlaylist(API::IPlaylist* playlist) override { mPlaylist = playlist; }
@@ -53,7 +59,10 @@ public:
     SONVIA_RESERVED_SLOTS
 
 private:
-    void ReadTrack(const TiXmlElement& track);
+    void ReadHeader(const TiXmlElement& playlist);
+    void Refuse(const std::string& reason, bool encoding, const PlaylistHeader& before);
+    // The entry of a track that names a location, when the quota takes it.
+    void ReadTrack(const TiXmlElement& track, PlaylistReadQuota& quota);
     void WriteTrack(TiXmlElement& trackList, API::IPlaylistItemEx& item);
 
     PlaylistFileServices mServices;

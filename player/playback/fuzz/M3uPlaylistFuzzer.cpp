@@ -1,5 +1,7 @@
-// libFuzzer entry: any bytes as an M3U file. Reading must end, and every entry
-// must be a location of at most one line's length without its line end.
+// libFuzzer entry: any bytes as an M3U file. Reading must end, every entry
+// must be a location of at most one line's length without its line end, and
+// a limited or stopped read keeps to its limits (LimitedReadCheck).
+#include "LimitedReadCheck.h"
 #include "formats/M3uSerializer.h"
 
 #include <cstdint>
@@ -9,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::istringstream in(bytes);
     Sonvia::Services::M3uSerializer serializer;
     serializer.Deserialize(in);
     for (Sonvia::API::MetaMap& entry : serializer.GetEntries()) {
@@ -17,5 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (location.empty() || location.size() > 999 || location.find(L'\n') != std::wstring::npos)
             std::abort();
     }
+    Sonvia::Fuzzing::CheckLimitedRead<Sonvia::Services::M3uSerializer>(bytes, serializer.GetEntries(), true);
     return 0;
 }

@@ -1,6 +1,8 @@
-// libFuzzer entry: any bytes as a PLS file. Reading must end, and the list
-// must cost what its lines hold: never more entries than the file has lines,
-// whatever numbers they claim.
+// libFuzzer entry: any bytes as a PLS file. Reading must end, the list must
+// cost what its lines hold (never more entries than the file has lines,
+// whatever numbers they claim), and a limited or stopped read keeps to its
+// limits (LimitedReadCheck).
+#include "LimitedReadCheck.h"
 #include "formats/PlsSerializer.h"
 #include "helpers/CoreLog.h"
 
@@ -27,5 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
     if (serializer.GetEntries().size() > lines)
         std::abort();
+    Sonvia::Fuzzing::CheckLimitedRead<Sonvia::Services::PlsSerializer>(bytes, serializer.GetEntries(), true);
     return 0;
 }

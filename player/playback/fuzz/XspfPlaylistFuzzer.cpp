@@ -1,6 +1,9 @@
 // libFuzzer entry: any bytes as an XSPF file. Whatever was read has a location
-// and a name (either may be empty), and its header writes out as a document
-// that reads back whole.
+// and a name (either may be empty), its header writes out as a document
+// that reads back whole, and a limited or stopped read of a document that
+// reads keeps to its limits (LimitedReadCheck; the tracks after the limit
+// are counted from their markup, which need not be exact).
+#include "LimitedReadCheck.h"
 #include "formats/SpiffSerializer.h"
 #include "helpers/CoreLog.h"
 
@@ -19,9 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Sonvia::Helpers::CoreLog::SetSink(&Quiet);
     Sonvia::API::MetaMap::InitTables();
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::istringstream in(bytes);
     Sonvia::Services::SpiffSerializer serializer;
     serializer.Deserialize(in);
+    if (serializer.GetReadProblem().empty())
+        Sonvia::Fuzzing::CheckLimitedRead<Sonvia::Services::SpiffSerializer>(bytes, serializer.GetEntries(), false);
     // A location may resolve to nothing against its xml:base ("." under
     // "a."), which the entry's checks tell later; it is still there.
     for (Sonvia::API::MetaMap& entry : serializer.GetEntries()) {

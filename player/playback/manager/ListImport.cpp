@@ -86,10 +86,14 @@ ListImport::ListImport(std::wstring location, std::wstring path, std::wstring re
 {
 }
 
-void ListImport::Read(PlaylistSerializerRegistry& formats)
+void ListImport::Read(PlaylistSerializerRegistry& formats, const std::atomic<bool>* stop)
 {
-    formats.ReadPlaylistFile(mPath, mRecords, mHeader, &mProblem, &mOtherLocations);
+    PlaylistReadLimits limits;
+    limits.stop = stop;
+    PlaylistReadOutcome outcome;
+    formats.ReadPlaylistFile(mPath, mRecords, mHeader, &mProblem, &mOtherLocations, limits, &outcome);
     mRead = true;
+    mReadStopped = outcome.stopped;
 }
 
 std::wstring ListImport::UnreadableMessage(const std::wstring& location, const std::wstring& problem)
@@ -106,7 +110,7 @@ bool ListImport::Fetch(WebListFetch& fetch, const std::wstring& extension, const
     mPath = fetch.GetPath();
     PlaylistSerializerRegistry formats;
     formats.RegisterStandardSerializers(PlaylistFileServices{});
-    Read(formats);
+    Read(formats, stop);
     fetch.Remove();
     return true;
 }
@@ -116,8 +120,10 @@ void ListImport::Run(Library& library, const Services& services)
     if (!mRead) {
         PlaylistSerializerRegistry formats;
         formats.RegisterStandardSerializers(PlaylistFileServices{});
-        Read(formats);
+        Read(formats, services.stop);
     }
+    if (mReadStopped || Stopped(services))
+        return;
     // A list from the web without a title is "playlist", whatever its copy was called.
     const std::wstring untitled = IsWebLocation(mLocation) ? L"playlist" : FileNameParts::Split(mPath).name;
     mName = mHeader.title.empty() ? untitled : mHeader.title;
@@ -127,14 +133,14 @@ void ListImport::Run(Library& library, const Services& services)
     try {
         std::vector<std::pair<int, int>> entries;
         TakeEntries(library, services, entries);
-        if (Cancelled(services))
+        if (Stopped(services))
             return;
         MakePlaylist(library, entries);
     } catch (const Exception& error) {
         problem = L"the library did not take it (" + error.GetMessage() + L")";
         mPlaylistId = -1;
     }
-    if (mPlaylistId >= 0 || Cancelled(services))
+    if (mPlaylistId >= 0 || Stopped(services))
         return;
 
     if (problem.empty() && !holdsEntries) {
@@ -147,9 +153,9 @@ void ListImport::Run(Library& library, const Services& services)
     LogQueueError(L"The playlist " + Helpers::LogQuoted(mLocation) + L" could not be read: " + problem + L".");
 }
 
-bool ListImport::Cancelled(const Services& services)
+bool ListImport::Stopped(const Services& services)
 {
-    return services.cancelled && services.cancelled();
+    return services.stop != nullptr && services.stop->load();
 }
 
 void ListImport::TakeEntries(Library& library, const Services& services, std::vector<std::pair<int, int>>& entries)
@@ -166,7 +172,7 @@ void ListImport::TakeEntries(Library& library, const Services& services, std::ve
     LibrarySession session(library);
     ImportBatch batch(&library);
     LeftOutEntries leftOut;
-    for (std::size_t index = 0; index < mRecords.size() && !Cancelled(services); ++index) {
+    for (std::size_t index = 0; index < mRecords.size() && !Stopped(services); ++index) {
         API::MetaMap& record = mRecords[index];
         std::wstring why;
         const Entry entry = locations.Prepare(record, why, check, mOtherLocations[index]);

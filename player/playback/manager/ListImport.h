@@ -33,8 +33,9 @@ public:
         // The library's row of the Echoverse an entry names (found or added);
         // -1 when none. Called before any song is written.
         std::function<int(API::MetaMap& record)> skinId;
-        // True once the import is to stop; nothing more is written then.
-        std::function<bool()> cancelled;
+        // Set once the import is to stop (the queue closes): the read ends
+        // where it is, and nothing more is written.
+        const std::atomic<bool>* stop = nullptr;
     };
 
     // location: the list as given (a path or web address), from where its
@@ -42,10 +43,10 @@ public:
     // downloaded copy); referrer: what the new songs carry as REFERRER.
     ListImport(std::wstring location, std::wstring path, std::wstring referrer);
 
-    // Reads the list with those readers. Run reads it itself with readers of
-    // its own when this was not called (the engine service's belong to the
-    // GUI thread).
-    void Read(PlaylistSerializerRegistry& formats);
+    // Reads the list with those readers, until `stop` (when given) is set.
+    // Run reads it itself with readers of its own when this was not called
+    // (the engine service's belong to the GUI thread).
+    void Read(PlaylistSerializerRegistry& formats, const std::atomic<bool>* stop = nullptr);
     // A list from the web: fetched into the fetch's copy and read from it
     // with readers of its own, then the copy goes. False when it could not
     // be had: the failure is the refusal (none when the fetch was stopped),
@@ -53,7 +54,8 @@ public:
     bool Fetch(WebListFetch& fetch, const std::wstring& extension, const std::atomic<bool>* stop);
     // Checks the entries and writes through `library`, a connection of the
     // calling thread's own. A library error leaves no playlist (the songs
-    // written before it stay) and is told as the refusal.
+    // written before it stay) and is told as the refusal; a stop leaves no
+    // playlist and tells nothing.
     void Run(Library& library, const Services& services);
 
     // A playlist's rows as the views read them, read through `library`; the
@@ -64,7 +66,7 @@ public:
     int GetPlaylistId() const { return mPlaylistId; }
     const std::wstring& GetName() const { return mName; }
     // Why no playlist was made, as the user is told; empty when one was, or
-    // when the import was cancelled.
+    // when the import was stopped.
     const std::wstring& GetRefusal() const { return mRefusal; }
     // "The playlist "<location>" could not be read: <problem>.", as the user is told.
     static std::wstring UnreadableMessage(const std::wstring& location, const std::wstring& problem);
@@ -80,7 +82,7 @@ public:
     static constexpr std::size_t NamedPerKind = 3;
 
 private:
-    static bool Cancelled(const Services& services);
+    static bool Stopped(const Services& services);
     // Resolves and checks each entry, and writes the song of each one taken
     // (in batches, leaving the other connection turns between them).
     void TakeEntries(Library& library, const Services& services, std::vector<std::pair<int, int>>& entries);
@@ -94,6 +96,8 @@ private:
     std::wstring mPath;
     std::wstring mReferrer;
     bool mRead = false;
+    // The read ended early: the records are not the list's.
+    bool mReadStopped = false;
     std::vector<API::MetaMap> mRecords;
     std::vector<std::vector<std::wstring>> mOtherLocations;
     PlaylistHeader mHeader;

@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "events/SnEvent.h"
 #include "formats/PlaylistHeader.h"
+#include "formats/PlaylistReadLimits.h"
 #include "manager/PlayChoices.h"
 #include "metadata/MetaMap.h"
 #include "model/Playlist.h"
@@ -312,23 +313,29 @@ public:
     // locations still to be resolved against its address, see
     // PlaylistEntryLocations, and kept to the web, see KeepWebLocations),
     // with the further locations of each XSPF track and the extension it
-    // was read by; or why none (`failure` as the user is told; nothing when
-    // a close stopped the fetch).
+    // was read by, and how many entries after the read's limit it holds; or
+    // why none (`failure` as the user is told; nothing when a close stopped
+    // the fetch or the read).
     struct WebListEntries {
         std::vector<API::MetaMap> records;
         std::vector<std::vector<std::wstring>> otherLocations;
         std::wstring extension;
         std::wstring failure;
         bool stopped = false;
+        std::size_t notRead = 0;
     };
     // Fetches (WebListFetch) and reads a list from the web on the calling
     // thread, any but the GUI thread: (address, extension or "" for the
-    // address's own, stop flag). Made on the GUI thread.
-    using WebListReader = std::function<WebListEntries(const std::wstring&, const std::wstring&, const std::atomic<bool>*)>;
+    // address's own, the read's limits, whose stop flag ends the fetch too).
+    // Made on the GUI thread.
+    using WebListReader =
+        std::function<WebListEntries(const std::wstring&, const std::wstring&, const PlaylistReadLimits&)>;
     WebListReader GetWebListReader();
-    // The same on the list-import thread (a close ends it); `then` gets what
-    // it gave on the GUI thread.
-    void ReadWebList(const std::wstring& location, const std::wstring& extension,
+    // The extension a list from the web is read by: `type`, or its address's.
+    static std::wstring WebListExtension(const std::wstring& location, const std::wstring& type);
+    // The same on the list-import thread, whose close ends it (the limits'
+    // stop flag is the thread's); `then` gets what it gave on the GUI thread.
+    void ReadWebList(const std::wstring& location, const std::wstring& extension, PlaylistReadLimits limits,
                      std::function<void(WebListEntries&)> then);
     // Files that exist and web locations (IsWebLocation) become songs (new ones also in
     // -2) and entries of the playlist; with readTags, a file the decoder

@@ -122,12 +122,47 @@ std::vector<API::MetaMap> PreparedEntries(std::vector<API::MetaMap>& records,
     return playable;
 }
 
-// The first location of a list from the web that can be played (a list it
-// names is passed over: the engine would fetch it where it loads); "" with
-// `failure` as the user is told when there is none.
-std::wstring FirstWebEntry(const std::wstring& location, PlaylistManager::WebListEntries& list,
-                           const std::function<bool(const std::wstring&)>& isList, std::wstring& failure)
+// Playing a list from the web needs only its first entry that resolves to a
+// web location and is no list itself (the engine would fetch that where it
+// loads): the read stops there. The entries passed over on the way are
+// gathered for one log line.
+PlaylistReadLimits FirstWebEntryLimits(const std::wstring& location, std::shared_ptr<LeftOutEntries> passedOver)
 {
+    auto formats = std::make_shared<PlaylistSerializerRegistry>();
+    formats->RegisterStandardSerializers(PlaylistFileServices{});
+    auto locations = std::make_shared<PlaylistEntryLocations>(
+        location, PlaylistManager::WebListExtension(location, std::wstring()));
+    PlaylistReadLimits limits;
+    limits.maxEntries = 1;
+    limits.wanted = [formats, locations, passedOver](const std::wstring& written,
+                                                      const std::vector<std::wstring>& others) {
+        API::MetaMap entry;
+        entry[API::LOCATION] = written;
+        std::wstring why;
+        if (locations->Prepare(entry, why, nullptr, others) != PlaylistEntryLocations::Entry::Ready) {
+            passedOver->Add(std::move(why));
+            return false;
+        }
+        const std::wstring& resolved = entry[API::LOCATION];
+        if (formats->IsPlaylistExtension(PlaylistSerializerRegistry::ExtensionOf(resolved))) {
+            passedOver->Add(Helpers::LogQuoted(resolved) + L" is a playlist itself");
+            return false;
+        }
+        return true;
+    };
+    return limits;
+}
+
+// The location of the entry a list from the web was read for
+// (FirstWebEntryLimits); "" with `failure` as the user is told when there is
+// none.
+std::wstring FirstWebEntry(const std::wstring& location, PlaylistManager::WebListEntries& list,
+                           const LeftOutEntries& passedOver, std::wstring& failure)
+{
+    if (passedOver.Count() > 0) {
+        LogQueueWarning(L"the playlist " + Helpers::LogQuoted(location) + L": " +
+                        passedOver.Told(L"entry was passed over", L"entries were passed over") + L".");
+    }
     if (!list.failure.empty()) {
         failure = list.failure;
         return std::wstring();
@@ -135,12 +170,11 @@ std::wstring FirstWebEntry(const std::wstring& location, PlaylistManager::WebLis
     const PlaylistEntryLocations locations(location, list.extension);
     std::vector<API::MetaMap> playable = PreparedEntries(list.records, list.otherLocations, locations, location);
     KeepWebLocations(playable, location);
-    for (API::MetaMap& entry : playable) {
-        if (!isList(entry[API::LOCATION]))
-            return entry[API::LOCATION];
+    if (playable.empty()) {
+        failure = PlaylistSerializerRegistry::NoValidEntryMessage;
+        return std::wstring();
     }
-    failure = PlaylistSerializerRegistry::NoValidEntryMessage;
-    return std::wstring();
+    return playable.front()[API::LOCATION];
 }
 
 }  // namespace
@@ -186,18 +220,19 @@ void PlaylistManager::PlayWebList(const std::wstring& location, std::wstring ext
                                   void* user)
 {
     const unsigned choice = mChoices.Holding();
-    ReadWebList(location, extension, [this, choice, location, callback, user](WebListEntries& list) {
-        // The user chose something else meanwhile.
-        if (list.stopped || !TakeChoice(choice))
-            return;
-        std::wstring failure;
-        const auto isList = [this](const std::wstring& entry) { return IsWebList(entry); };
-        const std::wstring first = FirstWebEntry(location, list, isList, failure);
-        if (first.empty())
-            mHost.ShowMessage(failure);
-        else
-            TheEngine().LoadFileWithCallback(first, callback, user);
-    });
+    auto passedOver = std::make_shared<LeftOutEntries>();
+    ReadWebList(location, extension, FirstWebEntryLimits(location, passedOver),
+                [this, choice, location, passedOver, callback, user](WebListEntries& list) {
+                    // The user chose something else meanwhile.
+                    if (list.stopped || !TakeChoice(choice))
+                        return;
+                    std::wstring failure;
+                    const std::wstring first = FirstWebEntry(location, list, *passedOver, failure);
+                    if (first.empty())
+                        mHost.ShowMessage(failure);
+                    else
+                        TheEngine().LoadFileWithCallback(first, callback, user);
+                });
 }
 
 bool PlaylistManager::IsWebList(const std::wstring& location)
@@ -212,13 +247,14 @@ void PlaylistManager::PlayWebListEntry(const std::wstring& location)
     // The entry plays for the choice that holds: the user's pick of it, or
     // the one the playlist moved on for by itself.
     const unsigned choice = mChoices.Holding();
-    ReadWebList(location, std::wstring(), [this, choice, location](WebListEntries& list) {
+    auto passedOver = std::make_shared<LeftOutEntries>();
+    ReadWebList(location, std::wstring(), FirstWebEntryLimits(location, passedOver),
+                [this, choice, location, passedOver](WebListEntries& list) {
         // The user chose something else meanwhile.
         if (list.stopped || !TakeChoice(choice))
             return;
         std::wstring failure;
-        const auto isList = [this](const std::wstring& entry) { return IsWebList(entry); };
-        const std::wstring first = FirstWebEntry(location, list, isList, failure);
+        const std::wstring first = FirstWebEntry(location, list, *passedOver, failure);
         if (!first.empty()) {
             try {
                 Engine& engine = TheEngine();
@@ -237,15 +273,20 @@ void PlaylistManager::PlayWebListEntry(const std::wstring& location)
     });
 }
 
+std::wstring PlaylistManager::WebListExtension(const std::wstring& location, const std::wstring& type)
+{
+    return type.empty() ? ExtensionOfLocation(location) : type;
+}
+
 PlaylistManager::WebListReader PlaylistManager::GetWebListReader()
 {
     PlaylistHost* host = &mHost;
     const std::wstring folder = mHost.GetTempFolder();
-    return [host, folder](const std::wstring& location, const std::wstring& type, const std::atomic<bool>* stop) {
+    return [host, folder](const std::wstring& location, const std::wstring& type, const PlaylistReadLimits& limits) {
         WebListEntries list;
-        list.extension = type.empty() ? ExtensionOfLocation(location) : type;
+        list.extension = WebListExtension(location, type);
         WebListFetch fetch(*host, folder);
-        if (!fetch.Run(location, list.extension, stop)) {
+        if (!fetch.Run(location, list.extension, limits.stop)) {
             list.failure = fetch.GetFailure();
             list.stopped = fetch.WasStopped();
             return list;
@@ -254,23 +295,28 @@ PlaylistManager::WebListReader PlaylistManager::GetWebListReader()
         formats.RegisterStandardSerializers(PlaylistFileServices{});
         PlaylistHeader header;
         std::wstring problem;
-        formats.ReadPlaylistFile(fetch.GetPath(), list.records, header, &problem, &list.otherLocations);
+        PlaylistReadOutcome outcome;
+        formats.ReadPlaylistFile(fetch.GetPath(), list.records, header, &problem, &list.otherLocations, limits,
+                                 &outcome);
         fetch.Remove();
         list.otherLocations.resize(list.records.size());
-        if (list.records.empty())
+        list.stopped = outcome.stopped;
+        list.notRead = outcome.notRead;
+        // A list whose entries were only passed over holds some.
+        if (list.records.empty() && !list.stopped && outcome.notRead == 0 && outcome.unwanted == 0)
             list.failure = ListImport::UnreadableMessage(location, problem.empty() ? L"it holds no entries" : problem);
         return list;
     };
 }
 
 void PlaylistManager::ReadWebList(const std::wstring& location, const std::wstring& extension,
-                                  std::function<void(WebListEntries&)> then)
+                                  PlaylistReadLimits limits, std::function<void(WebListEntries&)> then)
 {
     // On the list-import thread: the server may take its time.
     auto list = std::make_shared<WebListEntries>();
-    const std::atomic<bool>* stop = mWebListImports->GetStopFlag();
+    limits.stop = mWebListImports->GetStopFlag();
     mWebListImports->Post(
-        [list, read = GetWebListReader(), location, extension, stop] { *list = read(location, extension, stop); },
+        [list, read = GetWebListReader(), location, extension, limits] { *list = read(location, extension, limits); },
         [list, then = std::move(then)] {
             if (then)
                 then(*list);
@@ -414,7 +460,7 @@ void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std
         queue->RunOnGuiThread([&] { id = mHost.AddSkinFromMetadata(record); });
         return id;
     };
-    services.cancelled = [queue] { return queue->IsClosing(); };
+    services.stop = queue->GetStopFlag();
 
     std::wstring shown = FileNameParts::Split(web ? UriPathOf(location) : location).name;
     if (web && shown.empty())

@@ -13,7 +13,9 @@
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "errors/Exception.h"
+#include "formats/LeftOutEntries.h"
 #include "formats/PlaylistEntryLocations.h"
+#include "formats/PlaylistReadLimits.h"
 #include "formats/PlaylistSerializerRegistry.h"
 #include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
@@ -80,9 +82,38 @@ std::vector<API::MetaMap> WebEntries(const std::wstring& address, PlaylistManage
             records.push_back(std::move(entry));
     }
     Services::KeepWebLocations(records, address);
-    if (records.empty() && !list.stopped)
+    if (records.empty() && !list.stopped && list.notRead == 0)
         Trace(L"the playlist file " + Helpers::LogQuoted(address) + L" gave no entries.");
     return records;
+}
+
+// A playlist file a page names is read for at most `most` of the entries
+// WebEntries keeps; the others it names are passed over on the way and told
+// in one line (TellPassedOver).
+Services::PlaylistReadLimits WebStreamLimits(const std::wstring& address, size_t most, const std::atomic<bool>* stop,
+                                             std::shared_ptr<Services::LeftOutEntries> passedOver)
+{
+    auto locations = std::make_shared<Services::PlaylistEntryLocations>(
+        address, PlaylistManager::WebListExtension(address, std::wstring()));
+    Services::PlaylistReadLimits limits;
+    limits.maxEntries = most;
+    limits.stop = stop;
+    limits.wanted = [locations, passedOver](const std::wstring& written, const std::vector<std::wstring>&) {
+        const std::wstring resolved = written.empty() ? written : locations->Resolve(written);
+        if (!resolved.empty() && Services::IsWebLocation(resolved))
+            return true;
+        passedOver->Add(resolved.empty() ? Helpers::LogQuoted(written) + L" names nothing that can be played"
+                                         : Helpers::LogQuoted(resolved) + L" is not a web location");
+        return false;
+    };
+    return limits;
+}
+
+void TellPassedOver(const std::wstring& address, const Services::LeftOutEntries& passedOver)
+{
+    if (passedOver.Count() > 0)
+        Warn(L"the playlist file " + Helpers::LogQuoted(address) + L": " +
+             passedOver.Told(L"entry was left out", L"entries were left out") + L".");
 }
 
 }  // namespace
@@ -277,21 +308,28 @@ bool LeechPanel::SetStreams(const wxString& pageAddress, const wxArrayString& st
         if (scan != ScanNumber)
             return task;
         task.work = [stop, found, lists, given, read] {
-            for (size_t index : lists) {
+            // What the page still has room for: it lists its streams in order,
+            // so each list gets what the streams and lists before it left.
+            size_t taken = 0;
+            for (size_t position = 0; position < lists.size(); ++position) {
                 if (stop->load())
                     return;
+                const size_t index = lists[position];
                 const std::wstring& address = given[index];
                 // A page names only web locations; anything else is no list of the page's.
                 if (!Services::IsWebLocation(address)) {
                     Warn(L"the playlist file " + Helpers::LogQuoted(address) + L" is not on the web; it is passed over.");
                     continue;
                 }
-                PlaylistManager::WebListEntries list = read(address, std::wstring(), stop.get());
+                const size_t before = index - position + taken;
+                const size_t room = before < MaxFoundStreams ? MaxFoundStreams - before : 0;
+                auto passedOver = std::make_shared<Services::LeftOutEntries>();
+                PlaylistManager::WebListEntries list =
+                    read(address, std::wstring(), WebStreamLimits(address, room, stop.get(), passedOver));
+                TellPassedOver(address, *passedOver);
                 std::vector<API::MetaMap> entries = WebEntries(address, list);
-                if (entries.size() > MaxFoundStreams) {
-                    found->beyond += entries.size() - MaxFoundStreams;
-                    entries.resize(MaxFoundStreams);
-                }
+                found->beyond += list.notRead;
+                taken += entries.size();
                 found->lists[index] = std::move(entries);
             }
         };
@@ -342,9 +380,8 @@ void LeechPanel::FillFound(const std::vector<std::wstring>& given, const std::ws
     }
 
     if (leftOut > 0)
-        Warn(L"the page " + Helpers::LogQuoted(page) + L" offers " + std::to_wstring(records.size() + leftOut) +
-             L" music streams; the first " + std::to_wstring(records.size()) + L" are listed, the other " +
-             std::to_wstring(leftOut) + L" are left out.");
+        Warn(L"the page " + Helpers::LogQuoted(page) + L": the first " + std::to_wstring(records.size()) +
+             L" music streams are listed, " + std::to_wstring(leftOut) + L" more are left out.");
     if (!records.empty()) {
         FillInTurns(std::make_shared<std::vector<API::MetaMap>>(std::move(records)), 0, leftOut);
         return;
@@ -406,9 +443,14 @@ bool LeechPanel::PlayStream(const wxString& address)
         Trace(L"the playlist file " + Helpers::LogQuoted(location) + L" is not on the web; nothing is played.");
         return true;
     }
-    // Fetched on the list-import thread; its first entry plays once it is in.
+    // Fetched on the list-import thread, as far as its first web stream,
+    // which plays once it is in.
     wxWeakRef<LeechPanel> self(this);
-    playlists->ReadWebList(location, std::wstring(), [self, address = location, choice](PlaylistManager::WebListEntries& list) {
+    auto passedOver = std::make_shared<Services::LeftOutEntries>();
+    Services::PlaylistReadLimits limits = WebStreamLimits(location, 1, nullptr, passedOver);
+    playlists->ReadWebList(location, std::wstring(), std::move(limits),
+                           [self, address = location, choice, passedOver](PlaylistManager::WebListEntries& list) {
+        TellPassedOver(address, *passedOver);
         PlaylistManager* playlists = PlaylistService();
         if (!self || list.stopped || playlists == nullptr || !playlists->TakeChoice(choice))
             return;

@@ -111,8 +111,8 @@ private:
     };
 
     // The web playlist rebuilt from a page's addresses; lists[i] holds the
-    // entries of the playlist file at given[i] (at most MaxFoundStreams), and
-    // beyond them listed more the lists held.
+    // entries of the playlist file at given[i] (no more than the page had
+    // room for), and beyond how many more the lists held, not read.
     void FillFound(const std::vector<std::wstring>& given, const std::wstring& page,
                    std::vector<std::vector<API::MetaMap>>& lists, size_t beyond);
     // Fills the web playlist with records from `from` on, StreamsPerTurn at

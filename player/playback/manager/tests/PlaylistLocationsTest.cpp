@@ -6,12 +6,14 @@
 
 #include "OnlineSettings.h"
 #include "helpers/Utf8Text.h"
+#include "manager/ListImport.h"
 #include "manager/WebListFetch.h"
 #include "model/PlaylistViewColumn.h"
 
 #include "UrlFixtures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -134,7 +136,9 @@ TEST_F(PlaylistLocationsTest, PlayFilePlaysAFileOrTheFirstEntryOfAListThatPlaysD
     EXPECT_FALSE(engine->IsPlaying());
     EXPECT_EQ((std::vector<std::wstring>{L"Could not find a valid entry in the playlist."}), playlistHost.messages);
     DownloadedTargets();
-    EXPECT_TRUE(fs::is_empty(home.Path("Temp"))) << "each copy went once it was read";
+    // The stream's first bytes, kept in the same folder, go once the engine
+    // has let the stopped stream go.
+    EXPECT_TRUE(PumpUntil([&] { return fs::is_empty(home.Path("Temp")); })) << "each copy went once it was read";
 
     // A list of this machine plays from its first entry that plays, not the first file it names.
     WriteTextFile(home.Path("files/text.wav"), "not audio\n");
@@ -780,6 +784,93 @@ TEST_F(PlaylistLocationsTest, AListComesInWhileTheGuiThreadGoesOnAndAllAtOnce)
         Query("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID > " + std::to_string(made) +
               " GROUP BY PLAYLIST_ID");
     EXPECT_TRUE(counts.empty() || counts == std::vector<std::string>{"1280"});
+}
+
+// A close while a list comes in stops it where it is: the entries after are
+// neither checked nor written, no playlist is made (it appears whole or not at
+// all), and a song written before the close is whole.
+TEST_F(PlaylistLocationsTest, AListImportStopsWhereItIsWhenItsQueueCloses)
+{
+    // Each entry names an Echoverse, which the import asks the GUI thread
+    // for: the close comes while it waits for the second one.
+    std::string text = "<?xml version=\"1.0\"?><playlist><title>Long</title><trackList>";
+    for (int i = 0; i < 5000; ++i) {
+        const std::string n = std::to_string(i);
+        text += "<track><location>http://radio.test/" + n + ".mp3</location><title>Song " + n +
+                "</title><meta rel=\"SKIN_UUID\">uuid-" + n + "</meta><meta rel=\"SKIN_NAME\">E" + n +
+                "</meta></track>";
+    }
+    WriteTextFile(home.Path("files/long.xspf"), text + "</trackList></playlist>");
+    StartAll();
+    const size_t playlists = Query("SELECT ID FROM PLAYLIST").size();
+    int asked = 0;
+    playlistHost.skinAsked = [&] { ++asked; };
+    manager->ImportPlaylistFile(Helpers::FromUtf8(home.Path("files/long.xspf")), L"", L"");
+    ASSERT_TRUE(PumpUntil([&] { return asked > 0; }));
+    manager->Close();
+    // The second ask was under way; the close let it through.
+    EXPECT_LE(asked, 2);
+    EXPECT_EQ(playlists, Query("SELECT ID FROM PLAYLIST").size());
+    const std::vector<std::string> songs = Query("SELECT LOCATION, NAME FROM SONG WHERE LOCATION LIKE '%radio.test%' ORDER BY ID");
+    EXPECT_LE(songs.size(), 2u);
+    for (size_t i = 0; i < songs.size(); ++i)
+        EXPECT_EQ("http://radio.test/" + std::to_string(i) + ".mp3|Song " + std::to_string(i), songs[i]);
+    EXPECT_TRUE(playlistHost.messages.empty());
+}
+
+// An import told to stop before it begins reads nothing: no entry is
+// checked, nothing is written and nothing is told.
+TEST_F(PlaylistLocationsTest, AListImportStoppedBeforeItBeginsReadsAndWritesNothing)
+{
+    fs::create_directories(home.Path("files/lists"));
+    WriteWav("lists/a.wav", 1, 0.1);
+    WriteTextFile(home.Path("files/lists/a.m3u"), "a.wav\na.wav\n");
+    StartAll();
+    const std::vector<std::string> songs = Query("SELECT ID FROM SONG");
+    std::atomic<bool> stop{true};
+    int checked = 0;
+    Services::ListImport::Services services;
+    services.playable = [&](const std::wstring&, API::MetaMap&) { return ++checked > 0; };
+    services.stop = &stop;
+    const std::wstring list = Helpers::FromUtf8(home.Path("files/lists/a.m3u"));
+    Services::ListImport import(list, list, L"");
+    import.Run(*library, services);
+    EXPECT_EQ(-1, import.GetPlaylistId());
+    EXPECT_EQ(L"", import.GetRefusal());
+    EXPECT_EQ(0, checked);
+    EXPECT_EQ(songs, Query("SELECT ID FROM SONG"));
+
+    stop = false;
+    Services::ListImport again(list, list, L"");
+    again.Run(*library, services);
+    EXPECT_GT(again.GetPlaylistId(), 0);
+    EXPECT_EQ(2, checked);
+}
+
+// Playing a list from the web needs only its first stream: however long the
+// list, that one plays, and a list or a path of this machine before it is
+// passed over (the list is not fetched).
+TEST_F(PlaylistLocationsTest, PlayingALongListFromTheWebPlaysItsFirstStream)
+{
+    const std::string song = WriteWav("first.wav", 2, 25.0);
+    const std::string bytes = ReadTextFile(song);
+    server.route("/first.wav", serveBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()), "audio/wav"));
+    std::string text = "#EXTM3U\ninner.pls\n" + song + "\n#EXTINF:25,First\nfirst.wav\n";
+    for (int i = 0; i < 150000; ++i)
+        text += "next/" + std::to_string(i) + ".mp3\n";
+    server.route("/long.m3u", ServeText(text));
+    AddSong(Url("/long.m3u"), {{API::NAME, L"Long"}});
+    StartAll();
+
+    manager->PlayFile(Url("/long.m3u"), nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Url("/first.wav"); }));
+    engine->Stop();
+    const std::vector<std::wstring> names = Names(-2);
+    manager->PlayEntry(-2, static_cast<int>(std::find(names.begin(), names.end(), L"Long") - names.begin()), false);
+    ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Url("/first.wav"); }));
+    EXPECT_TRUE(playlistHost.messages.empty());
+    for (const auto& request : server.requests())
+        EXPECT_EQ(std::string::npos, request.path.find("inner.pls"));
 }
 
 TEST_F(PlaylistLocationsTest, AFileGivenToTheProgramIsOpenedAsAPlaylistOrASong)

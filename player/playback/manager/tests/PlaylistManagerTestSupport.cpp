@@ -52,6 +52,8 @@ void TestPlaylistHost::ClearSkin()
 
 int TestPlaylistHost::AddSkinFromMetadata(API::MetaMap& record)
 {
+    if (skinAsked)
+        skinAsked();
     Services::LibrarySession session(*library);
     return library->GetOrAddSkinId(record);
 }

@@ -46,7 +46,8 @@ public:
     void ClearSkin() override;
     std::wstring GetCurrentSkinLocation() override { return currentSkin; }
     bool IsCurrentSkinAudioLocked() override { return audioLocked; }
-    // As the Echoverse manager does: the library's row for the record.
+    // As the Echoverse manager does: the library's row for the record;
+    // skinAsked (when set) is told first.
     int AddSkinFromMetadata(API::MetaMap& record) override;
     // The library row goes, then SkinRemoved.
     void RemoveSkin(const std::wstring& path) override;
@@ -80,6 +81,7 @@ public:
     // "find:<name>".
     std::vector<std::wstring> skinCalls;
     std::wstring unmatchedSkin;
+    std::function<void()> skinAsked;
     int changesAnswer = 0;
     std::wstring currentSkin;
     bool audioLocked = false;

@@ -317,19 +317,20 @@ TEST_F(LeechPanelTest, AListOnASilentServerKeepsNothingWaitingAndANewerPageOrACl
 
 // A page that links a list of a hundred thousand entries fills neither the
 // library nor the window with them: the page's share is listed, the rest is
-// told as left out, and the next page takes the share's songs away again.
+// told as left out (a list after the share is counted, not read), and the
+// next page takes the share's songs away again.
 TEST_F(LeechPanelTest, APageListsAtMostItsShareOfStreamsAndTellsTheRestAsLeftOut)
 {
     const int songsBefore = SongCount();
     panel->SetStreams(Page, List({"http://127.0.0.1:9/before.mp3", server->url("/big.m3u").c_str(),
-                                  "http://127.0.0.1:9/after.mp3"}));
+                                  "http://127.0.0.1:9/after.mp3", server->url("/list.m3u").c_str()}));
     ASSERT_TRUE(Scanned());
     const std::vector<std::wstring> locations = Column(SONG_LOCATION);
     ASSERT_EQ(LeechPanel::MaxFoundStreams, locations.size());
     EXPECT_EQ(L"http://127.0.0.1:9/before.mp3", locations.front());
     EXPECT_EQ(Url("/big/0.mp3").ToStdWstring(), locations[1]);
     EXPECT_EQ(Url("/big/" + std::to_string(LeechPanel::MaxFoundStreams - 2) + ".mp3").ToStdWstring(), locations.back());
-    const size_t leftOut = BigListEntries + 2 - LeechPanel::MaxFoundStreams;
+    const size_t leftOut = BigListEntries + 4 - LeechPanel::MaxFoundStreams;
     EXPECT_EQ(wxString::Format("SONVIA Found %lu Music Streams, %lu More Left Out - Double-Click Below to Play",
                                static_cast<unsigned long>(LeechPanel::MaxFoundStreams),
                                static_cast<unsigned long>(leftOut)),
