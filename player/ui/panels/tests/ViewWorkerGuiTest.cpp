@@ -4,11 +4,9 @@
 
 #include "errors/Exception.h"
 #include "helpers/CoreLog.h"
-#include "helpers/ThreadReaper.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,19 +22,6 @@ namespace Sonvia::Testing {
 namespace {
 
 using UI::Panels::ViewWorker;
-
-// No thread of that name is at its work any more, and every thread let go is joined.
-bool Ended(const std::wstring& name)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::vector<std::wstring> running = Helpers::ThreadReaper::WaitForAll(std::chrono::milliseconds(20));
-        if (std::find(running.begin(), running.end(), name) == running.end())
-            return true;
-        ProcessEvents();
-    }
-    return false;
-}
 
 // What a sort leaves behind is as large as the playlist: it is freed on a
 // thread of its own, and Stop does not wait for that.
@@ -56,7 +41,7 @@ TEST(ViewWorker, ALeftoverIsFreedOnAnotherThread)
     worker->Release(std::shared_ptr<void>(new int(2), drop));
     worker->Release(nullptr);
     worker.reset();
-    ASSERT_TRUE(Ended(L"leftover test (freeing what it left)"));
+    ASSERT_TRUE(RunUntilWorkEnded(L"leftover test (freeing what it left)"));
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(2, freed);
     EXPECT_NE(std::thread::id(), freedOn);
@@ -142,7 +127,7 @@ TEST(ViewWorker, AStopWhileTheWorkWaitsReturnsAtOnceAndItsEndNeverRuns)
         }
 
         gate->Open();
-        EXPECT_TRUE(Ended(L"blocked test")) << "the reaper joins it once the work returns";
+        EXPECT_TRUE(RunUntilWorkEnded(L"blocked test")) << "it ends once the work returns";
         EXPECT_TRUE(gate->returned);
         ProcessEvents();
         EXPECT_FALSE(ended) << "the end of stopped work never runs";

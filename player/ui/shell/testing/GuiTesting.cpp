@@ -77,6 +77,16 @@ bool RunUntil(const std::function<bool()>& condition, int timeoutMilliseconds)
     return true;
 }
 
+bool RunUntilWorkEnded(const std::wstring& name, int timeoutMilliseconds)
+{
+    return RunUntil(
+        [&name] {
+            const std::vector<std::wstring> running = Helpers::ThreadReaper::WaitForAll(std::chrono::milliseconds(5));
+            return std::find(running.begin(), running.end(), name) == running.end();
+        },
+        timeoutMilliseconds);
+}
+
 bool EndWorkers()
 {
     UI::GuiThreadPost::Close();
