@@ -20,10 +20,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cwctype>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <system_error>
 
 namespace Sonvia::Services {

@@ -7,15 +7,11 @@
 #include "helpers/WebFileFetch.h"
 #include "helpers/WorkerThread.h"
 
-#include <atomic>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 
 namespace Sonvia::Services {
 
