@@ -110,11 +110,6 @@ bool ThreadReaper::HasEnded(const Ticket& ticket)
     return ticket.mEnded;
 }
 
-const std::wstring& ThreadReaper::NameOf(const Ticket& ticket)
-{
-    return ticket.mName;
-}
-
 void ThreadReaper::Adopt(std::thread thread, std::shared_ptr<Ticket> ticket)
 {
     if (!thread.joinable())

@@ -25,7 +25,6 @@ public:
     // The work has returned: the last act of its thread.
     static void End(Ticket& ticket);
     static bool HasEnded(const Ticket& ticket);
-    static const std::wstring& NameOf(const Ticket& ticket);
 
     // Joins the thread once its work has returned; returns at once.
     static void Adopt(std::thread thread, std::shared_ptr<Ticket> ticket);

@@ -37,7 +37,6 @@ public:
     bool IsHeld() const { return mThread.joinable(); }
     // The work started last has not returned yet (let go or not).
     bool IsWorking() const;
-    const std::wstring& GetName() const { return mName; }
 
 private:
     const std::wstring mName;

@@ -33,10 +33,4 @@ void GuiThreadPost::Close()
     gClosed = true;
 }
 
-void GuiThreadPost::Reopen()
-{
-    std::lock_guard<std::mutex> guard(Lock());
-    gClosed = false;
-}
-
 }  // namespace Sonvia::UI

@@ -15,8 +15,6 @@ public:
     // False when the work was not posted (closed, or no application object).
     static bool Post(std::function<void()> work);
     static void Close();
-    // Tests: posting again after a Close.
-    static void Reopen();
 };
 
 }  // namespace Sonvia::UI
