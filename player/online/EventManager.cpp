@@ -68,14 +68,14 @@ int EventManager::Handler<Target>::Invoke(API::IBase*, API::IEventArgs* args)
 }
 
 EventManager::EventManager(IOnlineHost& host, std::function<UsageEventSources()> sources)
-    : mHost(host), mResolveSources(std::move(sources)), mSync(host)
+    : mHost(host), mResolveSources(std::move(sources)), mSync(std::make_shared<SyncManager>(host))
 {
 }
 
 EventManager::~EventManager()
 {
     Subscribe(false);
-    mSync.Close();
+    mSync->Close();
     Stop();
 }
 
@@ -91,12 +91,13 @@ void EventManager::Initialize()
     if (!interval.empty())
         SetInterval(Net::OnlineSettings::LeadingNumber(interval));
     {
-        std::lock_guard<std::mutex> guard(mDocumentLock);
-        mHasDocument = true;
-        mEvents.clear();
+        std::lock_guard<std::mutex> guard(mDocument->lock);
+        mDocument->hasDocument = true;
+        mDocument->events.clear();
+        mDocument->playerId = mPlayerId;
     }
     Subscribe(true);
-    mSync.Initialize();
+    mSync->Initialize();
     if (mNewInstallation) {
         std::vector<UsageEventData> data;
         AddContactData(data);
@@ -109,11 +110,11 @@ void EventManager::Close()
 {
     Subscribe(false);
     // Ends a post in progress; its events go back and are dropped with the rest.
-    mSync.Close();
+    mSync->Close();
     Stop();
-    std::lock_guard<std::mutex> guard(mDocumentLock);
-    mHasDocument = false;
-    mEvents.clear();
+    std::lock_guard<std::mutex> guard(mDocument->lock);
+    mDocument->hasDocument = false;
+    mDocument->events.clear();
 }
 
 void EventManager::Subscribe(bool subscribe)
@@ -144,23 +145,23 @@ bool EventManager::AddEvent(int id, std::vector<UsageEventData> data)
     UsageEvent event;
     event.id = id;
     event.timestamp = UsageEventDocument::FormatTimestamp(std::time(nullptr));
-    event.user = mSync.GetLoginUserName();
+    event.user = mSync->GetLoginUserName();
     event.data = std::move(data);
-    std::lock_guard<std::mutex> guard(mDocumentLock);
-    if (!mHasDocument)
+    std::lock_guard<std::mutex> guard(mDocument->lock);
+    if (!mDocument->hasDocument)
         return false;
-    mEvents.push_back(std::move(event));
-    DropOldestBeyondLimit();
+    mDocument->events.push_back(std::move(event));
+    mDocument->DropOldestBeyondLimit();
     return true;
 }
 
-void EventManager::DropOldestBeyondLimit()
+void EventManager::Document::DropOldestBeyondLimit()
 {
-    if (mEvents.size() <= MaxPendingEvents)
+    if (events.size() <= MaxPendingEvents)
         return;
-    mEvents.erase(mEvents.begin(), mEvents.begin() + static_cast<std::ptrdiff_t>(mEvents.size() - MaxPendingEvents));
-    if (!mDropLogged) {
-        mDropLogged = true;
+    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(events.size() - MaxPendingEvents));
+    if (!dropLogged) {
+        dropLogged = true;
         Helpers::CoreLog::LogError(L"Event Manager: usage events cannot be posted; only the newest " +
                                    std::to_wstring(MaxPendingEvents) + L" are kept.");
     }
@@ -187,7 +188,7 @@ void EventManager::AddContactData(std::vector<UsageEventData>& data)
     if (!installed.empty())
         data.push_back(UsageEventData::Text(L"installedEmail", installed));
     if (mDownloadEmail.empty())
-        mDownloadEmail = mSync.GetDownloadEmail();
+        mDownloadEmail = mSync->GetDownloadEmail();
     if (!mDownloadEmail.empty())
         data.push_back(UsageEventData::Text(L"downloadEmail", mDownloadEmail));
 }
@@ -279,43 +280,48 @@ void EventManager::OnPlaylistItemUpdated(API::IEventArgs* args)
 
 std::string EventManager::GetDocumentText()
 {
-    std::lock_guard<std::mutex> guard(mDocumentLock);
-    return mEvents.empty() ? std::string() : UsageEventDocument::Write(mPlayerId, mEvents);
+    std::lock_guard<std::mutex> guard(mDocument->lock);
+    return mDocument->events.empty() ? std::string() : UsageEventDocument::Write(mPlayerId, mDocument->events);
 }
 
 size_t EventManager::GetPendingCount()
 {
-    std::lock_guard<std::mutex> guard(mDocumentLock);
-    return mEvents.size();
+    std::lock_guard<std::mutex> guard(mDocument->lock);
+    return mDocument->events.size();
 }
 
-void EventManager::DoWork()
+ThreadHelper::Work EventManager::MakeWork()
+{
+    return [document = mDocument, sync = mSync](const std::atomic<bool>&) { document->Post(*sync); };
+}
+
+void EventManager::Document::Post(SyncManager& sync)
 {
     {
-        std::lock_guard<std::mutex> guard(mDocumentLock);
-        if (!mHasDocument || mEvents.empty())
+        std::lock_guard<std::mutex> guard(lock);
+        if (!hasDocument || events.empty())
             return;
     }
-    if (!mSync.IsOnline())
+    if (!sync.IsOnline())
         return;
     std::vector<UsageEvent> sending;
     std::string text;
     {
-        std::lock_guard<std::mutex> guard(mDocumentLock);
-        if (!mHasDocument)
+        std::lock_guard<std::mutex> guard(lock);
+        if (!hasDocument)
             return;
-        sending.swap(mEvents);
-        text = UsageEventDocument::Write(mPlayerId, sending);
+        sending.swap(events);
+        text = UsageEventDocument::Write(playerId, sending);
     }
-    if (mSync.UploadEvents(Helpers::FromUtf8(text))) {
-        std::lock_guard<std::mutex> guard(mDocumentLock);
-        mDropLogged = false;
+    if (sync.UploadEvents(Helpers::FromUtf8(text))) {
+        std::lock_guard<std::mutex> guard(lock);
+        dropLogged = false;
         return;
     }
     // Kept for the next pass, ahead of what was recorded meanwhile.
-    std::lock_guard<std::mutex> guard(mDocumentLock);
-    if (mHasDocument) {
-        mEvents.insert(mEvents.begin(), std::make_move_iterator(sending.begin()), std::make_move_iterator(sending.end()));
+    std::lock_guard<std::mutex> guard(lock);
+    if (hasDocument) {
+        events.insert(events.begin(), std::make_move_iterator(sending.begin()), std::make_move_iterator(sending.end()));
         DropOldestBeyondLimit();
     }
 }

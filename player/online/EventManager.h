@@ -6,6 +6,7 @@
 #include "services/ThreadHelper.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -93,7 +94,10 @@ public:
     SONVIA_RESERVED_SLOTS
 
 protected:
-    void DoWork() override;
+    // A pass: posts the pending events (see above). It holds the document and
+    // the private synchronisation service itself: a close lets the worker
+    // go, and a post under way may outlive the manager.
+    Work MakeWork() override;
 
 private:
     template <void (EventManager::*Target)(API::IEventArgs*)>
@@ -121,23 +125,32 @@ private:
     void AddContactData(std::vector<UsageEventData>& data);
     void AddSongData(API::IPlaylistItemEx& item, std::vector<UsageEventData>& data);
     std::wstring GetInstalledEmail();
-    // Drops the oldest events beyond MaxPendingEvents (document lock held).
-    void DropOldestBeyondLimit();
+
+    // The events not posted yet, shared with the worker.
+    struct Document {
+        std::mutex lock;
+        bool hasDocument = false;
+        std::vector<UsageEvent> events;
+        bool dropLogged = false;
+        std::wstring playerId;
+
+        // Drops the oldest events beyond MaxPendingEvents (lock held).
+        void DropOldestBeyondLimit();
+        // One pass of the worker.
+        void Post(SyncManager& sync);
+    };
 
     IOnlineHost& mHost;
     std::function<UsageEventSources()> mResolveSources;
     UsageEventSources mSources;
     std::wstring mPlayerId;
-    SyncManager mSync;
+    std::shared_ptr<SyncManager> mSync;
     bool mNewInstallation = false;
     std::wstring mDownloadEmail;
     std::wstring mInstalledEmail;
     bool mInstalledEmailRead = false;
 
-    std::mutex mDocumentLock;
-    bool mHasDocument = false;
-    std::vector<UsageEvent> mEvents;
-    bool mDropLogged = false;
+    std::shared_ptr<Document> mDocument = std::make_shared<Document>();
 
     SkinManager_LoadedHandler mSkinLoadedHandler{this};
     Engine_SourceLoadedHandler mSourceLoadedHandler{this};

@@ -285,36 +285,40 @@ bool PluginManager::Install(const std::wstring& url, const std::wstring& target,
         ShowMessage(kFailedDownload);
         return false;
     }
-    if (mDownloading) {
+    if (mDownload->downloading) {
         LogError(L"Plugin Manager: " + Helpers::LogQuoted(url) + L" waits for no other download: one is under way");
         ShowMessage(kFailedDownload);
         return false;
     }
-    WaitForDownload();
     const std::string temporary = Helpers::ToUtf8(paths->GetTempFolder()) + "/plugin-XXXXXX";
-    mStopDownload = false;
-    mDownloading = true;
+    auto download = std::make_shared<Download>();
+    download->downloading = true;
+    mDownload = download;
     // The server may be slow or silent: the window goes on meanwhile, and
-    // the check and the install follow on the GUI thread.
-    mDownloadThread = std::thread([this, url, target, update, key, temporary] {
+    // the check and the install follow on the GUI thread while the manager
+    // lives. The thread uses what it holds, never the manager.
+    mDownloadThread.Start([this, download, url, target, update, key, temporary] {
         try {
             std::string library;
             std::string signature;
-            const bool fetched = Fetch(url, temporary, library, signature);
-            if (!mStopDownload)
-                Net::RunOnGuiThread([&] { FinishInstall(url, target, update, key, fetched, library, signature); });
+            const bool fetched = Fetch(url, temporary, library, signature, download->stop);
+            if (!download->stop)
+                Net::RunOnGuiThread([&] {
+                    if (download->live)
+                        FinishInstall(url, target, update, key, fetched, library, signature);
+                });
         } catch (const std::exception& error) {
             LogError(L"Plugin Manager: " + Helpers::LogQuoted(url) + L": " + Helpers::FromUtf8(error.what()));
         } catch (...) {
             LogError(L"Plugin Manager: " + Helpers::LogQuoted(url) + L": the download failed");
         }
-        mDownloading = false;
+        download->downloading = false;
     });
     return true;
 }
 
 bool PluginManager::Fetch(const std::wstring& url, const std::string& temporary, std::string& library,
-                          std::string& signature)
+                          std::string& signature, const std::atomic<bool>& stop)
 {
     // The library into a private file, its signature into memory.
     bool fetched = false;
@@ -324,12 +328,12 @@ bool PluginManager::Fetch(const std::wstring& url, const std::string& temporary,
             throw Exception(L"Plugin Manager: no temporary file for the download");
         download.Close();
         Net::WebClient client(false);
-        client.SetAbortFlag(&mStopDownload);
+        client.SetAbortFlag(&stop);
         if (client.DownloadFile(url, Wide(download.Path()), kMaxLibraryBytes) && ReadWhole(download.Path(), library)) {
             LimitedBuffer buffer(PluginSignature::SignatureBytes);
             std::ostream out(&buffer);
             Net::WebClient quiet(true);
-            quiet.SetAbortFlag(&mStopDownload);
+            quiet.SetAbortFlag(&stop);
             fetched = quiet.Get(Helpers::ToUtf8(url + L".sig").c_str(), out);
             signature = buffer.Text();
         }
@@ -341,8 +345,7 @@ bool PluginManager::Fetch(const std::wstring& url, const std::string& temporary,
 
 void PluginManager::WaitForDownload()
 {
-    if (mDownloadThread.joinable())
-        mDownloadThread.join();
+    mDownloadThread.Join();
 }
 
 void PluginManager::FinishInstall(const std::wstring& url, const std::wstring& target, bool update,

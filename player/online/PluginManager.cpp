@@ -117,8 +117,10 @@ void PluginManager::Initialize()
 
 void PluginManager::Close()
 {
-    mStopDownload = true;
-    WaitForDownload();
+    // A download under way ends soon and installs nothing; nothing waits for it.
+    mDownload->stop = true;
+    mDownload->live = false;
+    mDownloadThread.LetGo();
     if (!mInitialized && mPlugins.empty() && mRetained.empty())
         return;
     CoreImp& core = CoreImp::Get();

@@ -4,13 +4,13 @@
 #include "api/ICommandGroup.h"
 #include "api/IEventHandler.h"
 #include "api/IService.h"
+#include "helpers/WorkerThread.h"
 #include "events/SnEvent.h"
 
 #include <atomic>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Sonvia {
@@ -101,9 +101,10 @@ public:
     // the key is refused before anything is fetched, or a download is under
     // way.
     bool DownloadPlugin(const std::wstring& url);
-    // Waits until the download under way (and its install) has ended.
+    // Waits until the download under way (and its install) has ended; not on
+    // the GUI thread (tests).
     void WaitForDownload();
-    bool IsDownloading() const { return mDownloading; }
+    bool IsDownloading() const { return mDownload->downloading; }
 
     // Options loaded (0): take the section; about to be saved (1): write every
     // listed plug-in's status into it, and nothing else.
@@ -139,8 +140,9 @@ private:
     void ReleaseEverything();
     bool Install(const std::wstring& url, const std::wstring& target, bool update);
     // Download thread: the library and its signature; false when either
-    // could not be had.
-    bool Fetch(const std::wstring& url, const std::string& temporary, std::string& library, std::string& signature);
+    // could not be had (or `stop` was set).
+    static bool Fetch(const std::wstring& url, const std::string& temporary, std::string& library,
+                      std::string& signature, const std::atomic<bool>& stop);
     void FinishInstall(const std::wstring& url, const std::wstring& target, bool update, const std::string& key,
                        bool fetched, const std::string& library, const std::string& signature);
 
@@ -151,9 +153,15 @@ private:
     std::vector<std::wstring> mAllowedSites;
     OnOptionsUpdateHandler mOptionsHandler;
     OnActionGroupRegisteredHandler mActionGroupHandler;
-    std::thread mDownloadThread;
-    std::atomic<bool> mStopDownload{false};
-    std::atomic<bool> mDownloading{false};
+    // What a download shares with its thread, which Close lets go: it may
+    // outlive the manager. Close clears `live`: nothing is installed then.
+    struct Download {
+        std::atomic<bool> stop{false};
+        std::atomic<bool> downloading{false};
+        std::atomic<bool> live{true};
+    };
+    std::shared_ptr<Download> mDownload = std::make_shared<Download>();
+    Helpers::WorkerThread mDownloadThread{L"plug-in download"};
     // Set while a plug-in's SNV_PluginInit runs (mCurrentPlugin is its index).
     bool mStarting = false;
     // An action group was registered during the current call into a library.

@@ -5,6 +5,7 @@
 #include "errors/Exception.h"
 #include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
+#include "helpers/WorkerThread.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace Sonvia::Net {
 namespace {
@@ -25,7 +25,8 @@ struct Keeper {
     // Start and Stop, one at a time.
     std::mutex lifeLock;
     int holders = 0;
-    std::thread thread;
+    // A check may wait on the network: Stop lets the thread go.
+    Helpers::WorkerThread thread{L"service reachability"};
     std::shared_ptr<std::atomic<bool>> stop;
 
     std::mutex lock;
@@ -93,14 +94,16 @@ void Tell(State state)
     }
 }
 
-void Keep(bool reachable, const std::wstring& key, unsigned generation)
+// stop: the flag of the thread that checked (null: no thread of the keeper's).
+void Keep(bool reachable, const std::wstring& key, unsigned generation, const std::atomic<bool>* stop)
 {
     Keeper& keeper = TheKeeper();
     const State state = reachable ? State::Reachable : State::Unreachable;
     bool changed = false;
     {
         std::lock_guard<std::mutex> guard(keeper.lock);
-        if (generation != keeper.generation)
+        // A thread stopped meanwhile leaves the keeper to the next one.
+        if (generation != keeper.generation || (stop != nullptr && stop->load()))
             return;
         changed = keeper.key != key || keeper.state != state;
         keeper.state = state;
@@ -151,11 +154,11 @@ void Run(std::shared_ptr<std::atomic<bool>> stop)
         }
         {
             std::lock_guard<std::mutex> guard(keeper.lock);
+            if (stop->load())
+                return;
             keeper.checking = false;
         }
-        if (stop->load())
-            return;
-        Keep(reachable, key, generation);
+        Keep(reachable, key, generation, stop.get());
     }
 }
 
@@ -195,7 +198,7 @@ void ServiceReachability::Start()
         keeper.running = true;
         keeper.wanted = true;
     }
-    keeper.thread = std::thread(&Run, keeper.stop);
+    keeper.thread.Start([stop = keeper.stop] { Run(stop); });
 }
 
 void ServiceReachability::Stop()
@@ -211,8 +214,8 @@ void ServiceReachability::Stop()
         keeper.running = false;
     }
     keeper.wake.notify_all();
-    if (keeper.thread.joinable())
-        keeper.thread.join();
+    // A check under way ends at its next look at the flag; nothing waits for it.
+    keeper.thread.LetGo();
     std::lock_guard<std::mutex> guard(keeper.lock);
     keeper.state = State::Unknown;
     keeper.key.clear();
@@ -271,7 +274,7 @@ bool ServiceReachability::CheckNow(const std::atomic<bool>* abort)
     unsigned generation = 0;
     const bool reachable = RunCheck(abort, generation);
     if (abort == nullptr || !abort->load())
-        Keep(reachable, key, generation);
+        Keep(reachable, key, generation, nullptr);
     return reachable;
 }
 

@@ -29,8 +29,9 @@ public:
     static constexpr int RecheckSeconds = 30;
 
     // The program's services hold the checking thread: the first Start
-    // starts it; the Stop of the last holder ends the check under way at once
-    // and the thread, and forgets the answer.
+    // starts it; the Stop of the last holder tells the check under way and
+    // the thread to end, without waiting for them (the thread is let go:
+    // Helpers::WorkerThread), and forgets the answer.
     static void Start();
     static void Stop();
 

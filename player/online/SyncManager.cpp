@@ -20,10 +20,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cwctype>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <system_error>
 
 namespace Sonvia::Services {
@@ -134,6 +137,12 @@ std::wstring VisualFileName(const std::wstring& source)
     return name;
 }
 
+std::wstring LoginUserName()
+{
+    return Net::LoginCookies::GetValue(Net::OnlineSettings::Get(Net::OnlineSettings::HomeUrl),
+                                       Net::LoginCookies::UserNameCookie());
+}
+
 void LogRefusedLocalSource(const std::wstring& source)
 {
     Helpers::CoreLog::LogError(L"Sync Manager: a local file was refused as a download source: " +
@@ -144,10 +153,31 @@ void LogRefusedLocalSource(const std::wstring& source)
 
 const wchar_t* const SyncManager::NotFound = L"NOT FOUND";
 
+struct SyncManager::Uploads {
+    explicit Uploads(IOnlineHost& onlineHost) : host(onlineHost), client(false) { client.SetAbortFlag(&stopping); }
+
+    // The upload thread's body.
+    void Entry();
+    bool UploadItem(const UploadRequest& request);
+
+    // A host outlives every service.
+    IOnlineHost& host;
+    Net::WebClient client;
+    std::atomic<bool> stopping{false};
+
+    std::mutex queueLock;
+    std::deque<UploadRequest> queue;
+    std::set<std::wstring> queuedPaths;
+    // The upload thread works the queue off or reports its end; cleared as the
+    // thread's last act (queue lock).
+    bool uploading = false;
+};
+
 SyncManager::SyncManager(IOnlineHost& host)
-    : mHost(host), mClient(false), mFetches(std::make_unique<ListImportQueue>([&host] { host.RunPendingCalls(); }))
+    : mHost(host),
+      mUploads(std::make_shared<Uploads>(host)),
+      mFetches(std::make_unique<ListImportQueue>([&host] { host.RunPendingCalls(); }, L"download from the web"))
 {
-    mClient.SetAbortFlag(&mStopping);
 }
 
 SyncManager::~SyncManager()
@@ -159,7 +189,7 @@ SyncManager::~SyncManager()
 
 void SyncManager::Initialize()
 {
-    mStopping = false;
+    mUploads->stopping = false;
     mEventUrl = Net::OnlineSettings::Get(Net::OnlineSettings::EventUrl);
     if (!mHoldsReachability) {
         Net::ServiceReachability::Start();
@@ -184,10 +214,10 @@ void SyncManager::ReleaseReachability()
 
 void SyncManager::StopUploads()
 {
-    mStopping = true;
+    mUploads->stopping = true;
+    // An upload under way ends soon; nothing waits for it.
     std::lock_guard<std::mutex> guard(mThreadLock);
-    if (mUploadThread.joinable())
-        mUploadThread.join();
+    mUploadThread.LetGo();
 }
 
 bool SyncManager::QueueSkinUpload(const std::wstring& path, bool isPrivate)
@@ -217,110 +247,110 @@ bool SyncManager::QueuePlaylistUpload(const std::wstring& name, const std::wstri
 
 bool SyncManager::Queue(UploadRequest request)
 {
+    Uploads& uploads = *mUploads;
     {
-        std::lock_guard<std::mutex> guard(mQueueLock);
-        if (mStopping || !mQueuedPaths.insert(request.path).second)
+        std::lock_guard<std::mutex> guard(uploads.queueLock);
+        if (uploads.stopping || !uploads.queuedPaths.insert(request.path).second)
             return false;
-        mQueue.push_back(std::move(request));
-        if (mUploading)
+        uploads.queue.push_back(std::move(request));
+        if (uploads.uploading)
             return true;  // the running thread takes it
-        mUploading = true;
+        uploads.uploading = true;
     }
+    // One that has ended its last round only returns: it is let go.
     std::lock_guard<std::mutex> guard(mThreadLock);
-    if (mUploadThread.joinable())
-        mUploadThread.join();  // one that has ended its last round: it only returns
-    mUploadThread = std::thread([this] { Entry(); });
+    mUploadThread.Start([uploads = mUploads] { uploads->Entry(); });
     return true;
 }
 
 bool SyncManager::IsUploading()
 {
-    std::lock_guard<std::mutex> guard(mQueueLock);
-    return mUploading;
+    std::lock_guard<std::mutex> guard(mUploads->queueLock);
+    return mUploads->uploading;
 }
 
-void SyncManager::Entry()
+void SyncManager::Uploads::Entry()
 {
     // The thread counts as uploading until its last call that waits for the
     // GUI thread (EndProgress) is over: a queue operation on the GUI thread
-    // never joins a thread that is waiting for it, and what it queues
-    // meanwhile is taken by this thread in another round.
+    // never starts a second thread while one waits for it, and what it
+    // queues meanwhile is taken by this thread in another round.
     for (;;) {
         bool hadWork;
         {
-            std::lock_guard<std::mutex> guard(mQueueLock);
-            hadWork = !mQueue.empty() && !mStopping;
+            std::lock_guard<std::mutex> guard(queueLock);
+            hadWork = !queue.empty() && !stopping;
         }
         if (hadWork)
-            mHost.BeginProgress();
+            host.BeginProgress();
         for (;;) {
             UploadRequest request;
             {
-                std::lock_guard<std::mutex> guard(mQueueLock);
-                if (mStopping) {
-                    mQueue.clear();
-                    mQueuedPaths.clear();
+                std::lock_guard<std::mutex> guard(queueLock);
+                if (stopping) {
+                    queue.clear();
+                    queuedPaths.clear();
                 }
-                if (mQueue.empty())
+                if (queue.empty())
                     break;
-                request = mQueue.front();
+                request = queue.front();
             }
             UploadItem(request);
-            std::lock_guard<std::mutex> guard(mQueueLock);
-            if (!mQueue.empty())
-                mQueue.pop_front();
-            mQueuedPaths.erase(request.path);
+            std::lock_guard<std::mutex> guard(queueLock);
+            if (!queue.empty())
+                queue.pop_front();
+            queuedPaths.erase(request.path);
         }
         if (hadWork)
-            mHost.EndProgress();
-        std::lock_guard<std::mutex> guard(mQueueLock);
-        if (mStopping) {
-            mQueue.clear();
-            mQueuedPaths.clear();
+            host.EndProgress();
+        std::lock_guard<std::mutex> guard(queueLock);
+        if (stopping) {
+            queue.clear();
+            queuedPaths.clear();
         }
-        if (mQueue.empty()) {
-            mUploading = false;
+        if (queue.empty()) {
+            uploading = false;
             return;
         }
     }
 }
 
-bool SyncManager::UploadItem(const UploadRequest& request)
+bool SyncManager::Uploads::UploadItem(const UploadRequest& request)
 {
     if (!IsFile(request.path))
         return false;
-    if (GetLoginUserName().empty())
+    if (LoginUserName().empty())
         return false;  // nobody is logged in: nothing to say
 
-    const int status = mHost.PushStatus(L"Uploading " + request.name);
-    mClient.SetTextField(L"formids", L"uploadFile,isPrivate");
-    mClient.SetTextField(L"submitmode", L"submit");
-    mClient.SetTextField(L"submitname", L"");
+    const int status = host.PushStatus(L"Uploading " + request.name);
+    client.SetTextField(L"formids", L"uploadFile,isPrivate");
+    client.SetTextField(L"submitmode", L"submit");
+    client.SetTextField(L"submitname", L"");
     if (request.isPrivate)
-        mClient.SetTextField(L"isPrivate", L"on");
-    mClient.SetFilePart(L"uploadFile", request.path, L"application/octet-stream");
+        client.SetTextField(L"isPrivate", L"on");
+    client.SetFilePart(L"uploadFile", request.path, L"application/octet-stream");
 
     bool uploaded = false;
     try {
-        uploaded = mClient.PostForm(Helpers::ToUtf8(request.address).c_str(), false);
+        uploaded = client.PostForm(Helpers::ToUtf8(request.address).c_str(), false);
         if (uploaded && !request.isPrivate) {
             // The library and the Echoverse manager belong to the GUI thread.
-            IOnlineHost& host = mHost;
+            IOnlineHost& onlineHost = host;
             const std::wstring& path = request.path;
-            Net::RunOnGuiThread([&host, &path] { host.SetSkinShared(path, 1); });
+            Net::RunOnGuiThread([&onlineHost, &path] { onlineHost.SetSkinShared(path, 1); });
         }
     } catch (const WebException& error) {
-        mClient.ClearForm();
+        client.ClearForm();
         if (error.GetResultCode() == CURLE_WRITE_ERROR) {
             uploaded = true;  // sent; only the answer could not be kept
-        } else if (!mStopping) {
-            mHost.ShowMessage(L"Error uploading file: " + request.name);
+        } else if (!stopping) {
+            host.ShowMessage(L"Error uploading file: " + request.name);
         }
     } catch (const Exception& error) {
-        mClient.ClearForm();
+        client.ClearForm();
         Helpers::CoreLog::LogError(L"Sync Manager: " + error.GetMessage());
     }
-    mHost.ClearStatus(status);
+    host.ClearStatus(status);
 
     if (request.kind == UploadRequest::Playlist) {
         std::error_code ignored;
@@ -341,9 +371,10 @@ bool SyncManager::UploadEvents(const std::wstring& document)
         return false;
     }
     bool sent = false;
-    mClient.SetTextField(L"xr", document);
+    Net::WebClient& client = mUploads->client;
+    client.SetTextField(L"xr", document);
     try {
-        sent = mClient.PostForm(address.c_str(), true);
+        sent = client.PostForm(address.c_str(), true);
     } catch (const Exception&) {
         sent = false;
     }
@@ -412,7 +443,7 @@ std::wstring SyncManager::DownloadSkin(const std::wstring& source, const std::ws
     }
 
     Helpers::WebFileFetch fetch(PackageKind(name), Net::WebClient::FileTransfer(), mHost.GetTempFolder());
-    if (!fetch.Run(source, CopyExtension(name), &mStopping)) {
+    if (!fetch.Run(source, CopyExtension(name), &mUploads->stopping)) {
         if (!fetch.WasStopped())
             mHost.LogEngineError(fetch.GetFailure());
         return fetch.WasHttpError() ? NotFound : std::wstring();
@@ -589,7 +620,7 @@ std::wstring SyncManager::DownloadVisualFile(const std::wstring& source, LocalSo
         return path;
     }
     Helpers::WebFileFetch fetch(VisualFile, Net::WebClient::FileTransfer(), mHost.GetTempFolder());
-    if (!fetch.Run(source, CopyExtension(name), &mStopping))
+    if (!fetch.Run(source, CopyExtension(name), &mUploads->stopping))
         return std::wstring();
     return PlaceVisualFile(fetch, name);
 }
@@ -647,13 +678,12 @@ bool SyncManager::IsFetching() const
 
 bool SyncManager::IsOnline()
 {
-    return mClient.IsOnline();
+    return mUploads->client.IsOnline();
 }
 
 std::wstring SyncManager::GetLoginUserName()
 {
-    return Net::LoginCookies::GetValue(Net::OnlineSettings::Get(Net::OnlineSettings::HomeUrl),
-                                       Net::LoginCookies::UserNameCookie());
+    return LoginUserName();
 }
 
 std::wstring SyncManager::GetDownloadEmail()

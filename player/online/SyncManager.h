@@ -5,16 +5,13 @@
 #include "api/IService.h"
 #include "events/SnEvent.h"
 #include "helpers/WebFileFetch.h"
+#include "helpers/WorkerThread.h"
 
-#include <atomic>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 
 namespace Sonvia::Services {
 
@@ -39,8 +36,8 @@ class ListImportQueue;
 // thread through the event marshaller. The Fetch operations transfer one after
 // the other on a thread of their own, into a temporary file of their own, and
 // put what came in place on the GUI thread. Close aborts the transfers in
-// progress, drops what is still queued (a fetched copy goes) and joins the
-// threads.
+// progress, drops what is still queued (a fetched copy goes) and lets the
+// threads go: it never waits for them (Helpers::WorkerThread).
 class SyncManager : public API::IService {
 public:
     // Answer of DownloadSkin when the server has no such package.
@@ -127,9 +124,11 @@ public:
     SONVIA_RESERVED_SLOTS
 
 private:
+    // What the upload thread uses: Close lets the thread go, and it may
+    // outlive the service.
+    struct Uploads;
+
     bool Queue(UploadRequest request);
-    void Entry();
-    bool UploadItem(const UploadRequest& request);
     bool CopyLocal(const std::wstring& source, const std::wstring& target);
     // Moves a fetched copy to the target (copied across file systems).
     bool MoveInto(const std::wstring& copy, const std::wstring& target);
@@ -149,19 +148,12 @@ private:
     void ReleaseReachability();
 
     IOnlineHost& mHost;
-    Net::WebClient mClient;
     std::wstring mEventUrl;
+    std::shared_ptr<Uploads> mUploads;
 
-    std::mutex mQueueLock;
-    std::deque<UploadRequest> mQueue;
-    std::set<std::wstring> mQueuedPaths;
-    // The upload thread works the queue off or reports its end; cleared as the
-    // thread's last act (queue lock).
-    bool mUploading = false;
-
+    // Starts and lets go the upload thread.
     std::mutex mThreadLock;
-    std::thread mUploadThread;
-    std::atomic<bool> mStopping{false};
+    Helpers::WorkerThread mUploadThread{L"upload"};
     // From Initialize to Close the service's reachability is kept current.
     bool mHoldsReachability = false;
 

@@ -98,7 +98,8 @@ public:
     // tests): a transfer or reachability check started on it is logged as an
     // error of its caller (GuiThreadGuard).
     static void SetGuiThread(std::thread::id id);
-    // Tests: such a wait aborts the process, telling its address.
+    // Tests: such a wait aborts the process, telling its address; so does any
+    // other the guard tells of (a join there of a worker still at its work).
     static void SetGuiThreadTransfersFatal(bool fatal);
 
     // What a Helpers::WebFileFetch fetches with: each transfer through a

@@ -5,6 +5,7 @@
 #include "errors/Exception.h"
 #include "events/EventDelivery.h"
 #include "events/ExitEventArgs.h"
+#include "helpers/ThreadReaper.h"
 #include "helpers/Utf8Text.h"
 #include "metadata/MetaMap.h"
 #include "api/ICommandGroup.h"
@@ -19,6 +20,7 @@
 #include "services/TaskManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <iomanip>
 #include <sstream>
@@ -74,6 +76,9 @@ CoreImp::CoreImp() = default;
 
 CoreImp::~CoreImp()
 {
+    // Workers left running may still use the services: they stay.
+    if (mWorkersLeftRunning)
+        return;
     // Whatever is still held goes without being closed, last member first.
     for (int slot = SlotCount - 1; slot >= 0; --slot)
         DeleteSlot(static_cast<Slot>(slot));
@@ -82,6 +87,7 @@ CoreImp::~CoreImp()
 void CoreImp::Initialize(const std::wstring& applicationDataPath, bool loadResources, bool packagingMode)
 {
     EventDelivery::SetExiting(false);
+    mWorkersLeftRunning = false;
     mUserNotes.clear();
     Store(PathSlot, new Services::PathManager(applicationDataPath));
     Store(ConfigurationSlot, new Services::ConfigurationManagerImpl());
@@ -266,8 +272,9 @@ void CoreImp::CloseServices()
 {
     EventDelivery::SetExiting(true);
     const bool holdsAny = std::any_of(mServices.begin(), mServices.end(), [](API::IService* s) { return s != nullptr; });
-    if (mInitialized.empty() && !holdsAny) {
-        Services::LogManager::EndInstance();
+    if (mWorkersLeftRunning || (mInitialized.empty() && !holdsAny)) {
+        if (!mWorkersLeftRunning)
+            Services::LogManager::EndInstance();
         return;
     }
 
@@ -286,7 +293,22 @@ void CoreImp::CloseServices()
 
     std::vector<std::wstring> failures;
     mShutdownLogging = 1;
-    for (const Slot slot : order) {
+    bool waited = false;
+    for (auto next = order.begin(); next != order.end(); ++next) {
+        const Slot slot = *next;
+        // The workers of the services closed so far were let go; what they
+        // may still use goes once they have ended.
+        if (!waited && std::none_of(next, order.end(), &CoreImp::OwnsWorkers)) {
+            waited = true;
+            if (!WaitForWorkers()) {
+                ShutdownSlot(LibrarySlot, failures);
+                mShutdownLogging = 0;
+                mWorkersLeftRunning = true;
+                if (!failures.empty())
+                    throw Exception(failures.front());
+                return;
+            }
+        }
         if (slot == LogSlot || slot == EngineSlot || slot == ConfigurationSlot) {
             if (mShutdownLogging == 1) {
                 API::MetaMap::ClearTables();
@@ -313,6 +335,36 @@ void CoreImp::CloseServices()
 
     if (!failures.empty())
         throw Exception(failures.front());
+}
+
+bool CoreImp::OwnsWorkers(Slot slot)
+{
+    switch (slot) {
+    case PluginManagerSlot:
+    case EventManagerSlot:
+    case ImportManagerSlot:
+    case SyncManagerSlot:
+    case PlaylistManagerSlot:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CoreImp::WaitForWorkers()
+{
+    const std::vector<std::wstring> running =
+        Helpers::ThreadReaper::WaitForAll(std::chrono::milliseconds(WorkerEndLimitMilliseconds));
+    if (running.empty())
+        return true;
+    std::wstring names;
+    for (const std::wstring& name : running)
+        names += (names.empty() ? L"" : L", ") + name;
+    Services::LogManager::GetInstance()->LogError(
+        L"Closing: " + std::to_wstring(running.size()) + L" worker(s) did not end within " +
+        std::to_wstring(WorkerEndLimitMilliseconds / 1000) + L" seconds and are left running as the program ends: " +
+        names);
+    return false;
 }
 
 bool CoreImp::IsExiting() const

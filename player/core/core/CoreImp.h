@@ -83,7 +83,19 @@ public:
     // log manager also when its slot never held it. A service whose Close
     // throws is logged and the others are still closed; the first failure is
     // thrown afterwards.
+    //
+    // The services that own workers close first and let their workers go;
+    // the rest, which the workers may still use (the log, the library, the
+    // engine, the settings), closes once every worker of the program has
+    // ended (Helpers::ThreadReaper), waiting at most WorkerEndLimit in all.
+    // Workers still running then are named in the log and left running: only
+    // the library is closed (its file is kept whole), everything else stays
+    // as it is for them, and the program is to end without running code
+    // they may still use (WorkersLeftRunning).
     void CloseServices();
+    static constexpr int WorkerEndLimitMilliseconds = 3000;
+    // CloseServices left workers running.
+    bool WorkersLeftRunning() const { return mWorkersLeftRunning; }
 
     // Id 40: a new web client each time (the caller releases it). Other ids:
     // the sub-object registered for the id, null when none.
@@ -200,6 +212,10 @@ private:
     void ShutdownSlot(Slot slot, std::vector<std::wstring>& failures);
     void DeleteSlot(Slot slot);
     void UnloadResources();
+    static bool OwnsWorkers(Slot slot);
+    // Waits for the program's workers (see CloseServices); false when some
+    // are left running, which is then logged.
+    bool WaitForWorkers();
 
     int mShutdownLogging = 0;
     API::IMovieVisualizer* mActiveVisualizer = nullptr;
@@ -217,6 +233,7 @@ private:
     std::function<void()> mEventPump;
     // The arguments of the PlayerExit being fired, else null.
     ExitEventArgs* mExitAsked = nullptr;
+    bool mWorkersLeftRunning = false;
 };
 
 }  // namespace Sonvia

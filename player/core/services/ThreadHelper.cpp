@@ -1,7 +1,6 @@
 #include "services/ThreadHelper.h"
 
 #include "helpers/Utf8Text.h"
-#include "services/LogManager.h"
 
 #include <chrono>
 #include <sys/resource.h>
@@ -15,35 +14,13 @@ namespace {
 // priority 10 of 100).
 constexpr int kWorkerNice = 10;
 
-std::wstring NameOf(ThreadHelper& helper)
-{
-    const char* name = helper.GetName();
-    return Helpers::FromUtf8(name != nullptr ? name : "worker");
-}
-
 }  // namespace
 
 ThreadHelper::ThreadHelper() = default;
 
 ThreadHelper::~ThreadHelper()
 {
-    mShared->running.store(false);
-    Wake();
-    if (!mThread.joinable())
-        return;
-    if (std::this_thread::get_id() == mThread.get_id()) {
-        mThread.detach();
-        return;
-    }
-    if (WaitUntilFinished()) {
-        mThread.join();
-        return;
-    }
-    // A worker stuck in its work must not hold the program's exit; it keeps
-    // only the shared state alive from here on.
-    LogManager::GetInstance()->LogError(mName + L": the worker did not stop within " + std::to_wstring(mStopTimeout) +
-                                        L" ms; it is abandoned.");
-    mThread.detach();
+    Stop();
 }
 
 void ThreadHelper::Initialize()
@@ -58,41 +35,22 @@ void ThreadHelper::Close()
 
 void ThreadHelper::Start()
 {
-    if (mThread.joinable()) {
-        Stop();
-        Join();
-    }
-    mName = NameOf(*this);
-    {
-        std::lock_guard<std::mutex> guard(mShared->sleepMutex);
-        mShared->finished = false;
-        mShared->wakeRequested = false;
-    }
-    mShared->running.store(true);
-    mThread = std::thread([this, shared = mShared] { Entry(); });
+    Stop();
+    auto shared = std::make_shared<Shared>();
+    shared->interval.store(mShared->interval.load());
+    shared->stopping.store(false);
+    mShared = shared;
+    const char* name = GetName();
+    mThread = std::make_unique<Helpers::WorkerThread>(Helpers::FromUtf8(name != nullptr ? name : "periodic worker"));
+    mThread->Start([shared, work = MakeWork()] { Entry(*shared, work); });
 }
 
 void ThreadHelper::Stop()
 {
-    if (std::this_thread::get_id() == mThread.get_id())
-        return;
-    mShared->running.store(false);
+    mShared->stopping.store(true);
     Wake();
-    if (!WaitUntilFinished()) {
-        LogManager::GetInstance()->LogError(NameOf(*this) + L": the worker did not stop within " +
-                                            std::to_wstring(mStopTimeout) + L" ms; it is left to finish its work.");
-        return;
-    }
-    if (mThread.joinable())
-        mThread.join();
-}
-
-bool ThreadHelper::WaitUntilFinished()
-{
-    Shared& shared = *mShared;
-    std::unique_lock<std::mutex> lock(shared.sleepMutex);
-    return shared.stoppedCondition.wait_for(lock, std::chrono::milliseconds(mStopTimeout),
-                                            [&shared] { return shared.finished; });
+    if (mThread != nullptr)
+        mThread->LetGo();
 }
 
 void ThreadHelper::Wake()
@@ -104,39 +62,24 @@ void ThreadHelper::Wake()
     mShared->wakeCondition.notify_all();
 }
 
-int ThreadHelper::Entry()
+void ThreadHelper::Entry(Shared& shared, const Work& work)
 {
-    // Held for the whole run: the helper may be gone when a long run returns.
-    const std::shared_ptr<Shared> shared = mShared;
     const int id = static_cast<int>(syscall(SYS_gettid));
-    mThreadId.store(id);
+    shared.threadId.store(id);
     setpriority(PRIO_PROCESS, static_cast<id_t>(id), kWorkerNice);
 
-    while (shared->running.load() && shared->interval.load() > 0) {
-        {
-            std::lock_guard<std::mutex> work(shared->workMutex);
-            try {
-                DoWork();
-            } catch (...) {
-                // Dropped: the next run follows after the interval.
-            }
+    while (!shared.stopping.load() && shared.interval.load() > 0) {
+        try {
+            if (work)
+                work(shared.stopping);
+        } catch (...) {
+            // Dropped: the next run follows after the interval.
         }
-        std::unique_lock<std::mutex> lock(shared->sleepMutex);
-        shared->wakeCondition.wait_for(lock, std::chrono::milliseconds(shared->interval.load()),
-                                       [&shared] { return shared->wakeRequested || !shared->running.load(); });
-        shared->wakeRequested = false;
+        std::unique_lock<std::mutex> lock(shared.sleepMutex);
+        shared.wakeCondition.wait_for(lock, std::chrono::milliseconds(shared.interval.load()),
+                                      [&shared] { return shared.wakeRequested || shared.stopping.load(); });
+        shared.wakeRequested = false;
     }
-
-    std::lock_guard<std::mutex> guard(shared->sleepMutex);
-    shared->finished = true;
-    shared->stoppedCondition.notify_all();
-    return 0;
-}
-
-void ThreadHelper::Join()
-{
-    if (mThread.joinable() && std::this_thread::get_id() != mThread.get_id())
-        mThread.join();
 }
 
 }  // namespace Sonvia::Services

@@ -1,260 +1,207 @@
-// The periodic worker: stopping is prompt and cooperative, one worker per
-// helper, and an interval of 0 runs nothing. Every wait is for a condition.
+// The periodic worker: stopping is prompt and cooperative and never waits for
+// the worker, one worker per helper, and an interval of 0 runs nothing. Every
+// wait is for a condition.
 #include "services/ThreadHelper.h"
+
+#include "helpers/ThreadReaper.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
 
+// What the passes did; the work holds it, as it may outlive its helper.
+struct Record {
+    std::mutex lock;
+    std::condition_variable changed;
+    int runs = 0;
+    // Passes per worker thread.
+    std::map<std::thread::id, int> threads;
+    // A pass that holds waits until released.
+    bool hold = false;
+    bool held = false;
+
+    void WaitFor(const std::function<bool()>& condition)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, condition);
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            hold = false;
+        }
+        changed.notify_all();
+    }
+};
+
+using Pass = std::function<void(Record&, const std::atomic<bool>& stopping)>;
+
 class Worker : public Sonvia::Services::ThreadHelper {
 public:
-    explicit Worker(int interval, std::function<void(Worker&)> work = nullptr) : mWork(std::move(work))
+    Worker(int interval, std::shared_ptr<Record> record, Pass pass = nullptr)
+        : mRecord(std::move(record)), mPass(std::move(pass))
     {
         SetInterval(interval);
     }
-    ~Worker() override { Stop(); }
 
     const char* GetName() override { return "Test Worker"; }
-    using ThreadHelper::SetStopTimeout;
     using ThreadHelper::Wake;
 
-    // Waits until the work has run at least `runs` times in all.
-    void WaitForRuns(int runs)
-    {
-        std::unique_lock<std::mutex> lock(mLock);
-        mChanged.wait(lock, [&] { return mRuns >= runs; });
-    }
-    int Runs()
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mRuns;
-    }
-    int Live()
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mLive;
-    }
-    std::set<int> Threads()
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mThreads;
-    }
-
 protected:
-    void DoWork() override
+    Work MakeWork() override
     {
-        {
-            std::lock_guard<std::mutex> guard(mLock);
-            ++mRuns;
-            mThreads.insert(GetThreadId());
-        }
-        mChanged.notify_all();
-        if (mWork)
-            mWork(*this);
-    }
-    int Entry() override
-    {
-        {
-            std::lock_guard<std::mutex> guard(mLock);
-            ++mLive;
-        }
-        const int result = ThreadHelper::Entry();
-        std::lock_guard<std::mutex> guard(mLock);
-        --mLive;
-        return result;
+        return [record = mRecord, pass = mPass](const std::atomic<bool>& stopping) {
+            {
+                std::lock_guard<std::mutex> guard(record->lock);
+                ++record->runs;
+                ++record->threads[std::this_thread::get_id()];
+                record->held = record->hold;
+            }
+            record->changed.notify_all();
+            {
+                std::unique_lock<std::mutex> guard(record->lock);
+                record->changed.wait(guard, [&] { return !record->hold; });
+                record->held = false;
+            }
+            if (pass)
+                pass(*record, stopping);
+        };
     }
 
 private:
-    std::function<void(Worker&)> mWork;
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    int mRuns = 0;
-    int mLive = 0;
-    std::set<int> mThreads;
+    std::shared_ptr<Record> mRecord;
+    Pass mPass;
 };
 
 constexpr int kHour = 3600 * 1000;
 
+// Every "Test Worker" thread has ended and been joined.
+bool WorkersEnded()
+{
+    const std::vector<std::wstring> running = Sonvia::Helpers::ThreadReaper::WaitForAll(std::chrono::seconds(30));
+    return std::find(running.begin(), running.end(), L"Test Worker") == running.end();
+}
+
+// Exactly `count` "Test Worker" threads are still at their work.
+bool TestWorkersBecome(size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::vector<std::wstring> running = Sonvia::Helpers::ThreadReaper::WaitForAll(std::chrono::milliseconds(20));
+        if (static_cast<size_t>(std::count(running.begin(), running.end(), L"Test Worker")) == count)
+            return true;
+    }
+    return false;
+}
+
 TEST(ThreadHelper, StopDuringTheWaitReturnsAtOnceAndWakeRunsTheWorkAgain)
 {
-    Worker worker(kHour);
+    auto record = std::make_shared<Record>();
+    Worker worker(kHour, record);
     worker.Initialize();
-    worker.WaitForRuns(1);
+    record->WaitFor([&] { return record->runs >= 1; });
     worker.Wake();
-    worker.WaitForRuns(2);  // an hour's interval: only the wake can do this
-    worker.Close();         // likewise: returns because the sleep is woken
-    EXPECT_EQ(0, worker.Live());
+    record->WaitFor([&] { return record->runs >= 2; });  // an hour's interval: only the wake can do this
+    worker.Close();
     EXPECT_TRUE(worker.IsStopping());
+    EXPECT_TRUE(WorkersEnded()) << "the sleep was woken, so the worker ended";
+    EXPECT_EQ(2, record->runs);
 }
 
 TEST(ThreadHelper, WorkThatChecksTheStopFlagEndsWithoutAnotherSleep)
 {
-    std::mutex lock;
-    std::condition_variable inside;
-    bool entered = false;
-    Worker worker(kHour, [&](Worker& self) {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            entered = true;
-        }
-        inside.notify_all();
-        while (!self.IsStopping())
+    auto record = std::make_shared<Record>();
+    Worker worker(kHour, record, [](Record&, const std::atomic<bool>& stopping) {
+        while (!stopping.load())
             std::this_thread::yield();
     });
     worker.Start();
-    {
-        std::unique_lock<std::mutex> wait(lock);
-        inside.wait(wait, [&] { return entered; });
-    }
+    record->WaitFor([&] { return record->runs == 1; });
     worker.Stop();
-    EXPECT_EQ(0, worker.Live());
-    EXPECT_EQ(1, worker.Runs());
+    EXPECT_TRUE(WorkersEnded());
+    EXPECT_EQ(1, record->runs);
 }
 
-TEST(ThreadHelper, WorkThatIgnoresStopIsLeftToFinishNeverKilled)
+// Stop never waits for the work: a pass that ignores the flag holds neither
+// Stop, nor the next Start, nor the helper's end; it ends on its own later
+// and runs no further pass.
+TEST(ThreadHelper, WorkThatIgnoresStopIsLetGoNeverWaitedForNorKilled)
 {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool entered = false;
-    bool release = false;
-    Worker worker(kHour, [&](Worker&) {
-        std::unique_lock<std::mutex> wait(lock);
-        entered = true;
-        changed.notify_all();
-        changed.wait(wait, [&] { return release; });
-    });
-    worker.SetStopTimeout(20);
-    worker.Start();
-    {
-        std::unique_lock<std::mutex> wait(lock);
-        changed.wait(wait, [&] { return entered; });
-    }
-    worker.Stop();  // gives up after the timeout
-    EXPECT_EQ(1, worker.Live()) << "the worker still runs its work";
-    worker.SetStopTimeout(5000);
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        release = true;
-    }
-    changed.notify_all();
-    worker.Start();  // waits for the old worker, then starts a new one
-    worker.WaitForRuns(2);
-    worker.Stop();
-    EXPECT_EQ(0, worker.Live());
-}
-
-// Work that ignores the stop request until the test lets it go. The worker
-// keeps the gate alive itself, as it may outlive its helper.
-struct Gate {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool entered = false;
-    bool destroyed = false;
-    bool rescued = false;
-    bool release = false;
-    bool returned = false;
-};
-
-class StubbornWorker : public Sonvia::Services::ThreadHelper {
-public:
-    explicit StubbornWorker(std::shared_ptr<Gate> gate) : mGate(std::move(gate))
-    {
-        SetInterval(kHour);
-        SetStopTimeout(20);
-    }
-    ~StubbornWorker() override { Stop(); }
-    const char* GetName() override { return "Stubborn Worker"; }
-
-protected:
-    void DoWork() override
-    {
-        const std::shared_ptr<Gate> gate = mGate;
-        std::unique_lock<std::mutex> wait(gate->lock);
-        gate->entered = true;
-        gate->changed.notify_all();
-        gate->changed.wait(wait, [&] { return gate->release; });
-        gate->returned = true;
-        gate->changed.notify_all();
-    }
-
-private:
-    std::shared_ptr<Gate> mGate;
-};
-
-TEST(ThreadHelper, DestroyingAHelperWhoseWorkIgnoresStopAbandonsTheWorkerInsteadOfHanging)
-{
-    auto gate = std::make_shared<Gate>();
-    auto worker = std::make_unique<StubbornWorker>(gate);
+    auto record = std::make_shared<Record>();
+    record->hold = true;
+    auto worker = std::make_unique<Worker>(kHour, record);
     worker->Start();
+    record->WaitFor([&] { return record->held; });
+    worker->Stop();
+
     {
-        std::unique_lock<std::mutex> wait(gate->lock);
-        gate->changed.wait(wait, [&] { return gate->entered; });
+        std::lock_guard<std::mutex> guard(record->lock);
+        record->hold = false;
     }
-    // Should the destruction wait for the work, only this would ever end it.
-    std::thread rescue([gate] {
-        std::unique_lock<std::mutex> wait(gate->lock);
-        if (!gate->changed.wait_for(wait, std::chrono::seconds(30), [&] { return gate->destroyed; })) {
-            gate->rescued = true;
-            gate->release = true;
-            gate->changed.notify_all();
-        }
-    });
+    worker->Start();  // a new worker at once, beside the one still held
+    record->WaitFor([&] { return record->runs == 2; });
     worker.reset();
     {
-        std::lock_guard<std::mutex> guard(gate->lock);
-        gate->destroyed = true;
+        std::lock_guard<std::mutex> guard(record->lock);
+        EXPECT_EQ(2u, record->threads.size()) << "the second start runs on a thread of its own";
     }
-    gate->changed.notify_all();
-    rescue.join();
-    EXPECT_FALSE(gate->rescued) << "the destructor waited for work that ignored the stop request";
 
-    // Let go, the abandoned work returns and its thread ends on its own.
-    std::unique_lock<std::mutex> wait(gate->lock);
-    gate->release = true;
-    gate->changed.notify_all();
-    gate->changed.wait(wait, [&] { return gate->returned; });
+    record->Release();
+    EXPECT_TRUE(WorkersEnded());
+    EXPECT_EQ(2, record->runs) << "a worker let go runs no further pass";
 }
 
 TEST(ThreadHelper, TwoStartsLeaveOneWorker)
 {
-    Worker worker(kHour);
+    auto record = std::make_shared<Record>();
+    Worker worker(kHour, record);
     worker.Start();
-    worker.WaitForRuns(1);
+    record->WaitFor([&] { return record->runs >= 1; });
     worker.Start();
-    worker.WaitForRuns(2);
-    EXPECT_EQ(1, worker.Live());
-    EXPECT_EQ(2u, worker.Threads().size()) << "the second start runs on a thread of its own";
+    record->WaitFor([&] { return record->runs >= 2; });
+    EXPECT_TRUE(TestWorkersBecome(1)) << "the first worker ended at its next look at the flag";
+    {
+        std::lock_guard<std::mutex> guard(record->lock);
+        EXPECT_EQ(2u, record->threads.size()) << "the second start runs on a thread of its own";
+    }
     worker.Stop();
-    EXPECT_EQ(0, worker.Live());
+    EXPECT_TRUE(WorkersEnded());
 }
 
 TEST(ThreadHelper, IntervalZeroNeverRunsTheWork)
 {
-    Worker worker(0);
+    auto record = std::make_shared<Record>();
+    Worker worker(0, record);
     worker.Start();
-    worker.Stop();  // waits for the worker to leave its loop
-    EXPECT_EQ(0, worker.Runs());
-    EXPECT_EQ(0, worker.Live());
+    worker.Stop();
+    EXPECT_TRUE(WorkersEnded());
+    EXPECT_EQ(0, record->runs);
 }
 
 TEST(ThreadHelper, WorkThatThrowsRunsAgainAfterTheInterval)
 {
-    Worker worker(1, [](Worker& self) {
-        if (self.Runs() == 1)
+    auto record = std::make_shared<Record>();
+    Worker worker(1, record, [](Record& self, const std::atomic<bool>&) {
+        std::lock_guard<std::mutex> guard(self.lock);
+        if (self.runs == 1)
             throw std::runtime_error("first run fails");
     });
     worker.Start();
-    worker.WaitForRuns(3);
+    record->WaitFor([&] { return record->runs >= 3; });
     worker.Stop();
+    EXPECT_TRUE(WorkersEnded());
 }
 
 }  // namespace

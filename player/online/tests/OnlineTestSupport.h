@@ -9,6 +9,7 @@
 #include "OnlineSettings.h"
 #include "events/EventDelivery.h"
 #include "helpers/CoreLog.h"
+#include "helpers/ThreadReaper.h"
 #include "helpers/Utf8Text.h"
 #include "settings/PropertyMap.h"
 #include "support/FakeOnlineService.h"
@@ -286,6 +287,9 @@ protected:
     }
     ~OnlineFixture() override
     {
+        // What the test's services let go still uses the host, the settings
+        // and the service: it ends before they go.
+        Helpers::ThreadReaper::WaitForAll(std::chrono::seconds(30));
         Net::LoginCookies::SetSource(nullptr);
         Net::OnlineSettings::SetLookup(nullptr);
         EventDelivery::SetMarshaller(nullptr);

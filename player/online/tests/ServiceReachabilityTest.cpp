@@ -4,6 +4,7 @@
 #include "ServiceReachability.h"
 #include "SyncManager.h"
 #include "WebClient.h"
+#include "helpers/ThreadReaper.h"
 #include "support/LocalHttpServer.h"
 
 #include <atomic>
@@ -192,7 +193,7 @@ TEST_F(ServiceReachabilityTest, TheCheckAsksTheHomeHostForAConnectionAwayFromThe
     EXPECT_TRUE(NoGuiThreadWait()) << Narrow(LogLines::All());
 }
 
-TEST_F(ServiceReachabilityTest, TheLastStopEndsACheckUnderWayAtOnceAndAnOldAnswerIsCheckedAgain)
+TEST_F(ServiceReachabilityTest, TheLastStopEndsACheckUnderWayWithoutWaitingAndAnOldAnswerIsCheckedAgain)
 {
     ServiceReachability::SetPeriods(std::chrono::nanoseconds(1), std::chrono::nanoseconds(0));
     HeldCheck check;
@@ -209,9 +210,10 @@ TEST_F(ServiceReachabilityTest, TheLastStopEndsACheckUnderWayAtOnceAndAnOldAnswe
     // Older than the (shortened) freshness: the answer is read, a check asked for.
     EXPECT_EQ(State::Reachable, ServiceReachability::Known());
     ASSERT_TRUE(check.WaitForBegun(2));
-    // The held check sees only its abort flag: a Stop that did not set it
-    // would wait for ever.
+    // The held check sees only its abort flag: Stop does not wait for it,
+    // and the thread ends once the check has seen it.
     Stop();
+    EXPECT_TRUE(Helpers::ThreadReaper::WaitForAll(std::chrono::seconds(30)).empty()) << "the stopped thread ended";
     EXPECT_EQ(1, check.aborted);
     EXPECT_EQ(State::Unknown, ServiceReachability::Known());
     EXPECT_EQ(std::vector<State>{State::Reachable}, heard.All()) << "an aborted check tells nothing";

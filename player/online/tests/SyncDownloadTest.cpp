@@ -1,4 +1,5 @@
 #include "helpers/Guid.h"
+#include "helpers/ThreadReaper.h"
 #include "SyncTestSupport.h"
 
 #include <map>
@@ -441,7 +442,7 @@ TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAn
     EXPECT_EQ(std::wstring::npos, LogLines::All().find(L"PKGSECRET1")) << Narrow(LogLines::All());
 }
 
-TEST_F(SyncFetchTest, ACloseEndsAFetchAtOnceUntoldAndItsCopyGoes)
+TEST_F(SyncFetchTest, ACloseEndsAFetchUntoldWithoutWaitingForItAndItsCopyGoes)
 {
     // No time limit: only the close can end it.
     settings.Set(L"TotalTimeout", L"0");
@@ -449,6 +450,8 @@ TEST_F(SyncFetchTest, ACloseEndsAFetchAtOnceUntoldAndItsCopyGoes)
     sync.FetchSkin(Url("/data/a/silent.sns"), L"", Keep());
     ASSERT_TRUE(host.WaitFor([&] { return service.requestCount("/data/a/silent.sns") == 1; }));
     sync.Close();
+    // Let go, the fetch ends soon after.
+    ASSERT_TRUE(Helpers::ThreadReaper::WaitForAll(std::chrono::seconds(30)).empty());
     marshaller.RunPending();
     EXPECT_TRUE(results.empty());
     EXPECT_TRUE(fs::is_empty(SkinsFolder()));

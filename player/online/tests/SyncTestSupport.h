@@ -62,7 +62,10 @@ protected:
     }
     ~SyncFixture() override
     {
+        // What the test's service let go ends before the library goes; the
+        // marshaller lets a call of it go first.
         marshaller.Shutdown();
+        Helpers::ThreadReaper::WaitForAll(std::chrono::seconds(30));
         library->Close();
     }
 

@@ -191,7 +191,7 @@ TEST_F(SyncUploadTest, AnUploadQueuedWhileTheLastOneReportsItsEndIsTakenWithoutW
     EXPECT_EQ(progress, host.Copy(host.progress));
 }
 
-TEST_F(SyncUploadTest, CloseEndsAnUploadInProgressAndDropsTheRest)
+TEST_F(SyncUploadTest, CloseEndsAnUploadInProgressWithoutWaitingAndDropsTheRest)
 {
     service.hangPosts(FakeOnlineService::UploadPath);
     const fs::path first = Package("held.sns");
@@ -200,6 +200,8 @@ TEST_F(SyncUploadTest, CloseEndsAnUploadInProgressAndDropsTheRest)
     ASSERT_TRUE(sync.QueueSkinUpload(Wide(second.string()), false));
     ASSERT_TRUE(service.waitForHeldPost(FakeOnlineService::UploadPath, std::chrono::seconds(30)));
     sync.Close();
+    // Let go, the upload ends soon after, telling nothing.
+    ASSERT_TRUE(Helpers::ThreadReaper::WaitForAll(std::chrono::seconds(30)).empty());
     EXPECT_TRUE(host.Copy(host.messages).empty());
     EXPECT_FALSE(sync.QueueSkinUpload(Wide(second.string()), false));
     service.releaseHanging();

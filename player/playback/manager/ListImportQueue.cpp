@@ -35,7 +35,16 @@ void RunLogged(const std::function<void()>& step)
 
 }  // namespace
 
-ListImportQueue::ListImportQueue(std::function<void()> runPending) : mRunPending(std::move(runPending)) {}
+bool ListImportQueue::Link::IsClosing() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return closing;
+}
+
+ListImportQueue::ListImportQueue(std::function<void()> runPending, std::wstring name)
+    : mRunPending(std::move(runPending)), mThread(std::move(name))
+{
+}
 
 ListImportQueue::~ListImportQueue()
 {
@@ -54,18 +63,19 @@ void ListImportQueue::Post(std::function<void()> work, std::function<void()> fin
     const bool holding = order == Order::Holding;
     ++mUnfinished;
     mUnfinishedHolding += holding ? 1 : 0;
-    // The counts go down on the GUI thread, where they are read.
-    Job job{std::move(work), [this, holding, finish = std::move(finish)] {
-                --mUnfinished;
-                mUnfinishedHolding -= holding ? 1 : 0;
-                if (finish)
-                    finish();
-            }};
-    std::lock_guard<std::mutex> guard(mLock);
-    mJobs.push_back(std::move(job));
-    if (!mThread.joinable())
-        mThread = std::thread([this] { Serve(); });
-    mWake.notify_one();
+    // The counts go down on the GUI thread, where they are read; a finish
+    // runs only while the queue is open, so never after it went.
+    Link::Job job{std::move(work), [this, holding, finish = std::move(finish)] {
+                      --mUnfinished;
+                      mUnfinishedHolding -= holding ? 1 : 0;
+                      if (finish)
+                          finish();
+                  }};
+    std::lock_guard<std::mutex> guard(mLink->lock);
+    mLink->jobs.push_back(std::move(job));
+    if (!mThread.IsHeld())
+        mThread.Start([link = mLink] { Serve(*link); });
+    mLink->wake.notify_one();
 }
 
 void ListImportQueue::Then(std::function<void()> finish)
@@ -76,60 +86,48 @@ void ListImportQueue::Then(std::function<void()> finish)
         finish();
 }
 
-bool ListImportQueue::RunOnGuiThread(const std::function<void()>& step)
-{
-    return mRelay.Run(step);
-}
-
-bool ListImportQueue::IsClosing() const
-{
-    std::lock_guard<std::mutex> guard(mLock);
-    return mClosing;
-}
-
 void ListImportQueue::Close()
 {
     {
-        std::lock_guard<std::mutex> guard(mLock);
-        if (mClosing && !mThread.joinable())
+        std::lock_guard<std::mutex> guard(mLink->lock);
+        if (mLink->closing)
             return;
-        mClosing = true;
-        mStop = true;
-        mJobs.clear();
-        mWake.notify_one();
+        mLink->closing = true;
+        mLink->stop = true;
+        mLink->jobs.clear();
+        mLink->wake.notify_one();
     }
     // A job waiting for the GUI thread is let go; none waits after this.
-    mRelay.Close([this] {
+    mLink->relay.Close([this] {
         if (mRunPending)
             mRunPending();
     });
-    if (mThread.joinable())
-        mThread.join();
+    mThread.LetGo();
 }
 
-void ListImportQueue::Serve()
+void ListImportQueue::Serve(Link& link)
 {
     for (;;) {
-        Job job;
+        Link::Job job;
         {
-            std::unique_lock<std::mutex> lock(mLock);
-            mWake.wait(lock, [this] { return mClosing || !mJobs.empty(); });
-            if (mClosing)
+            std::unique_lock<std::mutex> lock(link.lock);
+            link.wake.wait(lock, [&link] { return link.closing || !link.jobs.empty(); });
+            if (link.closing)
                 return;
-            job = std::move(mJobs.front());
-            mJobs.pop_front();
+            job = std::move(link.jobs.front());
+            link.jobs.pop_front();
         }
-        RunJob(job);
+        RunJob(link, job);
     }
 }
 
-void ListImportQueue::RunJob(Job& job)
+void ListImportQueue::RunJob(Link& link, Link::Job& job)
 {
     RunLogged(job.work);
-    if (IsClosing())
+    if (link.IsClosing())
         return;
     try {
-        mRelay.Run(job.finish);
+        link.relay.Run(job.finish);
     } catch (const Exception& error) {
         LogFailure(error.GetMessage());
     } catch (...) {

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "engine/GuiThreadRelay.h"
+#include "helpers/WorkerThread.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <string>
 
 namespace Sonvia::Services {
 
@@ -18,13 +20,40 @@ namespace Sonvia::Services {
 // posted. Without an event marshaller (nothing plays the GUI thread) a job
 // runs whole at once on the posting thread.
 //
-// Post, Then, IsBusy and Close belong to the GUI thread; IsClosing and
-// RunOnGuiThread to the jobs' work.
+// Post, Then, IsBusy and Close belong to the GUI thread; IsClosing,
+// RunOnGuiThread and GetStopFlag to the jobs' work, which reaches them
+// through the queue's Link: Close lets the thread go, and the work under way
+// may outlive the queue and its owner.
 class ListImportQueue {
 public:
+    // What the jobs' work uses of the queue; it lives as long as its thread.
+    class Link {
+    public:
+        // The work's way to the GUI thread: runs `step` there while the work
+        // waits; false when it did not run (the queue is closing).
+        bool RunOnGuiThread(const std::function<void()>& step) { return relay.Run(step); }
+        // True once Close began: work stops at its next chance.
+        bool IsClosing() const;
+        // Set once Close began, for transfers that watch a flag.
+        const std::atomic<bool>* GetStopFlag() const { return &stop; }
+
+    private:
+        friend class ListImportQueue;
+        struct Job {
+            std::function<void()> work;
+            std::function<void()> finish;
+        };
+        GuiThreadRelay relay;
+        mutable std::mutex lock;
+        std::condition_variable wake;
+        std::deque<Job> jobs;
+        bool closing = false;
+        std::atomic<bool> stop{false};
+    };
+
     // runPending runs the GUI thread's pending calls; Close needs it to let a
-    // waiting job go.
-    explicit ListImportQueue(std::function<void()> runPending);
+    // waiting job go. name: what the jobs are, for the log.
+    ListImportQueue(std::function<void()> runPending, std::wstring name);
     ~ListImportQueue();
     ListImportQueue(const ListImportQueue&) = delete;
     ListImportQueue& operator=(const ListImportQueue&) = delete;
@@ -40,35 +69,24 @@ public:
     // A job was posted whose finish has not run yet.
     bool IsBusy() const { return mUnfinished > 0; }
 
-    // The work's way to the GUI thread: runs `step` there while the work
-    // waits; false when it did not run (the queue is closing).
-    bool RunOnGuiThread(const std::function<void()>& step);
-    // True once Close began: work stops at its next chance.
-    bool IsClosing() const;
-    // Set once Close began, for transfers that watch a flag.
-    const std::atomic<bool>* GetStopFlag() const { return &mStop; }
+    // For work: what it holds in place of the queue.
+    std::shared_ptr<Link> GetLink() const { return mLink; }
+    bool RunOnGuiThread(const std::function<void()>& step) { return mLink->RunOnGuiThread(step); }
+    bool IsClosing() const { return mLink->IsClosing(); }
+    const std::atomic<bool>* GetStopFlag() const { return mLink->GetStopFlag(); }
 
     // No more jobs: the running one is told to stop, the queued ones are
-    // dropped with their finish, and the thread ends before this returns.
+    // dropped with their finish, and the thread is let go (nothing waits for
+    // it; no finish runs after this).
     void Close();
 
 private:
-    struct Job {
-        std::function<void()> work;
-        std::function<void()> finish;
-    };
-
-    void Serve();
-    void RunJob(Job& job);
+    static void Serve(Link& link);
+    static void RunJob(Link& link, Link::Job& job);
 
     std::function<void()> mRunPending;
-    GuiThreadRelay mRelay;
-    mutable std::mutex mLock;
-    std::condition_variable mWake;
-    std::deque<Job> mJobs;
-    bool mClosing = false;
-    std::atomic<bool> mStop{false};
-    std::thread mThread;
+    std::shared_ptr<Link> mLink = std::make_shared<Link>();
+    Helpers::WorkerThread mThread;
     // GUI thread only.
     int mUnfinished = 0;
     int mUnfinishedHolding = 0;

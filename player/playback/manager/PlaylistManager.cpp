@@ -99,8 +99,9 @@ int PlaylistManager::ImportManager_OnImportDoneHandler::Invoke(API::IBase*, API:
 
 PlaylistManager::PlaylistManager(PlaylistHost& host)
     : mHost(host),
-      mListImports(std::make_unique<ListImportQueue>([&host] { host.RunPendingCalls(); })),
-      mWebListImports(std::make_unique<ListImportQueue>([&host] { host.RunPendingCalls(); }))
+      mListImports(std::make_unique<ListImportQueue>([&host] { host.RunPendingCalls(); }, L"playlist import")),
+      mWebListImports(
+          std::make_unique<ListImportQueue>([&host] { host.RunPendingCalls(); }, L"playlist from the web"))
 {
 }
 

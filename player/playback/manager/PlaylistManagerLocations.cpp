@@ -454,7 +454,11 @@ void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std
     services.playable = [engine](const std::wstring& file, API::MetaMap& tags) {
         return engine->OpensAsAudio(file, tags);
     };
-    ListImportQueue* queue = web ? mWebListImports.get() : mListImports.get();
+    ListImportQueue& imports = web ? *mWebListImports : *mListImports;
+    // The work holds the queue's link, never the queue: it may outlive both
+    // the queue and this manager once a close lets it go. Steps on the GUI
+    // thread run only while the queue is open.
+    std::shared_ptr<ListImportQueue::Link> queue = imports.GetLink();
     services.skinId = [this, queue](API::MetaMap& record) {
         int id = -1;
         queue->RunOnGuiThread([&] { id = mHost.AddSkinFromMetadata(record); });
@@ -466,7 +470,7 @@ void PlaylistManager::ImportPlaylistFile(const std::wstring& location, const std
     if (web && shown.empty())
         shown = L"playlist";
     const int status = mHost.PushStatus(L"Importing \"" + shown + L"\"");
-    queue->Post(
+    imports.Post(
         [this, queue, import, library, services, fetch, copyExtension] {
             try {
                 if (fetch && !import->Fetch(*fetch, copyExtension, queue->GetStopFlag())) {

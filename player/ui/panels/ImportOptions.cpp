@@ -78,7 +78,7 @@ wxEND_EVENT_TABLE()
 ImportOptions::ImportOptions(wxWindow* parent)
     : OptionsPanel(parent),
       mFolderChooser(std::make_unique<FolderChoiceDialog>(this, "Choose a music folder", "/")),
-      mInstaller(std::make_unique<ViewWorker>(this))
+      mInstaller(std::make_unique<ViewWorker>(L"AAC decoder download"))
 {
     SetForegroundColour(*wxBLACK);
     if (Services::PathManager* paths = CoreImp::Get().GetPathManager())

@@ -26,10 +26,17 @@ unsigned& Generation()
     return generation;
 }
 
-// Held by the fetch under way (by its tasks on the worker).
-std::weak_ptr<void>& Running()
+// The fetch under way: held by its tasks on the worker, and its worker's
+// stop flag. A stopped fetch is over at once, though its thread, let go, may
+// still hold its tasks for a while.
+struct Fetching {
+    std::weak_ptr<void> tasks;
+    std::shared_ptr<const std::atomic<bool>> stop;
+};
+
+Fetching& Running()
 {
-    static std::weak_ptr<void> running;
+    static Fetching running;
     return running;
 }
 
@@ -104,14 +111,15 @@ SearchProviders::List& SearchProviders::Get()
 
 bool SearchProviders::IsFetching()
 {
-    return !Running().expired();
+    const Fetching& running = Running();
+    return !running.tasks.expired() && running.stop != nullptr && !running.stop->load();
 }
 
 void SearchProviders::Clear()
 {
     Get().clear();
     ++Generation();
-    Running().reset();
+    Running() = Fetching();
 }
 
 void SearchProviders::Fetch(ViewWorker& worker)
@@ -130,9 +138,9 @@ void SearchProviders::Fetch(ViewWorker& worker)
                                  : std::wstring();
 
     auto running = std::make_shared<char>();
-    Running() = running;
     const unsigned generation = Generation();
     std::shared_ptr<const std::atomic<bool>> stop = worker.GetStopFlag();
+    Running() = Fetching{running, stop};
     auto texts = std::make_shared<std::vector<SearchProviderText>>();
     ViewWorker* const owner = &worker;
     worker.Start([=] {

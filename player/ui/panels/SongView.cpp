@@ -86,7 +86,7 @@ SongView::SongView(wxWindow* parent, int playlistId)
       Columns(playlistId),
       Rows(playlistId, &Columns.GetColumns()),
       VisibilityHandler(this),
-      Worker(this)
+      Worker(L"sort and filter")
 {
     List = new Controls::ListViewControl(this, ListId, wxLC_REPORT | wxLC_VIRTUAL | wxLC_VRULES | wxBORDER_NONE);
     List->SetRowSource(&Rows);

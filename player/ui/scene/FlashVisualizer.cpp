@@ -124,7 +124,7 @@ const wchar_t* const FlashVisualizer::VideoHostSetting = L"VideoHost";
 const wchar_t* const FlashVisualizer::DefaultVideoHost = L"www.video.example";
 
 FlashVisualizer::FlashVisualizer(wxWindow* parent, int port, std::unique_ptr<IFlashHost> host)
-    : FlashControl(parent, port, std::move(host)), mVideoPages(std::make_unique<Panels::ViewWorker>(this))
+    : FlashControl(parent, port, std::move(host)), mVideoPages(std::make_unique<Panels::ViewWorker>(L"video page"))
 {
     GetLink().SetGreeting([this] { return mState.Calls(); });
 }

@@ -6,6 +6,7 @@
 #include "CrashSignals.h"
 #include "ErrorDialog.h"
 #include "ExceptionReport.h"
+#include "GuiThreadPost.h"
 #include "MainForm.h"
 #include "OpenDialogs.h"
 #include "OpenArguments.h"
@@ -49,6 +50,24 @@ SonviaApp::StartedHook& Hook()
     return hook;
 }
 
+SonviaApp::EndingHook& Ending()
+{
+    static SonviaApp::EndingHook hook;
+    return hook;
+}
+
+// The status, as the process ends or Main returns it.
+int End(int code)
+{
+    if (Ending())
+        Ending()(code);
+    if (CoreImp::Get().WorkersLeftRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
+}
+
 void LogTrace(const std::wstring& text)
 {
     Services::LogManager::GetInstance()->LogTrace(text);
@@ -84,17 +103,22 @@ int SonviaApp::Main(int argc, char** argv)
     wxApp::SetInstance(new SonviaApp());
     const int code = wxEntry(argc, argv);
     if (gInitialized)
-        return code;
+        return End(code);
     // The toolkit could not start (it said why): no window, no box.
     const char* display = std::getenv("DISPLAY");
     std::fprintf(stderr, "SONVIA cannot start: the display \"%s\" cannot be opened, so no window can be shown.\n",
                  display != nullptr ? display : "");
-    return 1;
+    return End(1);
 }
 
 void SonviaApp::SetStartedHook(StartedHook hook)
 {
     Hook() = std::move(hook);
+}
+
+void SonviaApp::SetEndingHook(EndingHook hook)
+{
+    Ending() = std::move(hook);
 }
 
 SonviaApp::SonviaApp() : mCatalog(std::make_unique<ServiceCatalog>(true)) {}
@@ -352,13 +376,17 @@ int SonviaApp::OnExit()
     // A start from now on becomes the player rather than hand on to this one.
     if (mInstance)
         mInstance->Release();
+    // The workers the windows let go bring nothing back any more.
+    UI::GuiThreadPost::Close();
+    CoreImp& core = CoreImp::Get();
     try {
-        CoreImp::Get().CloseServices();
+        core.CloseServices();
     } catch (const Exception& error) {
         std::fprintf(stderr, "%s\n", error.GetMessageUtf8().c_str());
     }
     UI::CrashSignals::SetLogFile(std::string());
-    if (mCurlStarted)
+    // A worker left running may still be inside a transfer.
+    if (mCurlStarted && !core.WorkersLeftRunning())
         curl_global_cleanup();
     mCurlStarted = false;
     return wxApp::OnExit();

@@ -44,15 +44,26 @@ class PlayerInstance;
 // start meanwhile becomes the player.
 //
 // SIGTERM and SIGINT close the main window the normal way.
+//
+// The close waits for no worker: the windows and the services let theirs go,
+// and the end of the program waits for them a bounded time in all
+// (CoreImp::CloseServices). Workers still running then are named in the log,
+// and the process ends at once with its status, running nothing they may
+// still use (no static destructor, no exit handler).
 class SonviaApp : public wxApp {
 public:
     // The program: runs a new application object; the process's exit status.
+    // Does not return when workers were left running: the process ends.
     static int Main(int argc, char** argv);
 
     // Called once the main window is up and the main loop is about to start;
     // tests drive the program from there.
     using StartedHook = std::function<void(SonviaApp& app)>;
     static void SetStartedHook(StartedHook hook);
+    // Called with the exit status as Main ends, whether it returns or ends
+    // the process.
+    using EndingHook = std::function<void(int code)>;
+    static void SetEndingHook(EndingHook hook);
 
     SonviaApp();
     ~SonviaApp() override;

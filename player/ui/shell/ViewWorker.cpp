@@ -1,5 +1,7 @@
 #include "ViewWorker.h"
 
+#include "GuiThreadPost.h"
+
 #include "errors/Exception.h"
 #include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
@@ -26,8 +28,9 @@ void RunLogged(const std::function<void()>& work)
 
 }  // namespace
 
-ViewWorker::ViewWorker(wxEvtHandler* owner)
-    : mOwner(owner), mLive(std::make_shared<std::atomic<bool>>(true)), mStop(std::make_shared<std::atomic<bool>>(false))
+ViewWorker::ViewWorker(std::wstring name)
+    : mThread(name), mReleaser(name + L" (freeing what it left)"), mLive(std::make_shared<bool>(true)),
+      mStop(std::make_shared<std::atomic<bool>>(false))
 {
 }
 
@@ -49,9 +52,6 @@ void ViewWorker::Start(Request request)
 
 void ViewWorker::Launch(Request request)
 {
-    // The thread of the work before has queued its end already.
-    if (mThread.joinable())
-        mThread.join();
     Task task = request();
     if (!task.work) {
         if (task.done)
@@ -59,12 +59,12 @@ void ViewWorker::Launch(Request request)
         return;
     }
     mRunning = true;
-    std::shared_ptr<std::atomic<bool>> live = mLive;
-    wxEvtHandler* owner = mOwner;
-    mThread = std::thread([this, owner, live, work = std::move(task.work), done = std::move(task.done)] {
+    // The thread before has posted its end already: it is let go, never joined.
+    mThread.Start([this, live = mLive, work = std::move(task.work), done = std::move(task.done)] {
         RunLogged(work);
-        owner->CallAfter([this, live, done] {
-            if (live->load())
+        // Through the application, not the owner: the owner may be gone.
+        GuiThreadPost::Post([this, live, done] {
+            if (*live)
                 Finish(done);
         });
     });
@@ -86,24 +86,19 @@ void ViewWorker::Release(std::shared_ptr<void> leftover)
 {
     if (leftover == nullptr)
         return;
-    // The one before is long done by now.
-    if (mReleaser.joinable())
-        mReleaser.join();
-    mReleaser = std::thread([leftover = std::move(leftover)]() mutable { leftover.reset(); });
+    mReleaser.Start([leftover = std::move(leftover)]() mutable { leftover.reset(); });
 }
 
 void ViewWorker::Stop()
 {
-    mLive->store(false);
-    mLive = std::make_shared<std::atomic<bool>>(true);
+    *mLive = false;
+    mLive = std::make_shared<bool>(true);
     mStop->store(true);
     mStop = std::make_shared<std::atomic<bool>>(false);
     mWaiting.reset();
     mRunning = false;
-    if (mThread.joinable())
-        mThread.join();
-    if (mReleaser.joinable())
-        mReleaser.join();
+    mThread.LetGo();
+    mReleaser.LetGo();
 }
 
 }  // namespace Sonvia::UI::Panels

@@ -1,26 +1,29 @@
 #pragma once
 
-#include <wx/event.h>
+#include "helpers/WorkerThread.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
+#include <string>
 
 namespace Sonvia::UI::Panels {
 
-// Runs a view's long work (a sort, a filter) on a thread of its own, one
-// piece at a time, and hands its end back to the GUI thread through the
-// owner's event queue, so that the window stays responsive meanwhile.
+// Runs a view's long work (a sort, a filter, a transfer) on a thread of its
+// own, one piece at a time, and hands its end back to the GUI thread, so
+// that the window stays responsive meanwhile.
 //
 // A request is prepared on the GUI thread only when it starts, so that it
 // sees what the work before it left; a request made while work runs waits,
 // and a later one replaces it. Stop sets the stop flag of the running work
-// (a transfer under way ends at once), waits for it and drops everything
-// still to come (and waits for a release under way); the owner calls it
-// before it goes. Work that throws is logged and its end still runs, with
-// what the work left: a failed sort or scan never ends the program.
+// (a transfer under way ends soon), drops everything still to come and lets
+// the threads go (Helpers::WorkerThread): it never waits for them, and the
+// end of stopped work never runs. The owner calls it before it goes; the
+// work may outlive the owner, so it holds what it uses itself and never
+// touches the owner (the end, which runs on the GUI thread only while the
+// worker lives, may). Work that throws is logged and its end still runs,
+// with what the work left: a failed sort or scan never ends the program.
 class ViewWorker {
 public:
     struct Task {
@@ -30,7 +33,8 @@ public:
     // GUI thread, when the request starts; a Task without work is skipped.
     using Request = std::function<Task()>;
 
-    explicit ViewWorker(wxEvtHandler* owner);
+    // name: what the work is, for the log.
+    explicit ViewWorker(std::wstring name);
     ~ViewWorker();
     ViewWorker(const ViewWorker&) = delete;
     ViewWorker& operator=(const ViewWorker&) = delete;
@@ -50,13 +54,13 @@ private:
     void Launch(Request request);
     void Finish(const std::function<void()>& done);
 
-    wxEvtHandler* mOwner;
-    std::thread mThread;
-    std::thread mReleaser;
+    Helpers::WorkerThread mThread;
+    Helpers::WorkerThread mReleaser;
     bool mRunning = false;
     std::optional<Request> mWaiting;
-    // Cleared by Stop: an end already queued then does nothing.
-    std::shared_ptr<std::atomic<bool>> mLive;
+    // Cleared by Stop (and the destructor): an end already posted then does
+    // nothing. Read on the GUI thread only.
+    std::shared_ptr<bool> mLive;
     std::shared_ptr<std::atomic<bool>> mStop;
 };
 

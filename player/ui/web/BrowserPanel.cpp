@@ -183,8 +183,8 @@ wxEND_EVENT_TABLE()
 BrowserPanel::BrowserPanel(wxWindow* parent, const std::wstring& startUrl)
     : BasePanel(parent),
       m_url(startUrl),
-      m_iconFetcher(std::make_unique<ViewWorker>(this)),
-      m_taskWorker(std::make_unique<ViewWorker>(this))
+      m_iconFetcher(std::make_unique<ViewWorker>(L"page icon")),
+      m_taskWorker(std::make_unique<ViewWorker>(L"search providers"))
 {
     if (auto* engine = CoreImp::Get().GetEngine()) {
         engine->GetLinkFileTypes(m_mediaExtensions);

@@ -138,7 +138,7 @@ wxEND_EVENT_TABLE()
 
 LeechPanel::LeechPanel(wxWindow* parent)
     : BasePanel(parent), UpdatePlaylistHandler(this), UpdatePlaylistItemHandler(this),
-      Scanner(std::make_unique<ViewWorker>(this))
+      Scanner(std::make_unique<ViewWorker>(L"page scan"))
 {
     const UIResources& look = UIResources::Get();
     ShowToolBar(true);

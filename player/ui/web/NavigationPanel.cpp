@@ -126,7 +126,7 @@ wxBEGIN_EVENT_TABLE(NavigationPanel, BrowserPanel)
 wxEND_EVENT_TABLE()
 
 NavigationPanel::NavigationPanel(wxWindow* parent, const std::wstring& startUrl)
-    : BrowserPanel(parent, startUrl), m_mediaFetcher(std::make_unique<ViewWorker>(this))
+    : BrowserPanel(parent, startUrl), m_mediaFetcher(std::make_unique<ViewWorker>(L"media list"))
 {
     ShowToolBar(true);
     ToolBar->SetToolTextPosition(512);

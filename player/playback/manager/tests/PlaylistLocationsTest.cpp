@@ -5,6 +5,7 @@
 #include "PlaylistManagerTestSupport.h"
 
 #include "OnlineSettings.h"
+#include "helpers/ThreadReaper.h"
 #include "helpers/Utf8Text.h"
 #include "manager/ListImport.h"
 #include "manager/WebListFetch.h"
@@ -362,7 +363,7 @@ TEST_F(PlaylistLocationsTest, AListThatCannotBeFetchedIsToldWithItsAddressAndLea
 
     // A server that never answers keeps nothing waiting: a song opened
     // meanwhile plays, a list of this machine opened meanwhile comes in, and
-    // a close ends the fetch at once, telling nothing.
+    // a close ends the fetch without waiting for it, telling nothing.
     const NoTransferTimeLimit noLimit;
     const std::wstring song = Wav("meanwhile.wav", 30.0);
     const std::string local = home.Path("files/meanwhile.m3u");
@@ -378,6 +379,8 @@ TEST_F(PlaylistLocationsTest, AListThatCannotBeFetchedIsToldWithItsAddressAndLea
     EXPECT_NE(-1, ImportList(Helpers::FromUtf8(local))) << "a list of this machine does not wait for the server";
     EXPECT_TRUE(manager->IsImportingPlaylistFiles()) << "the fetch still waits";
     manager->Close();
+    // The close lets the fetch go; it ends soon after.
+    ASSERT_TRUE(Helpers::ThreadReaper::WaitForAll(std::chrono::seconds(30)).empty());
     EXPECT_TRUE(playlistHost.messages.empty());
     EXPECT_TRUE(fs::is_empty(home.Path("Temp")));
     EXPECT_EQ(lists + 1, Query("SELECT ID FROM PLAYLIST").size());
@@ -425,6 +428,7 @@ TEST_F(PlaylistLocationsTest, AnEntryThatIsAListFromTheWebPlaysItsFirstStreamOnc
     manager->PlayEntry(-2, position(L"Local"), false);
     EXPECT_EQ(local, engine->GetSourceName(0));
     manager->Close();
+    ASSERT_TRUE(Helpers::ThreadReaper::WaitForAll(std::chrono::seconds(30)).empty());
     EXPECT_EQ(local, engine->GetSourceName(0));
     EXPECT_TRUE(playlistHost.messages.empty());
     EXPECT_TRUE(fs::is_empty(home.Path("Temp")));

@@ -183,8 +183,10 @@ TEST_F(WebTasksTest, AServiceThatNeverAnswersHoldsNothingAndAClosedViewEndsTheFe
 
     const auto closing = std::chrono::steady_clock::now();
     home.GetComponent()->Close();
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3)) << "the close ends the transfer";
-    ASSERT_TRUE(Testing::RunUntil([] { return !SearchProviders::IsFetching(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3)) << "the close does not wait";
+    EXPECT_FALSE(SearchProviders::IsFetching()) << "a closed view's fetch is over";
+    // Let go, the transfer ends soon after, leaving no file behind.
+    ASSERT_TRUE(Testing::RunUntilWorkEnded(L"search providers"));
     EXPECT_EQ(0, home.GetFieldCount());
     for (const auto& entry : std::filesystem::directory_iterator(CoreImp::Get().GetPathManager()->GetTempFolder()))
         EXPECT_EQ(std::string::npos, entry.path().filename().string().find("search")) << entry.path();

@@ -2,6 +2,7 @@
 // program's services brought up once through the real catalog, and the main
 // thread as the GUI thread of the core's events.
 #include "CoreTestSupport.h"
+#include "GuiThreadPost.h"
 #include "SceneGuiSupport.h"
 #include "ServiceCatalog.h"
 #include "WebClient.h"
@@ -93,7 +94,14 @@ int main(int argc, char** argv)
     }
     EventDelivery::SetMarshaller(nullptr);
     Testing::Gui().ReleaseAll();
+    // As the program ends: the services' workers too are let go and waited for.
+    UI::GuiThreadPost::Close();
     core.CloseServices();
+    if (core.WorkersLeftRunning()) {
+        std::fprintf(stderr, "workers the tests let go still run (the log names them)\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
     core.SetServiceCatalog(nullptr);
     wxTheApp->OnExit();
     wxEntryCleanup();

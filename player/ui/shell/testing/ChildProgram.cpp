@@ -405,8 +405,9 @@ void ChildProgram::RunInChild(const std::string& notesFile)
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // Told also when the program ends the process itself (workers left running).
+    SonviaApp::SetEndingHook([](int code) { Note("exit " + std::to_string(code)); });
     const int code = SonviaApp::Main(static_cast<int>(arguments.size()), argv.data());
-    Note("exit " + std::to_string(code));
     std::fflush(nullptr);
     ::_exit(code);
 }

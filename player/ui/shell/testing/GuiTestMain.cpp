@@ -96,6 +96,10 @@ int main(int argc, char** argv)
                 wxEventLoopActivator active(&loop);
                 result = RUN_ALL_TESTS();
             }
+            if (!Sonvia::Testing::EndWorkers()) {
+                std::fflush(nullptr);
+                std::_Exit(1);
+            }
             Sonvia::Testing::ModalAnswers::Get().Unregister();
             wxTheApp->OnExit();
         } else {

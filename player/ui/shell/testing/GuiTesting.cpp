@@ -9,6 +9,9 @@
 #include "UIResources.h"
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
+#include "GuiThreadPost.h"
+#include "helpers/ThreadReaper.h"
+#include "helpers/Utf8Text.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 
 namespace Sonvia::Testing {
@@ -71,6 +75,25 @@ bool RunUntil(const std::function<bool()>& condition, int timeoutMilliseconds)
             loop->DispatchTimeout(5);
     }
     return true;
+}
+
+bool RunUntilWorkEnded(const std::wstring& name, int timeoutMilliseconds)
+{
+    return RunUntil(
+        [&name] {
+            const std::vector<std::wstring> running = Helpers::ThreadReaper::WaitForAll(std::chrono::milliseconds(5));
+            return std::find(running.begin(), running.end(), name) == running.end();
+        },
+        timeoutMilliseconds);
+}
+
+bool EndWorkers()
+{
+    UI::GuiThreadPost::Close();
+    const std::vector<std::wstring> running = Helpers::ThreadReaper::WaitForAll(std::chrono::seconds(30));
+    for (const std::wstring& name : running)
+        std::fprintf(stderr, "a worker the tests let go still runs: %s\n", Helpers::ToUtf8(name).c_str());
+    return running.empty();
 }
 
 void Click(wxWindow* window)

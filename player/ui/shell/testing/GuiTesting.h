@@ -28,6 +28,14 @@ void ProcessEvents();
 void Click(wxWindow* window);
 // The window's pixels as a PNG file among the test artefacts.
 bool SaveScreenshot(wxWindow* window, const std::string& artifactName);
+// Runs the toolkit's events until no worker of that name is at its work any
+// more (Helpers::ThreadReaper); false when one still is after the time.
+bool RunUntilWorkEnded(const std::wstring& name, int timeoutMilliseconds = 30000);
+// The end of a test process, as the program's: the workers the tests let go
+// post nothing more to the GUI thread, and they are waited for a bounded
+// time. False, with their names on standard error, when some still run: the
+// process must then end without running code they may still use.
+bool EndWorkers();
 
 // The application data folder of the build tree ("sonvia.res" inside), and
 // the loose interface images it was packed from.

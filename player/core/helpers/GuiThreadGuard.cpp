@@ -1,4 +1,4 @@
-#include "GuiThreadGuard.h"
+#include "helpers/GuiThreadGuard.h"
 
 #include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace Sonvia::Net {
+namespace Sonvia::Helpers {
 namespace {
 
 std::atomic<std::thread::id> gGuiThread{std::thread::id()};
@@ -33,15 +33,19 @@ bool GuiThreadGuard::IsGuiThread()
 
 void GuiThreadGuard::Check(const std::wstring& what, const std::wstring& description)
 {
+    Report(L"WebClient Error: " + what + L" was started on the GUI thread: " + description);
+}
+
+void GuiThreadGuard::Report(const std::wstring& message)
+{
     if (!IsGuiThread())
         return;
-    const std::wstring message = L"WebClient Error: " + what + L" was started on the GUI thread: " + description;
     if (gFatal.load()) {
-        std::fprintf(stderr, "%s\n", Helpers::ToUtf8(message).c_str());
+        std::fprintf(stderr, "%s\n", ToUtf8(message).c_str());
         std::fflush(stderr);
         std::abort();
     }
-    Helpers::CoreLog::LogError(message);
+    CoreLog::LogError(message);
 }
 
-}  // namespace Sonvia::Net
+}  // namespace Sonvia::Helpers
