@@ -30,6 +30,7 @@
 #include "ThumbnailStreamHandler.h"
 #include "VisualStreamHandler.h"
 #include "WebCookieStore.h"
+#include "WebRendering.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "errors/Exception.h"
@@ -195,6 +196,11 @@ void FrameParts::StopEngine()
 {
     if (Services::Engine* engine = CoreImp::Get().GetEngine())
         engine->Stop();
+}
+
+void FrameParts::PrepareWebViews()
+{
+    Controls::WebRendering::Choose();
 }
 
 void FrameParts::ShowImportOptions(wxWindow* parent)

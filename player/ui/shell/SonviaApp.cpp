@@ -6,6 +6,7 @@
 #include "CrashSignals.h"
 #include "ErrorDialog.h"
 #include "ExceptionReport.h"
+#include "FrameParts.h"
 #include "MainForm.h"
 #include "OpenDialogs.h"
 #include "OpenArguments.h"
@@ -172,6 +173,7 @@ void SonviaApp::RunStartup()
             mExitCode = 0;
             return;
         }
+        UI::FrameParts::PrepareWebViews();
 
         const UI::UIResources& look = UI::UIResources::Get();
         for (const char* name : {"logo_48.png", "logo_32.png", "logo_16.png"}) {
