@@ -30,6 +30,7 @@
 #include "ThumbnailStreamHandler.h"
 #include "VisualStreamHandler.h"
 #include "WebCookieStore.h"
+#include "WebProcesses.h"
 #include "WebRendering.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
@@ -201,6 +202,11 @@ void FrameParts::StopEngine()
 void FrameParts::PrepareWebViews()
 {
     Controls::WebRendering::Choose();
+}
+
+void FrameParts::EndWebProcesses()
+{
+    Controls::WebProcesses::EndAll();
 }
 
 void FrameParts::ShowImportOptions(wxWindow* parent)

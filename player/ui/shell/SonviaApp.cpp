@@ -349,6 +349,7 @@ int SonviaApp::OnExit()
     // A start from now on becomes the player rather than hand on to this one.
     if (mInstance)
         mInstance->Release();
+    UI::FrameParts::EndWebProcesses();
     try {
         CoreImp::Get().CloseServices();
     } catch (const Exception& error) {
