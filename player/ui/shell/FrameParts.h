@@ -75,7 +75,7 @@ public:
     // of them is made and before the program's threads start.
     static void PrepareWebViews();
     // Ends the web engine's processes of the web views: the last thing
-    // before the window goes, and again when the program ends otherwise.
+    // before the window goes, or at the end of a run left without its close.
     static void EndWebProcesses();
     // The options dialog on its import page.
     void ShowImportOptions(wxWindow* parent);

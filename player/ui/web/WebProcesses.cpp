@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -21,11 +20,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char* const WebProcessProgram = "WebKitWebProcess";
-// What a process ended through WebKit needs to be gone (its threads
-// scheduled once more on a busy machine); a web process still there
-// afterwards did not come from a view and is ended by this program.
-constexpr auto EndedGrace = std::chrono::milliseconds(1500);
-constexpr auto KilledGrace = std::chrono::milliseconds(1500);
+// What a process ended through WebKit needs to be gone: its threads
+// scheduled once more, on a busy machine too.
+constexpr auto Grace = std::chrono::milliseconds(2000);
 
 struct Followed {
     std::vector<WebKitWebView*> views;
@@ -71,28 +68,26 @@ void WebProcesses::Follow(WebKitWebView* view)
 void WebProcesses::EndAll()
 {
     Followed& state = State();
+    if (state.ending)
+        return;
     state.ending = true;
     const auto started = Clock::now();
     const size_t running = Web::ChildProcesses::Running(WebProcessProgram).size();
     for (WebKitWebView* view : std::vector<WebKitWebView*>(state.views))
         webkit_web_view_terminate_web_process(view);
-    std::vector<pid_t> left = Web::ChildProcesses::WaitUntilNoneRuns(WebProcessProgram, EndedGrace);
-    if (left.empty()) {
+    // A process WebKit is still starting (or keeps without a view) is not
+    // ended here: WebKit waits for one it starts to tell it its pid, and
+    // aborts the program when it has gone before.
+    const std::vector<pid_t> left = Web::ChildProcesses::WaitUntilNoneRuns(WebProcessProgram, Grace);
+    auto* log = Services::LogManager::GetInstance();
+    if (running > left.size()) {
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-        if (running != 0)
-            Services::LogManager::GetInstance()->LogTrace(L"Web views: " + std::to_wstring(running) +
-                                                          L" web process(es) ended in " +
-                                                          std::to_wstring(took.count()) + L" ms.");
-        return;
+        log->LogTrace(L"Web views: " + std::to_wstring(running - left.size()) + L" web process(es) ended in " +
+                      std::to_wstring(took.count()) + L" ms.");
     }
-    Services::LogManager::GetInstance()->LogError(L"Web views: " + std::to_wstring(left.size()) +
-                                                  L" web process(es) still ran at the end; ended.");
-    for (pid_t pid : left)
-        ::kill(pid, SIGKILL);
-    left = Web::ChildProcesses::WaitUntilNoneRuns(WebProcessProgram, KilledGrace);
     if (!left.empty())
-        Services::LogManager::GetInstance()->LogError(L"Web views: " + std::to_wstring(left.size()) +
-                                                      L" web process(es) did not end in time.");
+        log->LogDebug(L"Web views: " + std::to_wstring(left.size()) +
+                      L" web process(es) still ran at the end, starting or without a view; they end by themselves.");
 }
 
 }  // namespace Sonvia::UI::Controls

@@ -15,12 +15,13 @@ public:
     // Every web view the program makes, as soon as it exists.
     static void Follow(WebKitWebView* view);
 
-    // Ends the process of every web view there is, through WebKit, and then
-    // any other web process of the program (one whose view went just before,
-    // or one WebKit keeps without a view), and returns once they have gone:
-    // a few seconds at most. The network process is left to end by itself
-    // once the program has gone: it writes the cookies out first. From now
-    // on a view's process that ends is not logged. Safe to call again.
+    // Ends the process of every web view there is, through WebKit, and
+    // returns once the program has no web process left, a few seconds at
+    // most. Any other (one WebKit is still starting, or one it keeps without
+    // a view) is left to end by itself once the program has gone, and so is
+    // the network process, which writes the cookies out first. From now on a
+    // view's process that ends is not logged. Once; a later call does
+    // nothing.
     static void EndAll();
 };
 
