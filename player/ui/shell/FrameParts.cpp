@@ -30,6 +30,8 @@
 #include "ThumbnailStreamHandler.h"
 #include "VisualStreamHandler.h"
 #include "WebCookieStore.h"
+#include "WebProcesses.h"
+#include "WebRendering.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "errors/Exception.h"
@@ -195,6 +197,16 @@ void FrameParts::StopEngine()
 {
     if (Services::Engine* engine = CoreImp::Get().GetEngine())
         engine->Stop();
+}
+
+void FrameParts::PrepareWebViews()
+{
+    Controls::WebRendering::Choose();
+}
+
+void FrameParts::EndWebProcesses()
+{
+    Controls::WebProcesses::EndAll();
 }
 
 void FrameParts::ShowImportOptions(wxWindow* parent)

@@ -71,6 +71,12 @@ public:
     void ImportSkins();
     // Stops playback while the window closes.
     void StopEngine();
+    // Decides how the web views draw their pages, once, before the first
+    // of them is made and before the program's threads start.
+    static void PrepareWebViews();
+    // Ends the web engine's processes of the web views: the last thing
+    // before the window goes, or at the end of a run left without its close.
+    static void EndWebProcesses();
     // The options dialog on its import page.
     void ShowImportOptions(wxWindow* parent);
     // The status panel's mini-mode button (shown while not maximized) and

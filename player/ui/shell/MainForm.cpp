@@ -557,6 +557,7 @@ void MainForm::OnClose(wxCloseEvent& event)
     if (Services::TaskManager* tasks = core.GetTaskManager())
         tasks->ModeChanged.Unsubscribe(&mModeHandler);
     core.ProcessPendingEvents();
+    mParts.EndWebProcesses();
     Destroy();
     if (wxTheApp != nullptr)
         wxTheApp->ExitMainLoop();

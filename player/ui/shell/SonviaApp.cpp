@@ -6,6 +6,7 @@
 #include "CrashSignals.h"
 #include "ErrorDialog.h"
 #include "ExceptionReport.h"
+#include "FrameParts.h"
 #include "GuiThreadPost.h"
 #include "MainForm.h"
 #include "OpenDialogs.h"
@@ -197,6 +198,7 @@ void SonviaApp::RunStartup()
             mExitCode = 0;
             return;
         }
+        UI::FrameParts::PrepareWebViews();
 
         const UI::UIResources& look = UI::UIResources::Get();
         for (const char* name : {"logo_48.png", "logo_32.png", "logo_16.png"}) {
@@ -376,6 +378,7 @@ int SonviaApp::OnExit()
     // A start from now on becomes the player rather than hand on to this one.
     if (mInstance)
         mInstance->Release();
+    UI::FrameParts::EndWebProcesses();
     // The workers the windows let go bring nothing back any more.
     UI::GuiThreadPost::Close();
     CoreImp& core = CoreImp::Get();

@@ -1,9 +1,9 @@
 #include "WebKitView.h"
 
-#include "services/ConfigurationManagerImpl.h"
-#include "services/LogManager.h"
+#include "WebProcesses.h"
 
-#include "helpers/LogText.h"
+#include "services/ConfigurationManagerImpl.h"
+
 #include "helpers/Utf8Text.h"
 
 #include <webkit2/webkit2.h>
@@ -85,17 +85,6 @@ void StartWatching(GtkWidget* view)
     gdk_window_add_filter(window, &TopLevelEvent, view);
 }
 
-void ProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer)
-{
-    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
-                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit"
-                                                                           : "was ended by the program";
-    const gchar* uri = webkit_web_view_get_uri(web);
-    const std::wstring page = Helpers::FromUtf8(uri != nullptr ? uri : "");
-    Services::LogManager::GetInstance()->LogError(L"Web view: the process of the page " + Helpers::LogQuoted(page) +
-                                                  L" " + Helpers::FromUtf8(why) + L".");
-}
-
 }  // namespace
 
 WebKitWebView* WebKitView::Native(wxWebView* view)
@@ -116,7 +105,7 @@ void WebKitView::Prepare(wxWebView* view, bool scrolling)
     const guint create = g_signal_lookup("create", WEBKIT_TYPE_WEB_VIEW);
     g_signal_handlers_disconnect_matched(web, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
                                          create, 0, nullptr, nullptr, view);
-    g_signal_connect(web, "web-process-terminated", G_CALLBACK(&ProcessEnded), nullptr);
+    WebProcesses::Follow(web);
 
     WebKitSettings* settings = webkit_web_view_get_settings(web);
     const gchar* engineAgent = webkit_settings_get_user_agent(settings);

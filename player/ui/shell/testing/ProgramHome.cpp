@@ -72,6 +72,13 @@ void ProgramHome::SetAppSetting(const std::string& key, const std::string& value
 void ProgramHome::SetEnvironment(const std::string& name, const std::string& value)
 {
     mVariables[name] = value;
+    mRemoved.erase(name);
+}
+
+void ProgramHome::RemoveEnvironment(const std::string& name)
+{
+    mVariables.erase(name);
+    mRemoved.insert(name);
 }
 
 void ProgramHome::WriteSettings() const
@@ -95,6 +102,8 @@ std::vector<std::string> ProgramHome::Environment() const
     }
     for (const auto& [name, value] : mVariables)
         all[name] = value;
+    for (const std::string& name : mRemoved)
+        all.erase(name);
     std::vector<std::string> lines;
     for (const auto& [name, value] : all)
         lines.push_back(name + "=" + value);
@@ -105,6 +114,8 @@ void ProgramHome::ApplyToThisProcess() const
 {
     for (const auto& [name, value] : mVariables)
         ::setenv(name.c_str(), value.c_str(), 1);
+    for (const std::string& name : mRemoved)
+        ::unsetenv(name.c_str());
 }
 
 void ProgramHome::WriteNullOutputOptions(const std::string& moreAudioKeys) const

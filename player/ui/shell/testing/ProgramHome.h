@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     // Adds (or replaces) one "appSettings" key of the settings file.
     void SetAppSetting(const std::string& key, const std::string& value);
     void SetEnvironment(const std::string& name, const std::string& value);
+    // The program does not get this variable of this process's environment.
+    void RemoveEnvironment(const std::string& name);
     // NAME=value lines for the program, this process's own environment with
     // the home's variables in place.
     std::vector<std::string> Environment() const;
@@ -50,6 +53,7 @@ private:
     std::filesystem::path mRoot;
     std::string mDisplay;
     std::map<std::string, std::string> mVariables;
+    std::set<std::string> mRemoved;
     std::map<std::string, std::string> mAppSettings;
 };
 

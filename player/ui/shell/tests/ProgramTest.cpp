@@ -75,9 +75,9 @@ fs::path LooseImagesIn(const ProgramHome& home)
 }
 
 // The processes the programs started that are still running, waited for
-// up to the time given. The web view's helper processes end by themselves
-// once their connection to the program closes, which on a busy machine can
-// be a while after the program has gone; those that end are reaped here.
+// up to the time given. The web engine's network process ends by itself
+// once its connection to the program closes, which on a busy machine can be
+// a while after the program has gone; those that end are reaped here.
 std::vector<int> ProcessesLeftBehind(int timeoutMilliseconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
