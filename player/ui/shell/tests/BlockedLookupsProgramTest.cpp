@@ -38,6 +38,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +121,11 @@ struct CloseCase {
     Home home;
     void (*close)(SonviaApp& app);
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ClosingWhileLookupsHang : public ::testing::TestWithParam<CloseCase> {};
 
