@@ -19,6 +19,20 @@ namespace {
 
 using Parameters = std::map<std::wstring, std::wstring>;
 
+// A playlist "Evening" of one song ("evening song.wav" in the test's home),
+// made in the library; returns its id.
+int MakeEveningPlaylist(Services::Library& library, const fs::path& folder, double seconds)
+{
+    const fs::path song = folder / "evening song.wav";
+    WriteWav(song, 2, seconds);
+    Services::LibrarySession session(library);
+    const int playlist = library.CreatePlaylist(L"Evening");
+    API::MetaMap record;
+    record[API::NAME] = L"Evening song";
+    library.AppendPlaylistEntry(playlist, library.AddSong(song.wstring(), record, true), 0);
+    return playlist;
+}
+
 TEST_F(SkinManagerTest, EvLoadDownloadsLoadsAndAnswersThePath)
 {
     StatusLog status;
@@ -144,16 +158,7 @@ TEST_F(SkinManagerTest, AnAddOnPackageTheUserOpensBecomesTheActivePlaylist)
     StatusLog status;
     Services::CommandManager& commands = *CoreImp::Get().GetCommandManager();
     Services::PlaylistManager& playlists = *CoreImp::Get().GetPlaylistManager();
-    const fs::path song = home.Root() / "evening song.wav";
-    WriteWav(song, 2, 1.0);
-    int exported = 0;
-    {
-        Services::LibrarySession session(TheLibrary());
-        exported = TheLibrary().CreatePlaylist(L"Evening");
-        API::MetaMap record;
-        record[API::NAME] = L"Evening song";
-        TheLibrary().AppendPlaylistEntry(exported, TheLibrary().AddSong(song.wstring(), record, true), 0);
-    }
+    const int exported = MakeEveningPlaylist(TheLibrary(), home.Root(), 1.0);
     const fs::path package = home.Root() / "Downloads" / "evening.sna";
     fs::create_directories(package.parent_path());
     ASSERT_TRUE(playlists.ExportPlaylistPackage(exported, package.wstring(), L"Evening"));
@@ -192,16 +197,7 @@ TEST_F(SkinManagerTest, AWebAnswerThatIsNoPackageIsToldAndNotKeptAndItsAddressIs
 
     const std::string echoverse = ReadWholeFile(Helpers::ToUtf8(MakeSkin((home.Root() / "room.sns").string(),
                                                                           ManifestText{L"Room", L"u-room"})));
-    const fs::path song = home.Root() / "evening song.wav";
-    WriteWav(song, 2, 0.5);
-    int exported = 0;
-    {
-        Services::LibrarySession session(TheLibrary());
-        exported = TheLibrary().CreatePlaylist(L"Evening");
-        API::MetaMap record;
-        record[API::NAME] = L"Evening song";
-        TheLibrary().AppendPlaylistEntry(exported, TheLibrary().AddSong(song.wstring(), record, true), 0);
-    }
+    const int exported = MakeEveningPlaylist(TheLibrary(), home.Root(), 0.5);
     const fs::path made = home.Root() / "evening.sna";
     ASSERT_TRUE(playlists.ExportPlaylistPackage(exported, made.wstring(), L"Evening"));
     const std::string addOn = ReadWholeFile(made);

@@ -37,7 +37,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -82,9 +81,12 @@ std::vector<std::wstring> FoundLocations()
 }
 
 // A home with every address of the service on this machine or on a host
-// whose lookups never end; no transfer has a time limit.
-void Prepare(ProgramHome& home, const sonvia::test::LocalHttpServer& server, const fs::path& notes)
+// whose lookups never end; no transfer has a time limit. Returns the folder
+// where each held lookup leaves a note.
+fs::path Prepare(ProgramHome& home, const sonvia::test::LocalHttpServer& server)
 {
+    const fs::path notes = home.Root() / "lookups";
+    fs::create_directories(notes);
     home.WriteNullOutputOptions();
     home.SetEnvironment("SONVIA_TEST_BLOCKED_LOOKUPS",
                         std::string(HomeHost) + "," + MediaHost + "," + SearchHost + "," + ListHost);
@@ -96,6 +98,15 @@ void Prepare(ProgramHome& home, const sonvia::test::LocalHttpServer& server, con
     home.SetAppSetting("EventInterval", "0");
     home.SetAppSetting("TotalTimeout", "0");
     home.SetAppSetting("ConnectionTimeout", "600");
+    return notes;
+}
+
+// A home page on this machine that links nothing.
+void ServeHome(sonvia::test::LocalHttpServer& server)
+{
+    server.route("/sonvia/home", [](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        reply.sendResponse(200, "<html><body>home</body></html>", "text/html");
+    });
 }
 
 bool Held(const fs::path& notes, const char* host)
@@ -134,12 +145,8 @@ TEST_P(ClosingWhileLookupsHang, TheProgramEndsWithZeroWithoutWaitingForTheLookup
     const CloseCase& c = GetParam();
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     sonvia::test::LocalHttpServer server;
-    server.route("/sonvia/home", [](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
-        reply.sendResponse(200, "<html><body>home</body></html>", "text/html");
-    });
-    const fs::path notes = home.Root() / "lookups";
-    fs::create_directories(notes);
-    Prepare(home, server, notes);
+    ServeHome(server);
+    const fs::path notes = Prepare(home, server);
     home.SetAppSetting("HomeUrl", c.home == Home::Answers ? server.url("/sonvia/home")
                                                           : std::string("http://") + HomeHost + "/sonvia/home");
 
@@ -187,12 +194,8 @@ TEST(ClosingWhileLookupsHang, TheRealProgramEndsWithZeroOnSigterm)
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     sonvia::test::LocalHttpServer server;
-    server.route("/sonvia/home", [](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
-        reply.sendResponse(200, "<html><body>home</body></html>", "text/html");
-    });
-    const fs::path notes = home.Root() / "lookups";
-    fs::create_directories(notes);
-    Prepare(home, server, notes);
+    ServeHome(server);
+    const fs::path notes = Prepare(home, server);
     home.SetAppSetting("HomeUrl", server.url("/sonvia/home"));
     home.SetEnvironment("LD_PRELOAD", SONVIA_TEST_BLOCKED_LOOKUPS_LIBRARY);
     Sonvia::Testing::ProgramProcess program(SONVIA_PROGRAM, {}, home);
@@ -219,16 +222,10 @@ TEST(FoundMusicWhileALookupHangs, AClickOnAnotherPagesMediaLinkStopsTheScanWitho
 {
     ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
     sonvia::test::LocalHttpServer server;
-    const fs::path notes = home.Root() / "lookups";
-    fs::create_directories(notes);
-    Prepare(home, server, notes);
+    const fs::path notes = Prepare(home, server);
     const fs::path song = home.Root() / "song.wav";
     ASSERT_EQ("", sonvia::input::test::WriteWav(song.string(), sonvia::input::test::MakeSignal(5 * 44100, 2), 2, 44100));
-    std::string wav;
-    {
-        std::ifstream in(song, std::ios::binary);
-        wav.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string wav = Sonvia::Testing::ReadFileText(song);
     static std::wstring first;
     static std::wstring second;
     static std::wstring secondPage;
