@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,30 @@ public:
 
 private:
     fs::path mPath;
+};
+
+// While it lives, temporary folders are made inside `parent`: a death test's
+// child, which ends without removing its own, leaves them to the parent's.
+class TemporaryFoldersInside {
+public:
+    explicit TemporaryFoldersInside(const fs::path& parent)
+    {
+        if (const char* before = std::getenv("TMPDIR"))
+            mBefore = before;
+        setenv("TMPDIR", parent.c_str(), 1);
+    }
+    ~TemporaryFoldersInside()
+    {
+        if (mBefore)
+            setenv("TMPDIR", mBefore->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    TemporaryFoldersInside(const TemporaryFoldersInside&) = delete;
+    TemporaryFoldersInside& operator=(const TemporaryFoldersInside&) = delete;
+
+private:
+    std::optional<std::string> mBefore;
 };
 
 // Login cookies as the embedded browser would hold them, by name.

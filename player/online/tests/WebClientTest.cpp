@@ -409,6 +409,7 @@ TEST_F(WebClientTest, ATransferOnTheGuiThreadIsLoggedAsAnErrorAndOtherThreadsTra
 TEST_F(WebClientTest, ATransferOnTheGuiThreadEndsTheProcessWhereTestsMakeItFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TemporaryFoldersInside children(folder.Path());
     service.addFile("/lists/a.m3u", "a.mp3\n");
     const std::string url = service.url("/lists/a.m3u");
     for (int kind = 0; kind < 4; ++kind) {
@@ -440,6 +441,7 @@ TEST_F(WebClientTest, AReachabilityCheckOnTheGuiThreadIsCaughtLikeATransfer)
     }
     EXPECT_NE(std::wstring::npos, LogLines::All().find(told)) << Helpers::ToUtf8(LogLines::All());
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TemporaryFoldersInside children(folder.Path());
     EXPECT_DEATH(
         {
             GuiThreadNamed gui(true);
