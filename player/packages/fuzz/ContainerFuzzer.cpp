@@ -9,18 +9,22 @@
 
 namespace {
 
-const std::string& ScratchFile()
+// A plain array: it is still there when the exit handler runs, after the
+// program's static objects have gone.
+char gScratch[] = "/tmp/sonvia-container-fuzz-XXXXXX";
+
+const char* ScratchFile()
 {
-    static const std::string path = [] {
-        std::string pattern = "/tmp/sonvia-container-fuzz-XXXXXX";
-        const int descriptor = mkstemp(pattern.data());
+    static const bool made = [] {
+        const int descriptor = mkstemp(gScratch);
         if (descriptor < 0)
             std::abort();
         close(descriptor);
-        std::atexit([] { unlink(ScratchFile().c_str()); });
-        return pattern;
+        std::atexit([] { unlink(gScratch); });
+        return true;
     }();
-    return path;
+    (void)made;
+    return gScratch;
 }
 
 bool IsEmptyFolder(const char* path)
