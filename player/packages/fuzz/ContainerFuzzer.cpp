@@ -1,31 +1,12 @@
 // libFuzzer entry: any bytes as a package file or as the archive inside one.
 #include "FuzzOneContainer.h"
+#include "FuzzScratchFile.h"
 
 #include <dirent.h>
 #include <fstream>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-// A plain array: it is still there when the exit handler runs, after the
-// program's static objects have gone.
-char gScratch[] = "/tmp/sonvia-container-fuzz-XXXXXX";
-
-const char* ScratchFile()
-{
-    static const bool made = [] {
-        const int descriptor = mkstemp(gScratch);
-        if (descriptor < 0)
-            std::abort();
-        close(descriptor);
-        std::atexit([] { unlink(gScratch); });
-        return true;
-    }();
-    (void)made;
-    return gScratch;
-}
 
 bool IsEmptyFolder(const char* path)
 {
@@ -50,7 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         if (argument[0] == '-' || !IsEmptyFolder(argument))
             continue;
         int n = 0;
-        for (const std::string& seed : Sonvia::IO::Fuzz::ContainerSeeds(ScratchFile())) {
+        for (const std::string& seed : Sonvia::IO::Fuzz::ContainerSeeds(sonvia::fuzz::ScratchFile("container"))) {
             std::ofstream out(std::string(argument) + "/seed" + std::to_string(n++), std::ios::binary);
             out.write(seed.data(), static_cast<std::streamsize>(seed.size()));
         }
@@ -60,6 +41,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Sonvia::IO::Fuzz::RunOneContainerInput(data, size, ScratchFile());
+    Sonvia::IO::Fuzz::RunOneContainerInput(data, size, sonvia::fuzz::ScratchFile("container"));
     return 0;
 }
