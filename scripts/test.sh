@@ -55,12 +55,20 @@ if command -v clang++ >/dev/null 2>&1; then
   for fuzzer in $fuzzers; do
     cmake --build "$top/build-fuzz" -j"$(nproc)" --target "$fuzzer"
     corpus="$(mktemp -d)"
+    # Its temporary files go into a folder of their own, which must be empty
+    # once it has ended.
+    scratch="$(mktemp -d)"
     # A fuzzer with a seed writer starts from inputs made as its tests make them.
     if grep -qx "\.\.\. ${fuzzer}_seeds" <<<"$targets"; then
       cmake --build "$top/build-fuzz" -j"$(nproc)" --target "${fuzzer}_seeds"
-      "$top/build-fuzz/bin/${fuzzer}_seeds" "$corpus"
+      TMPDIR="$scratch" "$top/build-fuzz/bin/${fuzzer}_seeds" "$corpus"
     fi
-    "$top/build-fuzz/bin/$fuzzer" -max_total_time=20 -rss_limit_mb=4096 -print_final_stats=1 "$corpus"
+    TMPDIR="$scratch" "$top/build-fuzz/bin/$fuzzer" -max_total_time=20 -rss_limit_mb=4096 -print_final_stats=1 "$corpus"
     rm -rf "$corpus"
+    if ! rmdir "$scratch"; then
+      echo "$fuzzer left temporary files behind:" >&2
+      ls -la "$scratch" >&2
+      exit 1
+    fi
   done
 fi

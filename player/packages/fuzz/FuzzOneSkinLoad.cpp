@@ -185,12 +185,11 @@ std::vector<std::pair<std::string, std::string>> SkinLoadSeeds()
           {L"manifest.xml", manifest}}},
     };
 
-    char pattern[] = "/tmp/sonvia-skin-seeds-XXXXXX";
-    const int descriptor = mkstemp(pattern);
+    std::string scratch = (std::filesystem::temp_directory_path() / "sonvia-skin-seeds-XXXXXX").string();
+    const int descriptor = mkstemp(scratch.data());
     if (descriptor < 0)
         return {};
     close(descriptor);
-    const std::string scratch = pattern;
     std::vector<std::pair<std::string, std::string>> seeds;
     for (const auto& [name, entries] : packages) {
         {

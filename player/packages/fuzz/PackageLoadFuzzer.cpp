@@ -12,7 +12,7 @@ Sonvia::IO::Fuzz::SkinLoadTarget& Target()
 {
     // Never destroyed: the folder is removed at exit, after the target is gone.
     static const std::string* folder = [] {
-        std::string pattern = "/tmp/sonvia-package-load-fuzz-XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path() / "sonvia-package-load-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
         auto* made = new std::string(pattern);
