@@ -25,8 +25,9 @@ struct Record {
     std::mutex lock;
     std::condition_variable changed;
     int runs = 0;
-    // Passes per worker thread.
-    std::map<std::thread::id, int> threads;
+    // Passes per Start (1 for the first): a thread id tells no workers apart,
+    // as the id of a thread joined is given to the next one.
+    std::map<int, int> starts;
     // A pass that holds waits until released.
     bool hold = false;
     bool held = false;
@@ -62,11 +63,11 @@ public:
 protected:
     Work MakeWork() override
     {
-        return [record = mRecord, pass = mPass](const std::atomic<bool>& stopping) {
+        return [record = mRecord, pass = mPass, start = ++mStarts](const std::atomic<bool>& stopping) {
             {
                 std::lock_guard<std::mutex> guard(record->lock);
                 ++record->runs;
-                ++record->threads[std::this_thread::get_id()];
+                ++record->starts[start];
                 record->held = record->hold;
             }
             record->changed.notify_all();
@@ -83,6 +84,7 @@ protected:
 private:
     std::shared_ptr<Record> mRecord;
     Pass mPass;
+    int mStarts = 0;
 };
 
 constexpr int kHour = 3600 * 1000;
@@ -155,7 +157,7 @@ TEST(ThreadHelper, WorkThatIgnoresStopIsLetGoNeverWaitedForNorKilled)
     worker.reset();
     {
         std::lock_guard<std::mutex> guard(record->lock);
-        EXPECT_EQ(2u, record->threads.size()) << "the second start runs on a thread of its own";
+        EXPECT_EQ((std::map<int, int>{{1, 1}, {2, 1}}), record->starts) << "the second start runs beside the first";
     }
 
     record->Release();
@@ -174,7 +176,8 @@ TEST(ThreadHelper, TwoStartsLeaveOneWorker)
     EXPECT_TRUE(TestWorkersBecome(1)) << "the first worker ended at its next look at the flag";
     {
         std::lock_guard<std::mutex> guard(record->lock);
-        EXPECT_EQ(2u, record->threads.size()) << "the second start runs on a thread of its own";
+        EXPECT_EQ((std::map<int, int>{{1, 1}, {2, 1}}), record->starts)
+            << "one pass of each start: the first worker, let go, ran no further pass";
     }
     worker.Stop();
     EXPECT_TRUE(WorkersEnded());
