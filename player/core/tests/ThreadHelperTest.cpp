@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -16,7 +17,9 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -180,6 +183,26 @@ TEST(ThreadHelper, TwoStartsLeaveOneWorker)
             << "one pass of each start: the first worker, let go, ran no further pass";
     }
     worker.Stop();
+    EXPECT_TRUE(WorkersEnded());
+}
+
+// Background work yields to the rest of the program wherever it was started
+// (under `nice` too): ten nice steps below it, as far as there are.
+TEST(ThreadHelper, TheWorkerRunsTenNiceStepsBelowWhereTheProgramStarted)
+{
+    auto record = std::make_shared<Record>();
+    record->hold = true;
+    Worker worker(kHour, record);
+    worker.Start();
+    record->WaitFor([&] { return record->held; });
+    errno = 0;
+    const int start = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    ASSERT_EQ(0, errno);
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(worker.GetThreadId()));
+    ASSERT_EQ(0, errno);
+    EXPECT_EQ(std::min(start + 10, 19), nice);
+    worker.Stop();
+    record->Release();
     EXPECT_TRUE(WorkersEnded());
 }
 
