@@ -9,9 +9,22 @@
 namespace {
 constexpr int kNormalPriority = 31;
 
+// Normal is the nice value the process was started with (its main thread's,
+// whose task id is the process id): under `nice -n 10` a thread at normal
+// priority runs at nice 10, one a step below at 11.
+int startNice()
+{
+    static const int nice = [] {
+        errno = 0;
+        const int value = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+        return errno != 0 ? 0 : value;
+    }();
+    return nice;
+}
+
 int niceForPriority(int priority)
 {
-    return std::clamp(kNormalPriority - priority, -20, 19);
+    return std::clamp(startNice() + kNormalPriority - priority, -20, 19);
 }
 }  // namespace
 
@@ -59,7 +72,7 @@ int PThread::GetPriority()
     const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(mTid));
     if (errno != 0)
         return 0;
-    return kNormalPriority - nice;
+    return kNormalPriority - (nice - startNice());
 }
 
 int PThread::SetPriority(int priority)

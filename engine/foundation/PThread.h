@@ -7,8 +7,9 @@
 #include <sys/types.h>
 
 // A joinable POSIX thread. Priorities are the design's time-sharing numbers
-// (31 normal); here a priority p is the nice value clamp(31 - p, -20, 19) of
-// the thread's kernel task.
+// (31 normal); here a priority p is the nice value clamp(n + 31 - p, -20, 19)
+// of the thread's kernel task, n being the nice value the process started
+// with (0 as a rule).
 class PThread : public IThread {
 public:
     PThread(kova::thread::ThreadFunction function, void* argument);

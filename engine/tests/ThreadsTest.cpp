@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <linux/capability.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -58,13 +60,37 @@ TEST(EngineThreads, TryLockFailsWhileAnotherThreadHolds)
     EXPECT_TRUE(tried);
 }
 
+// The nice value the tests were started with (`nice -n 10` on a busy machine).
+int startNice()
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    return errno != 0 ? 0 : nice;
+}
+
+int niceOf(int task)
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(task));
+    return errno != 0 ? -100 : nice;
+}
+
+// A lowered priority as it reads back: no task goes below nice 19.
+int lowered(int priority)
+{
+    return std::max(priority, 31 - (19 - startNice()));
+}
+
+// Normal (31) is the nice value the process started with, whatever that is.
 TEST(EngineThreads, PriorityMapsToNiceAndReadsBack)
 {
     Gate gate;
     std::unique_ptr<IThread> thread(kova::thread::CreateThread(&holdUntilReleased, &gate));
+    EXPECT_EQ(startNice(), niceOf(thread->GetId()));
     EXPECT_EQ(31, thread->GetPriority());
     EXPECT_EQ(0, thread->SetPriority(30));
-    EXPECT_EQ(30, thread->GetPriority());
+    EXPECT_EQ(std::min(startNice() + 1, 19), niceOf(thread->GetId()));
+    EXPECT_EQ(lowered(30), thread->GetPriority());
     gate.release = true;
     thread->Wait();
 }
@@ -86,6 +112,8 @@ TEST(EngineThreads, RefusedRaiseReturnsTheErrorAndChangesNothing)
     Gate gate;
     std::unique_ptr<IThread> thread(kova::thread::CreateThread(&holdUntilReleased, &gate));
     ASSERT_EQ(0, thread->SetPriority(29));
+    const int before = thread->GetPriority();
+    ASSERT_EQ(lowered(29), before);
     int result = 0;
     std::thread unprivileged([&] {
         dropNiceCapability();
@@ -93,7 +121,7 @@ TEST(EngineThreads, RefusedRaiseReturnsTheErrorAndChangesNothing)
     });
     unprivileged.join();
     EXPECT_NE(0, result);
-    EXPECT_EQ(29, thread->GetPriority());
+    EXPECT_EQ(before, thread->GetPriority());
     gate.release = true;
     thread->Wait();
 }

@@ -2,6 +2,8 @@
 
 #include "helpers/Utf8Text.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -11,8 +13,20 @@ namespace Sonvia::Services {
 namespace {
 
 // Background work yields to everything else: nice 10 (the toolkit's
-// priority 10 of 100).
+// priority 10 of 100) above the nice value the program was started with
+// (its main thread's, whose task id is the process id), so that it still
+// yields under `nice`.
 constexpr int kWorkerNice = 10;
+
+int WorkerNice()
+{
+    static const int nice = [] {
+        errno = 0;
+        const int start = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+        return std::min((errno != 0 ? 0 : start) + kWorkerNice, 19);
+    }();
+    return nice;
+}
 
 }  // namespace
 
@@ -66,7 +80,7 @@ void ThreadHelper::Entry(Shared& shared, const Work& work)
 {
     const int id = static_cast<int>(syscall(SYS_gettid));
     shared.threadId.store(id);
-    setpriority(PRIO_PROCESS, static_cast<id_t>(id), kWorkerNice);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(id), WorkerNice());
 
     while (!shared.stopping.load() && shared.interval.load() > 0) {
         try {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -16,7 +17,9 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -25,8 +28,9 @@ struct Record {
     std::mutex lock;
     std::condition_variable changed;
     int runs = 0;
-    // Passes per worker thread.
-    std::map<std::thread::id, int> threads;
+    // Passes per Start (1 for the first): a thread id tells no workers apart,
+    // as the id of a thread joined is given to the next one.
+    std::map<int, int> starts;
     // A pass that holds waits until released.
     bool hold = false;
     bool held = false;
@@ -62,11 +66,11 @@ public:
 protected:
     Work MakeWork() override
     {
-        return [record = mRecord, pass = mPass](const std::atomic<bool>& stopping) {
+        return [record = mRecord, pass = mPass, start = ++mStarts](const std::atomic<bool>& stopping) {
             {
                 std::lock_guard<std::mutex> guard(record->lock);
                 ++record->runs;
-                ++record->threads[std::this_thread::get_id()];
+                ++record->starts[start];
                 record->held = record->hold;
             }
             record->changed.notify_all();
@@ -83,6 +87,7 @@ protected:
 private:
     std::shared_ptr<Record> mRecord;
     Pass mPass;
+    int mStarts = 0;
 };
 
 constexpr int kHour = 3600 * 1000;
@@ -155,7 +160,7 @@ TEST(ThreadHelper, WorkThatIgnoresStopIsLetGoNeverWaitedForNorKilled)
     worker.reset();
     {
         std::lock_guard<std::mutex> guard(record->lock);
-        EXPECT_EQ(2u, record->threads.size()) << "the second start runs on a thread of its own";
+        EXPECT_EQ((std::map<int, int>{{1, 1}, {2, 1}}), record->starts) << "the second start runs beside the first";
     }
 
     record->Release();
@@ -174,9 +179,30 @@ TEST(ThreadHelper, TwoStartsLeaveOneWorker)
     EXPECT_TRUE(TestWorkersBecome(1)) << "the first worker ended at its next look at the flag";
     {
         std::lock_guard<std::mutex> guard(record->lock);
-        EXPECT_EQ(2u, record->threads.size()) << "the second start runs on a thread of its own";
+        EXPECT_EQ((std::map<int, int>{{1, 1}, {2, 1}}), record->starts)
+            << "one pass of each start: the first worker, let go, ran no further pass";
     }
     worker.Stop();
+    EXPECT_TRUE(WorkersEnded());
+}
+
+// Background work yields to the rest of the program wherever it was started
+// (under `nice` too): ten nice steps below it, as far as there are.
+TEST(ThreadHelper, TheWorkerRunsTenNiceStepsBelowWhereTheProgramStarted)
+{
+    auto record = std::make_shared<Record>();
+    record->hold = true;
+    Worker worker(kHour, record);
+    worker.Start();
+    record->WaitFor([&] { return record->held; });
+    errno = 0;
+    const int start = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    ASSERT_EQ(0, errno);
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(worker.GetThreadId()));
+    ASSERT_EQ(0, errno);
+    EXPECT_EQ(std::min(start + 10, 19), nice);
+    worker.Stop();
+    record->Release();
     EXPECT_TRUE(WorkersEnded());
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -25,61 +26,75 @@ using State = ServiceReachability::State;
 constexpr auto Patience = std::chrono::seconds(20);
 
 // A check the test answers: each waits until the test lets it answer, or
-// until it is aborted (then false).
+// until it is aborted (then false). A stopped thread is let go, not waited
+// for, and may still be in a check when the test (or this object) is gone:
+// the check it runs holds the state it uses.
 class HeldCheck {
 public:
     HeldCheck()
     {
-        ServiceReachability::SetCheck([this](const std::atomic<bool>* abort) { return Run(abort); });
+        ServiceReachability::SetCheck(
+            [state = mState](const std::atomic<bool>* abort) { return state->Run(abort); });
     }
     ~HeldCheck() { ServiceReachability::SetCheck(nullptr); }
+    HeldCheck(const HeldCheck&) = delete;
+    HeldCheck& operator=(const HeldCheck&) = delete;
 
     // This and later checks answer at once.
     void Answer(bool reachable)
     {
-        std::lock_guard<std::mutex> guard(mLock);
-        mAnswer = reachable;
-        mChanged.notify_all();
+        std::lock_guard<std::mutex> guard(mState->lock);
+        mState->answer = reachable;
+        mState->changed.notify_all();
     }
     // Later checks wait again.
     void Hold()
     {
-        std::lock_guard<std::mutex> guard(mLock);
-        mAnswer.reset();
+        std::lock_guard<std::mutex> guard(mState->lock);
+        mState->answer.reset();
     }
     bool WaitForBegun(int count)
     {
-        std::unique_lock<std::mutex> guard(mLock);
-        return mChanged.wait_for(guard, Patience, [&] { return mBegun >= count; });
+        std::unique_lock<std::mutex> guard(mState->lock);
+        return mState->changed.wait_for(guard, Patience, [&] { return mState->begun >= count; });
     }
     int Begun()
     {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mBegun;
+        std::lock_guard<std::mutex> guard(mState->lock);
+        return mState->begun;
     }
-    int aborted = 0;
+    int Aborted()
+    {
+        std::lock_guard<std::mutex> guard(mState->lock);
+        return mState->aborted;
+    }
 
 private:
-    bool Run(const std::atomic<bool>* abort)
-    {
-        std::unique_lock<std::mutex> guard(mLock);
-        ++mBegun;
-        mChanged.notify_all();
-        // The abort flag is not told: it is looked at now and then.
-        while (!mAnswer.has_value()) {
-            if (abort != nullptr && abort->load()) {
-                ++aborted;
-                return false;
+    struct State {
+        bool Run(const std::atomic<bool>* abort)
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            ++begun;
+            changed.notify_all();
+            // The abort flag is not told: it is looked at now and then.
+            while (!answer.has_value()) {
+                if (abort != nullptr && abort->load()) {
+                    ++aborted;
+                    return false;
+                }
+                changed.wait_for(guard, std::chrono::milliseconds(5));
             }
-            mChanged.wait_for(guard, std::chrono::milliseconds(5));
+            return *answer;
         }
-        return *mAnswer;
-    }
 
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    std::optional<bool> mAnswer;
-    int mBegun = 0;
+        std::mutex lock;
+        std::condition_variable changed;
+        std::optional<bool> answer;
+        int begun = 0;
+        int aborted = 0;
+    };
+
+    const std::shared_ptr<State> mState = std::make_shared<State>();
 };
 
 // The answers the listeners hear.
@@ -214,7 +229,7 @@ TEST_F(ServiceReachabilityTest, TheLastStopEndsACheckUnderWayWithoutWaitingAndAn
     // and the thread ends once the check has seen it.
     Stop();
     EXPECT_TRUE(Helpers::ThreadReaper::WaitForAll(std::chrono::seconds(30)).empty()) << "the stopped thread ended";
-    EXPECT_EQ(1, check.aborted);
+    EXPECT_EQ(1, check.Aborted());
     EXPECT_EQ(State::Unknown, ServiceReachability::Known());
     EXPECT_EQ(std::vector<State>{State::Reachable}, heard.All()) << "an aborted check tells nothing";
 }
@@ -272,7 +287,7 @@ TEST_F(ServiceReachabilityTest, AWorkerWaitsForTheThreadsAnswerInsteadOfChecking
         EXPECT_EQ(end == End::Answer ? 1 : 0, online.load());
         EXPECT_EQ(1, check.Begun()) << "the workers asked the thread, not the network";
         if (end == End::Abort) {
-            EXPECT_EQ(0, check.aborted) << "a worker's stop does not end the thread's check";
+            EXPECT_EQ(0, check.Aborted()) << "a worker's stop does not end the thread's check";
         }
         if (end != End::Stop)
             Stop();

@@ -1,6 +1,9 @@
 #include "ProgramProcess.h"
 
+#include "DisplayAnswers.h"
 #include "X11Screen.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -104,7 +107,8 @@ bool ProgramProcess::WaitForWindow(const std::string& title, int minimumWidth, i
 
 void ProgramProcess::Signal(int signal)
 {
-    if (mPid > 0)
+    EXPECT_NE(SIGSTOP, signal) << "a program is stopped with Stop, outside a grab of its X server";
+    if (mPid > 0 && signal != SIGSTOP)
         ::kill(mPid, signal);
 }
 
@@ -122,6 +126,25 @@ bool ProgramProcess::WaitForStop(int timeoutMilliseconds)
         return true;
     });
     return stopped;
+}
+
+bool ProgramProcess::Stop(int timeoutMilliseconds)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    // How long a busy server may take to answer before the stop is taken
+    // for one inside a grab; a server that is only slow costs one more stop.
+    std::chrono::milliseconds patience(1000);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (mPid > 0)
+            ::kill(mPid, SIGSTOP);
+        if (left.count() <= 0 || !WaitForStop(static_cast<int>(left.count())))
+            return false;
+        if (DisplayAnswers(mHome.Display(), patience))
+            return true;
+        Signal(SIGCONT);
+        patience *= 2;
+    }
 }
 
 bool ProgramProcess::WaitForExit(int timeoutMilliseconds)

@@ -36,10 +36,14 @@ public:
     };
     bool WaitForWindow(const std::string& title, int minimumWidth, int timeoutMilliseconds, Window& window);
 
+    // Any signal but SIGSTOP: Stop stops it.
     void Signal(int signal);
-    // True once the program has stopped (SIGSTOP), every thread of it: a
-    // signal only asks, and a thread busy meanwhile goes on for a moment.
-    bool WaitForStop(int timeoutMilliseconds);
+    // True once the program has stopped, every thread of it, where it holds
+    // no grab of its X server: a program stopped inside one (the toolkit
+    // takes one while it looks for the window under the pointer) would keep
+    // every other program of the display from even starting. One found
+    // inside is let go on and stopped again. SIGCONT lets it go on.
+    bool Stop(int timeoutMilliseconds);
     // True when the program ended within the time; then ExitedNormally,
     // ExitCode and TermSignal say how.
     bool WaitForExit(int timeoutMilliseconds);
@@ -51,6 +55,9 @@ public:
     std::string StandardError() const;
 
 private:
+    // True once the program has stopped (SIGSTOP), every thread of it: a
+    // signal only asks, and a thread busy meanwhile goes on for a moment.
+    bool WaitForStop(int timeoutMilliseconds);
     // Takes what waitpid said of its end.
     void Ended(int status);
 

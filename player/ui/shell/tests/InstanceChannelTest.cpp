@@ -4,6 +4,7 @@
 // never waits without limit.
 #include "InstanceChannel.h"
 #include "InstanceTesting.h"
+#include "PlayerInstance.h"
 
 #include "CoreTestSupport.h"
 
@@ -23,10 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using Sonvia::Testing::EventuallyTrue;
+using Sonvia::Testing::ExitStatusOf;
 using Sonvia::Testing::Inbox;
 using Sonvia::Testing::RawClient;
+using Sonvia::Testing::ScopedVariable;
+using Sonvia::Testing::StartChild;
 using Sonvia::Testing::TemporaryFolder;
 using Sonvia::UI::InstanceChannel;
+using Sonvia::UI::PlayerInstance;
 
 constexpr uid_t kNobody = 65534;
 
@@ -112,20 +117,41 @@ TEST(InstanceChannel, ARequestReachesTheServerOnceOpenAndTheSocketIsPrivate)
     EXPECT_EQ(InstanceChannel::Sent::NobodyListens, InstanceChannel::Send(path, arguments, error));
 }
 
-// A start that has reported success is carried out before any start made after it.
+// A start that has reported success is carried out before any start made
+// after it. The starts hand over as the program's later starts do
+// (PlayerInstance, in a process of its own): one that comes while the
+// player still serves as many connections as it does at once is turned
+// away, and asks again.
 TEST(InstanceChannel, StartsOneAfterAnotherAreCarriedOutInThatOrder)
 {
-    ServedChannel served;
-    served.channel.Open();
+    TemporaryFolder runtime;
+    const ScopedVariable variable("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    Inbox inbox;
+    std::string note;
+    PlayerInstance player;
+    ASSERT_EQ(PlayerInstance::Claim::First, player.Take({}, inbox.Receiver(), note, {}, inbox.Notes())) << note;
+    player.Open();
+
     constexpr size_t kStarts = 200;
     std::vector<std::vector<std::string>> sent;
-    std::string error;
-    for (size_t i = 0; i < kStarts; ++i) {
+    for (size_t i = 0; i < kStarts; ++i)
         sent.push_back({"/music/" + std::to_string(i) + ".mp3"});
-        ASSERT_EQ(InstanceChannel::Sent::Delivered, InstanceChannel::Send(served.Path(), sent.back(), error)) << error;
-    }
-    ASSERT_TRUE(served.inbox.WaitFor(kStarts));
-    EXPECT_EQ(sent, served.inbox.Requests());
+    const fs::path failure = runtime.Path() / "failure";
+    const pid_t starts = StartChild([&] {
+        for (size_t i = 0; i < kStarts; ++i) {
+            PlayerInstance later;
+            std::string why;
+            const PlayerInstance::Claim claim = later.Take(sent[i], nullptr, why);
+            if (claim != PlayerInstance::Claim::HandedOver) {
+                std::ofstream(failure) << "start " << i << ": claim " << static_cast<int>(claim) << ": " << why;
+                return 1;
+            }
+        }
+        return 0;
+    });
+    ASSERT_EQ(0, ExitStatusOf(starts)) << std::ifstream(failure).rdbuf();
+    ASSERT_TRUE(inbox.WaitFor(kStarts));
+    EXPECT_EQ(sent, inbox.Requests());
 }
 
 TEST(InstanceChannel, ARequestIsCarriedOutExactlyWhenItsSenderConfirmsIt)

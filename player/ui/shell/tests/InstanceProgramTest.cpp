@@ -115,8 +115,7 @@ TEST(SecondStart, ARequestAStoppedPlayerDidNotTakeIsNeverCarriedOutAndASignalEnd
     const std::string song = WriteSong(home.Root() / "home" / "Music" / "not-taken.wav", 30);
     ProgramProcess player(SONVIA_PROGRAM, {}, home);
     ASSERT_NO_FATAL_FAILURE(StartPlayer(player));
-    player.Signal(SIGSTOP);
-    ASSERT_TRUE(player.WaitForStop(kStartMilliseconds));
+    ASSERT_TRUE(player.Stop(kStartMilliseconds));
 
     // Its request waits in the stopped player's queue; the start gives up in time.
     ProgramProcess refused(SONVIA_PROGRAM, {song}, home);
@@ -173,8 +172,7 @@ TEST(SecondStart, InACrowdIsAskedAgainAndHandsItsSongOverOnceThereIsRoom)
         return count;
     };
 
-    player.Signal(SIGSTOP);
-    ASSERT_TRUE(player.WaitForStop(kStartMilliseconds));
+    ASSERT_TRUE(player.Stop(kStartMilliseconds));
     std::vector<RawClient> crowd;
     for (;;) {
         RawClient queued;
@@ -187,8 +185,7 @@ TEST(SecondStart, InACrowdIsAskedAgainAndHandsItsSongOverOnceThereIsRoom)
     later.SetOutputPrefix("later-");
     ASSERT_TRUE(later.Start());
     ASSERT_TRUE(ShowsOnStandardError(later, "Waiting for the running player")) << later.StandardError();
-    later.Signal(SIGSTOP);
-    ASSERT_TRUE(later.WaitForStop(kStartMilliseconds));
+    ASSERT_TRUE(later.Stop(kStartMilliseconds));
 
     player.Signal(SIGCONT);
     while (crowd.size() < Sonvia::UI::InstanceChannel::MostConnections) {

@@ -21,7 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Sonvia::Testing::EventuallyTrue;
+using Sonvia::Testing::ExitStatusOf;
 using Sonvia::Testing::Inbox;
+using Sonvia::Testing::ScopedVariable;
+using Sonvia::Testing::StartChild;
 using Sonvia::UI::InstanceChannel;
 using Sonvia::UI::OpenArguments;
 using Sonvia::UI::PlayerInstance;
@@ -47,51 +50,6 @@ public:
 private:
     fs::path mPath;
 };
-
-// Sets an environment variable (null: unsets it) for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : mName(name)
-    {
-        const char* old = std::getenv(name);
-        mHad = old != nullptr;
-        if (mHad)
-            mOld = old;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (mHad)
-            ::setenv(mName.c_str(), mOld.c_str(), 1);
-        else
-            ::unsetenv(mName.c_str());
-    }
-
-private:
-    std::string mName;
-    std::string mOld;
-    bool mHad = false;
-};
-
-// Runs `body` in a forked child; its return value is the child's exit status.
-pid_t StartChild(const std::function<int()>& body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(body());
-    return pid;
-}
-
-int ExitStatusOf(pid_t child)
-{
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 
 int ModeOf(const fs::path& path)
 {

@@ -2,11 +2,15 @@
 // each get a display; one that ends before it reports a display is started
 // again, one that takes long to come up is waited for, and one that never
 // comes up is told with what it said.
+#include "DisplayAnswers.h"
 #include "X11Screen.h"
 #include "XvfbServer.h"
+#include "GrabHolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -139,3 +144,28 @@ TEST(XvfbServer, OneThatNeverComesUpIsToldWithWhatItSaid)
 }
 
 }  // namespace
+
+// A server serves nobody else while a client holds a grab: a program stopped
+// inside one keeps every other program of the display from starting, which
+// is how the program tests tell such a stop (ProgramProcess::Stop).
+TEST(XvfbServer, WhileAClientHoldsAGrabItAnswersNobodyElse)
+{
+    XvfbServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start("640x480x24", error)) << error;
+    EXPECT_TRUE(Sonvia::Testing::DisplayAnswers(server.Display(), std::chrono::seconds(30)));
+
+    int told[2];
+    ASSERT_EQ(0, ::pipe(told));
+    const pid_t holder = Sonvia::Testing::HoldAGrab(server.Display(), told[1]);
+    char byte = 0;
+    ASSERT_EQ(1, ::read(told[0], &byte, 1));
+    // A grabbed server never answers: the time only bounds the test.
+    EXPECT_FALSE(Sonvia::Testing::DisplayAnswers(server.Display(), std::chrono::milliseconds(500)));
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(told[0]);
+    ::close(told[1]);
+    EXPECT_TRUE(Sonvia::Testing::DisplayAnswers(server.Display(), std::chrono::seconds(30)));
+}

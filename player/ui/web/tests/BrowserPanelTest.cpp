@@ -61,14 +61,17 @@ public:
     HeldAnswer()
     {
         BrowserPanel::SetReachabilityCheck(nullptr);
-        Net::ServiceReachability::SetCheck([this](const std::atomic<bool>* abort) {
-            while (mAnswer.load() < 0 && !(abort != nullptr && abort->load()))
+        // A check the reachability thread began may outlive this object: it holds the answer.
+        Net::ServiceReachability::SetCheck([answer = mAnswer](const std::atomic<bool>* abort) {
+            while (answer->load() < 0 && !(abort != nullptr && abort->load()))
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return mAnswer.load() == 1;
+            return answer->load() == 1;
         });
     }
     ~HeldAnswer() { Net::ServiceReachability::SetCheck(nullptr); }
-    void Give(bool reachable) { mAnswer = reachable ? 1 : 0; }
+    HeldAnswer(const HeldAnswer&) = delete;
+    HeldAnswer& operator=(const HeldAnswer&) = delete;
+    void Give(bool reachable) { *mAnswer = reachable ? 1 : 0; }
     // A check on another thread, as the panels' workers make them: heard by
     // every panel that waits.
     static void CheckElsewhere()
@@ -77,7 +80,7 @@ public:
     }
 
 private:
-    std::atomic<int> mAnswer{-1};
+    const std::shared_ptr<std::atomic<int>> mAnswer = std::make_shared<std::atomic<int>>(-1);
 };
 
 class BrowserPanelTest : public ::testing::Test {
