@@ -4,5 +4,10 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-$top/build}"
 shift || true
+# Ninja builds every target's sources at once where Make waits for each
+# library to be linked first; a tree made with another generator keeps it.
+if command -v ninja >/dev/null 2>&1 && [ -z "${CMAKE_GENERATOR:-}" ]; then
+  export CMAKE_GENERATOR=Ninja
+fi
 cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$dir" -j"$(nproc)"

@@ -6,6 +6,12 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 [ "${SONVIA_SKIP_INSTALL:-0}" = 1 ] || bash "$top/scripts/install-deps.sh"
 
+# Ninja builds every target's sources at once where Make waits for each
+# library to be linked first; a tree made with another generator keeps it.
+if command -v ninja >/dev/null 2>&1 && [ -z "${CMAKE_GENERATOR:-}" ]; then
+  export CMAKE_GENERATOR=Ninja
+fi
+
 bash "$top/scripts/build.sh" "$top/build"
 (cd "$top/build" && ctest --output-on-failure -j"$(nproc)")
 # A short benchmark run: checks that every benchmark group still runs.
@@ -46,29 +52,15 @@ sanitized_build "$top/build-tsan" -DSONVIA_SANITIZE=thread
 # Short libFuzzer runs of the decoders' input parsers (clang only).
 if command -v clang++ >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVIA_FUZZ=ON >/dev/null
-  targets=$(cmake --build "$top/build-fuzz" --target help)
   # Each fuzzer carries the sanitizer settings its leak checks need
-  # (common/fuzz/FuzzerSanitizerOptions.cpp); this probe shows that they hold.
-  cmake --build "$top/build-fuzz" -j"$(nproc)" --target fuzzer_leak_check_probe
+  # (common/fuzz/FuzzerSanitizerOptions.cpp); the probe shows that they hold.
+  # Every fuzzer and seed writer is built at once, so the build keeps all
+  # cores busy.
+  cmake --build "$top/build-fuzz" -j"$(nproc)" --target fuzz_checks
   "$top/build-fuzz/bin/fuzzer_leak_check_probe"
-  fuzzers=$(sed -n 's/^\.\.\. \([A-Za-z0-9_]*_fuzzer\)$/\1/p' <<<"$targets")
-  for fuzzer in $fuzzers; do
-    cmake --build "$top/build-fuzz" -j"$(nproc)" --target "$fuzzer"
-    corpus="$(mktemp -d)"
-    # Its temporary files go into a folder of their own, which must be empty
-    # once it has ended.
-    scratch="$(mktemp -d)"
-    # A fuzzer with a seed writer starts from inputs made as its tests make them.
-    if grep -qx "\.\.\. ${fuzzer}_seeds" <<<"$targets"; then
-      cmake --build "$top/build-fuzz" -j"$(nproc)" --target "${fuzzer}_seeds"
-      TMPDIR="$scratch" "$top/build-fuzz/bin/${fuzzer}_seeds" "$corpus"
-    fi
-    TMPDIR="$scratch" "$top/build-fuzz/bin/$fuzzer" -max_total_time=20 -rss_limit_mb=4096 -print_final_stats=1 "$corpus"
-    rm -rf "$corpus"
-    if ! rmdir "$scratch"; then
-      echo "$fuzzer left temporary files behind:" >&2
-      ls -la "$scratch" >&2
-      exit 1
-    fi
-  done
+  # A fuzzer runs on one core: as many run at once as there are cores (five
+  # at most, each may take 4 GB), each with its own corpus, log and temporary
+  # folder.
+  xargs -P "$(( $(nproc) < 5 ? $(nproc) : 5 ))" -L 1 bash "$top/scripts/fuzz-one.sh" "$top/build-fuzz/bin" \
+    <"$top/build-fuzz/fuzzers.txt"
 fi
