@@ -80,7 +80,7 @@ std::wstring Lowered(std::wstring text)
 
 const Helpers::WebFileFetch::Kind EchoverseFile{L"Echoverse", L"Echoverse", L"package", L"Sync Manager",
                                                 SyncManager::MaxEchoverseBytes};
-const Helpers::WebFileFetch::Kind AddOnPackageFile{L"package", L"add-on package", L"package", L"Sync Manager",
+const Helpers::WebFileFetch::Kind AddOnPackageFile{L"package", L"package", L"package", L"Sync Manager",
                                                    SyncManager::MaxAddOnPackageBytes};
 const Helpers::WebFileFetch::Kind VisualFile{L"picture", L"picture or movie", L"visual", L"Sync Manager",
                                              SyncManager::MaxVisualFileBytes};

@@ -101,7 +101,7 @@ TEST_F(SyncDownloadTest, FailedDownloadsGiveNotFoundForHttpErrorsAndEmptyOtherwi
                   L"\" could not be fetched: the server answered with an error (HTTP 404).",
               log[0]);
     EXPECT_EQ(L"What came from \"" + Url("/data/a/junk.sna") +
-                  L"\" is no add-on package that can be read: its first bytes are not those of a package.",
+                  L"\" is no package that can be read: its first bytes are not those of a package.",
               log[4]);
 
     // A later try of a cut-off package, or of one whose answer was none,
@@ -399,7 +399,7 @@ TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAn
     const Case cases[] = {
         {site, "/data/a/missing.sns", false, L"the server answered with an error (HTTP 404)", true},
         {site, "/data/a/huge.sns", false, L"it is larger than 256 MB, which no Echoverse is", false},
-        {site, "/data/a/huge.sna", false, L"it is larger than 1024 MB, which no add-on package is", false},
+        {site, "/data/a/huge.sna", false, L"it is larger than 1024 MB, which no package is", false},
         {site, "/pictures/huge.png", true, L"it is larger than 64 MB, which no picture or movie is", false},
         {refused, "/data/a/gone.sns", false, L"the server could not be reached", false},
         {site, "/data/a/stalled.sna", false, L"the transfer timed out", false},
@@ -421,7 +421,7 @@ TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAn
         const bool addOn = c.path.back() == 'a';
         const std::wstring shown = Wide("http://" + c.authority + c.path);
         if (c.came) {
-            EXPECT_EQ(L"What came from \"" + shown + L"\" is no " + (addOn ? L"add-on package" : L"Echoverse") +
+            EXPECT_EQ(L"What came from \"" + shown + L"\" is no " + (addOn ? L"package" : L"Echoverse") +
                           L" that can be read: " + c.why + L".",
                       results[0].failure);
         } else {

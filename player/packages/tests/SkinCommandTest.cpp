@@ -242,7 +242,7 @@ TEST_F(SkinManagerTest, AWebAnswerThatIsNoPackageIsToldAndNotKeptAndItsAddressIs
 
         commands.ExecuteUrl(address, nullptr, Services::CommandManager::Origin::User);
         EXPECT_EQ(std::vector<std::wstring>{L"What came from \"" + address + L"\" is no " +
-                                            (isAddOn ? L"add-on package" : L"Echoverse") + L" that can be read: " +
+                                            (isAddOn ? L"package" : L"Echoverse") + L" that can be read: " +
                                             c.why + L"."},
                   status.Messages());
         for (const fs::path& folder : {SkinsFolder(), temp}) {

@@ -2,6 +2,7 @@
 
 #include "errors/Exception.h"
 #include "helpers/Utf8Text.h"
+#include "services/LogManager.h"
 
 #include <wx/stream.h>
 
@@ -96,6 +97,36 @@ bool PackageFiles::Exists(const std::wstring& path)
     return Helpers::TryToUtf8(path, bytes) && ::lstat(bytes.c_str(), &info) == 0;
 }
 
+std::vector<std::wstring> PackageFiles::MissingFolders(const std::wstring& path)
+{
+    std::vector<std::wstring> missing;
+    const std::string bytes = Bytes(path);
+    for (std::size_t end = bytes.find('/', 1);; end = bytes.find('/', end + 1)) {
+        const std::string folder = bytes.substr(0, end);
+        struct stat info;
+        if (!folder.empty() && ::stat(folder.c_str(), &info) != 0)
+            missing.push_back(Helpers::FromUtf8(folder));
+        if (end == std::string::npos)
+            return missing;
+    }
+}
+
+void PackageFiles::RemoveFile(const std::wstring& path)
+{
+    std::string bytes;
+    if (Helpers::TryToUtf8(path, bytes) && ::unlink(bytes.c_str()) != 0 && errno != ENOENT)
+        LogManager::GetInstance()->LogError(L"Queue Manager: " + path + L" could not be removed: " +
+                                            Helpers::FromUtf8(std::strerror(errno)));
+}
+
+void PackageFiles::RemoveEmptyFolder(const std::wstring& path)
+{
+    std::string bytes;
+    // Something put there meanwhile keeps the folder.
+    if (Helpers::TryToUtf8(path, bytes))
+        ::rmdir(bytes.c_str());
+}
+
 void PackageFiles::MakeFolders(const std::wstring& path)
 {
     const std::string bytes = Bytes(path);
@@ -113,7 +144,7 @@ void PackageFiles::MakeFolders(const std::wstring& path)
     }
 }
 
-void PackageFiles::WriteNew(const std::wstring& path, wxInputStream& in)
+PackageFiles::Written PackageFiles::WriteNew(const std::wstring& path, wxInputStream& in)
 {
     const std::string bytes = Bytes(path);
     const std::size_t slash = bytes.rfind('/');
@@ -132,7 +163,7 @@ void PackageFiles::WriteNew(const std::wstring& path, wxInputStream& in)
         if (got > 0)
             WriteAll(descriptor, piece.get(), got, path);
         if (in.GetLastError() == wxSTREAM_READ_ERROR)
-            throw Exception(L"The package's data for " + path + L" is damaged.");
+            return Written::Damaged;
         if (got == 0 || in.Eof())
             break;
     }
@@ -142,19 +173,20 @@ void PackageFiles::WriteNew(const std::wstring& path, wxInputStream& in)
     // Never over a file that appeared meanwhile.
     if (::renameat2(AT_FDCWD, file.Path().c_str(), AT_FDCWD, bytes.c_str(), RENAME_NOREPLACE) == 0) {
         file.Placed();
-        return;
+        return Written::Placed;
     }
     const int error = errno;
     if (error == EEXIST)
-        return;
+        return Written::AlreadyThere;
     if (error != EINVAL && error != ENOSYS)
         Fail(L"The file could not be written:", path, error);
     // A file system without the no-replace rename: a plain one.
     if (Exists(path))
-        return;
+        return Written::AlreadyThere;
     if (::rename(file.Path().c_str(), bytes.c_str()) != 0)
         Fail(L"The file could not be written:", path, errno);
     file.Placed();
+    return Written::Placed;
 }
 
 void PackageFiles::CopyInto(const std::wstring& path, wxOutputStream& out)

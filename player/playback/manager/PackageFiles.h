@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class wxInputStream;
 class wxOutputStream;
@@ -18,11 +19,19 @@ public:
     // Makes the folder and any missing folder above it (mode 0755); an
     // existing folder, or a link to one, is fine.
     static void MakeFolders(const std::wstring& path);
+    // The folders MakeFolders(path) would make, outermost first.
+    static std::vector<std::wstring> MissingFolders(const std::wstring& path);
+    // Removes the file, or the folder when it is empty; what cannot be
+    // removed is logged and stays.
+    static void RemoveFile(const std::wstring& path);
+    static void RemoveEmptyFolder(const std::wstring& path);
+
+    enum class Written { Placed, AlreadyThere, Damaged };
     // Writes the rest of the stream to `path` through a temporary name in the
     // same folder, renamed into place once every byte is written. A file that
-    // appeared at `path` meanwhile stays. On failure (damaged entry data, a
-    // full disk) nothing is left at either name.
-    static void WriteNew(const std::wstring& path, wxInputStream& in);
+    // appeared at `path` meanwhile stays (AlreadyThere). Damaged entry data
+    // leaves nothing at either name; so does a failure to write, which throws.
+    static Written WriteNew(const std::wstring& path, wxInputStream& in);
     // Copies the whole regular file into the stream.
     static void CopyInto(const std::wstring& path, wxOutputStream& out);
 };

@@ -15,6 +15,7 @@
 #include "model/PlaylistOwner.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -386,21 +387,27 @@ public:
     // `reason` (when given) then tells why.
     bool ExportPlaylistPackage(int playlistId, const std::wstring& path, const std::wstring& name,
                                std::wstring* reason = nullptr);
+    // The largest song or Echoverse an add-on package may carry: no package
+    // larger than what a download takes can hold a larger one whole.
+    static constexpr std::uint64_t MaxPackageEntryBytes = 1024u << 20;
     // Installs an add-on package: its songs go into <Music>/SONVIA/<package
     // name> and into the library with their tags, its Echoverse packages into
     // the Echoverses folder (recorded and shared), and a new playlist of the
     // package's name holds its entries in order; the new playlist's id. Files
-    // and Echoverses already there stay and are used. Names from the package
-    // that are no plain file name are logged and passed over. Throws the
-    // container's Exception for a file that cannot be opened, and Exception
-    // for a package that does not begin with its manifest; nothing is written
-    // then. Later failures (damaged data, a full disk, library errors) throw
-    // as well, keeping only whole files.
-    int ImportPackage(const std::wstring& path);
-    // Why the file is no add-on package ImportPackage takes (the container
-    // must open it, and its manifest must come first and carry a playlist);
-    // "" when it is one. Reads the manifest only and writes nothing.
-    static std::wstring CheckPackage(const std::wstring& path);
+    // and Echoverses already there stay and are used; entries the manifest
+    // does not name are not unpacked, and names that are no plain file name
+    // are logged and passed over. The package is checked whole first
+    // (CheckPackage); one that is refused or fails later throws Exception
+    // naming it as `shownAs` (the file when empty) and leaves nothing of it:
+    // no file, folder, library row or playlist.
+    int ImportPackage(const std::wstring& path, const std::wstring& shownAs = std::wstring(),
+                      std::uint64_t entryLimit = MaxPackageEntryBytes);
+    // Why the file is no add-on package ImportPackage takes ("" when it is
+    // one): the container must open it, its manifest must come first and
+    // carry a playlist, and every song the manifest names must be in it,
+    // each song and Echoverse it names whole and at most `entryLimit` bytes.
+    // Reads what the install reads and writes nothing.
+    static std::wstring CheckPackage(const std::wstring& path, std::uint64_t entryLimit = MaxPackageEntryBytes);
 
     // ---- PlaylistOwner ------------------------------------------------------------------
     API::ILibrary* GetLibrary() override;
@@ -531,14 +538,26 @@ private:
     // Reads the manifest of an opened package, which must come first and
     // carry a playlist; why it cannot be installed ("" when it can).
     static std::wstring ReadPackageManifest(IO::ZipContainer& container, IO::PackageManifest& manifest);
-    // Unpacks the package's entries after its manifest into the two folders.
-    void UnpackEntries(IO::ZipContainer& container, const std::wstring& path, const std::wstring& songFolder);
+    // CheckPackage; `opened` tells whether the container opened the file.
+    static std::wstring InspectPackage(const std::wstring& path, std::uint64_t entryLimit, bool& opened);
+    // What an install made, undone when it fails.
+    struct PackageInstall;
+    // Unpacks the entries the manifest names into the two folders and adds
+    // them to the library; why the package is refused ("" when it is whole).
+    std::wstring UnpackEntries(IO::ZipContainer& container, IO::PackageManifest& manifest,
+                               const std::wstring& songFolder, std::uint64_t entryLimit, PackageInstall& made);
+    void UndoInstall(PackageInstall& made);
+    // CreatePlaylistFromEntries in two steps: the rows (inside the caller's
+    // transaction, if any) and, once they are kept, the cache and events.
+    int WritePlaylistFromEntries(std::vector<API::MetaMap>& entries, const std::wstring& name,
+                                 const std::wstring& referrer);
+    void AnnounceNewPlaylist(int id);
     // The "qm" commands.
     void InstallWebPackage(std::map<std::wstring, std::wstring>& parameters);
-    // A package from the web, in the Echoverses folder: a new playlist, shown
-    // and played when `choice` still holds (TakeChoice); what fails is told
-    // (false).
-    bool InstallFetchedPackage(const std::wstring& path, unsigned choice);
+    // A package from `url`, in the Echoverses folder: a new playlist, shown
+    // and played when `choice` still holds (TakeChoice). What fails is told
+    // with the address, and the copy goes (false).
+    bool InstallFetchedPackage(const std::wstring& path, const std::wstring& url, unsigned choice);
     void ShowOnlinePlaylist(std::map<std::wstring, std::wstring>& parameters, bool import);
 
     std::map<int, std::unique_ptr<Playlist>> mPlaylists;

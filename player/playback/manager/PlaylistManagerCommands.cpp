@@ -8,12 +8,12 @@
 #include "helpers/FileNameParts.h"
 #include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
+#include "manager/PackageFiles.h"
 #include "manager/PackageNames.h"
 #include "manager/PlaylistHost.h"
 #include "model/PlaylistEventArgs.h"
 #include "services/LogManager.h"
 
-#include <exception>
 #include <memory>
 
 #include <sys/stat.h>
@@ -112,31 +112,24 @@ void PlaylistManager::InstallWebPackage(std::map<std::wstring, std::wstring>& pa
             return;
         }
         // Installed whether or not its first song plays.
-        if (InstallFetchedPackage(fetched.path, choice))
+        if (InstallFetchedPackage(fetched.path, url, choice))
             *installed = fetched.path;
     });
     if (!installed->empty())
         parameters[L"returnValue"] = *installed;
 }
 
-bool PlaylistManager::InstallFetchedPackage(const std::wstring& path, unsigned choice)
+bool PlaylistManager::InstallFetchedPackage(const std::wstring& path, const std::wstring& url, unsigned choice)
 {
     int id = -1;
     try {
-        id = ImportPackage(path);
+        id = ImportPackage(path, url);
     } catch (const Exception& error) {
-        // The container's own errors do not say which package.
-        std::wstring text = error.GetMessage();
-        if (text.compare(0, 12, L"The package ") != 0)
-            text = L"The package " + path + L" cannot be installed: " + text;
-        LogManager::GetInstance()->LogError(L"Queue Manager: " + text);
-        mHost.ShowMessage(text);
-        return false;
-    } catch (const std::exception&) {
-        // The container's cipher error: cipher text that is not whole blocks.
-        const std::wstring text = L"The package " + path + L" cannot be installed: it is damaged.";
-        LogManager::GetInstance()->LogError(L"Queue Manager: " + text);
-        mHost.ShowMessage(text);
+        // Kept, the copy would stand for its address, and asking again would
+        // fetch nothing and fail on it once more.
+        PackageFiles::RemoveFile(path);
+        LogManager::GetInstance()->LogError(L"Queue Manager: " + error.GetMessage());
+        mHost.ShowMessage(error.GetMessage());
         return false;
     }
     if (!TakeChoice(choice))

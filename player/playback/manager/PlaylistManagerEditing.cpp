@@ -194,10 +194,19 @@ void PlaylistManager::AddSongs(int playlistId, const std::vector<std::pair<int, 
 int PlaylistManager::CreatePlaylistFromEntries(std::vector<API::MetaMap>& entries, const std::wstring& name,
                                                const std::wstring& referrer)
 {
+    const int id = WritePlaylistFromEntries(entries, name, referrer);
+    AnnounceNewPlaylist(id);
+    return id;
+}
+
+int PlaylistManager::WritePlaylistFromEntries(std::vector<API::MetaMap>& entries, const std::wstring& name,
+                                              const std::wstring& referrer)
+{
     Library& library = TheLibrary();
-    const int id = library.CreatePlaylist(name);
-    LoadPlaylist(id);
-    {
+    int id = 0;
+    // All of it or none: a failed song would leave an empty playlist.
+    InOneTransaction(library, [&] {
+        id = library.CreatePlaylist(name);
         LibrarySession session(library);
         for (API::MetaMap& record : entries) {
             record[API::REFERRER] = referrer;
@@ -208,15 +217,19 @@ int PlaylistManager::CreatePlaylistFromEntries(std::vector<API::MetaMap>& entrie
             if (songId > 0)
                 library.AppendPlaylistEntry(id, songId, skinId == -1 ? 0 : skinId);
         }
-    }
-    ReloadPlaylist(id);
+    });
+    return id;
+}
+
+void PlaylistManager::AnnounceNewPlaylist(int id)
+{
+    LoadPlaylist(id);
     Fire(UpdatePlaylist, id, -1);
     if (id != LibraryPlaylistId) {
         ReloadPlaylist(LibraryPlaylistId);
         Fire(UpdatePlaylist, LibraryPlaylistId, -1);
     }
     Fire(PlaylistListChange, id, -1);
-    return id;
 }
 
 // ---- Echoverse pairing ----------------------------------------------------------------------

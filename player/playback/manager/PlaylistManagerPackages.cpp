@@ -5,6 +5,7 @@
 #include "errors/Exception.h"
 #include "helpers/FileNameParts.h"
 #include "helpers/LogText.h"
+#include "manager/AddOnPackageReading.h"
 #include "manager/PackageFiles.h"
 #include "manager/PackageNames.h"
 #include "manager/PlaylistHost.h"
@@ -18,6 +19,8 @@
 #include "PackageError.h"
 #include "PackageManifest.h"
 #include "ZipContainer.h"
+
+#include <wx/stream.h>
 
 #include <map>
 #include <set>
@@ -126,13 +129,28 @@ std::wstring PlaylistManager::ReadPackageManifest(IO::ZipContainer& container, I
     return std::wstring();
 }
 
-std::wstring PlaylistManager::CheckPackage(const std::wstring& path)
+std::wstring PlaylistManager::CheckPackage(const std::wstring& path, std::uint64_t entryLimit)
 {
+    bool opened = false;
+    return InspectPackage(path, entryLimit, opened);
+}
+
+std::wstring PlaylistManager::InspectPackage(const std::wstring& path, std::uint64_t entryLimit, bool& opened)
+{
+    opened = false;
     try {
         IO::ZipContainer container;
         container.Open(path);
+        opened = true;
         IO::PackageManifest manifest(MakePlaylist);
-        return ReadPackageManifest(container, manifest);
+        const std::wstring why = ReadPackageManifest(container, manifest);
+        if (!why.empty())
+            return why;
+        const AddOnPackageReading reading(*dynamic_cast<Playlist*>(manifest.GetPlaylist()),
+                                          PackageNames::FolderName(manifest.name));
+        return reading.Read(container, entryLimit, [](const std::wstring&, bool, wxInputStream& data) {
+            return AddOnPackageReading::ReadThrough(data);
+        });
     } catch (const IO::PackageRefused& error) {
         return error.Reason();
     } catch (const Exception& error) {
@@ -143,74 +161,144 @@ std::wstring PlaylistManager::CheckPackage(const std::wstring& path)
     }
 }
 
-int PlaylistManager::ImportPackage(const std::wstring& path)
+struct PlaylistManager::PackageInstall {
+    // Made by this install, each undone when it fails.
+    std::vector<std::wstring> folders;  // outermost first
+    std::vector<std::wstring> files;
+    std::vector<std::wstring> echoverses;
+};
+
+int PlaylistManager::ImportPackage(const std::wstring& path, const std::wstring& shownAs, std::uint64_t entryLimit)
 {
-    IO::ZipContainer container;
-    container.Open(path);
-    IO::PackageManifest manifest(MakePlaylist);
-    const std::wstring why = ReadPackageManifest(container, manifest);
+    const std::wstring shown = L"\"" + Helpers::LogLine(shownAs.empty() ? path : shownAs) + L"\"";
+    // The check reads all that the install reads; the install reads it again
+    // (the file may have changed since), undoing all it made on any failure.
+    bool opened = false;
+    const std::wstring why = InspectPackage(path, entryLimit, opened);
     if (!why.empty())
-        throw Exception(L"The package " + path + L" cannot be installed: " + why + L".");
-    auto* carried = dynamic_cast<Playlist*>(manifest.GetPlaylist());
+        throw Exception(L"The package " + shown + (opened ? L" cannot be installed: " : L" cannot be read: ") + why +
+                        L".");
 
-    const std::wstring songFolder = mHost.GetMusicFolder() + L"/" + mHost.GetApplicationFolderName() + L"/" +
-                                    PackageNames::FolderName(manifest.name);
-    PackageFiles::MakeFolders(songFolder);
-    UnpackEntries(container, path, songFolder);
+    Library& library = TheLibrary();
+    PackageInstall made;
+    int id = 0;
+    std::wstring refused;
+    try {
+        IO::ZipContainer container;
+        container.Open(path);
+        IO::PackageManifest manifest(MakePlaylist);
+        refused = ReadPackageManifest(container, manifest);
+        const std::wstring songFolder = mHost.GetMusicFolder() + L"/" + mHost.GetApplicationFolderName() + L"/" +
+                                        PackageNames::FolderName(manifest.name);
+        library.BeginTransaction();
+        if (refused.empty())
+            refused = UnpackEntries(container, manifest, songFolder, entryLimit, made);
+        if (!refused.empty())
+            throw Exception(L"The package " + shown + L" cannot be installed: " + refused + L".");
 
-    std::vector<API::MetaMap> records;
-    for (PlaylistItem& item : carried->GetEntries()) {
-        const std::wstring& song = item.GetSongFile();
-        const std::wstring& skin = item.GetSkinLocation();
-        const bool webSong = PackageNames::IsWebAddress(song);
-        if (!song.empty() && !webSong && !PackageNames::IsSingleName(song)) {
-            LogRefused(path, L"the song " + Helpers::LogQuoted(song));
-            continue;
+        std::vector<API::MetaMap> records;
+        for (PlaylistItem& item : dynamic_cast<Playlist*>(manifest.GetPlaylist())->GetEntries()) {
+            const std::wstring& song = item.GetSongFile();
+            const std::wstring& skin = item.GetSkinLocation();
+            const bool webSong = PackageNames::IsWebAddress(song);
+            if (!song.empty() && !webSong && !PackageNames::IsSingleName(song)) {
+                LogRefused(path, L"the song " + Helpers::LogQuoted(song));
+                continue;
+            }
+            if (!skin.empty() && !PackageNames::IsSingleName(skin)) {
+                LogRefused(path, L"the Echoverse " + Helpers::LogQuoted(skin));
+                continue;
+            }
+            API::MetaMap record;
+            if (!song.empty())
+                record[API::LOCATION] = webSong ? song : songFolder + L"/" + song;
+            // A stream the library does not know yet is known by its address's name.
+            if (webSong) {
+                const FileNameParts parts = FileNameParts::Split(song);
+                const std::wstring name = parts.extension.empty() ? parts.name : parts.Joined();
+                record[API::NAME] = name.empty() ? song : name;
+            }
+            if (!skin.empty()) {
+                const std::wstring local = mHost.FindLocalSkin(FileNameParts::Split(skin).name);
+                if (!local.empty())
+                    record[API::SKIN_LOCATION] = local;
+            }
+            records.push_back(std::move(record));
         }
-        if (!skin.empty() && !PackageNames::IsSingleName(skin)) {
-            LogRefused(path, L"the Echoverse " + Helpers::LogQuoted(skin));
-            continue;
-        }
-        API::MetaMap record;
-        if (!song.empty())
-            record[API::LOCATION] = webSong ? song : songFolder + L"/" + song;
-        if (!skin.empty()) {
-            const std::wstring local = mHost.FindLocalSkin(FileNameParts::Split(skin).name);
-            if (!local.empty())
-                record[API::SKIN_LOCATION] = local;
-        }
-        records.push_back(std::move(record));
+        id = WritePlaylistFromEntries(records, manifest.name, std::wstring());
+        library.CommitTransaction();
+    } catch (const Exception& error) {
+        UndoInstall(made);
+        if (!refused.empty())
+            throw;
+        throw Exception(L"The package " + shown + L" cannot be installed: " + error.GetMessage());
+    } catch (const std::exception&) {
+        // The cipher's: the file changed since its check.
+        UndoInstall(made);
+        throw Exception(L"The package " + shown + L" cannot be installed: it is damaged.");
+    } catch (...) {
+        UndoInstall(made);
+        throw;
     }
-    return CreatePlaylistFromEntries(records, manifest.name, std::wstring());
+    AnnounceNewPlaylist(id);
+    return id;
 }
 
-void PlaylistManager::UnpackEntries(IO::ZipContainer& container, const std::wstring& path,
-                                    const std::wstring& songFolder)
+void PlaylistManager::UndoInstall(PackageInstall& made)
+{
+    Library& library = TheLibrary();
+    if (library.IsInTransaction())
+        library.RollbackTransaction();
+    for (const std::wstring& echoverse : made.echoverses) {
+        try {
+            mHost.RemoveSkin(echoverse);
+        } catch (const Exception& error) {
+            LogManager::GetInstance()->LogError(L"Queue Manager: " + error.GetMessage());
+        }
+    }
+    for (const std::wstring& file : made.files)
+        PackageFiles::RemoveFile(file);
+    for (auto folder = made.folders.rbegin(); folder != made.folders.rend(); ++folder)
+        PackageFiles::RemoveEmptyFolder(*folder);
+}
+
+std::wstring PlaylistManager::UnpackEntries(IO::ZipContainer& container, IO::PackageManifest& manifest,
+                                            const std::wstring& songFolder, std::uint64_t entryLimit,
+                                            PackageInstall& made)
 {
     Library& library = TheLibrary();
     const std::wstring skinsFolder = mHost.GetSkinsFolder();
     PackageFiles::MakeFolders(skinsFolder);
+    made.folders = PackageFiles::MissingFolders(songFolder);
+    PackageFiles::MakeFolders(songFolder);
     LibrarySession session(library);
-    for (std::wstring name = container.GetNextEntry(); !name.empty(); name = container.GetNextEntry()) {
-        if (name == PackageNames::ManifestEntry)
-            continue;
-        if (!PackageNames::IsSingleName(name)) {
-            LogRefused(path, L"the entry " + Helpers::LogQuoted(name));
-            continue;
-        }
-        if (PackageNames::IsSkinEntry(name)) {
+    const AddOnPackageReading reading(*dynamic_cast<Playlist*>(manifest.GetPlaylist()),
+                                      PackageNames::FolderName(manifest.name));
+    return reading.Read(container, entryLimit, [&](const std::wstring& name, bool echoverse, wxInputStream& data) {
+        if (echoverse) {
             // Installed as "<name>.sns", the name by which packages are found.
             const std::wstring target = skinsFolder + L"/" + FileNameParts::Split(name).name + L".sns";
             if (PackageFiles::Exists(target))
-                continue;
-            PackageFiles::WriteNew(target, *container.GetInputStream());
+                return true;
+            const PackageFiles::Written written = PackageFiles::WriteNew(target, data);
+            if (written == PackageFiles::Written::Damaged)
+                return false;
+            if (written == PackageFiles::Written::AlreadyThere)
+                return true;
+            made.files.push_back(target);
+            made.echoverses.push_back(target);
             mHost.AddSkin(target, std::wstring());
             mHost.SetSkinShared(target, 1);
-            continue;
+            return true;
         }
         const std::wstring target = songFolder + L"/" + name;
-        if (!PackageFiles::Exists(target))
-            PackageFiles::WriteNew(target, *container.GetInputStream());
+        if (!PackageFiles::Exists(target)) {
+            const PackageFiles::Written written = PackageFiles::WriteNew(target, data);
+            if (written == PackageFiles::Written::Damaged)
+                return false;
+            if (written == PackageFiles::Written::Placed)
+                made.files.push_back(target);
+        }
         if (library.FindSongId(WithForwardSlashes(target), false) < 0) {
             API::MetaMap record;
             TheEngine().GetAudioFileInfo(target, &record);
@@ -219,7 +307,8 @@ void PlaylistManager::UnpackEntries(IO::ZipContainer& container, const std::wstr
                 record[API::NAME] = FileNameParts::Split(name).name;
             library.AddSong(target, record, true);
         }
-    }
+        return true;
+    });
 }
 
 }  // namespace Sonvia::Services

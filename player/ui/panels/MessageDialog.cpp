@@ -6,7 +6,7 @@ namespace Sonvia::UI {
 
 MessageDialog::MessageDialog(wxWindow* parent, const wxString& message, const wxString& caption, long style,
                              const wxPoint& position)
-    : wxGenericMessageDialog(parent, message, caption, style, position)
+    : FittedMessageBox(parent, message, caption, style, position)
 {
 }
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
+#include "BoxText.h"
 
 namespace Sonvia::UI {
 
 // The base of the program's message boxes: the toolkit's own message box
-// (not the native one, whose modal loop cannot be ended from outside), with
-// parent, text, caption and style as wxMessageDialog takes them. While it is
-// shown modally it is one of the OpenDialogs.
-class MessageDialog : public wxGenericMessageDialog {
+// (not the native one, whose modal loop cannot be ended from outside) with
+// its text fitted to the screen, and parent, text, caption and style as
+// wxMessageDialog takes them. While it is shown modally it is one of the
+// OpenDialogs.
+class MessageDialog : public FittedMessageBox {
 public:
     MessageDialog(wxWindow* parent, const wxString& message, const wxString& caption = wxMessageBoxCaptionStr,
                   long style = wxOK | wxCENTRE, const wxPoint& position = wxDefaultPosition);

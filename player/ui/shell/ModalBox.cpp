@@ -1,10 +1,9 @@
 #include "ModalBox.h"
 
+#include "BoxText.h"
 #include "OpenDialogs.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
 
 namespace Sonvia::UI {
 
@@ -12,9 +11,7 @@ int ModalBox::Show(wxWindow* parent, const wxString& text, const wxString& capti
 {
     if (parent == nullptr && wxTheApp != nullptr)
         parent = wxTheApp->GetTopWindow();
-    // The toolkit's own box (not the native one): its modal loop can be
-    // ended from outside when the program is asked to close.
-    wxGenericMessageDialog box(parent, text, caption, style);
+    FittedMessageBox box(parent, text, caption, style);
     return OpenDialogs::ShowModal(box, OpenDialogs::Kind::Box);
 }
 

@@ -9,6 +9,7 @@
 #include "manager/PlaylistManager.h"
 #include "services/CommandManager.h"
 #include "services/TaskManager.h"
+#include "PackageArchive.h"
 
 #include <fstream>
 #include <sstream>
@@ -135,11 +136,68 @@ TEST_F(PlaylistCommands, AFailedOrRefusedDownloadIsReportedAndImportsNothing)
     ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
     EXPECT_EQ(0u, junk.count(L"returnValue"));
     EXPECT_EQ(std::vector<std::wstring>{L"message:What came from \"" + junkUrl +
-                                        L"\" is no add-on package that can be read: its first bytes are not those "
+                                        L"\" is no package that can be read: its first bytes are not those "
                                         L"of a package."},
               events.Starting(L"message:"));
     EXPECT_FALSE(fs::exists(SkinsFolder() / "Junk.sna"));
     EXPECT_FALSE(TaskShown(1));
+}
+
+// A package whose container opens but whose data is damaged, or whose
+// install fails once in: told with its address, kept nowhere, and fetched
+// again at the next ask.
+TEST_F(PlaylistCommands, ADamagedOrFailedPackageFromTheWebIsToldByItsAddressAndFetchedAgain)
+{
+    ServePackage();
+    std::vector<unsigned char> zip = ReadPackageArchive((Home() / "made" / "RoadTrip.sna").wstring());
+    const std::string name = "road.wav";
+    // The song's CRC in its central directory record, changed.
+    for (std::size_t i = 0; i + 46 + name.size() <= zip.size(); ++i) {
+        if (zip[i] == 'P' && zip[i + 1] == 'K' && zip[i + 2] == 1 && zip[i + 3] == 2 &&
+            std::string(zip.begin() + static_cast<long>(i) + 46, zip.begin() + static_cast<long>(i + 46 + name.size())) == name)
+            zip[i + 16] ^= 1;
+    }
+    WritePackageArchive((Home() / "made" / "Broken.sna").wstring(), zip);
+    service.addFile("/p/Broken.sna", Bytes((Home() / "made" / "Broken.sna").wstring()));
+    const std::wstring broken = Helpers::FromUtf8(service.url("/p/Broken.sna"));
+    const std::wstring whole = Helpers::FromUtf8(service.url("/p/RoadTrip.sna"));
+    auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
+    const auto ask = [&](const std::wstring& url) {
+        Parameters parameters{{L"baseUrl", url}};
+        events.Take();
+        EXPECT_TRUE(playlists->ExecuteCommand(L"package", parameters));
+        EXPECT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
+        return events.Starting(L"message:");
+    };
+    const auto nothingKept = [&](const char* what) {
+        EXPECT_FALSE(fs::exists(SkinsFolder() / "Broken.sna")) << what;
+        EXPECT_FALSE(fs::exists(SkinsFolder() / "RoadTrip.sna")) << what;
+        EXPECT_FALSE(fs::exists(SkinsFolder() / "Road.sns")) << what;
+        EXPECT_FALSE(fs::exists(Home() / "Music" / "SONVIA")) << what;
+        EXPECT_TRUE(Query("SELECT ID FROM SONG").empty()) << what;
+        EXPECT_TRUE(Query("SELECT ID FROM SKIN WHERE LOCATION LIKE '%/Road.sns'").empty()) << what;
+        EXPECT_TRUE(PlaylistsNamed(L"Road Trip").empty()) << what;
+    };
+
+    const std::vector<std::wstring> damaged{L"message:What came from \"" + broken +
+                                            L"\" is no package that can be read: its data for \"road.wav\" is "
+                                            L"damaged."};
+    EXPECT_EQ(damaged, ask(broken));
+    nothingKept("damaged");
+    EXPECT_EQ(damaged, ask(broken));
+    EXPECT_EQ(2u, service.requestCount("/p/Broken.sna")) << "fetched again";
+
+    // Whole, but the Music folder cannot be made: the install fails after its check.
+    fs::create_directories(Home() / "Music");
+    WriteWholeFile(Home() / "Music" / "SONVIA", "a file where the folder would be");
+    const std::vector<std::wstring> told = ask(whole);
+    ASSERT_EQ(1u, told.size());
+    EXPECT_EQ(0u, told[0].find(L"message:The package \"" + whole + L"\" cannot be installed: ")) << Helpers::ToUtf8(told[0]);
+    fs::remove(Home() / "Music" / "SONVIA");
+    nothingKept("failed install");
+    EXPECT_TRUE(ask(whole).empty());
+    EXPECT_EQ(2u, service.requestCount("/p/RoadTrip.sna")) << "fetched again";
+    EXPECT_EQ(1u, PlaylistsNamed(L"Road Trip").size());
 }
 
 TEST_F(PlaylistCommands, OnlyTheGroupsOwnNamesAreCommands)

@@ -11,6 +11,11 @@
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
 #include "model/PlaylistViewColumn.h"
+#include "PackageArchive.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -175,7 +180,7 @@ TEST_F(PlaylistPackageImport, AStreamOnlyPackagePlaysTheStreamFromTheServer)
     EXPECT_LE(1u, service.requestCount("/radio/live.mp3"));
 }
 
-TEST_F(PlaylistPackageImport, OpenErrorsPassUnchangedAndNothingIsUnpacked)
+TEST_F(PlaylistPackageImport, AFileThatIsNoPackageIsToldByItsNameAndNothingIsUnpacked)
 {
     fs::create_directories(Home() / "in");
     WriteWholeFile(Home() / "in" / "plain.sna", "not a package at all");
@@ -183,15 +188,15 @@ TEST_F(PlaylistPackageImport, OpenErrorsPassUnchangedAndNothingIsUnpacked)
     WriteWholeFile(Home() / "in" / "damaged.sna", std::string("\0\0\0\2", 4) + std::string(37, 'x'));
     const Listing before = List(home.Root());
 
-    for (const fs::path& path : {Home() / "in" / "missing.sna", Home() / "in" / "plain.sna"}) {
-        IO::ZipContainer container;
-        const std::wstring expected = ErrorOf([&] { container.Open(path.wstring()); });
-        ASSERT_NE(L"(none)", expected) << path;
-        EXPECT_EQ(expected, ErrorOf([&] { playlists->ImportPackage(path.wstring()); })) << path;
+    const std::pair<fs::path, std::wstring> cases[] = {
+        {Home() / "in" / "missing.sna", L"No such file or directory"},
+        {Home() / "in" / "plain.sna", L"its first bytes are not those of a package"},
+        {Home() / "in" / "damaged.sna", L"it is damaged"},
+    };
+    for (const auto& [path, why] : cases) {
+        EXPECT_EQ(L"The package \"" + path.wstring() + L"\" cannot be read: " + why + L".",
+                  ErrorOf([&, &path = path] { playlists->ImportPackage(path.wstring()); }));
     }
-    EXPECT_EQ(L"Echoverse not found.", ErrorOf([&] { playlists->ImportPackage((Home() / "in" / "missing.sna").wstring()); }));
-    EXPECT_EQ(L"Invalid Echoverse file", ErrorOf([&] { playlists->ImportPackage((Home() / "in" / "plain.sna").wstring()); }));
-    EXPECT_THROW(playlists->ImportPackage((Home() / "in" / "damaged.sna").wstring()), Plugins::exception);
     EXPECT_EQ(before, List(home.Root()));
     EXPECT_TRUE(PlaylistsNamed(L"Road Trip").empty());
 }
@@ -293,10 +298,12 @@ TEST_F(PlaylistPackageImport, AnImportCutShortLeavesNoPartialFile)
     const std::wstring error = ErrorOf([&] { playlists->ImportPackage(package); });
     ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &saved));
 
-    EXPECT_NE(L"(none)", error);
-    EXPECT_FALSE(fs::exists(target));
-    for (const auto& entry : fs::directory_iterator(target.parent_path()))
-        ADD_FAILURE() << "left behind: " << entry.path();
+    // Refused whole: no file, no folder made for it, no row, no playlist.
+    EXPECT_NE(std::wstring::npos, error.find(L"The package \"" + package + L"\" cannot be installed: "))
+        << Helpers::ToUtf8(error);
+    EXPECT_FALSE(fs::exists(MusicFolder()));
+    EXPECT_TRUE(Query("SELECT ID FROM SONG").empty());
+    EXPECT_TRUE(PlaylistsNamed(L"Big").empty());
 
     // The next import is not fooled by a half-written file.
     const int id = playlists->ImportPackage(package);
@@ -304,9 +311,8 @@ TEST_F(PlaylistPackageImport, AnImportCutShortLeavesNoPartialFile)
     ASSERT_EQ(1u, EntriesOf(id).size());
 }
 
-// The package is read and checked as it is unpacked: damage found half-way
-// through still refuses the package and leaves no partial song.
-TEST_F(PlaylistPackageImport, DamageFoundWhileUnpackingRefusesThePackageAndLeavesNoPartialFile)
+// Damage anywhere refuses the whole package before anything is unpacked.
+TEST_F(PlaylistPackageImport, DamageInTheMiddleOfThePackageRefusesItBeforeAnythingIsUnpacked)
 {
     const std::wstring first = Song("first.wav");
     const std::wstring big = Song("big.wav", 30.0);  // about 5 MB, most of the package
@@ -322,10 +328,7 @@ TEST_F(PlaylistPackageImport, DamageFoundWhileUnpackingRefusesThePackageAndLeave
 
     const std::wstring error = ErrorOf([&] { playlists->ImportPackage(package); });
     EXPECT_NE(std::wstring::npos, error.find(L"is damaged")) << Helpers::ToUtf8(error);
-    EXPECT_FALSE(fs::exists(folder / "big.wav"));
-    EXPECT_EQ(Bytes(first), Bytes((folder / "first.wav").wstring()));
-    for (const auto& entry : fs::directory_iterator(folder))
-        EXPECT_EQ("first.wav", entry.path().filename().string()) << "left behind";
+    EXPECT_FALSE(fs::exists(MusicFolder()));
     EXPECT_TRUE(PlaylistsNamed(L"Damaged").empty());
 
     // The package whole again: it installs.
@@ -333,6 +336,160 @@ TEST_F(PlaylistPackageImport, DamageFoundWhileUnpackingRefusesThePackageAndLeave
     const int id = playlists->ImportPackage(package);
     EXPECT_EQ(Bytes(big), Bytes((folder / "big.wav").wstring()));
     EXPECT_EQ(2u, EntriesOf(id).size());
+}
+
+// A field of the central directory record of the entry of that name.
+void ChangeDirectoryField(std::vector<unsigned char>& zip, const std::string& name, std::size_t offset,
+                          const std::function<std::uint32_t(std::uint32_t)>& change)
+{
+    const auto at = [&](std::size_t i, int bytes) {
+        std::uint32_t value = 0;
+        for (int b = bytes - 1; b >= 0; --b)
+            value = (value << 8) | zip[i + static_cast<std::size_t>(b)];
+        return value;
+    };
+    for (std::size_t i = 0; i + 46 <= zip.size(); ++i) {
+        if (at(i, 4) != 0x02014b50u || at(i + 28, 2) != name.size() ||
+            std::string(zip.begin() + static_cast<long>(i) + 46, zip.begin() + static_cast<long>(i + 46 + name.size())) != name)
+            continue;
+        const std::uint32_t value = change(at(i + offset, 4));
+        for (int b = 0; b < 4; ++b)
+            zip[i + offset + static_cast<std::size_t>(b)] = static_cast<unsigned char>(value >> (8 * b));
+        return;
+    }
+    ADD_FAILURE() << "no entry " << name;
+}
+
+constexpr std::size_t CrcField = 16;
+constexpr std::size_t CompressedSizeField = 20;
+
+// Packages made from a good one, each damaged in one way: the check refuses
+// each with its reason, and the install, which begins with it, leaves nothing.
+TEST_F(PlaylistPackageImport, EachKindOfDamageIsRefusedWholeAndLeavesNothing)
+{
+    constexpr std::uint64_t limit = 1u << 20;
+    const std::wstring one = Song("one.wav");
+    const std::wstring two = Song("two.wav", 1.5);
+    const std::wstring big = Song("big.wav", 7.0);  // over the limit
+    const std::wstring coast = Skin(Home() / "made" / "Coast.sns", L"Coast", L"u-coast");
+    const std::string manifest = ManifestText("Trip", {{"one.wav", "Coast.sns"}, {"two.wav", ""}});
+    const PackageEntry manifestEntry{L"manifest.xml", manifest};
+    const PackageEntry oneEntry{L"one.wav", Bytes(one)};
+    const PackageEntry twoEntry{L"two.wav", Bytes(two)};
+    const PackageEntry coastEntry{L"Coast.sns", Bytes(coast)};
+    using Archive = std::vector<unsigned char>;
+    const auto crcOf = [](const std::string& name) {
+        return [name](Archive& zip) { ChangeDirectoryField(zip, name, CrcField, [](std::uint32_t crc) { return crc ^ 1u; }); };
+    };
+    struct Case {
+        const char* what;
+        std::vector<PackageEntry> entries;
+        std::function<void(Archive&)> damage;
+        std::wstring why;
+    };
+    const Case cases[] = {
+        {"no manifest text", {{L"manifest.xml", "this is no manifest at all"}, oneEntry, coastEntry, twoEntry}, nullptr,
+         L"its manifest holds no playlist"},
+        {"a manifest with a wrong CRC", {manifestEntry, oneEntry, coastEntry, twoEntry}, crcOf("manifest.xml"),
+         L"its manifest cannot be read"},
+        {"a song it names is missing", {manifestEntry, oneEntry, coastEntry}, nullptr,
+         L"the song \"two.wav\" it names is not in it"},
+        {"a song with a wrong CRC", {manifestEntry, oneEntry, coastEntry, twoEntry}, crcOf("two.wav"),
+         L"its data for \"two.wav\" is damaged"},
+        {"a song cut off",
+         {manifestEntry, oneEntry, coastEntry, twoEntry},
+         [](Archive& zip) { ChangeDirectoryField(zip, "two.wav", CompressedSizeField, [](std::uint32_t size) { return size / 2; }); },
+         L"its data for \"two.wav\" is damaged"},
+        {"an Echoverse with a wrong CRC", {manifestEntry, oneEntry, coastEntry, twoEntry}, crcOf("Coast.sns"),
+         L"its data for \"Coast.sns\" is damaged"},
+        {"a song over the limit",
+         {{L"manifest.xml", ManifestText("Trip", {{"one.wav", "Coast.sns"}, {"big.wav", ""}})}, oneEntry, coastEntry,
+          {L"big.wav", Bytes(big)}},
+         nullptr, L"\"big.wav\" is larger than 1 MB"},
+    };
+    const fs::path path = Home() / "in" / "trip.sna";
+    for (const Case& c : cases) {
+        const std::wstring package = Package(path, c.entries);
+        if (c.damage) {
+            Archive zip = ReadPackageArchive(package);
+            c.damage(zip);
+            WritePackageArchive(package, zip);
+        }
+        const Listing files = List(home.Root());
+        const std::vector<std::string> rows = Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN");
+
+        EXPECT_EQ(c.why, Services::PlaylistManager::CheckPackage(package, limit)) << c.what;
+        EXPECT_EQ(L"The package \"" + package + L"\" cannot be installed: " + c.why + L".",
+                  ErrorOf([&] { playlists->ImportPackage(package, L"", limit); }))
+            << c.what;
+        EXPECT_EQ(files, List(home.Root())) << c.what;
+        EXPECT_EQ(rows, Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN")) << c.what;
+        EXPECT_TRUE(Query("SELECT ID FROM PLAYLIST WHERE NAME = 'Trip'").empty()) << c.what;
+        EXPECT_TRUE(PlaylistsNamed(L"Trip").empty()) << c.what;
+    }
+
+    // Whole, with an entry it does not name, however large: the named ones
+    // install, the other is not unpacked; a stream new to the library joins.
+    const std::string stream = "http://127.0.0.1:9/radio/live.mp3";
+    const std::wstring package = Package(
+        path, {{L"manifest.xml", ManifestText("Trip", {{"one.wav", "Coast.sns"}, {"two.wav", ""}, {stream, ""}})},
+               oneEntry, coastEntry, {L"zeros.bin", std::string(limit * 2, '\0')}, {L"extra.wav", Bytes(one)},
+               twoEntry, {L"Extra.sns", Bytes(coast)}});
+    EXPECT_EQ(L"", Services::PlaylistManager::CheckPackage(package, limit));
+    const int id = playlists->ImportPackage(package, L"", limit);
+    const fs::path folder = MusicFolder() / "Trip";
+    EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
+                  {(folder / "one.wav").wstring(), (SkinsFolder() / "Coast.sns").wstring()},
+                  {(folder / "two.wav").wstring(), L""},
+                  {Helpers::FromUtf8(stream), L""}}),
+              EntriesOf(id));
+    EXPECT_EQ(Bytes(two), Bytes((folder / "two.wav").wstring()));
+    EXPECT_EQ((std::vector<std::string>{"one.wav", "two.wav"}), [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }());
+    EXPECT_FALSE(fs::exists(SkinsFolder() / "Extra.sns"));
+    EXPECT_EQ(3u, Query("SELECT ID FROM SONG").size());
+}
+
+// A failure once the check passed (here the disk is full) undoes everything
+// the install made, the playlist included.
+TEST_F(PlaylistPackageImport, AnInstallThatFailsAfterItsCheckUndoesAllItMade)
+{
+    const std::wstring one = Song("one.wav");
+    const std::wstring big = Song("big.wav", 30.0);  // about 5 MB
+    const std::wstring dunes = Skin(Home() / "made" / "Dunes.sns", L"Dunes", L"u-dunes");
+    const std::wstring package = Package(Home() / "in" / "full.sna",
+                                         {{L"manifest.xml", ManifestText("Full", {{"one.wav", "Dunes.sns"}, {"big.wav", ""}})},
+                                          {L"one.wav", Bytes(one)},
+                                          {L"Dunes.sns", Bytes(dunes)},
+                                          {L"big.wav", Bytes(big)}});
+    fs::create_directories(SkinsFolder());
+    const Listing files = List(home.Root());
+    const std::vector<std::string> rows = Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN");
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    rlimit small = saved;
+    small.rlim_cur = 1u << 20;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    const std::wstring error = ErrorOf([&] { playlists->ImportPackage(package); });
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &saved));
+
+    EXPECT_NE(std::wstring::npos, error.find(L"The package \"" + package + L"\" cannot be installed: "))
+        << Helpers::ToUtf8(error);
+    EXPECT_FALSE(fs::exists(SkinsFolder() / "Dunes.sns"));
+    EXPECT_FALSE(fs::exists(MusicFolder()));
+    EXPECT_EQ(rows, Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN"));
+    EXPECT_TRUE(PlaylistsNamed(L"Full").empty());
+    for (const auto& [file, time] : List(home.Root())) {
+        if (files.count(file) == 0 && file.find("SONVIA.db") == std::string::npos)
+            ADD_FAILURE() << "left behind: " << file;
+    }
 }
 
 }  // namespace

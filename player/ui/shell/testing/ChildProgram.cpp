@@ -1,6 +1,7 @@
 #include "ChildProgram.h"
 
 #include "X11Screen.h"
+#include "BoxText.h"
 
 #include "MainForm.h"
 #include "SonviaApp.h"
@@ -96,7 +97,7 @@ public:
         }
         std::string text;
         if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
-            text = box->GetMessage().utf8_string();
+            text = UI::BoxText::WholeMessage(*box).utf8_string();
         Note("dialog " + title + ": " + text);
         if (mNext < mAnswers.size())
             return mAnswers[mNext++];

@@ -1,6 +1,7 @@
 #include "GuiTesting.h"
 
 #include "X11Screen.h"
+#include "BoxText.h"
 #include "ProgramHome.h"
 
 #include "CoreTestSupport.h"
@@ -146,7 +147,7 @@ int ModalAnswers::Enter(wxDialog* dialog)
     Shown shown{dialog->GetTitle(), wxString()};
     long style = 0;
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
-        shown.text = box->GetMessage();
+        shown.text = UI::BoxText::WholeMessage(*box);
         style = box->GetMessageDialogStyle();
         shown.style = style;
     }

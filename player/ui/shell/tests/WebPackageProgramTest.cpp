@@ -211,7 +211,7 @@ TEST(WebPackageProgram, APackageLargerThanAnyOfItsKindIsRefusedWithItsAddressAnd
                                 "\" could not be fetched: it is larger than 256 MB, which no Echoverse is."))
         << outcome.Describe();
     EXPECT_TRUE(outcome.HasNote("dialog SONVIA Message: The package \"" + packageUrl +
-                                "\" could not be fetched: it is larger than 1024 MB, which no add-on package is."))
+                                "\" could not be fetched: it is larger than 1024 MB, which no package is."))
         << outcome.Describe();
     for (const fs::path& folder : {home.UserData() / "skins", home.UserData() / "temp"}) {
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {

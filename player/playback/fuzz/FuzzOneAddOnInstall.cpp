@@ -1,0 +1,185 @@
+#include "FuzzOneAddOnInstall.h"
+
+#include "PackageArchive.h"
+#include "PlaylistManagerTestSupport.h"
+
+#include "Library.h"
+#include "LibrarySession.h"
+#include "ZipContainer.h"
+#include "errors/Exception.h"
+#include "metadata/MetaMap.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
+#include "model/PlaylistViewColumn.h"
+
+#include <wx/stream.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace Sonvia::Testing {
+namespace {
+
+[[noreturn]] void Broken(const std::string& rule, const std::wstring& detail)
+{
+    std::fprintf(stderr, "add-on install: %s: %s\n", rule.c_str(), Helpers::ToUtf8(detail).c_str());
+    std::abort();
+}
+
+// Every file and folder under the folder, with its size.
+std::map<std::string, std::uintmax_t> Listing(const fs::path& folder)
+{
+    std::map<std::string, std::uintmax_t> found;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const bool file = it->is_regular_file(error);
+        found[it->path().string()] = file ? it->file_size(error) : 0;
+    }
+    return found;
+}
+
+// The rows of everything an install may add, through the library's own tables.
+std::string Rows(Services::Library& library)
+{
+    Services::LibrarySession session(library);
+    std::string rows;
+    CppSQLite3Table songs = library.GetPlaylistEntryTable(Services::PlaylistManager::LibraryPlaylistId);
+    rows += "songs " + std::to_string(songs.numRows());
+    CppSQLite3Table skins = library.GetSkinTable();
+    rows += " skins " + std::to_string(skins.numRows());
+    CppSQLite3Table playlists = library.GetPlaylistTable();
+    rows += " playlists " + std::to_string(playlists.numRows());
+    return rows;
+}
+
+}  // namespace
+
+AddOnInstallTarget::AddOnInstallTarget(const std::string& folder) : mFolder(folder)
+{
+    // As the program's start does: the library names its columns by them.
+    API::MetaMap::InitTables();
+}
+
+AddOnInstallTarget::~AddOnInstallTarget() = default;
+
+std::wstring AddOnInstallTarget::Run(const uint8_t* data, size_t size)
+{
+    const fs::path state = fs::path(mFolder) / "state";
+    std::error_code ignored;
+    fs::remove_all(state, ignored);
+    fs::create_directories(state / "Temp");
+    const std::wstring package = (state / "in.sna").wstring();
+    try {
+        WritePackageArchive(package, std::vector<unsigned char>(data, data + size));
+    } catch (const std::exception&) {
+        // The cipher takes no empty text: the bytes as they are, no package.
+        IO::ZipContainer::WriteFile(package, data, size);
+    }
+    const std::wstring why = Services::PlaylistManager::CheckPackage(package, EntryLimit);
+
+    std::wstring failure;
+    int id = -1;
+    std::map<std::string, std::uintmax_t> filesBefore;
+    std::string rowsBefore;
+    {
+        Services::LibraryServices services;
+        services.readPackage = [](const std::wstring&) -> Services::SkinPackageInfo {
+            throw Exception(L"no Echoverse is read here");
+        };
+        services.busyTimeoutMs = 10000;
+        Services::Library library((state / "SONVIA.db").wstring(), services);
+        library.Initialize();
+        TestEngineHost engineHost((state / "Temp").string(), (state / "Temp").string());
+        Services::Engine engine(L"/nonexistent", engineHost);
+        TestPlaylistHost host;
+        host.library = &library;
+        host.engine = &engine;
+        host.tempFolder = (state / "Temp").wstring();
+        Services::PlaylistManager manager(host);
+
+        filesBefore = Listing(state);
+        rowsBefore = Rows(library);
+        try {
+            id = manager.ImportPackage(package, L"", EntryLimit);
+        } catch (const Exception& error) {
+            failure = error.GetMessage();
+        } catch (const std::exception&) {
+            Broken("the install threw what is no Exception", why);
+        }
+        if (why.empty()) {
+            if (!failure.empty())
+                Broken("what the check passed did not install", failure);
+            // Each song the playlist names is in the library and on disk.
+            for (Services::PlaylistItem& entry : manager.GetPlaylist(id)->GetEntries()) {
+                const std::wstring location = entry.GetMeta(Services::PlaylistViewColumn::SONG_LOCATION);
+                if (location.rfind(host.GetMusicFolder(), 0) == 0 && !fs::is_regular_file(fs::path(location)))
+                    Broken("a song of the installed playlist is missing", location);
+            }
+        } else {
+            if (failure.empty())
+                Broken("what the check refused installed", why);
+            if (failure.find(why) == std::wstring::npos)
+                Broken("the install refused for another reason than the check", failure + L" / " + why);
+            if (Listing(state) != filesBefore)
+                Broken("a refused package left files", why);
+            if (Rows(library) != rowsBefore)
+                Broken("a refused package left rows", why);
+        }
+    }
+    fs::remove_all(state, ignored);
+    return why;
+}
+
+std::vector<std::pair<std::string, std::string>> AddOnInstallSeeds()
+{
+    using Entries = std::vector<std::pair<std::wstring, std::string>>;
+    const auto manifest = [](const std::string& items) {
+        return "<PackageManifest version=\"1\" name=\"Seed\" id=\"0b0f8ac4-5d1e-4d6c-9a0e-3f1d2c4b5a69\"><mPlaylist>" +
+               items + "</mPlaylist></PackageManifest>";
+    };
+    const std::string item = "<item><song><location>one.mp3</location></song><skin><location>Room.sns</location>"
+                             "</skin></item><item><song><location>two.mp3</location></song></item>";
+    const std::string stream = "<item><song><location>http://127.0.0.1:1/live.mp3</location></song></item>";
+    const std::vector<std::pair<std::string, Entries>> packages = {
+        {"whole",
+         {{L"manifest.xml", manifest(item + stream)},
+          {L"one.mp3", std::string(3000, 'a')},
+          {L"Room.sns", std::string(200, 'r')},
+          {L"two.mp3", std::string(5000, 'b')}}},
+        {"unnamed",
+         {{L"manifest.xml", manifest(item)},
+          {L"one.mp3", "1"},
+          {L"zeros.bin", std::string(AddOnInstallTarget::EntryLimit * 4, '\0')},
+          {L"two.mp3", "2"}}},
+        {"lacking", {{L"manifest.xml", manifest(item)}, {L"one.mp3", "1"}}},
+        {"over", {{L"manifest.xml", manifest(item)}, {L"one.mp3", std::string(AddOnInstallTarget::EntryLimit + 1, 'o')}, {L"two.mp3", "2"}}},
+    };
+
+    const fs::path scratch = fs::temp_directory_path() / ("sonvia-addon-seeds-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    std::vector<std::pair<std::string, std::string>> seeds;
+    for (const auto& [name, entries] : packages) {
+        const std::wstring path = (scratch / "seed.sna").wstring();
+        {
+            IO::ZipContainer writer(IO::PackageKeys::Current());
+            writer.Create(path);
+            for (const auto& [entry, bytes] : entries)
+                writer.PutNextEntry(entry)->Write(bytes.data(), bytes.size());
+            writer.Save();
+        }
+        const std::vector<unsigned char> archive = ReadPackageArchive(path);
+        seeds.emplace_back(name, std::string(archive.begin(), archive.end()));
+    }
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    return seeds;
+}
+
+}  // namespace Sonvia::Testing

@@ -1,0 +1,105 @@
+#include "manager/AddOnPackageReading.h"
+
+#include "helpers/FileNameParts.h"
+#include "helpers/LogText.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PackageNames.h"
+#include "model/Playlist.h"
+
+#include "ZipContainer.h"
+
+#include <wx/stream.h>
+
+#include <climits>
+#include <memory>
+
+namespace Sonvia::Services {
+namespace {
+
+constexpr std::size_t PieceSize = 256u << 10;
+
+std::wstring Quoted(const std::wstring& name)
+{
+    return L"\"" + Helpers::LogLine(name) + L"\"";
+}
+
+std::wstring Size(std::uint64_t bytes)
+{
+    return bytes % (1u << 20) == 0 ? std::to_wstring(bytes >> 20) + L" MB" : std::to_wstring(bytes >> 10) + L" KB";
+}
+
+// A name no file of this system can have: longer than a file name may be,
+// or with what is no character.
+bool IsUnusable(const std::wstring& name)
+{
+    std::string bytes;
+    return !Helpers::TryToUtf8(name, bytes) || bytes.size() > NAME_MAX;
+}
+
+}  // namespace
+
+AddOnPackageReading::AddOnPackageReading(Playlist& playlist, const std::wstring& folderName) : mFolderName(folderName)
+{
+    for (PlaylistItem& item : playlist.GetEntries()) {
+        const std::wstring& song = item.GetSongFile();
+        const std::wstring& skin = item.GetSkinLocation();
+        if (PackageNames::IsSingleName(song) && !PackageNames::IsWebAddress(song))
+            mSongs.insert(song);
+        if (PackageNames::IsSingleName(skin))
+            mEchoverses.insert(FileNameParts::Split(skin).name);
+    }
+}
+
+std::wstring AddOnPackageReading::Read(IO::ZipContainer& container, std::uint64_t limit, const EntryUse& use) const
+{
+    if (IsUnusable(mFolderName))
+        return L"its name cannot be the name of a folder";
+    for (const std::wstring& song : mSongs) {
+        if (IsUnusable(song))
+            return L"the name of its song " + Quoted(song) + L" cannot be the name of a file";
+    }
+    for (const std::wstring& echoverse : mEchoverses) {
+        if (IsUnusable(echoverse + L".sns"))
+            return L"the name of its Echoverse " + Quoted(echoverse) + L" cannot be the name of a file";
+    }
+    std::set<std::wstring> found;
+    for (std::wstring name = container.GetNextEntry(); !name.empty(); name = container.GetNextEntry()) {
+        if (!PackageNames::IsSingleName(name))
+            continue;
+        const bool echoverse = PackageNames::IsSkinEntry(name);
+        const bool named = echoverse ? mEchoverses.count(FileNameParts::Split(name).name) != 0
+                                     : mSongs.count(name) != 0;
+        // Anything else would be unpacked for nothing.
+        if (!named)
+            continue;
+        wxInputStream& data = *container.GetInputStream();
+        // The entry stream ends with an error at any byte beyond the size
+        // the archive gives, so that size bounds what is written.
+        const wxFileOffset size = data.GetLength();
+        if (size < 0 || static_cast<std::uint64_t>(size) > limit)
+            return Quoted(name) + L" is larger than " + Size(limit);
+        if (!use(name, echoverse, data))
+            return L"its data for " + Quoted(name) + L" is damaged";
+        if (!echoverse)
+            found.insert(name);
+    }
+    for (const std::wstring& song : mSongs) {
+        if (found.count(song) == 0)
+            return L"the song " + Quoted(song) + L" it names is not in it";
+    }
+    return std::wstring();
+}
+
+bool AddOnPackageReading::ReadThrough(wxInputStream& data)
+{
+    std::unique_ptr<unsigned char[]> piece(new unsigned char[PieceSize]);
+    for (;;) {
+        data.Read(piece.get(), PieceSize);
+        if (data.GetLastError() == wxSTREAM_READ_ERROR)
+            return false;
+        if (data.LastRead() == 0 || data.Eof())
+            return true;
+    }
+}
+
+}  // namespace Sonvia::Services
