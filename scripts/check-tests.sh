@@ -17,17 +17,19 @@
 #     -b DIR        use this build as it is (default: build build/ first)
 #     -n N          repeat each CTest entry until it fails, at most N times (3)
 #     -R REGEX      only CTest entries matching REGEX, and the binaries holding them
+#     -E REGEX      leave out CTest entries matching REGEX, and binaries holding only those
 #     -s SEED       shuffle seed (1-99999); give it again for more runs (default: random)
 #     -r N          repeat each shuffled binary's tests N times (--gtest_repeat, 1)
 #     -j N          tests or binaries at a time (default: twice the processors)
 #     -t SECONDS    longest run of one shuffled binary (1800)
+#     -o DIR        logs (default: check-tests/ in the build)
 #     --no-load     no load of our own
 #     --no-nice     tests and load at normal priority
 #     --no-repeat   skip part 1        --no-shuffle   skip part 2
 set -uo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cpus="$(nproc)"
-build="" repeat=3 regex="" seeds=() gtest_repeat=1 jobs=$((2 * cpus)) binary_limit=1800
+build="" logs="" repeat=3 regex="" exclude="" seeds=() gtest_repeat=1 jobs=$((2 * cpus)) binary_limit=1800
 load=1 nice_level=10 part_repeat=1 part_shuffle=1
 usage() { sed -n '/^#   bash/,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
 while [ "$#" -gt 0 ]; do
@@ -35,10 +37,12 @@ while [ "$#" -gt 0 ]; do
     -b) build="$(cd "${2:?}" && pwd)" || exit 2; shift ;;
     -n) repeat="${2:?}"; shift ;;
     -R) regex="${2:?}"; shift ;;
+    -E) exclude="${2:?}"; shift ;;
     -s) seeds+=("${2:?}"); shift ;;
     -r) gtest_repeat="${2:?}"; shift ;;
     -j) jobs="${2:?}"; shift ;;
     -t) binary_limit="${2:?}"; shift ;;
+    -o) logs="${2:?}"; shift ;;
     --no-load) load=0 ;;
     --no-nice) nice_level=0 ;;
     --no-repeat) part_repeat=0 ;;
@@ -63,7 +67,7 @@ fi
 mark="SONVIA_CHECK_RUN=$$-$RANDOM"
 export "${mark?}"
 work="$(mktemp -d /tmp/svc.XXXXXX)"
-logs="$build/check-tests"
+[ -n "$logs" ] || logs="$build/check-tests"
 rm -rf "$logs"
 mkdir -p "$logs" "$work/t" "$work/locks"
 mkdir -m 0700 "$work/r"
@@ -94,7 +98,7 @@ left_processes() {
   for dir in /proc/[0-9]*; do
     pid="${dir#/proc/}"
     [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] && continue
-    mapfile -d '' entries <"$dir/environ" 2>/dev/null || continue
+    mapfile -d '' entries 2>/dev/null <"$dir/environ" || continue
     for entry in "${entries[@]}"; do
       if [ "$entry" = "$mark" ]; then
         printf '%s %s\n' "$pid" "$(tr '\0' ' ' <"$dir/cmdline" 2>/dev/null | cut -c1-160)"
@@ -119,6 +123,7 @@ echo "check-tests: build $build, logs $logs, nice $nice_level, load $([ "$load" 
 if [ "$part_repeat" = 1 ]; then
   args=(--test-dir "$build" --repeat "until-fail:$repeat" -j "$jobs" --output-on-failure)
   [ -n "$regex" ] && args+=(-R "$regex")
+  [ -n "$exclude" ] && args+=(-E "$exclude")
   echo "== CTest entries, each up to $repeat times, $jobs at a time (log: $logs/ctest.log)"
   nice -n "$nice_level" ctest "${args[@]}" >"$logs/ctest.log" 2>&1 &
   wait $!
@@ -137,18 +142,20 @@ fi
 if [ "$part_shuffle" = 1 ]; then
   mkdir -p "$work/bin"
   ctest --test-dir "$build" --show-only=json-v1 >"$work/tests.json" || exit 1
-  python3 - "$work/tests.json" "$work/bin" "$regex" <<'EOF'
+  python3 - "$work/tests.json" "$work/bin" "$regex" "$exclude" <<'EOF'
 import json, re, shlex, sys
-tests, out, regex = json.load(open(sys.argv[1]))["tests"], sys.argv[2], sys.argv[3]
+tests, out, regex, exclude = json.load(open(sys.argv[1]))["tests"], sys.argv[2], sys.argv[3], sys.argv[4]
 binaries = {}
 for test in tests:
     props = {p["name"]: p["value"] for p in test.get("properties", [])}
     command = [a for a in test.get("command", []) if not a.startswith("--gtest_")]
-    if not command or props.get("DISABLED"):
+    # Only test binaries: a CMake script run as a test takes no test options.
+    if not command or props.get("DISABLED") or command[0].endswith("/cmake"):
         continue
     key = tuple(command)
     entry = binaries.setdefault(key, {"match": False, "timeout": 0, "props": props})
-    entry["match"] |= not regex or re.search(regex, test["name"]) is not None
+    entry["match"] |= ((not regex or re.search(regex, test["name"]) is not None)
+                       and not (exclude and re.search(exclude, test["name"])))
     entry["timeout"] += float(props.get("TIMEOUT", 1500))
 number = 0
 for command, entry in binaries.items():
@@ -182,14 +189,15 @@ EOF
         nice -n "$nice_level" "${cmd[@]}" >"$log" 2>&1
         status=$?
         exec 9>&-
-        failed="$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$log" | sort -u | tr '\n' ' ')"
+        failed="$(sed -n 's/^\[  FAILED  \] \([^ ,]*\.[^ ,]*\).*/\1/p' "$log" | sort -u | tr '\n' ' ')"
         if [ "$status" -ne 0 ] || [ -n "$failed" ]; then
           last="$(sed -n 's/^\[ RUN      \] //p' "$log" | tail -n 1)"
           why="exit $status"
           [ "$status" -eq 124 ] && why="ran out of ${limit}s"
           [ -n "$failed" ] && why="$why; failed: $failed" || why="$why; last started: $last"
-          printf 'shuffle %s seed %s (%s): %s --gtest_shuffle --gtest_random_seed=%s --gtest_repeat=%s   [runner: %s]\n' \
-            "$name" "$seed" "$why" "$(tr -d '\n' <"$runner" | sed 's/ "\$@"$//')" "$seed" "$gtest_repeat" "$log" >>"$failures"
+          printf 'shuffle %s seed %s (%s; log %s): (%s --gtest_shuffle --gtest_random_seed=%s --gtest_repeat=%s)\n' \
+            "$name" "$seed" "$why" "$log" "$(tr -d '\n' <"$runner" | sed 's/exec env  //; s/exec env /env /; s/ "\$@"$//')" \
+            "$seed" "$gtest_repeat" >>"$failures"
         fi
         echo "   $name: exit $status"
       ) &
