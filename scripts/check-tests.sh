@@ -176,6 +176,8 @@ EOF
     echo "== each binary once, shuffled with seed $seed, $jobs at a time (logs: $logs/<binary>.$seed.log)"
     for runner in "$work"/bin/*.sh; do
       read -r name limit locks <"${runner%.sh}.meta"
+      # CTest's time for each entry of the binary, once per repeat, at most -t.
+      limit=$((limit * gtest_repeat))
       [ "$limit" -lt "$binary_limit" ] || limit="$binary_limit"
       while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
       (
