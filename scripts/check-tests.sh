@@ -174,12 +174,14 @@ for command, entry in binaries.items():
 EOF
   for seed in "${seeds[@]}"; do
     echo "== each binary once, shuffled with seed $seed, $jobs at a time (logs: $logs/<binary>.$seed.log)"
+    runs=()
     for runner in "$work"/bin/*.sh; do
       read -r name limit locks <"${runner%.sh}.meta"
       # CTest's time for each entry of the binary, once per repeat, at most -t.
       limit=$((limit * gtest_repeat))
       [ "$limit" -lt "$binary_limit" ] || limit="$binary_limit"
-      while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+      # The load's loops are jobs too, and never end.
+      while [ "$(($(jobs -rp | wc -l) - ${#load_pids[@]}))" -ge "$jobs" ]; do wait -n; done
       (
         log="$logs/$name.$seed.log"
         cmd=(timeout -k 10 "$limit" bash "$runner" --gtest_shuffle "--gtest_random_seed=$seed" "--gtest_repeat=$gtest_repeat")
@@ -203,8 +205,9 @@ EOF
         fi
         echo "   $name: exit $status"
       ) &
+      runs+=($!)
     done
-    wait
+    wait "${runs[@]}"
   done
 fi
 stop_all
