@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/EventDelivery.h"
+#include "events/SnEvent.h"
 #include "helpers/CoreLog.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,24 @@ private:
         EventDelivery::SetMarshaller(nullptr);
         EventDelivery::SetExiting(false);
     }
+};
+
+// A handler subscribed to an event until the end of the scope: a test that
+// stops early (a failed ASSERT) leaves none of its own on an event that
+// outlives it.
+class ScopedSubscription {
+public:
+    ScopedSubscription(SnEvent& event, API::IEventHandler* handler) : mEvent(event), mHandler(handler)
+    {
+        mEvent.Subscribe(mHandler);
+    }
+    ~ScopedSubscription() { mEvent.Unsubscribe(mHandler); }
+    ScopedSubscription(const ScopedSubscription&) = delete;
+    ScopedSubscription& operator=(const ScopedSubscription&) = delete;
+
+private:
+    SnEvent& mEvent;
+    API::IEventHandler* mHandler;
 };
 
 // A private folder, removed with everything in it.

@@ -218,10 +218,17 @@ TEST_F(ImportEndToEndTest, ACancelHalfWayLeavesAWholeLibraryThatALaterImportComp
     StatusRecorder recorder(status);
     EventCounter done(manager->ImportDone);
     // Counts the songs as the status line shows them, on the GUI thread.
+    // Subscribed for its life: a failed wait below ends the test while the
+    // import still reports.
     class CancelAt : public API::IEventHandler
     {
     public:
-        CancelAt(int& count, Services::ImportManager* manager) : mCount(count), mManager(manager) {}
+        CancelAt(SnEvent& event, int& count, Services::ImportManager* manager)
+            : mEvent(event), mCount(count), mManager(manager)
+        {
+            mEvent.Subscribe(this);
+        }
+        ~CancelAt() override { mEvent.Unsubscribe(this); }
         int Invoke(API::IBase*, API::IEventArgs* args) override
         {
             const auto* status = static_cast<StatusEventArgs*>(args);
@@ -232,14 +239,15 @@ TEST_F(ImportEndToEndTest, ACancelHalfWayLeavesAWholeLibraryThatALaterImportComp
         SONVIA_RESERVED_SLOTS
 
     private:
+        SnEvent& mEvent;
         int& mCount;
         Services::ImportManager* mManager;
-    } cancelAt(imported, importManager);
-    status.StatusChanged.Subscribe(&cancelAt);
+    };
+    auto cancelAt = std::make_unique<CancelAt>(status.StatusChanged, imported, importManager);
 
     manager->QueueImport(L"files", {WideFile("tree")}, playlist, L"");
     ASSERT_TRUE(WaitForDone(done, 1));
-    status.StatusChanged.Unsubscribe(&cancelAt);
+    cancelAt.reset();
 
     const int songs = Count("SELECT COUNT(*) FROM SONG");
     EXPECT_GE(songs, SongCount / 2);

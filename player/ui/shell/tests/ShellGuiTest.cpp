@@ -372,12 +372,11 @@ TEST_F(MainWindowTest, PathsHeldBeforeTheWindowExistsAreOpenedAfterItsFirstIdleP
     EXPECT_EQ("/music/fourth.mp3", form->opened[3]);
 
     StatusRecorder status;
-    CoreImp::Get().GetStatusManager()->StatusChanged.Subscribe(&status);
+    const Sonvia::Testing::ScopedSubscription subscribed(CoreImp::Get().GetStatusManager()->StatusChanged, &status);
     Sonvia::UI::OpenRequests::Open("");
     ASSERT_TRUE(RunUntil([&] { return !status.texts.empty(); }));
     EXPECT_EQ(L"Could not load the Echoverse.", status.texts[0]);
     EXPECT_EQ(4u, form->opened.size()) << "an empty request opens nothing";
-    CoreImp::Get().GetStatusManager()->StatusChanged.Unsubscribe(&status);
 }
 
 // While a box is up (its code still on the stack), the window's idle work

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -146,7 +147,8 @@ TEST(AppUpgrader, OlderOrEqualVersionsPassNewerOnesPromptAndOpenTheUpgradePage)
     core.Initialize(home.AppData().wstring(), false, false);
     core.CreateServices();
     StatusRecorder status;
-    core.GetStatusManager()->StatusChanged.Subscribe(&status);
+    auto subscribed =
+        std::make_unique<Sonvia::Testing::ScopedSubscription>(core.GetStatusManager()->StatusChanged, &status);
     std::vector<wxString> opened;
     Sonvia::UI::DesktopBrowser::SetOpener([&opened](const wxString& address) {
         opened.push_back(address);
@@ -173,7 +175,7 @@ TEST(AppUpgrader, OlderOrEqualVersionsPassNewerOnesPromptAndOpenTheUpgradePage)
     EXPECT_TRUE(upgrader.CheckVersion(Version(L"1.1.7.0"), true, true));
 
     Sonvia::UI::DesktopBrowser::SetOpener(nullptr);
-    core.GetStatusManager()->StatusChanged.Unsubscribe(&status);
+    subscribed.reset();
     core.CloseServices();
     core.SetServiceCatalog(nullptr);
 }
