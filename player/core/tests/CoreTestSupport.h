@@ -1,6 +1,8 @@
 #pragma once
 
 #include "events/EventDelivery.h"
+#include "events/SnEvent.h"
+#include "services/ActionManager.h"
 #include "helpers/CoreLog.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +69,42 @@ private:
         EventDelivery::SetMarshaller(nullptr);
         EventDelivery::SetExiting(false);
     }
+};
+
+// A handler subscribed to an event for the life of the object, also when
+// the test stops half way: an event that outlives the test must not call a
+// handler that is gone.
+class Subscription {
+public:
+    Subscription(SnEvent& event, API::IEventHandler& handler) : mEvent(event), mHandler(handler)
+    {
+        mEvent.Subscribe(&mHandler);
+    }
+    ~Subscription() { mEvent.Unsubscribe(&mHandler); }
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+
+private:
+    SnEvent& mEvent;
+    API::IEventHandler& mHandler;
+};
+
+// An action group registered for the life of the object: the manager must
+// not keep a group that a test made and lets go.
+class ActionGroupRegistration {
+public:
+    ActionGroupRegistration(Services::ActionManager& actions, API::IActionGroup& group)
+        : mActions(actions), mGroup(group)
+    {
+        mActions.RegisterActionGroup(&mGroup);
+    }
+    ~ActionGroupRegistration() { mActions.UnregisterActionGroup(&mGroup); }
+    ActionGroupRegistration(const ActionGroupRegistration&) = delete;
+    ActionGroupRegistration& operator=(const ActionGroupRegistration&) = delete;
+
+private:
+    Services::ActionManager& mActions;
+    API::IActionGroup& mGroup;
 };
 
 // A private folder, removed with everything in it.
