@@ -13,13 +13,22 @@ namespace Sonvia::Testing {
 
 // Fails the test binary, naming the test, when a test leaves the program-wide
 // state otherwise than it found it: the delivery flags, the core's own
-// events' subscribers, the groups of an action manager that outlives the
-// test. A later test in the same process (repeated, shuffled) would run
-// into what it left.
+// events' subscribers, and with Groups::Checked the groups of an action
+// manager that outlives the test. A later test in the same process
+// (repeated, shuffled) would run into what it left.
 class ProcessStateCheck : public ::testing::EmptyTestEventListener {
 public:
+    // Unchecked where panels made once for a binary's shared core register
+    // themselves during the test that first needs them.
+    enum class Groups { Checked, Unchecked };
+
+    explicit ProcessStateCheck(Groups groups) : mGroups(groups) {}
+
     // Adds the check to this process's tests.
-    static void Install() { ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateCheck()); }
+    static void Install(Groups groups = Groups::Checked)
+    {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateCheck(groups));
+    }
 
     void OnTestStart(const ::testing::TestInfo&) override { mBefore = Take(); }
 
@@ -33,7 +42,8 @@ public:
             ADD_FAILURE() << name << " left another event marshaller in place";
         if (after.startHandlers != mBefore.startHandlers || after.exitHandlers != mBefore.exitHandlers)
             ADD_FAILURE() << name << " left subscribers on the core's PlayerStart or PlayerExit";
-        if (after.actions != nullptr && after.actions == mBefore.actions && after.groups != mBefore.groups)
+        if (mGroups == Groups::Checked && after.actions != nullptr && after.actions == mBefore.actions &&
+            after.groups != mBefore.groups)
             ADD_FAILURE() << name << " left its action groups with the action manager";
     }
 
@@ -61,6 +71,7 @@ private:
         return state;
     }
 
+    const Groups mGroups;
     State mBefore;
 };
 
