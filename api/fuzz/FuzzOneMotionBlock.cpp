@@ -131,49 +131,77 @@ bool SameBits(const float* a, const float* b, int count)
 
 }  // namespace
 
-bool PrepareEngine()
+namespace {
+
+bool gConnected = false;
+
+// The private folder, made once for the process and removed at its exit.
+const std::string& Root()
 {
-    static const bool ready = [] {
+    static const std::string root = [] {
         const char* shared = std::getenv("TMPDIR");
         std::string folder = std::string(shared != nullptr && shared[0] == '/' ? shared : "/tmp") +
                              "/sonvia-motion-fuzz-XXXXXX";
         if (mkdtemp(folder.data()) == nullptr)
-            return false;
-        static const std::string root = folder;
-        fs::create_directories(root + "/Logs");
-        fs::create_directories(root + "/Temp");
-        const std::string app = fs::read_symlink("/proc/self/exe").parent_path().string();
-        const auto wide = [](const std::string& text) { return std::wstring(text.begin(), text.end()); };
-        EnginePaths paths;
-        paths.AppPath = wide(app);
-        paths.LogPath = wide(root + "/Logs");
-        paths.TempPath = wide(root + "/Temp");
-        if (SNV_Connect(&paths) != 0 || SNV_Initialize() != 0)
-            return false;
-        // Refusals are expected by the thousand: the log keeps them, the console stays quiet.
-        SNV_SetLogLevel(7);
-        IParameterEditor* editor = SNV_GetEngineInstance()->GetParameterEditor();
-        editor->RegisterParameterCallback(kRotationData, OnAnswer, nullptr);
-        editor->RegisterParameterCallback(kTranslationData, OnAnswer, nullptr);
-        SNV_RegisterLoadFileCallback(OnSongEnd, nullptr);
-        editor->SetParameterValueAndWait(kSaveOutputMode, kRenderToFile, 0, false);
-        WriteSong(root + "/song.wav");
-        gSongPath = wide(root + "/song.wav");
-        const bool loaded = SNV_LoadPrimaryAudioFile(gSongPath.c_str(), &gSong) == 0;
-        // Registered once the modules and the libraries they use are up, so
-        // that it runs at exit before their own objects go.
-        std::atexit([] {
-            FinishEngine();
-            std::error_code ignored;
-            fs::remove_all(root, ignored);
-        });
-        return loaded;
+            return std::string();
+        fs::create_directories(folder + "/Logs");
+        fs::create_directories(folder + "/Temp");
+        WriteSong(folder + "/song.wav");
+        return folder;
     }();
-    return ready;
+    return root;
+}
+
+}  // namespace
+
+bool PrepareEngine()
+{
+    if (gConnected)
+        return true;
+    const std::string& root = Root();
+    if (root.empty())
+        return false;
+    const std::string app = fs::read_symlink("/proc/self/exe").parent_path().string();
+    const auto wide = [](const std::string& text) { return std::wstring(text.begin(), text.end()); };
+    EnginePaths paths;
+    paths.AppPath = wide(app);
+    paths.LogPath = wide(root + "/Logs");
+    paths.TempPath = wide(root + "/Temp");
+    if (SNV_Connect(&paths) != 0)
+        return false;
+    gConnected = true;
+    // Registered once the modules and the libraries they use are up, so
+    // that it runs at exit before their own objects go (again for each
+    // connection: a later one loads them again).
+    std::atexit([] {
+        FinishEngine();
+        std::error_code ignored;
+        fs::remove_all(Root(), ignored);
+    });
+    if (SNV_Initialize() != 0) {
+        FinishEngine();
+        return false;
+    }
+    // Refusals are expected by the thousand: the log keeps them, the console stays quiet.
+    SNV_SetLogLevel(7);
+    IParameterEditor* editor = SNV_GetEngineInstance()->GetParameterEditor();
+    editor->RegisterParameterCallback(kRotationData, OnAnswer, nullptr);
+    editor->RegisterParameterCallback(kTranslationData, OnAnswer, nullptr);
+    SNV_RegisterLoadFileCallback(OnSongEnd, nullptr);
+    editor->SetParameterValueAndWait(kSaveOutputMode, kRenderToFile, 0, false);
+    gSongPath = wide(root + "/song.wav");
+    if (SNV_LoadPrimaryAudioFile(gSongPath.c_str(), &gSong) != 0) {
+        FinishEngine();
+        return false;
+    }
+    return true;
 }
 
 void FinishEngine()
 {
+    if (!gConnected)
+        return;
+    gConnected = false;
     SNV_Disconnect();
 }
 

@@ -8,9 +8,9 @@ namespace sonvia::api::fuzz {
 
 // Connects the engine with the compiled-in graph from the module libraries
 // beside the program, in a private folder, with a short song loaded; false
-// when it cannot. Done once; the engine stays connected.
+// when it cannot. Nothing more while it is connected.
 bool PrepareEngine();
-// Disconnects it; also done at exit.
+// Disconnects it (a later PrepareEngine connects again); also done at exit.
 void FinishEngine();
 
 // One motion block through the flat API: byte 0 picks the block (the

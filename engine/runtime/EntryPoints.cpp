@@ -1,6 +1,7 @@
 #include "EngineEntryPoints.h"
 
 #include "CDirector.h"
+#include "CErrorManager.h"
 #include "CParameterManager.h"
 #include "DefaultGraph.h"
 #include "KovaLog.h"
@@ -27,6 +28,9 @@ extern "C" int ConnectToAudioEngine(IAudioEngine** engine, const EnginePaths* pa
         return gConnected ? 0 : 1;
     }
     try {
+        // What was logged while no engine ran belongs to none: a new engine
+        // starts without a last error.
+        CErrorManager::Instance()->SetLastErrorText(std::wstring());
         pDirector = CDirector::GetInstance();
         const int result = pDirector->Initialize(*paths);
         *engine = pDirector;

@@ -116,6 +116,13 @@ TEST(DirectorWithoutEngine, CallsBeforeConnectDoNothing)
     EXPECT_EQ(0, DisconnectFromAudioEngine());
     EXPECT_EQ(0, LoadConfiguration());
     WriteToLog(5, L"nobody listens");
+
+    EngineFolders folders;
+    const EnginePaths paths = folders.Paths();
+    IAudioEngine* engine = nullptr;
+    ASSERT_EQ(0, ConnectToAudioEngine(&engine, &paths));
+    EXPECT_STREQ(L"", engine->GetLastError()) << "an error logged before the engine is not the engine's";
+    EXPECT_EQ(0, DisconnectFromAudioEngine());
 }
 
 TEST_F(Director, ConnectDisconnectCyclesLeaveNoThreadBehind)

@@ -172,7 +172,18 @@ TEST(InstallerGuiTest, YesAndContinueEndWithTheVerifiedAddon)
         reply.send(addon);
     });
 
-    const std::string folderBase = gHome + "/sonvia_installer_";
+    // A folder of this run's own: the installer numbers its folders past those already there.
+    std::string run = gHome + "/run-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(run.data()));
+    struct RemovedAtEnd {
+        const std::string& folder;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removed{run};
+    const std::string folderBase = run + "/sonvia_installer_";
     std::vector<std::string> log;
     WalkOutcome outcome;
     char* printed = nullptr;

@@ -3,6 +3,7 @@
 #include "events/ActionEventArgs.h"
 #include "helpers/Utf8Text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Sonvia::Services {
@@ -19,6 +20,12 @@ void ActionManager::RegisterActionGroup(API::IActionGroup* group)
     mOrigins[group] = mPluginSource ? mPluginSource() : nullptr;
     ActionEventArgs args(group);
     ActionGroupRegistered.Fire(&args, false);
+}
+
+void ActionManager::UnregisterActionGroup(API::IActionGroup* group)
+{
+    mGroups.erase(std::remove(mGroups.begin(), mGroups.end(), group), mGroups.end());
+    mOrigins.erase(group);
 }
 
 void ActionManager::Close()

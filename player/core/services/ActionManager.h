@@ -29,6 +29,10 @@ public:
     void RegisterActionGroup(API::IActionGroup* group) override;
     void ReservedActionSlot() override {}
 
+    // Takes back every registration of the group and its origin, for a group
+    // whose owner goes before the manager does.
+    void UnregisterActionGroup(API::IActionGroup* group);
+
     void Initialize() override {}
     // Forgets the groups (the origins stay).
     void Close() override;

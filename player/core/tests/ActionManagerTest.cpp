@@ -1,5 +1,6 @@
 // Action records and the action manager: lookup by exact name, first match,
 // and the origin of a group.
+#include "CoreTestSupport.h"
 #include "events/ActionEventArgs.h"
 #include "helpers/Action.h"
 #include "services/ActionManager.h"
@@ -96,6 +97,30 @@ TEST(ActionManager, FindsTheFirstGroupOfExactlyThatName)
 
     actions.Close();
     EXPECT_EQ(nullptr, actions.FindActionGroup(L"File"));
+}
+
+TEST(ActionManager, AGroupTakenBackIsGoneWithEveryRegistrationAndItsOrigin)
+{
+    ActionManager actions;
+    Group file("File", gTable), help("Help", gEmpty);
+    Sonvia::API::IPlugin* loading = reinterpret_cast<Sonvia::API::IPlugin*>(&help);  // a stand-in record
+    actions.SetPluginSource([&] { return loading; });
+    actions.RegisterActionGroup(&help);
+    actions.SetPluginSource(nullptr);
+    actions.RegisterActionGroup(&file);
+    actions.RegisterActionGroup(&help);
+    {
+        Sonvia::Testing::ActionGroupRegistration held(actions, file);
+        EXPECT_EQ(4u, actions.GetGroups().size());
+    }
+    EXPECT_EQ((std::vector<Sonvia::API::IActionGroup*>{&help, &help}), actions.GetGroups())
+        << "the guard took back both registrations of its group";
+    actions.UnregisterActionGroup(&help);
+    EXPECT_TRUE(actions.GetGroups().empty());
+    EXPECT_EQ(nullptr, actions.FindActionGroup(L"Help"));
+    EXPECT_EQ(nullptr, actions.GetOrigin(&help));
+    actions.UnregisterActionGroup(&help);
+    actions.UnregisterActionGroup(nullptr);
 }
 
 TEST(ActionManager, AGroupRegisteredWhileAPluginStartsBelongsToIt)

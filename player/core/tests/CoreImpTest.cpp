@@ -125,7 +125,7 @@ TEST_F(CoreTest, ServicesStartAndCloseInTheirOrdersWithTimingLines)
 {
     WriteConfiguration("<add key=\"LogLevel\" value=\"trace\"/>");
     Counter started;
-    CoreImp::Get().PlayerStart.Subscribe(&started);
+    Sonvia::Testing::Subscription startedHeld(CoreImp::Get().PlayerStart, started);
     Start();
     EXPECT_EQ(1, started.calls);
     EXPECT_EQ(kStartOrder, TimingLines("initialized"));

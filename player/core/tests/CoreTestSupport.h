@@ -2,6 +2,7 @@
 
 #include "events/EventDelivery.h"
 #include "events/SnEvent.h"
+#include "services/ActionManager.h"
 #include "helpers/CoreLog.h"
 
 #include <gtest/gtest.h>
@@ -70,22 +71,40 @@ private:
     }
 };
 
-// A handler subscribed to an event until the end of the scope: a test that
-// stops early (a failed ASSERT) leaves none of its own on an event that
-// outlives it.
-class ScopedSubscription {
+// A handler subscribed to an event for the life of the object, also when
+// the test stops half way: an event that outlives the test must not call a
+// handler that is gone.
+class Subscription {
 public:
-    ScopedSubscription(SnEvent& event, API::IEventHandler* handler) : mEvent(event), mHandler(handler)
+    Subscription(SnEvent& event, API::IEventHandler& handler) : mEvent(event), mHandler(handler)
     {
-        mEvent.Subscribe(mHandler);
+        mEvent.Subscribe(&mHandler);
     }
-    ~ScopedSubscription() { mEvent.Unsubscribe(mHandler); }
-    ScopedSubscription(const ScopedSubscription&) = delete;
-    ScopedSubscription& operator=(const ScopedSubscription&) = delete;
+    ~Subscription() { mEvent.Unsubscribe(&mHandler); }
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
 
 private:
     SnEvent& mEvent;
-    API::IEventHandler* mHandler;
+    API::IEventHandler& mHandler;
+};
+
+// An action group registered for the life of the object: the manager must
+// not keep a group that a test made and lets go.
+class ActionGroupRegistration {
+public:
+    ActionGroupRegistration(Services::ActionManager& actions, API::IActionGroup& group)
+        : mActions(actions), mGroup(group)
+    {
+        mActions.RegisterActionGroup(&mGroup);
+    }
+    ~ActionGroupRegistration() { mActions.UnregisterActionGroup(&mGroup); }
+    ActionGroupRegistration(const ActionGroupRegistration&) = delete;
+    ActionGroupRegistration& operator=(const ActionGroupRegistration&) = delete;
+
+private:
+    Services::ActionManager& mActions;
+    API::IActionGroup& mGroup;
 };
 
 // A private folder, removed with everything in it.

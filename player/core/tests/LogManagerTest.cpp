@@ -50,6 +50,7 @@ protected:
     std::string AppLog() const { return ReadWholeFile(home.Logs() / "app.log"); }
 
     TemporaryHome home;
+    Sonvia::Testing::DeliveryReset delivery;
 };
 
 TEST_F(LogManagerTest, LevelWordsInAnyCaseElseNothing)

@@ -129,12 +129,16 @@ TEST_F(MetaMapTest, ACopyMadeAfterGetValueKeepsThatTextAndTheSourceMakesANewOne)
 
 TEST_F(MetaMapTest, ReleaseFreesARecordHandedOutThroughIMetadata)
 {
-    static int destroyed = 0;
     class CountedRecord : public MetaMap {
     public:
-        ~CountedRecord() override { ++destroyed; }
+        explicit CountedRecord(int& destroyed) : mDestroyed(destroyed) {}
+        ~CountedRecord() override { ++mDestroyed; }
+
+    private:
+        int& mDestroyed;
     };
-    IMetadata* handedOut = new CountedRecord();
+    int destroyed = 0;
+    IMetadata* handedOut = new CountedRecord(destroyed);
     handedOut->SetValue(NAME, "x");
     EXPECT_EQ(handedOut->Release(), 0);
     EXPECT_EQ(destroyed, 1);

@@ -16,6 +16,7 @@
 #include "PictureControlEx.h"
 #include "SearchBoxControl.h"
 
+#include "CoreTestSupport.h"
 #include "GuiTesting.h"
 #include "MainForm.h"
 
@@ -110,7 +111,8 @@ protected:
         ASSERT_NE(nullptr, menu);
         ASSERT_NE(nullptr, tasks);
     }
-    void TearDown() override
+    void TearDown() override { CloseForm(); }
+    void CloseForm()
     {
         if (UI::MainForm::GetInstance() != nullptr)
             UI::MainForm::GetInstance()->Close(true);
@@ -222,10 +224,10 @@ TEST_F(FrameTest, GroupsRegisteredLaterFillOrFollowTheMenus)
     FakeGroup file("File", {{"New Playlist", 2}, {"**sep**", -2}, {"Import File", 6}});
     FakeGroup extras("Extras", {{"Something", 3}});
     FakeGroup gamma("Gamma", {{"Third", 0}});
-    actions.RegisterActionGroup(&file);
-    actions.RegisterActionGroup(&extras);
+    Testing::ActionGroupRegistration fileHeld(actions, file);
+    Testing::ActionGroupRegistration extrasHeld(actions, extras);
     actions.SetPluginSource([this] { return static_cast<API::IPlugin*>(&plugin); });
-    actions.RegisterActionGroup(&gamma);
+    Testing::ActionGroupRegistration gammaHeld(actions, gamma);
     actions.SetPluginSource(nullptr);
 
     EXPECT_EQ((std::vector<std::string>{"New Playlist", "-", "Import File", "Import Folder", "Import URL",
@@ -246,6 +248,8 @@ TEST_F(FrameTest, GroupsRegisteredLaterFillOrFollowTheMenus)
     auto* extrasMenu = dynamic_cast<UI::ActionMenu*>(bar->GetMenu(5));
     extrasMenu->RunSelection(ItemNamed(extrasMenu, "Something")->GetId());
     EXPECT_EQ(std::vector<int>{3}, extras.executed);
+    // The menus that hold these groups go while the groups live.
+    CloseForm();
 }
 
 TEST_F(FrameTest, FindMorePluginsFollowsTheServiceAndShowsThePluginsPage)

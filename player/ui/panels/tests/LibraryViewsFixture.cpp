@@ -13,12 +13,7 @@ namespace Sonvia::Testing {
 
 LibraryTask& LibraryViews::Task()
 {
-    static LibraryTask* task = [] {
-        auto* made = new LibraryTask();
-        CoreImp::Get().GetTaskManager()->AddTask(made);
-        return made;
-    }();
-    return *task;
+    return World().LibraryTask();
 }
 
 LibraryPanel* LibraryViews::Panel()

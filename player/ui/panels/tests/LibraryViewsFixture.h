@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the library views' window tests: the program's library
-// panel (one for the binary, made through its task, in the shared frame)
-// back at its start before each test.
+// panel (one for each run of the shared world, made through its task, in
+// the shared frame) back at its start before each test.
 #include "LibraryViewsTesting.h"
 
 #include "LibraryPanel.h"

@@ -9,6 +9,7 @@
 #include "EventMarshaller.h"
 #include "MenuPopups.h"
 #include "SharePlaylistDialog.h"
+#include "LibraryTask.h"
 #include "LoginDialog.h"
 #include "FakeWebView.h"
 
@@ -22,12 +23,14 @@
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
 #include "metadata/MetaMap.h"
+#include "services/TaskManager.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
 #include <wx/textdlg.h>
 
+#include <memory>
 #include <thread>
 
 namespace Sonvia::Testing {
@@ -69,6 +72,8 @@ std::wstring Number(int value, int width)
 struct ViewsWorld::State {
     // Browser dialogs (the login page) show no WebKit page here.
     FakeWebView::Installed pages;
+    // Goes after the services that know it have closed.
+    std::unique_ptr<UI::Panels::LibraryTask> libraryTask;
     ShellCore core;
     GuiMarshaller marshaller;
     UI::FrameParts parts;
@@ -76,6 +81,7 @@ struct ViewsWorld::State {
     std::vector<GeneratedSong> songs;
     int intro = 0;
     int introAlone = 0;
+    std::vector<std::function<void()>> atEnd;
 };
 
 namespace {
@@ -148,8 +154,11 @@ public:
         state->parts.UnregisterStreamHandlers();
         state->marshaller.Shutdown();
         CoreImp::Get().SetEventMarshaller(nullptr);
+        const std::vector<std::function<void()>> atEnd = std::move(state->atEnd);
         delete state;
         world.mState = nullptr;
+        for (const auto& work : atEnd)
+            work();
     }
 };
 
@@ -181,6 +190,20 @@ Services::Library& ViewsWorld::TheLibrary() const
 fs::path ViewsWorld::Home() const
 {
     return mState->core.Home();
+}
+
+UI::Panels::LibraryTask& ViewsWorld::LibraryTask()
+{
+    if (!mState->libraryTask) {
+        mState->libraryTask = std::make_unique<UI::Panels::LibraryTask>();
+        CoreImp::Get().GetTaskManager()->AddTask(mState->libraryTask.get());
+    }
+    return *mState->libraryTask;
+}
+
+void ViewsWorld::AtEnd(std::function<void()> work)
+{
+    mState->atEnd.push_back(std::move(work));
 }
 
 const std::vector<GeneratedSong>& ViewsWorld::Songs() const

@@ -35,6 +35,9 @@ class PlaylistManager;
 namespace Sonvia::UI::Controls {
 class ListViewControl;
 }
+namespace Sonvia::UI::Panels {
+class LibraryTask;
+}
 
 namespace Sonvia::Testing {
 
@@ -55,6 +58,12 @@ public:
     Services::PlaylistManager& Playlists() const;
     Services::Library& TheLibrary() const;
     std::filesystem::path Home() const;
+    // The library's task, made on first use and added to the task service;
+    // it goes with this world (a repeat of the tests builds a new one).
+    UI::Panels::LibraryTask& LibraryTask();
+    // Runs once this world has gone, for what a test made for it (a repeat
+    // of the tests builds a new world).
+    void AtEnd(std::function<void()> work);
 
     const std::vector<GeneratedSong>& Songs() const;
     // The songs played for real, with these names and artists.

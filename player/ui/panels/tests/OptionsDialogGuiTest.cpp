@@ -664,6 +664,10 @@ TEST_F(OptionsDialog, ThePluginPageListsThePluginsAndActsOnTheSelectedOne)
     if (tasks->FindTask(0) == nullptr) {
         homeTask = new Sonvia::Testing::RecordingBrowserTask(6);
         tasks->AddTask(homeTask);
+        World().AtEnd([] {
+            delete homeTask;
+            homeTask = nullptr;
+        });
     }
     settings->Set(L"PluginsUrl", L"http://127.0.0.1:9/catalogue");
     OptionsDlg::ShowOptions(World().Frame(), OptionsDlg::PluginPage);

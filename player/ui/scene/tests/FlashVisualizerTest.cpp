@@ -565,10 +565,14 @@ TEST_F(VisualizerTest, AVideoPageOfTheVideoServiceBecomesTheItemsStream)
 
 TEST_F(VisualizerTest, NavigateUrlShowsTheHomeTaskOnTheCreationPage)
 {
+    // The task service lives as long as the binary's core and cannot take a
+    // task back: one home task for them both, with what an earlier run of
+    // this test made it record forgotten.
     static Sonvia::Testing::RecordingBrowserTask home(6);
     Services::TaskManager* tasks = CoreImp::Get().GetTaskManager();
     if (tasks->FindTask(0) == nullptr)
         tasks->AddTask(&home);
+    home.addresses.clear();
     SetSetting(L"SkinCreateUrl", L"http://127.0.0.1/create");
     StartAndConnect();
     Command("NavigateUrl,ignored");
@@ -584,7 +588,7 @@ TEST_F(VisualizerTest, FileBrowserCopiesTheChosenPictureIntoTheVisualFolder)
     WriteWholeFile(picture, "not really a picture");
     Counter previews;
     Services::SyncManager* sync = CoreImp::Get().GetSyncManager();
-    sync->OnPreview.Subscribe(&previews);
+    Subscription previewsHeld(sync->OnPreview, previews);
     auto visualFiles = [] {
         size_t count = 0;
         for (const fs::directory_entry& entry : fs::directory_iterator(VisualFolder()))
@@ -612,7 +616,6 @@ TEST_F(VisualizerTest, FileBrowserCopiesTheChosenPictureIntoTheVisualFolder)
     }
     EXPECT_EQ(before + 1, visualFiles());
     EXPECT_EQ(1, previews.count);
-    sync->OnPreview.Unsubscribe(&previews);
 }
 
 // A new Echoverse deletes the old one's files while the page may still read

@@ -3,9 +3,11 @@
 // thread as the GUI thread of the core's events.
 #include "CoreTestSupport.h"
 #include "GuiThreadPost.h"
+#include "ProcessStateCheck.h"
 #include "SceneGuiSupport.h"
 #include "ServiceCatalog.h"
 #include "WebClient.h"
+#include "support/TemporaryFolderWatch.h"
 
 #include "errors/Exception.h"
 #include "engine/Engine.h"
@@ -17,6 +19,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 namespace Sonvia::Testing {
@@ -60,9 +64,23 @@ int main(int argc, char** argv)
 {
     using namespace Sonvia;
     ::testing::InitGoogleTest(&argc, argv);
+    Testing::ProcessStateCheck::Install();
+    std::string error;
+    if (!sonvia::test::WatchTemporaryFolder(error)) {
+        std::fprintf(stderr, "no temporary folder: %s\n", error.c_str());
+        return 1;
+    }
     Testing::TemporaryHome home;
     ::setenv("GDK_BACKEND", "x11", 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
+    // The toolkit's settings store (dconf) writes into the runtime folder:
+    // the home's own, which goes with it.
+    const std::filesystem::path runtime = home.Root() / "runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // Mesa writes its shader cache behind, even after the tests have ended.
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     if (!wxEntryStart(argc, argv) || wxTheApp == nullptr || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "the toolkit did not start (no display?)\n");
         return 1;

@@ -4,8 +4,10 @@
 // transfer on the toolkit's thread aborting the tests.
 #include "CrashTrace.h"
 #include "GuiTesting.h"
+#include "ProcessStateCheck.h"
 #include "ProgramHome.h"
 #include "XvfbServer.h"
+#include "support/TemporaryFolderWatch.h"
 
 #include "ExceptionReport.h"
 #include "WebClient.h"
@@ -54,10 +56,19 @@ void FailOnAssert(const wxString& file, int line, const wxString& function, cons
 
 int main(int argc, char** argv)
 {
+    // A repeat of the tests starts from the shared state the first run found
+    // (a binary's core, the views' world), not from what the tests left.
+    GTEST_FLAG_SET(recreate_environments_when_repeating, true);
     ::testing::InitGoogleTest(&argc, argv);
-    Sonvia::Testing::InstallCrashTrace();
-    Sonvia::Testing::XvfbServer xvfb;
     std::string error;
+    if (!sonvia::test::WatchTemporaryFolder(error)) {
+        std::fprintf(stderr, "no temporary folder: %s\n", error.c_str());
+        return 1;
+    }
+    Sonvia::Testing::InstallCrashTrace();
+    // The views' world makes its panels once, in the first test that needs them.
+    Sonvia::Testing::ProcessStateCheck::Install(Sonvia::Testing::ProcessStateCheck::Groups::Unchecked);
+    Sonvia::Testing::XvfbServer xvfb;
     if (!xvfb.Start("1600x1200x24", error)) {
         std::fprintf(stderr, "no X server: %s\n", error.c_str());
         return 1;
@@ -66,10 +77,6 @@ int main(int argc, char** argv)
     {
         // The toolkit's own files (caches, settings) go into a private home too.
         Sonvia::Testing::ProgramHome home(xvfb.Display());
-        // Mesa (here and in WebKit's processes) takes its shader cache folder
-        // from the environment when GL starts, during some test, and writes
-        // it behind; an explicit folder keeps it out of the tests' homes.
-        home.SetEnvironment("MESA_SHADER_CACHE_DIR", (home.Root() / "cache").string());
         home.ApplyToThisProcess();
         // GLib reads the user folders once per process, and the toolkit and
         // WebKit write there for the rest of it (caches, cookie salt, GTK

@@ -46,7 +46,10 @@ ProgramHome::ProgramHome(const std::string& display) : mDisplay(display)
                   {"GDK_BACKEND", "x11"},
                   {"NO_AT_BRIDGE", "1"},
                   {"GTK_THEME", "Adwaita"},
-                  {"LANG", "C.UTF-8"}};
+                  {"LANG", "C.UTF-8"},
+                  // Mesa (in the program and WebKit's processes) writes its
+                  // shader cache behind, even after the test has ended.
+                  {"MESA_SHADER_CACHE_DISABLE", "true"}};
     // The online service "lives" on the loopback address and cannot be
     // reached: nothing the program asks of it leaves the machine.
     mAppSettings = {{"LogLevel", "trace"},

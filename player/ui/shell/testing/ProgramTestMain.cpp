@@ -3,6 +3,7 @@
 #include "ProgramTestMain.h"
 
 #include "XvfbServer.h"
+#include "support/TemporaryFolderWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,15 @@ int main(int argc, char** argv)
     // CTest learns the tests from the list at build time: no server for that.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
+    // Before the binary becomes a subreaper: the folder's watcher is no child of it.
+    std::string error;
+    if (!sonvia::test::WatchTemporaryFolder(error)) {
+        std::fprintf(stderr, "no temporary folder: %s\n", error.c_str());
+        return 1;
+    }
     // Orphans of the programs started here come back to this process, so a
     // test can see whether anything outlived the program.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    std::string error;
     if (!Sonvia::Testing::ProgramXvfb().Start("1600x1200x24", error)) {
         std::fprintf(stderr, "no X server: %s\n", error.c_str());
         return 1;

@@ -41,7 +41,73 @@ std::string HowItEnded(int status)
     return "status " + std::to_string(status);
 }
 
-// The server and everything it started (setpgid in the child).
+constexpr int KeeperAliveFd = 3;
+constexpr int KeeperReportFd = 4;
+
+volatile sig_atomic_t gKeeperStopped = 0;
+
+void OnKeeperStop(int)
+{
+    gKeeperStopped = 1;
+}
+
+// The forked child: the keeper of one server. It starts Xvfb, then waits
+// until it is stopped (SIGTERM) or the test process has gone (the end of
+// `alive`), ends the server and waits for it: a server never outlives its
+// test process, started from whichever of its threads. Only what is safe
+// between fork and exec here.
+[[noreturn]] void Keep(const char* screen, int report, int alive, int log)
+{
+    const int quiet = ::open("/dev/null", O_RDWR);
+    if (quiet >= 0) {
+        ::dup2(quiet, STDIN_FILENO);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(log >= 0 ? log : quiet, STDERR_FILENO);
+    }
+    // Nothing else of the test process: without close-on-exec, a pipe another
+    // thread made meanwhile would stay open here.
+    // Copies above the fixed numbers first: either end may hold one of them
+    // now (dup2 onto itself would keep close-on-exec).
+    const int aliveCopy = ::fcntl(alive, F_DUPFD, KeeperReportFd + 1);
+    const int reportCopy = ::fcntl(report, F_DUPFD, KeeperReportFd + 1);
+    if (aliveCopy < 0 || reportCopy < 0)
+        ::_exit(127);
+    ::dup2(aliveCopy, KeeperAliveFd);
+    ::dup2(reportCopy, KeeperReportFd);
+    ::close_range(KeeperReportFd + 1, ~0U, 0);
+    ::setpgid(0, 0);
+    const pid_t server = ::fork();
+    if (server < 0)
+        ::_exit(127);
+    if (server == 0) {
+        ::close(KeeperAliveFd);
+        // -noreset: by default the server resets when its last client leaves,
+        // and a program that connects meanwhile is refused.
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "4", "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Only the server reports; the end of the report pipe says it ended.
+    ::close(KeeperReportFd);
+    struct sigaction stop {};
+    stop.sa_handler = &OnKeeperStop;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTERM, &stop, nullptr);
+    char byte = 0;
+    while (gKeeperStopped == 0) {
+        const ssize_t got = ::read(KeeperAliveFd, &byte, 1);
+        if (got == 0 || (got < 0 && errno != EINTR))
+            break;
+    }
+    ::kill(server, SIGTERM);
+    int status = 0;
+    while (::waitpid(server, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// The keeper and its server (setpgid in the keeper); the keeper returns
+// once the server has ended.
 int EndServer(pid_t pid)
 {
     ::kill(-pid, SIGTERM);
@@ -91,39 +157,29 @@ XvfbServer::Outcome XvfbServer::StartOnce(const std::string& screen, std::string
     const int log = ::mkostemp(logPath.data(), O_CLOEXEC);
     if (log >= 0)
         ::unlink(logPath.c_str());
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        error = std::string("fork failed: ") + std::strerror(errno);
+    // Open here for as long as this process holds the server: its end tells
+    // the keeper that the test process has gone, however it ended.
+    int aliveFds[2];
+    if (::pipe2(aliveFds, O_CLOEXEC) != 0) {
+        error = std::string("pipe failed: ") + std::strerror(errno);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
         if (log >= 0)
             ::close(log);
         return Outcome::CannotStart;
     }
-    if (pid == 0) {
-        // Only what is safe between fork and exec from here on.
-        // The write end without close-on-exec, for Xvfb to report its display on.
-        int reportFd = ::dup(pipeFds[1]);
-        const int quiet = ::open("/dev/null", O_RDWR);
-        if (quiet >= 0) {
-            ::dup2(quiet, STDIN_FILENO);
-            ::dup2(quiet, STDOUT_FILENO);
-            ::dup2(log >= 0 ? log : quiet, STDERR_FILENO);
-        }
-        ::setpgid(0, 0);
-        char fdText[16];
-        char* digit = fdText + sizeof fdText;
-        *--digit = '\0';
-        do {
-            *--digit = static_cast<char>('0' + reportFd % 10);
-            reportFd /= 10;
-        } while (reportFd > 0);
-        // -noreset: by default the server resets when its last client leaves,
-        // and a program that connects meanwhile is refused.
-        ::execlp("Xvfb", "Xvfb", "-displayfd", digit, "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        error = std::string("fork failed: ") + std::strerror(errno);
+        for (int fd : {pipeFds[0], pipeFds[1], aliveFds[0], aliveFds[1]})
+            ::close(fd);
+        if (log >= 0)
+            ::close(log);
+        return Outcome::CannotStart;
     }
+    if (pid == 0)
+        Keep(screen.c_str(), pipeFds[1], aliveFds[0], log);
+    ::close(aliveFds[0]);
     ::close(pipeFds[1]);
 
     // The number and a newline come once the server accepts connections; the
@@ -163,10 +219,12 @@ XvfbServer::Outcome XvfbServer::StartOnce(const std::string& screen, std::string
         if (log >= 0)
             ::close(log);
         mPid = pid;
+        mAlive = aliveFds[1];
         mDisplay = ":" + number;
         return outcome;
     }
     const int status = EndServer(pid);
+    ::close(aliveFds[1]);
     if (outcome == Outcome::Reported) {
         error = "Xvfb reported \"" + number + "\", not a display number";
         outcome = Outcome::CannotStart;
@@ -186,6 +244,8 @@ void XvfbServer::Stop()
     if (mPid <= 0)
         return;
     EndServer(mPid);
+    ::close(mAlive);
+    mAlive = -1;
     mPid = -1;
     mDisplay.clear();
 }

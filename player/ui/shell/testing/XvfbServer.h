@@ -6,7 +6,8 @@
 namespace Sonvia::Testing {
 
 // A private X server (Xvfb) for one test process: it picks a free display
-// number itself (-displayfd), so parallel test runs never collide.
+// number itself (-displayfd), so parallel test runs never collide, and it
+// goes with the test process however that ends.
 class XvfbServer {
 public:
     // How long one server may take to report its display; a busy machine
@@ -30,6 +31,7 @@ public:
 
     // ":N" while running.
     const std::string& Display() const { return mDisplay; }
+    // This process's child that holds the server (the server is its child).
     pid_t Pid() const { return mPid; }
 
 private:
@@ -38,7 +40,8 @@ private:
     // (it was stopped at the deadline) or CannotStart; `error` says why.
     Outcome StartOnce(const std::string& screen, std::string& error);
 
-    pid_t mPid = -1;
+    pid_t mPid = -1;  // the server's keeper
+    int mAlive = -1;  // the keeper's link to this process
     std::string mDisplay;
 };
 

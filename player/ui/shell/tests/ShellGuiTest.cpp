@@ -372,7 +372,7 @@ TEST_F(MainWindowTest, PathsHeldBeforeTheWindowExistsAreOpenedAfterItsFirstIdleP
     EXPECT_EQ("/music/fourth.mp3", form->opened[3]);
 
     StatusRecorder status;
-    const Sonvia::Testing::ScopedSubscription subscribed(CoreImp::Get().GetStatusManager()->StatusChanged, &status);
+    const Sonvia::Testing::Subscription subscribed(CoreImp::Get().GetStatusManager()->StatusChanged, status);
     Sonvia::UI::OpenRequests::Open("");
     ASSERT_TRUE(RunUntil([&] { return !status.texts.empty(); }));
     EXPECT_EQ(L"Could not load the Echoverse.", status.texts[0]);

@@ -148,7 +148,7 @@ TEST(AppUpgrader, OlderOrEqualVersionsPassNewerOnesPromptAndOpenTheUpgradePage)
     core.CreateServices();
     StatusRecorder status;
     auto subscribed =
-        std::make_unique<Sonvia::Testing::ScopedSubscription>(core.GetStatusManager()->StatusChanged, &status);
+        std::make_unique<Sonvia::Testing::Subscription>(core.GetStatusManager()->StatusChanged, status);
     std::vector<wxString> opened;
     Sonvia::UI::DesktopBrowser::SetOpener([&opened](const wxString& address) {
         opened.push_back(address);

@@ -1,7 +1,8 @@
 // The private X server of the window tests: many started at the same moment
 // each get a display; one that ends before it reports a display is started
 // again, one that takes long to come up is waited for, and one that never
-// comes up is told with what it said.
+// comes up is told with what it said; a server goes with its test process
+// however that ends.
 #include "DisplayAnswers.h"
 #include "X11Screen.h"
 #include "XvfbServer.h"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -141,6 +146,50 @@ TEST(XvfbServer, OneThatNeverComesUpIsToldWithWhatItSaid)
     EXPECT_NE(std::string::npos, error.find("attempt " + std::to_string(XvfbServer::Attempts) + ": Xvfb ended (exit status 3)"))
         << error;
     EXPECT_NE(std::string::npos, error.find("no screen today")) << error;
+}
+
+TEST(XvfbServer, OneGoesWithItsTestProcessHoweverThatEnds)
+{
+    int report[2];
+    ASSERT_EQ(0, ::pipe(report));
+    const pid_t test = ::fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        // A test process that started its server on a thread of its own,
+        // which has ended, and is then killed.
+        ::close(report[0]);
+        static XvfbServer server;
+        std::string error;
+        std::thread([&] { server.Start("640x480x24", error); }).join();
+        const std::string said = std::to_string(server.Pid()) + " " + server.Display() + "\n";
+        if (::write(report[1], said.data(), said.size()) < 0)
+            ::_exit(1);
+        ::raise(SIGKILL);
+    }
+    ::close(report[1]);
+    std::string said;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(got));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(test, ::waitpid(test, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::istringstream fields(said);
+    pid_t keeper = -1;
+    std::string display;
+    fields >> keeper >> display;
+    ASSERT_FALSE(display.empty()) << "the test process had no server: " << said;
+
+    // The keeper ends once its server has (the display number itself may
+    // go to another test's server at once).
+    const int keeperEnd = static_cast<int>(::syscall(SYS_pidfd_open, keeper, 0));
+    ASSERT_TRUE(keeperEnd >= 0 || errno == ESRCH) << std::strerror(errno);
+    if (keeperEnd >= 0) {
+        pollfd ended{keeperEnd, POLLIN, 0};
+        EXPECT_EQ(1, ::poll(&ended, 1, 60000)) << "the server on " << display << " outlived its test process";
+        ::close(keeperEnd);
+    }
 }
 
 }  // namespace

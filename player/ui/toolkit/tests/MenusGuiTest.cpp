@@ -15,6 +15,7 @@
 #include "logic/ActionMenuIds.h"
 #include "wxDataObjectCompositeEx.h"
 
+#include "CoreTestSupport.h"
 #include "GuiTesting.h"
 
 #include "ICookieSource.h"
@@ -113,23 +114,6 @@ Services::ActionManager& Actions()
     return *CoreImp::Get().GetActionManager();
 }
 
-// The "Help" and "Tools" groups as the advert and tool panels register them.
-RecordingGroup& HelpGroup()
-{
-    static RecordingGroup group("Help", {{"Getting Started Guide", 0}, {"About SONVIA", 5013}});
-    static const bool registered = (Actions().RegisterActionGroup(&group), true);
-    (void)registered;
-    return group;
-}
-
-RecordingGroup& ToolsGroup()
-{
-    static RecordingGroup group("Tools", {{"Options...", 5019}});
-    static const bool registered = (Actions().RegisterActionGroup(&group), true);
-    (void)registered;
-    return group;
-}
-
 // Counts the error boxes the status manager asks for.
 class ErrorBoxes : public API::IEventHandler {
 public:
@@ -182,9 +166,11 @@ TEST(ActionMenu, ItemIdsComeFromOneCounterAcrossMenus)
 
 TEST(ActionMenu, AboutAndPreferencesKeepTheirActionsButUseTheStandardItems)
 {
-    RecordingGroup& help = HelpGroup();
-    RecordingGroup& tools = ToolsGroup();
-    const size_t helpRuns = help.executed.size();
+    // The "Help" and "Tools" groups as the advert and tool panels register them.
+    RecordingGroup help("Help", {{"Getting Started Guide", 0}, {"About SONVIA", 5013}});
+    RecordingGroup tools("Tools", {{"Options...", 5019}});
+    Testing::ActionGroupRegistration helpHeld(Actions(), help);
+    Testing::ActionGroupRegistration toolsHeld(Actions(), tools);
     RecordingGroup other("Help", {{"Guide", 0}, {"About SONVIA", 5013}, {"Options...", 5019}});
     const int next = ActionMenuIds::Get().GetNextId();
     ActionMenu menu;
@@ -194,7 +180,7 @@ TEST(ActionMenu, AboutAndPreferencesKeepTheirActionsButUseTheStandardItems)
     EXPECT_EQ(next + 1, ActionMenuIds::Get().GetNextId()) << "only the guide took a counter id";
 
     menu.RunSelection(wxID_ABOUT);
-    ASSERT_EQ(helpRuns + 1, help.executed.size());
+    ASSERT_EQ(1u, help.executed.size());
     EXPECT_EQ(5013, help.executed.back()) << "the registered Help group, not the group that filled the menu";
     EXPECT_TRUE(other.executed.empty());
     menu.RunSelection(wxID_PREFERENCES);
@@ -252,7 +238,7 @@ TEST(ActionMenu, AFailingActionGivesOneErrorBoxAndTheMenuGoesOn)
     RecordingGroup own("Own", {{"Crash", 1}, {"Fine", 2}, {"Throw", 3}});
     own.throwOn = 1;
     own.throwStdOn = 3;
-    Actions().RegisterActionGroup(&own);
+    Testing::ActionGroupRegistration ownHeld(Actions(), own);
     ActionMenu menu;
     menu.Populate(5, &own);
     menu.RunSelection(ItemId(menu, 0));
@@ -266,8 +252,8 @@ TEST(ActionMenu, AFailingActionGivesOneErrorBoxAndTheMenuGoesOn)
     RecordingGroup pluginGroup("Plugin", {{"Crash", 1}});
     pluginGroup.throwOn = 1;
     Actions().SetPluginSource([&plugin]() -> API::IPlugin* { return &plugin; });
-    Actions().RegisterActionGroup(&pluginGroup);
-    Actions().SetPluginSource([]() -> API::IPlugin* { return nullptr; });
+    Testing::ActionGroupRegistration pluginHeld(Actions(), pluginGroup);
+    Actions().SetPluginSource(nullptr);
     ActionMenu pluginMenu;
     pluginMenu.Populate(6, &pluginGroup);
     pluginMenu.RunSelection(ItemId(pluginMenu, 0));

@@ -1,6 +1,7 @@
 // The found-music pane on the program's services: a real library, the web
 // playlist, playlist files served from 127.0.0.1.
 #include "LibraryViewsTesting.h"
+#include "WebPagesTesting.h"
 
 #include "LeechPanel.h"
 #include "ListViewControl.h"
@@ -289,9 +290,8 @@ TEST_F(LeechPanelTest, AListOnAPageKeepsOnlyItsWebLocations)
 // the scan under way (without a time limit nothing else would).
 TEST_F(LeechPanelTest, AListOnASilentServerKeepsNothingWaitingAndANewerPageOrACloseEndsItsScan)
 {
-    Net::OnlineSettings::SetLookup([](const std::wstring& key) {
-        return key == Net::OnlineSettings::TotalTimeout ? std::wstring(L"0") : std::wstring();
-    });
+    // No time limit for a transfer, set where the program reads it and put back at the end.
+    AppSettings noTimeLimit({{Net::OnlineSettings::TotalTimeout, L"0"}});
     const size_t before = server->requests().size();
     EXPECT_TRUE(panel->SetStreams(Page, List({server->url("/silent.m3u").c_str()})));
     ASSERT_TRUE(server->waitForRequests(before + 1, std::chrono::seconds(30)));
@@ -312,7 +312,6 @@ TEST_F(LeechPanelTest, AListOnASilentServerKeepsNothingWaitingAndANewerPageOrACl
     ASSERT_TRUE(server->waitForRequests(before + 2, std::chrono::seconds(30)));
     panel->Close();
     EXPECT_FALSE(panel->IsScanning());
-    Net::OnlineSettings::SetLookup(nullptr);
 }
 
 // A page that links a list of a hundred thousand entries fills neither the

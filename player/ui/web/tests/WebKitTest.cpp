@@ -7,6 +7,7 @@
 #include "BrowserPanelEx.h"
 #include "FlashVisualizer.h"
 #include "FlashWebHost.h"
+#include "CoreTestSupport.h"
 #include "GuiTesting.h"
 #include "LinkStandIn.h"
 #include "LoginDialog.h"
@@ -785,6 +786,9 @@ protected:
 
     UI::Controls::FlashVisualizer* scene = nullptr;
     MovieWebView* movie = nullptr;
+    // The home task (id 0), for a test that adds it to the task service,
+    // which goes with the test's core.
+    RecordingBrowserTask home;
 };
 
 // The movie's commands the visualizer heard, by name.
@@ -872,14 +876,13 @@ TEST_F(SceneViewTest, EverySoundIsDrawnWhereTheProgramPutsIt)
 
 TEST_F(SceneViewTest, TheMenusAndTheTimeLineReachTheProgram)
 {
-    static RecordingBrowserTask home;
     Services::TaskManager* tasks = CoreImp::Get().GetTaskManager();
-    if (tasks->FindTask(0) == nullptr)
-        tasks->AddTask(&home);
+    ASSERT_EQ(nullptr, tasks->FindTask(0));
+    tasks->AddTask(&home);
     StatusBoxes boxes;
     MakeScene();
     MovieMessageNames heard;
-    scene->GetLink().MovieMessage.Subscribe(&heard);
+    Subscription heardHeld(scene->GetLink().MovieMessage, heard);
     ASSERT_TRUE(Until([&] { return scene->GetLink().IsConnected(); }));
 
     // A picture that does not load: the program's not-found item and its message.
@@ -935,7 +938,6 @@ TEST_F(SceneViewTest, TheMenusAndTheTimeLineReachTheProgram)
     ClickControl("reset");
     EXPECT_TRUE(Until([&] { return !engine->IsMotionDataPresent(); })) << "the recorded motion is cleared";
     engine->Stop();
-    scene->GetLink().MovieMessage.Unsubscribe(&heard);
 }
 
 }  // namespace

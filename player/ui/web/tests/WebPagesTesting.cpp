@@ -1,5 +1,7 @@
 #include "WebPagesTesting.h"
 
+#include "LibraryViewsTesting.h"
+
 #include "core/CoreImp.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/TaskManager.h"
@@ -18,11 +20,16 @@ PropertyMap* Section()
 
 RecordingHomeTask& RecordingHomeTask::Get()
 {
-    static RecordingHomeTask* task = [] {
-        auto* made = new RecordingHomeTask();
-        CoreImp::Get().GetTaskManager()->AddTask(made);
-        return made;
-    }();
+    static RecordingHomeTask* task = nullptr;
+    if (task == nullptr) {
+        task = new RecordingHomeTask();
+        CoreImp::Get().GetTaskManager()->AddTask(task);
+        // The task service goes with the shared world; a new world gets a new task.
+        ViewsWorld::Get().AtEnd([] {
+            delete task;
+            task = nullptr;
+        });
+    }
     return *task;
 }
 

@@ -11,8 +11,8 @@
 namespace Sonvia::Testing {
 
 // The home task (id 0): remembers every address it was asked to show.
-// One for the binary, registered with the task manager at first use (the
-// task manager cannot take a task back).
+// One for the shared world (ViewsWorld), registered with its task manager
+// at first use (the task manager cannot take a task back).
 class RecordingHomeTask : public RecordingBrowserTask {
 public:
     static RecordingHomeTask& Get();
