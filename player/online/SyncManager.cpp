@@ -443,16 +443,11 @@ std::wstring SyncManager::DownloadSkin(const std::wstring& source, const std::ws
     }
 
     Helpers::WebFileFetch fetch(PackageKind(name), Net::WebClient::FileTransfer(), mHost.GetTempFolder());
-    if (!fetch.Run(source, CopyExtension(name), &mUploads->stopping)) {
-        if (!fetch.WasStopped())
-            mHost.LogEngineError(fetch.GetFailure());
+    // A fetch that fails, or brings what the check refuses, has told the log itself.
+    if (!fetch.Run(source, CopyExtension(name), &mUploads->stopping))
         return fetch.WasHttpError() ? NotFound : std::wstring();
-    }
     std::wstring failure;
-    const std::wstring installed = InstallSkin(fetch, source, referrer, target, failure);
-    if (installed.empty())
-        mHost.LogEngineError(failure);
-    return installed;
+    return InstallSkin(fetch, source, referrer, target, failure);
 }
 
 std::wstring SyncManager::InstallSkin(Helpers::WebFileFetch& fetch, const std::wstring& source,
@@ -472,6 +467,7 @@ std::wstring SyncManager::InstallSkin(Helpers::WebFileFetch& fetch, const std::w
     if (!MoveInto(fetch.GetPath(), target)) {
         failure = std::wstring(L"The ") + PackageKind(target).noun + L" \"" + Helpers::LogLine(source) +
                   L"\" could not be put in the Echoverses folder.";
+        mHost.LogEngineError(failure);
         return std::wstring();
     }
     fetch.Release();
@@ -516,8 +512,6 @@ std::wstring SyncManager::FetchSkin(const std::wstring& source, const std::wstri
                        } else {
                            result.path = InstallSkin(*fetch, source, referrer, target, result.failure);
                        }
-                       if (!result.failure.empty())
-                           mHost.LogEngineError(result.failure);
                        fetch->Remove();
                        done(result);
                    },

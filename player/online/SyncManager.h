@@ -137,7 +137,8 @@ private:
     // A fetched package put at the target (a file that came there meanwhile
     // stays, and the copy goes), recorded and announced, once the host's check
     // found it a package of the kind its name says; "" when it is none or
-    // could not be put there, with `failure` telling the user so.
+    // could not be put there, with `failure` telling the user so (logged
+    // once: by the fetch for a refusal, here for the rest).
     std::wstring InstallSkin(Helpers::WebFileFetch& fetch, const std::wstring& source, const std::wstring& referrer,
                              const std::wstring& target, std::wstring& failure);
     // A fetched visual file under a free name in the visual folder, announced;

@@ -3,8 +3,12 @@
 #include "EntryText.h"
 #include "SkinManager.h"
 #include "core/CoreImp.h"
+#include "errors/Exception.h"
 #include "serialization/SerializationHelper.h"
 
+#include <wx/stream.h>
+
+#include <cstdint>
 #include <memory>
 
 namespace Sonvia {
@@ -19,10 +23,17 @@ ManifestStreamHandler::~ManifestStreamHandler() = default;
 
 void* ManifestStreamHandler::Read(const std::wstring&, API::IStreamContainer& container)
 {
-    auto manifest = std::make_unique<SkinManifest>();
+    // Its stated size is what the container lets it inflate to.
+    const wxFileOffset length = container.GetInputStream()->GetLength();
+    if (length < 0 || static_cast<std::uint64_t>(length) > MaxTextBytes)
+        throw Exception(L"its manifest is larger than " + std::to_wstring(MaxTextBytes >> 20) + L" MB");
     std::wstring text;
-    ReadJoinedLines(container, text);
-    SerializationHelper().LoadFromString(text, *manifest);
+    if (!ReadJoinedLines(container, text, MaxTextBytes))
+        throw Exception(L"its manifest cannot be read whole");
+    auto manifest = std::make_unique<SkinManifest>();
+    const std::wstring wrong = manifest->ReadText(text);
+    if (!wrong.empty())
+        throw Exception(L"its manifest " + wrong);
     return manifest.release();
 }
 

@@ -3,6 +3,7 @@
 #include "IStreamHandler.h"
 #include "SkinManifest.h"
 
+#include <cstddef>
 #include <functional>
 
 namespace Sonvia {
@@ -21,7 +22,11 @@ public:
     bool IsSingleEntry() override { return true; }
     void BeginRead() override {}
     void EndRead() override {}
-    // A new SkinManifest (the caller owns it); a damaged text gives one as constructed.
+    // The largest manifest entry read: a manifest is a few kilobytes.
+    static constexpr std::size_t MaxTextBytes = 8u << 20;
+
+    // A new SkinManifest (the caller owns it). Throws Exception, saying what
+    // is wrong, for an entry that cannot be read whole or is no manifest.
     void* Read(const std::wstring& name, API::IStreamContainer& container) override;
     // Writes the current manifest; nothing when there is none.
     void Write(API::IStreamContainer& container) override;

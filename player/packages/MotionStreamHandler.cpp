@@ -3,6 +3,7 @@
 #include "EngineMotion.h"
 #include "helpers/CoreLog.h"
 #include "helpers/LogText.h"
+#include "errors/Exception.h"
 
 #include <wx/datstrm.h>
 #include <wx/stream.h>
@@ -110,20 +111,57 @@ void MotionStreamHandler::WriteSourceTranslation(wxDataOutputStream& out, int so
 
 // ---- Reading ----
 
-void* MotionStreamHandler::Read(const std::wstring& name, API::IStreamContainer& container)
+std::wstring MotionStreamHandler::ReadEntry(const std::wstring& name, API::IStreamContainer& container,
+                                            Samples& samples)
 {
+    samples = Samples();
+    int perSample = 2;
     if (name == L"listrotate.htbin") {
-        Helpers::CoreLog::LogTrace(L"ReadListenerRotation: " + name);
-        ReadListenerRotation(container);
+        samples.kind = Samples::Kind::ListenerRotation;
+        perSample = 1;
     } else if (name == L"listtrans.xybin") {
-        Helpers::CoreLog::LogTrace(L"ReadListenerTranslation: " + name);
-        ReadListenerTranslation(container);
+        samples.kind = Samples::Kind::ListenerTranslation;
     } else if (name.compare(0, 4, L"file") == 0) {
         // One digit each for the source and the channel: the engine has at most three sources.
         if (name.size() < 10 || !IsDigit(name[4]) || !IsDigit(name[9]))
-            return nullptr;
+            return std::wstring();
+        samples.kind = Samples::Kind::SourceTranslation;
+        samples.source = name[4] - L'0';
+        samples.channel = name[9] - L'0';
+    } else {
+        return std::wstring();
+    }
+    if (!ReadSamples(container, perSample, samples.values, samples.count))
+        return L"its entry " + Helpers::LogQuoted(L"motion/" + name) + L" holds no whole motion (damaged or cut)";
+    return std::wstring();
+}
+
+void* MotionStreamHandler::Read(const std::wstring& name, API::IStreamContainer& container)
+{
+    Samples samples;
+    const std::wstring wrong = ReadEntry(name, container, samples);
+    if (!wrong.empty())
+        throw Exception(wrong);
+    IEngineMotion* engine = GetEngineMotion();
+    if (engine == nullptr || samples.count == 0)
+        return nullptr;
+    const int count = static_cast<int>(samples.count);
+    float* x = samples.values.data();
+    switch (samples.kind) {
+    case Samples::Kind::ListenerRotation:
+        Helpers::CoreLog::LogTrace(L"ReadListenerRotation: " + name);
+        engine->LoadListenerRotationData(x, count);
+        break;
+    case Samples::Kind::ListenerTranslation:
+        Helpers::CoreLog::LogTrace(L"ReadListenerTranslation: " + name);
+        engine->LoadListenerTranslationData(x, x + count, count);
+        break;
+    case Samples::Kind::SourceTranslation:
         Helpers::CoreLog::LogTrace(L"ReadSourceTranslation: " + Helpers::LogQuoted(name));
-        ReadSourceTranslation(container, name[4] - L'0', name[9] - L'0');
+        engine->LoadSourceTranslationData(samples.source, samples.channel, x, x + count, count);
+        break;
+    case Samples::Kind::None:
+        break;
     }
     return nullptr;
 }
@@ -136,10 +174,10 @@ bool MotionStreamHandler::ReadSamples(API::IStreamContainer& container, int perS
     count = in->Read32();
     if (raw->LastRead() != 4 || count > INT_MAX)
         return false;
-    // N must fit the entry's stated size before anything is read for it.
+    // N must fill the entry's stated size exactly before anything is read for it.
     const std::uint64_t needed = 4 + static_cast<std::uint64_t>(perSample) * 4 * count;
     const wxFileOffset size = raw->GetLength();
-    if (size < 0 || needed > static_cast<std::uint64_t>(size))
+    if (size < 0 || needed != static_cast<std::uint64_t>(size))
         return false;
     const std::uint64_t total = static_cast<std::uint64_t>(perSample) * count;
     std::vector<wxUint32> chunk;
@@ -156,37 +194,10 @@ bool MotionStreamHandler::ReadSamples(API::IStreamContainer& container, int perS
             values.push_back(value);
         }
     }
-    return true;
-}
-
-void MotionStreamHandler::ReadListenerRotation(API::IStreamContainer& container)
-{
-    std::vector<float> values;
-    std::uint32_t count = 0;
-    IEngineMotion* engine = GetEngineMotion();
-    if (!ReadSamples(container, 1, values, count) || count == 0 || engine == nullptr)
-        return;
-    engine->LoadListenerRotationData(values.data(), static_cast<int>(count));
-}
-
-void MotionStreamHandler::ReadListenerTranslation(API::IStreamContainer& container)
-{
-    std::vector<float> values;
-    std::uint32_t count = 0;
-    IEngineMotion* engine = GetEngineMotion();
-    if (!ReadSamples(container, 2, values, count) || count == 0 || engine == nullptr)
-        return;
-    engine->LoadListenerTranslationData(values.data(), values.data() + count, static_cast<int>(count));
-}
-
-void MotionStreamHandler::ReadSourceTranslation(API::IStreamContainer& container, int source, int channel)
-{
-    std::vector<float> values;
-    std::uint32_t count = 0;
-    IEngineMotion* engine = GetEngineMotion();
-    if (!ReadSamples(container, 2, values, count) || count == 0 || engine == nullptr)
-        return;
-    engine->LoadSourceTranslationData(source, channel, values.data(), values.data() + count, static_cast<int>(count));
+    // The entry ends here; reading on lets the container check what it holds.
+    char probe;
+    raw->Read(&probe, 1);
+    return raw->LastRead() == 0 && raw->GetLastError() != wxSTREAM_READ_ERROR;
 }
 
 }  // namespace IO

@@ -25,8 +25,23 @@ public:
     bool IsSingleEntry() override { return false; }
     void BeginRead() override {}
     void EndRead() override {}
-    // Loads the entry's samples into the engine; always null. An entry whose
-    // N does not fit its size, or whose data ends early, is skipped.
+    // The samples of one motion entry, as read from the package.
+    struct Samples {
+        enum class Kind { None, ListenerRotation, ListenerTranslation, SourceTranslation };
+        Kind kind = Kind::None;
+        int source = 0;
+        int channel = 0;
+        std::uint32_t count = 0;
+        std::vector<float> values;  // all x, then all y
+    };
+    // Reads the current entry of `container` named `name` (inside the folder)
+    // without touching the engine: "" when it is whole or no motion entry
+    // (kind None), else what is wrong with it. An entry is whole when N fills
+    // its size exactly and its data reads to the end unharmed.
+    static std::wstring ReadEntry(const std::wstring& name, API::IStreamContainer& container, Samples& samples);
+
+    // Loads the entry's samples into the engine; always null. Throws
+    // Exception with ReadEntry's text for an entry that is not whole.
     void* Read(const std::wstring& name, API::IStreamContainer& container) override;
     void Write(API::IStreamContainer& container) override;
     std::wstring GetName() override { return L"motion"; }
@@ -37,14 +52,10 @@ private:
     void WriteListenerRotation(wxDataOutputStream& out);
     void WriteListenerTranslation(wxDataOutputStream& out);
     void WriteSourceTranslation(wxDataOutputStream& out, int source, int channel);
-    void ReadListenerRotation(API::IStreamContainer& container);
-    void ReadListenerTranslation(API::IStreamContainer& container);
-    void ReadSourceTranslation(API::IStreamContainer& container, int source, int channel);
-
-    // Reads N and then `perSample` x N floats, or false when the entry is
-    // malformed. `values` grows only with the data actually read.
-    bool ReadSamples(API::IStreamContainer& container, int perSample, std::vector<float>& values,
-                     std::uint32_t& count);
+    // Reads N and then `perSample` x N floats to the entry's end, or false
+    // when the entry is malformed. `values` grows only with the data actually read.
+    static bool ReadSamples(API::IStreamContainer& container, int perSample, std::vector<float>& values,
+                            std::uint32_t& count);
 
     const float defaultRotation_ = 0.0f;
     const float defaultListenerX_ = 0.5f;

@@ -13,6 +13,7 @@
 #include "manager/PlayChoices.h"
 #include "metadata/MetaMap.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,8 +53,11 @@ public:
     // The built-in packages of the application data folder.
     static constexpr const wchar_t* DefaultSkinFile = L"8846d764-d1f2-46f1-ba5d-cf3c670429b9.sns";
     static constexpr const wchar_t* SceneTemplateFile = L"58b90c3c-5719-4563-8d19-97d9fd88b5f1.sns";
-    // The largest "thumbnail.jpg" read for the library.
+    static constexpr const wchar_t* MotionHandlerName = L"motion";
+    // The largest "thumbnail.jpg" a package may hold.
     static constexpr std::size_t MaxThumbnailBytes = 8u << 20;
+    // The largest any other entry may inflate to: no larger than a whole package fetched.
+    static constexpr std::size_t MaxEntryBytes = 256u << 20;
 
     explicit SkinManager(SkinManagerHost& host);
     ~SkinManager() override;
@@ -136,18 +140,29 @@ public:
     // the package's file, where given); the current Echoverse is not touched.
     std::unique_ptr<IO::SkinManifest> ReadPackageEntries(IO::ZipContainer& container,
                                                          const std::wstring& path = std::wstring());
-    // Why the file is no Echoverse package a load takes: the container must
-    // open it, its manifest must read and be of a format this program reads,
-    // and each entry must be one a registered handler reads. "" when it is
-    // one. Reads the archive's directory and the manifest only; no handler
-    // but the manifest's reads, and nothing current changes.
+    // Why the file is no whole Echoverse package: "" when it is one. The
+    // container must open it; every entry must be one a registered handler
+    // reads, inflate whole (its CRC checked) and stay under MaxEntryBytes
+    // (MaxThumbnailBytes for the thumbnail); the one manifest must read as
+    // a manifest of a format this program reads, with a name and a uuid; each
+    // motion entry must hold exactly its samples. Nothing current changes:
+    // a load runs the same reading before any handler reads.
     std::wstring CheckPackage(const std::wstring& path);
+    // The same for a package opened here; rewinds it.
+    std::wstring CheckOpenedPackage(IO::ZipContainer& container);
+    // A load's reading of a package file: CheckPackage's reading and, only
+    // when that finds it whole, `beforeRead` and ReadPackageEntries. Null,
+    // with `wrong` telling why, when it is not whole: no handler read any of
+    // it then. What ReadPackageEntries throws passes.
+    std::unique_ptr<IO::SkinManifest> ReadWholePackage(const std::wstring& path, std::wstring& wrong,
+                                                       const std::function<void()>& beforeRead = nullptr);
 
     // ---- loading and the current Echoverse -------------------------------------------------
     // Makes the package at `path` (a file, or an http, https or ftp address)
     // the current Echoverse. False when refused (a load runs, or the changes
-    // check said stop) or when the package cannot be opened (the user is told
-    // and the library row goes; a file in the skins folder is kept aside as
+    // check said stop) or when the package is not whole (CheckPackage; read
+    // before PreLoad fires and any handler reads: the user is told the file
+    // and why, and the library row goes; a file in the skins folder is kept aside as
     // "<name>.bad", a file elsewhere stays; with package key settings that
     // cannot be parsed nothing is touched). Other failures throw
     // SkinException and leave the current Echoverse as it was.
@@ -231,7 +246,10 @@ private:
                           const PlayChoices::Echoverse& asked);
     // A load asked for earlier whose package came in now: what it throws is told.
     void LoadFetched(const std::wstring& local, bool checkChanges, bool playStream);
-    void OnUnreadablePackage(const std::wstring& path);
+    // Opens the package into `container` and checks it: CheckPackage's answer.
+    std::wstring OpenChecked(IO::ZipContainer& container, const std::wstring& path);
+    // Tells the user the package cannot be read and why; see LoadSkin.
+    void OnUnreadablePackage(const std::wstring& path, const std::wstring& why);
     void RemoveSkin(const std::wstring& path, bool deleteFile);
     void FireEvent(SnEvent& event, const std::wstring& name, const std::wstring& location,
                    IO::SkinManifest* manifest);

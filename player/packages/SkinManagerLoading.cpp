@@ -3,6 +3,7 @@
 
 #include "CipherError.h"
 #include "ManifestNames.h"
+#include "MotionStreamHandler.h"
 #include "PackageError.h"
 #include "PackageKeys.h"
 #include "SkinEventArgs.h"
@@ -85,6 +86,38 @@ bool ReadEntryBytes(ZipContainer& container, std::size_t limit, std::vector<unsi
     return true;
 }
 
+// The inflated size the current entry states.
+std::uint64_t EntryLength(ZipContainer& container)
+{
+    const wxFileOffset length = container.GetInputStream()->GetLength();
+    return length < 0 ? 0 : static_cast<std::uint64_t>(length);
+}
+
+// Reads the current entry to its end without keeping it: "" when it is whole
+// and at most `limit` bytes, else what is wrong with it.
+std::wstring ReadWholeEntry(ZipContainer& container, const std::wstring& entry, std::size_t limit)
+{
+    wxInputStream* in = container.GetInputStream();
+    const std::wstring tooLarge =
+        L"its entry " + Helpers::LogQuoted(entry) + L" is larger than " + std::to_wstring(limit >> 20) + L" MB";
+    if (EntryLength(container) > limit)
+        return tooLarge;
+    std::vector<unsigned char> block(64 * 1024);
+    std::size_t total = 0;
+    for (;;) {
+        in->Read(block.data(), block.size());
+        const std::size_t read = in->LastRead();
+        if (read == 0)
+            break;
+        total += read;
+        if (total > limit)
+            return tooLarge;
+    }
+    if (in->GetLastError() == wxSTREAM_READ_ERROR)
+        return L"its entry " + Helpers::LogQuoted(entry) + L" is damaged";
+    return std::wstring();
+}
+
 // A handler could not read an entry; the file stays as it is.
 std::wstring ReadFailure(const std::wstring& path, const std::wstring& message)
 {
@@ -143,7 +176,13 @@ bool SkinManager::ReadPackageInfo(const std::wstring& path, std::unique_ptr<Skin
         std::wstring rest = entry;
         const std::wstring handler = SplitEntryName(rest);
         if (handler == ManifestHandlerName && manifest != nullptr && !manifestFound) {
-            manifest->reset(static_cast<SkinManifest*>(manifestHandler->Read(rest, container)));
+            try {
+                manifest->reset(static_cast<SkinManifest*>(manifestHandler->Read(rest, container)));
+            } catch (const Exception&) {
+                // Names nothing, as a package without one.
+                manifest->reset();
+                return false;
+            }
             manifestFound = *manifest != nullptr;
             ++found;
         } else if (handler == ThumbnailHandlerName && thumbnail != nullptr) {
@@ -166,6 +205,10 @@ std::unique_ptr<SkinManifest> SkinManager::ReadPackageManifest(const std::wstrin
 SkinPackageInfo SkinManager::ReadLibraryPackageInfo(const std::wstring& path)
 {
     SkinPackageInfo info;
+    // Only a whole package is recorded.
+    const std::wstring wrong = CheckPackage(path);
+    if (!wrong.empty())
+        throw Exception(L"Echoverse Manager: " + path + L" is not recorded: " + wrong + L".");
     std::unique_ptr<SkinManifest> manifest;
     info.hasManifest = ReadPackageInfo(path, &manifest, &info.thumbnail) && manifest != nullptr;
     if (!info.hasManifest)
@@ -210,6 +253,9 @@ std::unique_ptr<SkinManifest> SkinManager::ReadPackageEntries(ZipContainer& cont
         }
         if (manifest && !IsReadableFormat(*manifest))
             throw SkinException(L"Incompatible Skin Version", 0);
+        // Numbers the engine has no room for never reach it, nor a later save.
+        if (manifest)
+            manifest->KeepRoomInRange();
 
         // Then every other entry, through the handler its first name part names.
         container.Rewind();
@@ -266,11 +312,31 @@ API::IStreamHandler* SkinManager::EntryHandler(const std::wstring& name) const
 
 std::wstring SkinManager::CheckPackage(const std::wstring& path)
 {
-    API::IStreamHandler* manifestHandler = GetHandler(ManifestHandlerName);
-    if (manifestHandler == nullptr)
-        throw SkinException(L"Manifest handler not found", 0);
-
     ZipContainer container;
+    return OpenChecked(container, path);
+}
+
+std::unique_ptr<SkinManifest> SkinManager::ReadWholePackage(const std::wstring& path, std::wstring& wrong,
+                                                            const std::function<void()>& beforeRead)
+{
+    // The whole package is read before any handler reads a part of it: one
+    // that is not whole is refused as a whole.
+    ZipContainer container;
+    wrong = OpenChecked(container, path);
+    if (!wrong.empty())
+        return nullptr;
+    if (beforeRead)
+        beforeRead();
+    std::unique_ptr<SkinManifest> manifest = ReadPackageEntries(container, path);
+    if (!manifest)
+        throw SkinException(ReadFailure(path, L"its manifest is gone"), 0);
+    return manifest;
+}
+
+std::wstring SkinManager::OpenChecked(ZipContainer& container, const std::wstring& path)
+{
+    if (GetHandler(ManifestHandlerName) == nullptr)
+        throw SkinException(L"Manifest handler not found", 0);
     try {
         OpenPackage(container, path);
     } catch (const IO::PackageRefused& error) {
@@ -280,27 +346,53 @@ std::wstring SkinManager::CheckPackage(const std::wstring& path)
     } catch (const std::exception&) {
         return L"it holds no archive that can be read (damaged, or made with another key)";
     }
+    return CheckOpenedPackage(container);
+}
 
+std::wstring SkinManager::CheckOpenedPackage(ZipContainer& container)
+{
+    API::IStreamHandler* manifestHandler = GetHandler(ManifestHandlerName);
+    if (manifestHandler == nullptr)
+        throw SkinException(L"Manifest handler not found", 0);
+    std::wstring wrong;
     try {
-        const std::unique_ptr<SkinManifest> manifest = ReadManifestEntry(container, *manifestHandler);
-        if (!manifest)
-            return L"it holds no manifest";
-        if (!IsReadableFormat(*manifest))
-            return L"its format (" + manifest->GetReadVersion().ToString() + L") is newer than this program reads";
-        // Every entry must be one a handler reads, as a load asks.
+        std::unique_ptr<SkinManifest> manifest;
         container.Rewind();
-        for (std::wstring entry = container.GetNextEntry(); !entry.empty(); entry = container.GetNextEntry()) {
+        // Every entry is read as a load reads it, into nothing that lasts.
+        for (std::wstring entry = container.GetNextEntry(); !entry.empty() && wrong.empty();
+             entry = container.GetNextEntry()) {
             std::wstring rest = entry;
             const std::wstring name = SplitEntryName(rest);
-            if (name != ManifestHandlerName && EntryHandler(name) == nullptr)
+            if (name == ManifestHandlerName) {
+                if (manifest)
+                    return L"it holds more than one manifest";
+                manifest.reset(static_cast<SkinManifest*>(manifestHandler->Read(rest, container)));
+                if (!manifest)
+                    return L"its manifest cannot be read";
+                if (!IsReadableFormat(*manifest))
+                    return L"its format (" + manifest->GetReadVersion().ToString() + L") is newer than this program reads";
+                if (manifest->properties[Names::Name].empty() || manifest->properties[Names::Uuid].empty())
+                    return L"its manifest names no Echoverse (it has no name or no uuid)";
+            } else if (EntryHandler(name) == nullptr) {
                 return L"it holds " + Helpers::LogQuoted(entry) + L", which is no part of an Echoverse";
+            } else if (name == MotionHandlerName && EntryLength(container) <= MaxEntryBytes) {
+                IO::MotionStreamHandler::Samples samples;
+                wrong = IO::MotionStreamHandler::ReadEntry(rest, container, samples);
+                // A name the motion handler passes over is still read whole.
+                if (wrong.empty() && samples.kind == IO::MotionStreamHandler::Samples::Kind::None)
+                    wrong = ReadWholeEntry(container, entry, MaxEntryBytes);
+            } else {
+                wrong = ReadWholeEntry(container, entry, name == ThumbnailHandlerName ? MaxThumbnailBytes : MaxEntryBytes);
+            }
         }
+        if (wrong.empty() && !manifest)
+            return L"it holds no manifest";
     } catch (const Exception& error) {
-        return L"it cannot be read (" + error.GetMessage() + L")";
+        return error.GetMessage();
     } catch (const std::exception&) {
         return L"it cannot be read";
     }
-    return std::wstring();
+    return wrong;
 }
 
 // ---- loading ----------------------------------------------------------------------------------
@@ -324,8 +416,6 @@ bool SkinManager::LoadSkin(std::wstring& path, bool checkChanges, bool playStrea
     if (manifestHandler == nullptr)
         throw SkinException(L"Manifest handler not found", 0);
 
-    FireEvent(PreLoad, L"", path, nullptr);
-
     // Keys that cannot be parsed open no package at all: the setting is at
     // fault, not the file, which stays as it is.
     try {
@@ -337,24 +427,16 @@ bool SkinManager::LoadSkin(std::wstring& path, bool checkChanges, bool playStrea
         return false;
     }
 
-    ZipContainer container;
-    try {
-        OpenPackage(container, path);
-    } catch (const Exception& error) {
-        LogManager::GetInstance()->LogError(L"Echoverse Manager: " + path + L" cannot be opened: " + error.GetMessage());
-        OnUnreadablePackage(path);
-        return false;
-    } catch (const std::exception& error) {
-        LogManager::GetInstance()->LogError(L"Echoverse Manager: " + path + L" cannot be opened: " +
-                                            Helpers::FromUtf8(error.what()));
-        OnUnreadablePackage(path);
+    std::wstring wrong;
+    std::unique_ptr<SkinManifest> manifest =
+        ReadWholePackage(path, wrong, [this, &path] { FireEvent(PreLoad, L"", path, nullptr); });
+    if (!manifest) {
+        LogManager::GetInstance()->LogError(L"Echoverse Manager: " + path + L" cannot be read: " + wrong + L".");
+        OnUnreadablePackage(path, wrong);
         return false;
     }
-
     // The new manifest becomes current only once every entry was read.
-    std::unique_ptr<SkinManifest> manifest = ReadPackageEntries(container, path);
-    if (manifest)
-        mManifest = std::move(manifest);
+    mManifest = std::move(manifest);
     mLocation = path;
     mName = mManifest->properties[Names::Name];
 
@@ -463,7 +545,7 @@ void SkinManager::LoadFetched(const std::wstring& local, bool checkChanges, bool
     }
 }
 
-void SkinManager::OnUnreadablePackage(const std::wstring& path)
+void SkinManager::OnUnreadablePackage(const std::wstring& path, const std::wstring& why)
 {
     Library& library = TheLibrary();
     LibrarySession session(library);
@@ -479,7 +561,8 @@ void SkinManager::OnUnreadablePackage(const std::wstring& path)
                              : L"The file was kept as " + aside + L".";
     }
     if (StatusManager* status = CoreImp::Get().GetStatusManager())
-        status->ShowMessage(L"Error loading Echoverse: " + PackageLabel(name, path) + L" cannot be read.\n" + fate);
+        status->ShowMessage(L"Error loading Echoverse: " + PackageLabel(name, path) + L" cannot be read (" + why +
+                            L").\n" + fate);
     RemoveSkin(path, false);
 }
 

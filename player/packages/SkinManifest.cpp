@@ -5,7 +5,11 @@
 #include "XmlText.h"
 #include "helpers/Utf8Text.h"
 
+#include "helpers/XmlDocumentReader.h"
+
 #include <tinyxml.h>
+
+#include <algorithm>
 
 namespace Sonvia {
 namespace IO {
@@ -72,12 +76,33 @@ void SkinManifest::Deserialize(std::istream& in)
 {
     TiXmlDocument document;
     const bool readable = XmlText::ReadDocument(in, document);
+    Apply(readable ? &document : nullptr);
+}
+
+std::wstring SkinManifest::ReadText(const std::wstring& text)
+{
+    std::string bytes;
+    if (!Helpers::TryToUtf8(text, bytes))
+        return L"is no text";
+    TiXmlDocument document;
+    std::string reason;
+    if (!Helpers::XmlDocumentReader::Parse(bytes, document, reason))
+        return L"is no XML document (" + Helpers::FromUtf8(reason) + L")";
+    const TiXmlElement* root = document.RootElement();
+    if (root == nullptr || XmlText::Name(root) != Names::Manifest)
+        return L"is no Echoverse manifest (its root is not <manifest>)";
+    Apply(&document);
+    return std::wstring();
+}
+
+void SkinManifest::Apply(TiXmlDocument* document)
+{
     if (IEngineMotion* engine = GetEngineMotion()) {
         roomValue = engine->GetRoomEnvironment();
         intensityValue = engine->GetRoomIntensity();
     }
-    if (readable)
-        FromXml(&document);
+    if (document != nullptr)
+        FromXml(document);
 
     audioLock = properties[Names::AudioLock] == L"true";
     visualLock = properties[Names::VisualLock] == L"true";
@@ -89,6 +114,12 @@ void SkinManifest::Deserialize(std::istream& in)
     const auto intensity = properties.find(Names::IntensityValue);
     if (intensity != properties.end() && !intensity->second.empty())
         intensityValue = XmlText::ParseInteger(intensity->second);
+}
+
+void SkinManifest::KeepRoomInRange()
+{
+    roomValue = std::clamp(roomValue, LowestRoomValue, HighestRoomValue);
+    intensityValue = std::clamp(intensityValue, LowestRoomValue, HighestRoomValue);
 }
 
 void SkinManifest::ToXml(TiXmlNode* parent)

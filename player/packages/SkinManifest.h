@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class TiXmlDocument;
+
 namespace Sonvia {
 namespace IO {
 
@@ -31,6 +33,10 @@ public:
     // properties read (the integers from the engine when absent). A text that
     // is not a readable manifest leaves the manifest as it was constructed.
     void Deserialize(std::istream& in) override;
+    // Reads a whole document as Deserialize does, but only one that is a
+    // manifest: "" when read, else what is wrong with the text ("is no XML
+    // document (...)"), the manifest then left in an unspecified state.
+    std::wstring ReadText(const std::wstring& text);
     void ToXml(TiXmlNode* parent) override;
     // Reads the first "manifest" child of `parent`; nothing when there is none.
     void FromXml(TiXmlNode* parent) override;
@@ -50,6 +56,13 @@ public:
     // The version the manifest was read with (the current one until read).
     const Version& GetReadVersion() const { return formatVersion_; }
 
+    // The room presets and intensities the engine and the room panel know.
+    static constexpr int LowestRoomValue = 1;
+    static constexpr int HighestRoomValue = 3;
+    // Brings the room and intensity values into that range (a package may
+    // carry any number there).
+    void KeepRoomInRange();
+
     std::map<std::wstring, std::wstring> properties;
     bool audioLock = false;
     bool visualLock = false;
@@ -59,6 +72,10 @@ public:
     bool containsVideo = false;
 
 private:
+    // The flags and the two integers from the document's properties (the
+    // integers from the engine when absent); no document leaves the rest as constructed.
+    void Apply(TiXmlDocument* document);
+
     std::vector<Song> songs_;
     std::vector<std::wstring> components_;
     Version formatVersion_;

@@ -3,6 +3,7 @@
 #include "EntryText.h"
 #include "core/CoreImp.h"
 #include "services/PathManager.h"
+#include "errors/Exception.h"
 #include "helpers/CoreLog.h"
 #include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
@@ -261,15 +262,17 @@ void VisualStreamHandler::WriteFile(const std::wstring& name, API::IStreamContai
         if (failed)
             break;
     }
-    failed = failed || in->GetLastError() == wxSTREAM_READ_ERROR;
+    const bool damaged = in->GetLastError() == wxSTREAM_READ_ERROR;
     if (close(file) != 0)
         failed = true;
     // A damaged entry leaves no half file behind.
-    if (failed) {
+    if (failed || damaged)
         unlinkat(folder, parts.back().c_str(), 0);
-        Helpers::CoreLog::LogError(L"A visual file could not be written whole: " + Helpers::LogQuoted(name));
-    }
     close(folder);
+    if (damaged)
+        throw Exception(L"its visual entry " + Helpers::LogQuoted(name) + L" is damaged");
+    if (failed)
+        Helpers::CoreLog::LogError(L"A visual file could not be written whole: " + Helpers::LogQuoted(name));
 }
 
 void VisualStreamHandler::Write(API::IStreamContainer& container)

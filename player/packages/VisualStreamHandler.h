@@ -32,7 +32,8 @@ public:
     // "movies.xml" becomes the keys; another "*.xml" entry becomes a text, and
     // a pointer to it (owned by the handler) comes back; any other entry
     // becomes a file under the visual folder, unless its name is absolute,
-    // climbs out or names a built-in file.
+    // climbs out or names a built-in file. Throws Exception for an entry
+    // whose data is damaged (no half file stays).
     void* Read(const std::wstring& name, API::IStreamContainer& container) override;
     // The custom files, also those in subfolders ("a/b.png"), then
     // "movies.xml", then each text.

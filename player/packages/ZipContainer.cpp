@@ -221,18 +221,24 @@ std::wstring ZipContainer::GetNextEntry()
     if (reader_ == nullptr)
         return std::wstring();
     for (;;) {
-        const int moved = atFirstEntry_ ? unzGoToFirstFile(reader_) : unzGoToNextFile(reader_);
+        const bool first = atFirstEntry_;
+        const int moved = first ? unzGoToFirstFile(reader_) : unzGoToNextFile(reader_);
         atFirstEntry_ = false;
-        if (moved != UNZ_OK)
+        // No first record reads as no archive; a record that cannot be read
+        // after one that could is damage, which must not pass for the end
+        // and drop every later entry unseen.
+        if (moved == UNZ_END_OF_LIST_OF_FILE || (first && moved != UNZ_OK))
             return std::wstring();
+        if (moved != UNZ_OK)
+            ThrowPackageError(DamagedListText);
         unz_file_info64 info;
         if (unzGetCurrentFileInfo64(reader_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return std::wstring();
+            ThrowPackageError(DamagedListText);
         std::vector<char> nameBytes(info.size_filename + 1);
         if (unzGetCurrentFileInfo64(reader_, &info, nameBytes.data(), static_cast<uLong>(nameBytes.size()), nullptr,
                                     0, nullptr, 0)
             != UNZ_OK)
-            return std::wstring();
+            ThrowPackageError(DamagedListText);
         const std::wstring name = FromNameBytes(nameBytes.data(), info.size_filename);
         // An empty name would read as the end of the archive.
         if (name.empty())

@@ -61,8 +61,10 @@ public:
     // written; the file that was there stays as it was.
     void Save();
 
-    // Moves to the next entry: its name, or "" when there is none.
+    // Moves to the next entry: its name, or "" when there is none. Throws
+    // Exception DamagedListText when a record after the first cannot be read.
     std::wstring GetNextEntry();
+    static constexpr const wchar_t* DamagedListText = L"the archive's list of entries is damaged";
     // The uncompressed size of the current entry (low 32 bits), 0 without one.
     std::uint32_t GetEntrySize() const;
 

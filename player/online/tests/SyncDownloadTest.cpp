@@ -1,7 +1,9 @@
 #include "helpers/Guid.h"
+#include "helpers/LogText.h"
 #include "helpers/ThreadReaper.h"
 #include "SyncTestSupport.h"
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -69,6 +71,23 @@ TEST_F(SyncDownloadTest, AGivenReferrerIsKept)
     EXPECT_EQ(L"http://pages.test/bob", library->GetSkinReferrer(target));
 }
 
+// The lines of the log that tell of the address's failed download or refused answer.
+int FailureLines(const std::wstring& log, const std::wstring& address)
+{
+    const std::wstring quoted = Helpers::LogQuoted(address);
+    int lines = 0;
+    for (size_t start = 0; start < log.size();) {
+        const size_t end = std::min(log.find(L'\n', start), log.size());
+        const std::wstring line = log.substr(start, end - start);
+        if (line.find(quoted) != std::wstring::npos &&
+            (line.find(L" could not be fetched: ") != std::wstring::npos ||
+             line.find(L" that can be read: ") != std::wstring::npos))
+            ++lines;
+        start = end + 1;
+    }
+    return lines;
+}
+
 TEST_F(SyncDownloadTest, FailedDownloadsGiveNotFoundForHttpErrorsAndEmptyOtherwise)
 {
     service.addStatus("/data/a/missing.sns", 404);
@@ -94,15 +113,18 @@ TEST_F(SyncDownloadTest, FailedDownloadsGiveNotFoundForHttpErrorsAndEmptyOtherwi
     }
     EXPECT_TRUE(fs::is_empty(folder.Path() / "temp"));
     EXPECT_TRUE(downloaded.texts.empty());
-    const auto log = host.Copy(host.engineLog);
     // One line for each download that failed, with its address and why.
-    ASSERT_EQ(6u, log.size());
-    EXPECT_EQ(L"The Echoverse \"" + Url("/data/a/missing.sns") +
-                  L"\" could not be fetched: the server answered with an error (HTTP 404).",
-              log[0]);
-    EXPECT_EQ(L"What came from \"" + Url("/data/a/junk.sna") +
-                  L"\" is no package that can be read: its first bytes are not those of a package.",
-              log[4]);
+    const std::wstring log = LogLines::All();
+    for (const auto& [url, result] : cases)
+        EXPECT_EQ(1, FailureLines(log, url)) << "told once: " << Narrow(log);
+    EXPECT_NE(std::wstring::npos, log.find(L"the Echoverse " + Helpers::LogQuoted(Url("/data/a/missing.sns")) +
+                                           L" could not be fetched: the server answered with an error (HTTP 404)."))
+        << Narrow(log);
+    EXPECT_NE(std::wstring::npos, log.find(L"what came from " + Helpers::LogQuoted(Url("/data/a/junk.sna")) +
+                                           L" is no package that can be read: its first bytes are not those "
+                                           L"of a package."))
+        << Narrow(log);
+    EXPECT_TRUE(host.Copy(host.engineLog).empty()) << "and not again through the host";
 
     // A later try of a cut-off package, or of one whose answer was none,
     // fetches it whole.
@@ -430,9 +452,9 @@ TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAn
                       results[0].failure);
         }
         EXPECT_EQ(c.httpError, results[0].httpError);
-        if (!c.visual) {
-            EXPECT_EQ(results[0].failure, host.Copy(host.engineLog).back()) << "the engine log names the address too";
-        }
+        // The log tells it with the address, once.
+        EXPECT_EQ(1, FailureLines(LogLines::All(), shown)) << Narrow(LogLines::All());
+        EXPECT_TRUE(host.Copy(host.engineLog).empty()) << "and not again through the host";
     }
     EXPECT_TRUE(fs::is_empty(SkinsFolder()));
     EXPECT_TRUE(fs::is_empty(folder.Path() / "visual"));

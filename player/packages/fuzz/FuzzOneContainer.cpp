@@ -72,10 +72,14 @@ void RunOneContainerInput(const uint8_t* data, size_t size, const std::string& s
     }
     for (int pass = 0; pass < 2; ++pass) {
         int way = pass;
-        for (std::wstring name = container.GetNextEntry(); !name.empty(); name = container.GetNextEntry()) {
-            container.GetEntrySize();
-            ReadEntry(container, way);
-            way = (way + 1) % 3;
+        try {
+            for (std::wstring name = container.GetNextEntry(); !name.empty(); name = container.GetNextEntry()) {
+                container.GetEntrySize();
+                ReadEntry(container, way);
+                way = (way + 1) % 3;
+            }
+        } catch (const Exception&) {
+            // A damaged list of entries ends the pass, told.
         }
         container.Rewind();
     }

@@ -3,6 +3,7 @@
 #include "EngineMotion.h"
 #include "IStreamContainer.h"
 #include "MotionStreamHandler.h"
+#include "errors/Exception.h"
 #include "MovieKeys.h"
 #include "PackageManifest.h"
 #include "SkinManifest.h"
@@ -115,7 +116,11 @@ void RunOneDocumentInput(const uint8_t* data, size_t size)
         TouchingEngine engine;
         SetEngineMotion(&engine);
         OneEntryContainer container(data + 2, size - 2);
-        MotionStreamHandler().Read(names[data[1] % 5], container);
+        try {
+            MotionStreamHandler().Read(names[data[1] % 5], container);
+        } catch (const Exception&) {
+            // An entry that is not whole is refused, as it should be.
+        }
         SetEngineMotion(nullptr);
         break;
     }

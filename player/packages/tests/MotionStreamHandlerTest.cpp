@@ -3,8 +3,11 @@
 #include "HexBytes.h"
 #include "MotionStreamHandler.h"
 #include "TempFolder.h"
+#include "errors/Exception.h"
 
 #include <gtest/gtest.h>
+
+#include <cwchar>
 
 using Sonvia::IO::MotionStreamHandler;
 
@@ -85,25 +88,43 @@ TEST(MotionStreamHandlerTest, RecordedMotionRoundTrips)
     EXPECT_EQ(loaded.sources[std::make_pair(0, 1)].x, std::vector<float>{0.7f});
 }
 
-TEST(MotionStreamHandlerTest, OddEntriesAreSkippedAndOneSampleLoads)
+TEST(MotionStreamHandlerTest, OddNamesAreSkippedOneSampleLoadsAndEntriesNotWholeAreRefused)
 {
     TempFolder folder;
-    WritePackage(folder.WideFile("p.sns"),
-                 {
-                     {L"motion/listrotate.htbin", Bin("01000000 0000c842")},               // N = 1: loads one sample
-                     {L"motion/listtrans.xybin", Bin("05000000 0000803f 0000803f")},       // N larger than the entry
-                     {L"motion/file0chan0trans.xybin", Bin("ffffffff 0000803f")},          // N far larger
-                     {L"motion/file1chan1trans.xybin", Bin("00000000")},                  // N = 0: nothing
-                     {L"motion/file2chan0trans.xybin", Bin("0100")},                      // shorter than N
-                     {L"motion/fileXchanYtrans.xybin", Bin("01000000 0000803f 0000803f")}, // no digits
-                     {L"motion/file1", Bin("01000000 0000803f 0000803f")},                 // too short a name
-                     {L"motion/other.bin", Bin("01000000 0000803f")},
-                 });
-    FakeEngine engine;
-    engine.channels = {2, 2, 2};
-    MotionStreamHandler handler;
-    ReadWithHandler(handler, folder.WideFile("p.sns"));
-    EXPECT_EQ(engine.rotation, std::vector<float>{100.0f});
-    EXPECT_TRUE(engine.listener.x.empty());
-    EXPECT_TRUE(engine.sources.empty());
+    const struct {
+        const wchar_t* name;
+        std::string bytes;
+        bool whole;
+        std::vector<float> rotation;
+    } cases[] = {
+        {L"listrotate.htbin", Bin("01000000 0000c842"), true, {100.0f}},              // N = 1: loads one sample
+        {L"file1chan1trans.xybin", Bin("00000000"), true, {}},                        // N = 0: nothing
+        {L"fileXchanYtrans.xybin", Bin("01000000 0000803f 0000803f"), true, {}},      // no digits
+        {L"file1", Bin("01000000 0000803f 0000803f"), true, {}},                      // too short a name
+        {L"other.bin", Bin("01000000 0000803f"), true, {}},
+        {L"listtrans.xybin", Bin("05000000 0000803f 0000803f"), false, {}},           // N larger than the entry
+        {L"file0chan0trans.xybin", Bin("ffffffff 0000803f"), false, {}},              // N far larger
+        {L"file2chan0trans.xybin", Bin("0100"), false, {}},                           // shorter than N
+        {L"listrotate.htbin", Bin("01000000 0000c842 00"), false, {}},                // a byte to spare
+        {L"listrotate.htbin", Bin(""), false, {}},                                    // empty
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
+        WritePackage(folder.WideFile("p.sns"), {{std::wstring(L"motion/") + c.name, c.bytes}});
+        FakeEngine engine;
+        engine.channels = {2, 2, 2};
+        MotionStreamHandler handler;
+        std::wstring thrown;
+        try {
+            ReadWithHandler(handler, folder.WideFile("p.sns"));
+        } catch (const Sonvia::Exception& error) {
+            thrown = error.GetMessage();
+        }
+        EXPECT_EQ(c.whole ? std::wstring()
+                          : L"its entry \"motion/" + std::wstring(c.name) + L"\" holds no whole motion (damaged or cut)",
+                  thrown);
+        EXPECT_EQ(engine.rotation, c.rotation);
+        EXPECT_TRUE(engine.listener.x.empty());
+        EXPECT_TRUE(engine.sources.empty());
+    }
 }

@@ -147,7 +147,7 @@ TEST_F(SkinManagerTest, APackageFileTheUserOpensIsCopiedIntoTheSkinsFolderListed
     WriteWholeFile(damaged, "not a package");
     EXPECT_EQ(Skins("damaged.sns"), commands.ExecuteUrl(damaged.wstring(), nullptr, Origin::User));
     ASSERT_EQ(1u, status.Messages().size());
-    EXPECT_EQ(0u, status.Messages()[0].find(L"Error loading Echoverse: " + Skins("damaged.sns") + L" cannot be read."))
+    EXPECT_EQ(0u, status.Messages()[0].find(L"Error loading Echoverse: " + Skins("damaged.sns") + L" cannot be read (its first bytes are not those of a package).\n"))
         << Helpers::ToUtf8(status.Messages()[0]);
     EXPECT_EQ("not a package", ReadWholeFile(damaged));
     EXPECT_EQ(copy, skins->GetCurrentLocation());
@@ -227,7 +227,7 @@ TEST_F(SkinManagerTest, AWebAnswerThatIsNoPackageIsToldAndNotKeptAndItsAddressIs
         {"a large body behind a package's header", "/web/bigjunk.sna", headed,
          L"it holds nothing that can be read (damaged, or made with another key)"},
         {"an add-on package as an Echoverse", "/web/trip.sns", addOn,
-         L"it holds \"evening song.wav\", which is no part of an Echoverse"},
+         L"its manifest is no Echoverse manifest (its root is not <manifest>)"},
         {"an Echoverse as an add-on package", "/web/room.sna", echoverse, L"its manifest holds no playlist"},
     };
     for (const Case& c : cases) {

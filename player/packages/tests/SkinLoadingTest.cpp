@@ -60,15 +60,15 @@ TEST_F(SkinManagerTest, ALoadMakesThePackageCurrentAndRecordsItOnce)
 {
     SkinEventLog events(*skins);
     Services::Engine& engine = *CoreImp::Get().GetEngine();
-    std::wstring path = MakeSkin("room.sns", ManifestText{L"Room", L"u-room", "1.0.8.6", 5, 7, {}});
+    std::wstring path = MakeSkin("room.sns", ManifestText{L"Room", L"u-room", "1.0.8.6", 3, 1, {}});
     ASSERT_TRUE(skins->LoadSkin(path, true, true));
 
     EXPECT_EQ(L"Room|" + path + L"|u-room", Current(*skins));
     EXPECT_EQ((std::vector<std::wstring>{L"ChangesCheck:||-", L"PreLoad:|" + path + L"|-",
                                          L"Loaded:Room|" + path + L"|manifest"}),
               events.Entries());
-    EXPECT_EQ(5, engine.GetRoomEnvironment());
-    EXPECT_EQ(7, engine.GetRoomIntensity());
+    EXPECT_EQ(3, engine.GetRoomEnvironment());
+    EXPECT_EQ(1, engine.GetRoomIntensity());
     EXPECT_EQ("Room", SkinColumn(path, "NAME"));
     EXPECT_EQ("u-room", SkinColumn(path, "UUID"));
     EXPECT_EQ(thumbnailHandler->bytes, SkinColumn(path, "THUMBNAIL"));
@@ -113,32 +113,46 @@ TEST_F(SkinManagerTest, RefusedAndFailedLoadsLeaveTheCurrentEchoverse)
     ASSERT_TRUE(skins->LoadSkin(first, false, false));
     const std::wstring before = Current(*skins);
 
-    // "{}" stands for the package's path.
+    // A package this program cannot read is refused before any handler
+    // reads, told with the file and why and set aside; a handler that fails
+    // on a whole package throws. "{}" stands for the package's path.
     struct Case {
         const char* what;
         std::vector<PackageEntry> entries;
-        const wchar_t* message;
+        const wchar_t* thrown;
+        const wchar_t* told;
     };
     ManifestText newer{L"Newer", L"u-newer"};
     newer.version = "2.0.0.0";
     const Case cases[] = {
-        {"newer", {{L"manifest.xml", newer.Xml()}}, L"Incompatible Skin Version"},
+        {"newer", {{L"manifest.xml", newer.Xml()}}, L"(none)",
+         L"Error loading Echoverse: {} cannot be read (its format (2.0.0.0) is newer than this program reads).\n"
+         L"The file was kept as {}.bad."},
         {"extra",
-         {{L"manifest.xml", ManifestText{L"Extra", L"u-extra"}.Xml()}, {L"extra/file.bin", "x"}},
-         L"Echoverse handler not found for: extra"},
+         {{L"manifest.xml", ManifestText{L"Extra", L"u-extra"}.Xml()}, {L"extra/file.bin", "x"}}, L"(none)",
+         L"Error loading Echoverse: {} cannot be read (it holds \"extra/file.bin\", which is no part of an "
+         L"Echoverse).\nThe file was kept as {}.bad."},
         {"broken",
          {{L"manifest.xml", ManifestText{L"Broken", L"u-broken"}.Xml()}, {L"broken/x.bin", "x"}},
-         L"Error loading Echoverse: {} cannot be read (damaged entry).\nThe file was left as it is."},
+         L"Error loading Echoverse: {} cannot be read (damaged entry).\nThe file was left as it is.", nullptr},
     };
+    StatusLog status;
     for (const Case& c : cases) {
         std::wstring path = MakePackage(std::string(c.what) + ".sns", c.entries);
-        std::wstring message = c.message;
-        if (const size_t at = message.find(L"{}"); at != std::wstring::npos)
-            message.replace(at, 2, path);
-        EXPECT_EQ(message, SkinErrorText([&] { skins->LoadSkin(path, false, false); })) << c.what;
+        const auto withPath = [&path](std::wstring text) {
+            for (size_t at = text.find(L"{}"); at != std::wstring::npos; at = text.find(L"{}"))
+                text.replace(at, 2, path);
+            return text;
+        };
+        status.entries.clear();
+        EXPECT_EQ(withPath(c.thrown), SkinErrorText([&] { skins->LoadSkin(path, false, false); })) << c.what;
+        EXPECT_EQ(c.told != nullptr ? std::vector<std::wstring>{withPath(c.told)} : std::vector<std::wstring>{},
+                  status.Messages())
+            << c.what;
         EXPECT_EQ(before, Current(*skins)) << c.what;
         EXPECT_EQ(-1, SkinId(path)) << c.what;
-        EXPECT_TRUE(fs::exists(Helpers::ToUtf8(path))) << "nothing is deleted for " << c.what;
+        EXPECT_TRUE(fs::exists(Helpers::ToUtf8(path) + (c.told != nullptr ? ".bad" : "")))
+            << "nothing is deleted for " << c.what;
         std::wstring again = first;
         EXPECT_TRUE(skins->LoadSkin(again, false, false)) << "a failed load leaves none running: " << c.what;
     }
@@ -197,13 +211,15 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndKeptAsideNeverDeleted)
     struct Case {
         const char* name;
         std::string bytes;
+        std::wstring why;
     };
+    const std::wstring noArchive = L"it holds no archive that can be read (damaged, or made with another key)";
     const Case cases[] = {
-        {"truncated", goodBytes.substr(0, goodBytes.size() / 2)},
-        {"truncated-on-a-block", goodBytes.substr(0, 4 + 16 + 32)},
-        {"wrong-key", wrongKey},
-        {"garbage", std::string(300, '\x5a')},
-        {"empty", std::string()},
+        {"truncated", goodBytes.substr(0, goodBytes.size() / 2), noArchive},
+        {"truncated-on-a-block", goodBytes.substr(0, 4 + 16 + 32), noArchive},
+        {"wrong-key", wrongKey, noArchive},
+        {"garbage", std::string(300, '\x5a'), L"its first bytes are not those of a package"},
+        {"empty", std::string(), L"it is empty"},
     };
     for (const Case& c : cases) {
         // A row that names it, as after an earlier good load.
@@ -215,8 +231,8 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndKeptAsideNeverDeleted)
         events.Clear();
 
         EXPECT_FALSE(skins->LoadSkin(path, false, false)) << c.name;
-        EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: \"Good\" (" + path +
-                                            L") cannot be read.\nThe file was kept as " + path + L".bad."},
+        EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: \"Good\" (" + path + L") cannot be read (" +
+                                            c.why + L").\nThe file was kept as " + path + L".bad."},
                   status.Messages())
             << c.name;
         EXPECT_FALSE(fs::exists(Helpers::ToUtf8(path))) << "the program's own copy leaves the folder: " << c.name;
@@ -232,7 +248,8 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndKeptAsideNeverDeleted)
     status.entries.clear();
     EXPECT_FALSE(skins->LoadSkin(unnamed, false, false));
     EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: " + unnamed +
-                                        L" cannot be read.\nThe file was kept as " + unnamed + L".bad."},
+                                        L" cannot be read (its first bytes are not those of a package).\n"
+                                        L"The file was kept as " + unnamed + L".bad."},
               status.Messages());
     EXPECT_EQ("damaged", ReadWholeFile(Helpers::ToUtf8(unnamed) + ".bad"));
 
@@ -246,7 +263,8 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndKeptAsideNeverDeleted)
     std::wstring outside = elsewhere.wstring();
     EXPECT_FALSE(skins->LoadSkin(outside, false, false));
     EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: \"Good\" (" + outside +
-                                        L") cannot be read.\nThe file was left where it is."},
+                                        L") cannot be read (its first bytes are not those of a package).\n"
+                                        L"The file was left where it is."},
               status.Messages());
     EXPECT_EQ("not a package", ReadWholeFile(elsewhere));
     EXPECT_EQ(-1, SkinId(outside));
@@ -297,8 +315,6 @@ TEST_F(SkinManagerTest, HostileEntriesStayInsideTheirFolders)
          {L"visual/../../escaped.txt", "x"},
          {L"visual//abs.txt", "x"},
          {L"visual/ok/picture.png", "png"},
-         {L"motion/listrotate.htbin", std::string("\xff\xff\xff\x7f\0\0\0\0", 8)},
-         {L"motion/file0chan1trans.xybin", std::string("\x10\0\0\0", 4)},
          {L"thumbnail.jpg", "\xff\xd8 not a picture"}});
     ASSERT_TRUE(skins->LoadSkin(path, false, false));
     EXPECT_EQ(L"Hostile", skins->GetCurrentName());
@@ -307,7 +323,7 @@ TEST_F(SkinManagerTest, HostileEntriesStayInsideTheirFolders)
                                     fs::path("/abs.txt")})
         EXPECT_FALSE(fs::exists(outside)) << outside;
 
-    // A thumbnail above the limit is left out of the row; the package is recorded.
+    // A thumbnail above the limit: the package is not whole and not recorded.
     std::string huge(Services::SkinManager::MaxThumbnailBytes + 1, '\0');
     std::mt19937 random(5);
     for (char& c : huge)
@@ -315,8 +331,8 @@ TEST_F(SkinManagerTest, HostileEntriesStayInsideTheirFolders)
     std::wstring big = MakePackage("big.sns", {{L"manifest.xml", ManifestText{L"Big", L"u-big"}.Xml()},
                                                {L"thumbnail.jpg", huge}});
     skins->AddSkin(big, L"");
-    EXPECT_EQ("Big", SkinColumn(big, "NAME"));
-    EXPECT_EQ("(null)", SkinColumn(big, "THUMBNAIL"));
+    EXPECT_EQ(-1, SkinId(big));
+    EXPECT_EQ(L"its entry \"thumbnail.jpg\" is larger than 8 MB", skins->CheckPackage(big));
 
     // A package without a manifest names nothing to record.
     std::wstring bare = MakePackage("bare.sns", {{L"thumbnail.jpg", "x"}});

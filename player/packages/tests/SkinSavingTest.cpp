@@ -58,7 +58,9 @@ TEST_F(SkinManagerTest, SaveWritesTheHandlersEntriesIntoTheSkinsFolder)
     WriteWholeFile(visual / "picture.png", "png");
     engine.SetRoomEnvironment(6);
     engine.SetRoomIntensity(3);
+    // As the save dialog names it.
     skins->GetCurrentManifest()->properties[L"name"] = L"Mine";
+    skins->GetCurrentManifest()->properties[L"uuid"] = L"u-mine";
     skins->BeginCreate(true);
 
     struct Case {

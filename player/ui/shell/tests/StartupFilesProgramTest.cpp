@@ -139,7 +139,8 @@ TEST(StartupFilesProgram, DamagedFilesAreKeptAsideAndToldAndTheNextStartIsAnOrdi
          {"dialog SONVIA Message: The media library " + database.string() + " could not be read.\n"
           "SONVIA started a new, empty library in its place; the old file was kept as " +
               database.string() + ".bad.",
-          "Error loading Echoverse: " + package.string() + " cannot be read.\nThe file was kept as " +
+          "Error loading Echoverse: " + package.string() +
+              " cannot be read (its first bytes are not those of a package).\nThe file was kept as " +
               package.string() + ".bad."},
          database},
         {"a settings file that is no XML",
