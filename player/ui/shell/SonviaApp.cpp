@@ -176,6 +176,10 @@ void SonviaApp::RunStartup()
         AddImageHandler(new wxPNGHandler());
         AddImageHandler(new wxICOHandler());
         mPackageMode = UI::StartupSwitches::IsPackageMode(mArguments);
+        // Before the first of the program's threads (the instance channel's
+        // listener is the first): the choice may set the environment.
+        if (!mPackageMode)
+            UI::FrameParts::PrepareWebViews();
         // Before anything of the user's is read: a later start only hands on.
         if (!mPackageMode && !ClaimInstance())
             return;
@@ -198,7 +202,6 @@ void SonviaApp::RunStartup()
             mExitCode = 0;
             return;
         }
-        UI::FrameParts::PrepareWebViews();
 
         const UI::UIResources& look = UI::UIResources::Get();
         for (const char* name : {"logo_48.png", "logo_32.png", "logo_16.png"}) {
