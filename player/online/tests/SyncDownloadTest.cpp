@@ -421,7 +421,7 @@ TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAn
         {site, "/data/a/junk.sna", false, notAPackage, false, true},
         {site, "/pictures/noise.png", true, notAPicture, false, true},
         {site, "/pictures/page.jpg", true, notAPicture, false, true},
-        {site, "/pictures/empty.gif", true, L"it is empty", false, true},
+        {site, "/pictures/empty.gif", true, L"the server sent nothing", false},
         {site, "/pictures/signed.swf?sig=a", true, notAPicture, false, true},
     };
     for (const Case& c : cases) {

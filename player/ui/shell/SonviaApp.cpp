@@ -100,6 +100,7 @@ int SonviaApp::Main(int argc, char** argv)
     // The toolkit's messages go to standard error, never into a modal box:
     // without a display such a box fails and the message is lost.
     delete wxLog::SetActiveTarget(new wxLogStderr());
+    UI::FrameParts::NoteLoadedThreads();
     gInitialized = false;
     wxApp::SetInstance(new SonviaApp());
     const int code = wxEntry(argc, argv);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -56,6 +57,13 @@ std::string RendererName(std::wstring& why)
     return name;
 }
 
+// The ids of the threads NoteLoadedThreads found.
+std::set<std::string>& LoadedThreads()
+{
+    static std::set<std::string> ids;
+    return ids;
+}
+
 // A thread's name as /proc gives it; "" when it cannot be read.
 std::string ThreadName(const std::string& path)
 {
@@ -72,6 +80,13 @@ void LogTrace(const std::wstring& text)
 
 }  // namespace
 
+void WebRendering::NoteLoadedThreads()
+{
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+        LoadedThreads().insert(task.path().filename().string());
+}
+
 int WebRendering::ProgramThreadsBesidesThis()
 {
     const std::string own = ThreadName("/proc/self/comm");
@@ -80,7 +95,7 @@ int WebRendering::ProgramThreadsBesidesThis()
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
         const std::string id = task.path().filename().string();
-        if (id != self && ThreadName(task.path().string() + "/comm") == own)
+        if (id != self && LoadedThreads().count(id) == 0 && ThreadName(task.path().string() + "/comm") == own)
             ++count;
     }
     return count;

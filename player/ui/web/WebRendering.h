@@ -16,8 +16,12 @@ public:
 
     // The program's own threads running besides the calling one: those that
     // bear the process's name, as a thread it starts does (the toolkit's and
-    // the GL driver's threads name themselves).
+    // the GL driver's threads name themselves), and were not running when
+    // NoteLoadedThreads was called.
     static int ProgramThreadsBesidesThis();
+    // Notes the threads running now (the web engine's library starts one as
+    // it is loaded): not the program's. First thing in main, one thread.
+    static void NoteLoadedThreads();
 };
 
 }  // namespace Sonvia::UI::Controls

@@ -463,6 +463,7 @@ TEST_F(PlaylistLocationsTest, AListFromTheWebThatCannotBeReadWholeIsRefusedAlsoW
         for (const std::wstring& message : playlistHost.messages)
             EXPECT_EQ(0u, message.find(told)) << Helpers::ToUtf8(message);
         EXPECT_FALSE(engine->IsPlaying());
+        EXPECT_TRUE(fs::is_empty(home.Path("Temp"))) << "no copy is left";
     }
     // A list address with a query is a list by its path.
     for (const std::wstring& address : {Url("/good.xspf") + L"?sig=1", Url("/radio.pls") + L"?token=abc#x"}) {
@@ -473,7 +474,6 @@ TEST_F(PlaylistLocationsTest, AListFromTheWebThatCannotBeReadWholeIsRefusedAlsoW
         ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Url("/first.wav"); }));
         EXPECT_TRUE(playlistHost.messages.empty());
     }
-    EXPECT_TRUE(fs::is_empty(home.Path("Temp")));
 }
 
 // One rule for every way a list from the web is played: one that comes in
