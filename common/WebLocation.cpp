@@ -1,5 +1,7 @@
 #include "WebLocation.h"
 
+#include <algorithm>
+
 namespace sonvia {
 namespace {
 
@@ -80,7 +82,32 @@ std::string Utf8Of(unsigned long c)
     return bytes;
 }
 
+// A web location's path as RFC 3986 (appendix B) splits it: after the
+// scheme and an authority ("//" up to "/", "?" or "#"), up to "?" or "#".
+std::wstring_view WebPathOf(std::wstring_view location)
+{
+    size_t at = location.find(L':') + 1;
+    if (location.substr(at, 2) == L"//")
+        at = std::min(location.find_first_of(L"/?#", at + 2), location.size());
+    const size_t end = std::min(location.find_first_of(L"?#", at), location.size());
+    return location.substr(at, end - at);
+}
+
 }  // namespace
+
+std::wstring LocationFileName(std::wstring_view location)
+{
+    const std::wstring_view path = HasWebScheme(location) ? WebPathOf(location) : location;
+    const size_t slash = path.rfind(L'/');
+    return std::wstring(slash == std::wstring_view::npos ? path : path.substr(slash + 1));
+}
+
+std::wstring LocationExtension(std::wstring_view location)
+{
+    const std::wstring name = LocationFileName(location);
+    const size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos || dot == 0 ? std::wstring() : name.substr(dot + 1);
+}
 
 bool IsWebLocation(std::wstring_view location)
 {

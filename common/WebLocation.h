@@ -23,4 +23,15 @@ bool IsWebLocation(std::string_view location);
 std::string EncodedWebLocation(std::string_view utf8);
 std::wstring EncodedWebLocation(std::wstring_view location);
 
+// The last segment of what a location names: of a web location's path, so
+// that a query or fragment after it ("?token=..." of a signed link) never
+// counts; of a file's whole name after its last "/". Nothing is decoded.
+std::wstring LocationFileName(std::wstring_view location);
+
+// The extension of LocationFileName, without its dot and in its own letter
+// case: "sns" of "http://host/v/good.sns?token=abc". "" when the name has no
+// dot or only a leading one. Every decision of what kind a location is
+// (package, playlist, picture) reads it here.
+std::wstring LocationExtension(std::wstring_view location);
+
 }  // namespace sonvia

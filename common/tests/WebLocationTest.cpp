@@ -82,3 +82,42 @@ TEST(WebLocation, WhatAUriMayNotHoldRawIsPercentEncodedAndTheRestKept)
 }
 
 }  // namespace
+
+TEST(WebLocation, AWebLocationsKindIsReadFromItsPathAlone)
+{
+    const struct {
+        const wchar_t* location;
+        const wchar_t* name;
+        const wchar_t* extension;
+    } cases[] = {
+        {L"http://host/v/good.sns", L"good.sns", L"sns"},
+        // A signed download link: the query is no part of the name.
+        {L"http://host/v/good.sns?token=abc", L"good.sns", L"sns"},
+        {L"https://host/v/good.SNA?sig=a/b.mp3&e=1", L"good.SNA", L"SNA"},
+        {L"http://host/v/good.sns#part.mp3", L"good.sns", L"sns"},
+        {L"http://host/v/good.sns?a=b#c.d", L"good.sns", L"sns"},
+        {L"http://host/list.xspf?x=1", L"list.xspf", L"xspf"},
+        {L"ftp://host/a/mix.m3u#", L"mix.m3u", L"m3u"},
+        {L"HTTP://host:8080/pic.PNG?w=200", L"pic.PNG", L"PNG"},
+        // The host is no name, whatever it holds.
+        {L"http://host.sns", L"", L""},
+        {L"http://host.sns?x=a.sns", L"", L""},
+        {L"http://user@host.sns#a.sns", L"", L""},
+        {L"http://host/v/", L"", L""},
+        {L"http://host/v/.sns", L".sns", L""},
+        {L"http://host/v/a.b.sns?x", L"a.b.sns", L"sns"},
+        {L"http:/etc/a.sns?x", L"a.sns", L"sns"},
+        {L"http:a.pls?x", L"a.pls", L"pls"},
+        // A file's name is all of it: "?" and "#" may be in it.
+        {L"/music/a.sns?x", L"a.sns?x", L"sns?x"},
+        {L"/music/mix#1.m3u", L"mix#1.m3u", L"m3u"},
+        {L"a.mp3", L"a.mp3", L"mp3"},
+        {L"/music.d/a", L"a", L""},
+        {L"sns://host/a.sns", L"a.sns", L"sns"},
+        {L"", L"", L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.name, sonvia::LocationFileName(c.location)) << c.location;
+        EXPECT_EQ(c.extension, sonvia::LocationExtension(c.location)) << c.location;
+    }
+}

@@ -6,6 +6,7 @@
 #include "OnlineSettings.h"
 #include "SafeFileName.h"
 #include "ServiceReachability.h"
+#include "VisualFileSignature.h"
 #include "SyncEventArgs.h"
 #include "ILibrary.h"
 #include "LibrarySession.h"
@@ -621,6 +622,13 @@ std::wstring SyncManager::DownloadVisualFile(const std::wstring& source, LocalSo
 
 std::wstring SyncManager::PlaceVisualFile(Helpers::WebFileFetch& fetch, const std::wstring& fileName)
 {
+    // Only what the scene can show goes into the visual folder: a page or
+    // junk under a picture's name would stand there as one.
+    const std::wstring why = Net::VisualFileProblem(Native(fetch.GetPath()).string());
+    if (!why.empty()) {
+        fetch.Refuse(why);
+        return std::wstring();
+    }
     std::wstring name = fileName;
     const std::wstring path = FreeVisualPath(name);
     if (!MoveInto(fetch.GetPath(), path))
@@ -655,7 +663,9 @@ void SyncManager::FetchVisualFile(const std::wstring& source, std::function<bool
                            return;
                        } else {
                            result.path = PlaceVisualFile(*fetch, name);
-                           if (result.path.empty())
+                           if (result.path.empty() && !fetch->GetFailure().empty())
+                               result.failure = fetch->GetFailure();
+                           else if (result.path.empty())
                                result.failure = L"The picture \"" + Helpers::LogLine(source) +
                                                 L"\" could not be put in the visual folder.";
                        }

@@ -142,7 +142,8 @@ private:
     std::wstring InstallSkin(Helpers::WebFileFetch& fetch, const std::wstring& source, const std::wstring& referrer,
                              const std::wstring& target, std::wstring& failure);
     // A fetched visual file under a free name in the visual folder, announced;
-    // "" when it could not be put there.
+    // "" when it could not be put there, or when it is no picture or movie
+    // the scene shows (refused: the fetch's failure names its address).
     std::wstring PlaceVisualFile(Helpers::WebFileFetch& fetch, const std::wstring& name);
     std::wstring FreeVisualPath(std::wstring& name);
     void StopUploads();

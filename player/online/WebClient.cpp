@@ -310,6 +310,9 @@ Helpers::WebFileFetch::Transfer WebClient::FileTransfer(long totalSeconds, long 
 
 std::wstring WebClient::GetFileName(const std::wstring& url)
 {
+    // A signed link's query may hold "/" and never names the file.
+    if (sonvia::IsWebLocation(url))
+        return sonvia::LocationFileName(url);
     size_t separator = url.rfind(L'/');
     if (separator == std::wstring::npos)
         separator = url.rfind(L'\\');

@@ -108,8 +108,9 @@ public:
     // ends part-way raises too, with its code (a time-out, a cut connection).
     static Helpers::WebFileFetch::Transfer FileTransfer(long totalSeconds = 0, long connectSeconds = 0);
 
-    // The text after the last '/' (or, without one, after the last '\');
-    // "" when there is neither or the text ends with it.
+    // A web address's last path segment, without its query or fragment;
+    // else the text after the last '/' (or, without one, after the last
+    // '\'). "" when there is none or it is empty.
     static std::wstring GetFileName(const std::wstring& url);
 
     SONVIA_RESERVED_SLOTS

@@ -86,14 +86,12 @@ bool IsFile(const std::wstring& path)
     return !path.empty() && Helpers::TryToUtf8(path, bytes) && stat(bytes.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The extension of the last path component ("sns" of ".../a.b.sns"); empty
-// when it has none.
+// The extension in lower case of what the location names ("sns" of
+// ".../a.b.sns" and of a signed link ".../a.sns?token=..."); empty when it
+// has none.
 std::wstring ExtensionOf(const std::wstring& location)
 {
-    const size_t slash = location.find_last_of(L'/');
-    const std::wstring name = slash == std::wstring::npos ? location : location.substr(slash + 1);
-    const size_t dot = name.find_last_of(L'.');
-    return dot == std::wstring::npos || dot == 0 ? std::wstring() : name.substr(dot + 1);
+    return Helpers::AsciiLowered(sonvia::LocationExtension(location));
 }
 
 // "user:password@host/..." or "host:8080/..." after "sns://" reads as a
@@ -416,9 +414,8 @@ std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFla
     ICommandHost* host = Host();
     // A web address is never looked for on this machine, even one without a host.
     if (origin == Origin::User && scheme == 0 && host != nullptr && !sonvia::IsWebLocation(text) && IsFile(text)) {
-        const std::wstring kind = Helpers::AsciiLowered(extension);
-        if (kind == L"sns" || kind == L"sna")
-            return OpenPackageFile(text, kind == L"sns", *host);
+        if (extension == L"sns" || extension == L"sna")
+            return OpenPackageFile(text, extension == L"sns", *host);
     }
     if (extension == L"sns" || extension == L"sna") {
         const bool echoverse = extension == L"sns";

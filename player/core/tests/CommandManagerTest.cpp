@@ -124,6 +124,10 @@ TEST_F(CommandTest, TextCommands)
         {L"LoadSkin", L"http://host/remote.sns", true,
          {"Echoverse Manager load baseUrl=http://host/remote.sns sonvia:playWhenIdle=1"}},
         {L"LoadSkin", L"http://host/remote.sna", false, {}},
+        // A signed link: a package by its path, fetched with its query.
+        {L"LoadSkin", L"http://host/remote.sns?token=abc", true,
+         {"Echoverse Manager load baseUrl=http://host/remote.sns?token=abc sonvia:playWhenIdle=1"}},
+        {L"LoadSkin", L"http://host/get?f=remote.sns", false, {}},
         {L"LoadSkin", (home.Root() / "missing.sns").wstring(), false, {}},
         {L"LoadSkin", L"", false, {}},
         {L"PlayAudio", L"1,,2,,", true, {"Audio Engine PlayAudio [1] [] [2]"}},
@@ -210,6 +214,12 @@ TEST_F(CommandTest, SchemeAddressesReachTheirGroupOrPlay)
         {L"sns://host/a?g=ev&c=load&name=%zz", {}, 1},
         {L"sns://host/a?g=ev&c=load&name=%C3", {}, 1},
         {L"/music/b.mp3", {"AddLocations 7 /music/b.mp3", "PlayEntry 7 0"}, 0},
+        // A package address with a query (a signed link) is a package by its path.
+        {L"http://host/v/good.sns?token=abc",
+         {"Echoverse Manager load baseUrl=http://host/v/good.sns?token=abc g= sonvia:playWhenIdle=1 v="}, 0},
+        {L"https://host/v/songs.SNA?sig=a/b.mp3#top",
+         {"Queue Manager package baseUrl=https://host/v/songs.SNA?sig=a/b.mp3#top g= v="}, 0},
+        {L"http://host/get?f=good.sns", {"AddLocations 7 http://host/get?f=good.sns", "PlayEntry 7 0"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Sonvia::Testing::Narrow(c.url));

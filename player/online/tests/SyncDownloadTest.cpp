@@ -293,9 +293,13 @@ TEST_F(SyncDownloadTest, TheSameEchoverseListedUnderAnotherNameIsTheOneGivenAndN
     EXPECT_EQ(listed, ReadBytes(skins / "listed.sns")) << "the one there stays as it is";
 }
 
+// The first bytes of pictures, as the scene tells them.
+const std::string JpegBytes("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00 jpeg bytes", 21);
+const std::string PngBytes("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR png bytes", 26);
+
 TEST_F(SyncDownloadTest, AVisualFileGetsAGuidNameAndATakenNameANumber)
 {
-    service.addFile("/pictures/pic.jpg", "jpeg bytes", "image/jpeg");
+    service.addFile("/pictures/pic.jpg", JpegBytes, "image/jpeg");
     const std::wstring path = sync.DownloadVisualFile(Url("/pictures/pic.jpg"));
     ASSERT_FALSE(path.empty());
     const fs::path file(Narrow(path));
@@ -304,17 +308,17 @@ TEST_F(SyncDownloadTest, AVisualFileGetsAGuidNameAndATakenNameANumber)
     EXPECT_EQ(36u, file.stem().string().size());
     Guid guid;
     EXPECT_TRUE(guid.Parse(file.stem().wstring().c_str()));
-    EXPECT_EQ("jpeg bytes", ReadBytes(file));
+    EXPECT_EQ(JpegBytes, ReadBytes(file));
     EXPECT_EQ(std::vector<std::wstring>{file.filename().wstring()}, previewed.texts);
 
     const std::string guidName = "6f1e2d3c-1111-2222-3333-444455556666.png";
-    service.addFile("/pictures/" + guidName, "png bytes", "image/png");
+    service.addFile("/pictures/" + guidName, PngBytes, "image/png");
     WriteBytes(folder.Path() / "visual" / guidName, "taken");
     const std::wstring first = sync.DownloadVisualFile(Url("/pictures/" + guidName));
     const std::wstring second = sync.DownloadVisualFile(Url("/pictures/" + guidName));
     EXPECT_EQ(Wide((folder.Path() / "visual" / "6f1e2d3c-1111-2222-3333-444455556666_1.png").string()), first);
     EXPECT_EQ(Wide((folder.Path() / "visual" / "6f1e2d3c-1111-2222-3333-444455556666_2.png").string()), second);
-    EXPECT_EQ("png bytes", ReadBytes(Narrow(second)));
+    EXPECT_EQ(PngBytes, ReadBytes(Narrow(second)));
 
     service.addStatus("/pictures/none.jpg", 404);
     EXPECT_EQ(L"", sync.DownloadVisualFile(Url("/pictures/none.jpg")));
@@ -379,10 +383,10 @@ TEST_F(SyncFetchTest, AFetchedPackageComesInPlaceRecordedAndItsCopyGoes)
     EXPECT_EQ(1u, service.requestCount("/data/a/fetched.sns"));
 
     // A picture: under a new name in the visual folder, shown, while wanted.
-    service.addFile("/pictures/a.png", "png bytes", "image/png");
+    service.addFile("/pictures/a.png", PngBytes, "image/png");
     sync.FetchVisualFile(Url("/pictures/a.png"), [] { return true; }, Keep());
     ASSERT_TRUE(WaitForResults(3));
-    EXPECT_EQ("png bytes", ReadBytes(Narrow(results[2].path)));
+    EXPECT_EQ(PngBytes, ReadBytes(Narrow(results[2].path)));
     EXPECT_EQ(std::vector<std::wstring>{fs::path(Narrow(results[2].path)).filename().wstring()}, previewed.texts);
     sync.FetchVisualFile(Url("/pictures/a.png"), [] { return false; }, Keep());
     EXPECT_TRUE(host.WaitFor([&] { return !sync.IsFetching(); }, Pump()));
@@ -407,9 +411,18 @@ TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAn
     // Whole answers that are no package of their kind.
     service.addFile("/data/a/junk.sns", std::string(200000, 'j'));
     service.addFile("/data/a/junk.sna", std::string(200000, 'j'));
+    // Whole answers under pictures' names that are none.
+    std::string noise;
+    for (unsigned n = 1; noise.size() < 20000; n = n * 1103515245u + 12345u)
+        noise += static_cast<char>(n >> 16);
+    service.addFile("/pictures/noise.png", noise, "image/png");
+    service.addFile("/pictures/page.jpg", "<html><body>Moved</body></html>", "text/html");
+    service.addFile("/pictures/empty.gif", "", "image/gif");
+    service.addFile("/pictures/signed.swf?sig=a", "<html></html>", "text/html");
     const std::string site = "127.0.0.1:" + std::to_string(service.port());
     const std::string refused = "127.0.0.1:" + std::to_string(sonvia::test::closedPort());
     const std::wstring notAPackage = L"its first bytes are not those of a package";
+    const std::wstring notAPicture = L"its first bytes are not those of a picture or movie";
     struct Case {
         std::string authority;
         std::string path;
@@ -428,6 +441,10 @@ TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAn
         {site, "/data/a/cut.sns", false, L"the transfer broke off before its end", false},
         {site, "/data/a/junk.sns", false, notAPackage, false, true},
         {site, "/data/a/junk.sna", false, notAPackage, false, true},
+        {site, "/pictures/noise.png", true, notAPicture, false, true},
+        {site, "/pictures/page.jpg", true, notAPicture, false, true},
+        {site, "/pictures/empty.gif", true, L"the server sent nothing", false},
+        {site, "/pictures/signed.swf?sig=a", true, notAPicture, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -443,8 +460,8 @@ TEST_F(SyncFetchTest, AFailedFetchIsToldWithTheAddressWithoutItsPasswordAndWhyAn
         const bool addOn = c.path.back() == 'a';
         const std::wstring shown = Wide("http://" + c.authority + c.path);
         if (c.came) {
-            EXPECT_EQ(L"What came from \"" + shown + L"\" is no " + (addOn ? L"package" : L"Echoverse") +
-                          L" that can be read: " + c.why + L".",
+            const std::wstring whole = c.visual ? L"picture or movie" : addOn ? L"package" : L"Echoverse";
+            EXPECT_EQ(L"What came from \"" + shown + L"\" is no " + whole + L" that can be read: " + c.why + L".",
                       results[0].failure);
         } else {
             const std::wstring noun = c.visual ? L"picture" : addOn ? L"package" : L"Echoverse";

@@ -143,6 +143,9 @@ TEST_F(WebClientTest, FileNamesAreTheTextAfterTheLastSeparator)
         {L"http://h/a/", L""},
         {L"abc", L""},
         {L"http://h/a\\b.sns", L"a\\b.sns"},
+        {L"http://h/a/b.sns?token=x/y.sna", L"b.sns"},
+        {L"https://h/a/b.sna#c/d", L"b.sna"},
+        {L"http://h?x=/a/b.sns", L""},
     };
     for (const auto& [url, name] : cases)
         EXPECT_EQ(name, WebClient::GetFileName(url)) << Narrow(url);

@@ -59,7 +59,7 @@ void PlaylistSerializerRegistry::GetPlaylistExtensions(std::vector<std::wstring>
 
 std::wstring PlaylistSerializerRegistry::ExtensionOf(const std::wstring& path)
 {
-    return FileNameParts::Split(path).extension;
+    return sonvia::LocationExtension(path);
 }
 
 int PlaylistSerializerRegistry::ReadPlaylistFile(const std::wstring& path, std::vector<API::MetaMap>& entries,

@@ -69,7 +69,8 @@ public:
                                             const std::function<std::wstring(const std::wstring&)>& fetchRemote,
                                             const PlaylistEntryLocations::AudioCheck& playable = {});
 
-    // The extension of a path's file name, as the registry looks it up.
+    // The extension of a path's file name, as the registry looks it up; of a
+    // web location's path ("m3u" of ".../mix.m3u?token=..."), never of its query.
     static std::wstring ExtensionOf(const std::wstring& path);
 
 private:

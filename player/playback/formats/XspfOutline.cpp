@@ -3,6 +3,8 @@
 #include "helpers/XmlDocumentReader.h"
 #include "helpers/XmlMarkupScanner.h"
 
+#include <string>
+
 namespace Sonvia::Services {
 namespace {
 
@@ -10,17 +12,49 @@ using Tag = Helpers::XmlMarkupScanner::Tag;
 
 constexpr unsigned TagsPerLook = 512;
 
+bool IsParserBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The blank a character reference at `at` stands for ("&#32;", "&#x9;"), or
+// 0 when it stands for something else.
+char BlankReference(std::string_view text, std::size_t at)
+{
+    const std::size_t end = text.find(';', at);
+    if (end == std::string_view::npos || end - at > 12 || text.substr(at, 2) != "&#")
+        return 0;
+    const bool hex = text.substr(at + 2, 1) == "x";
+    const std::string digits(text.substr(at + (hex ? 3 : 2), end - at - (hex ? 3 : 2)));
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        return 0;
+    const unsigned long value = std::stoul(digits, nullptr, hex ? 16 : 10);
+    return value <= 127 && IsParserBlank(static_cast<char>(value)) ? static_cast<char>(value) : 0;
+}
+
 // Whether an element's content, from `at`, starts with text: TinyXML then
-// makes its first child a text node (blanks before it are passed over; an
-// empty CDATA section gives an empty text).
+// makes its first child a text node. Text of blanks alone, also written as
+// character references ("&#32;"), makes none; an empty CDATA section gives
+// an empty text.
 bool StartsWithText(std::string_view text, std::size_t at)
 {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
-        ++at;
+    // Byte-order marks are passed over only among the blanks it starts with.
+    bool leading = true;
+    for (; at < text.size() && text[at] != '<'; ++at) {
+        if (text[at] == '&') {
+            if (BlankReference(text, at) == 0)
+                return true;
+            leading = false;
+            at = text.find(';', at);
+        } else if (leading && (text.substr(at, 3) == "\xEF\xBB\xBF" || text.substr(at, 3) == "\xEF\xBF\xBE" ||
+                               text.substr(at, 3) == "\xEF\xBF\xBF")) {
+            at += 2;
+        } else if (!IsParserBlank(text[at])) {
+            return true;
+        }
+    }
     if (at >= text.size())
         return false;
-    if (text[at] != '<')
-        return true;
     const std::string_view cdata = "<![CDATA[";
     return text.substr(at, cdata.size()) == cdata && text.substr(at + cdata.size(), 3) != "]]>";
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // What every playlist reader keeps to, checked on any input: a read limited
-// to its first entries gives what the whole read gives first (and, for line
-// lists, counts the rest exactly), and a read whose stop flag is set before
-// it starts reads nothing and says it was stopped.
+// to its first entries (a few, or more than one part of an XSPF document's
+// tracks) gives what the whole read gives first (and, for line lists, counts
+// the rest exactly), and a read whose stop flag is set before it starts reads
+// nothing and says it was stopped.
 #include "api/IPlaylistSerializer.h"
 
 #include <atomic>
@@ -16,12 +17,19 @@
 
 namespace Sonvia::Fuzzing {
 
+// The limit a read of these bytes is checked with.
+inline std::size_t LimitFor(const std::string& bytes)
+{
+    static const std::size_t limits[] = {0, 1, 2, 3, 63, 64, 65, 129};
+    return bytes.empty() ? 0 : limits[static_cast<unsigned char>(bytes.back()) % 8];
+}
+
 template <class Serializer>
 void CheckLimitedRead(const std::string& bytes, const std::vector<API::MetaMap>& whole, bool countsExactly)
 {
     using Entries = std::map<API::Metadata_Type, std::wstring>;
     Services::PlaylistReadLimits limits;
-    limits.maxEntries = bytes.empty() ? 0 : static_cast<unsigned char>(bytes.back()) % 4;
+    limits.maxEntries = LimitFor(bytes);
     Serializer limited;
     std::istringstream in(bytes);
     const Services::PlaylistReadOutcome outcome = limited.Read(in, limits);

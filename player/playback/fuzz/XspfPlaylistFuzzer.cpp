@@ -1,8 +1,9 @@
 // libFuzzer entry: any bytes as an XSPF file. Whatever was read has a location
 // and a name (either may be empty), its header writes out as a document
-// that reads back whole, and a limited or stopped read of a document that
-// reads keeps to its limits (LimitedReadCheck; the tracks after the limit
-// are counted from their markup, which need not be exact).
+// that reads back whole, a limited or stopped read of a document that reads
+// keeps to its limits (LimitedReadCheck; the tracks after the limit are
+// counted from their markup), and a document the whole read refuses a
+// limited read refuses the same, however few tracks it asks for.
 #include "LimitedReadCheck.h"
 #include "formats/SpiffSerializer.h"
 #include "helpers/CoreLog.h"
@@ -26,8 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::istringstream in(bytes);
     Sonvia::Services::SpiffSerializer serializer;
     serializer.Deserialize(in);
-    if (serializer.GetReadProblem().empty())
-        Sonvia::Fuzzing::CheckLimitedRead<Sonvia::Services::SpiffSerializer>(bytes, serializer.GetEntries(), false);
+    if (serializer.GetReadProblem().empty()) {
+        Sonvia::Fuzzing::CheckLimitedRead<Sonvia::Services::SpiffSerializer>(bytes, serializer.GetEntries(), true);
+    } else {
+        for (const std::size_t most : {std::size_t{1}, Sonvia::Fuzzing::LimitFor(bytes)}) {
+            Sonvia::Services::PlaylistReadLimits limits;
+            limits.maxEntries = most;
+            Sonvia::Services::SpiffSerializer limited;
+            std::istringstream again(bytes);
+            limited.Read(again, limits);
+            if (limited.GetReadProblem() != serializer.GetReadProblem() || !limited.GetEntries().empty())
+                std::abort();
+        }
+    }
     // A location may resolve to nothing against its xml:base ("." under
     // "a."), which the entry's checks tell later; it is still there.
     for (Sonvia::API::MetaMap& entry : serializer.GetEntries()) {

@@ -72,17 +72,10 @@ std::wstring UriPathOf(const std::wstring& location)
     return Helpers::FromUtf8(Helpers::UriParts::Parse(utf8).path);
 }
 
-// The extension of a location's path read as a URI: a query or fragment
-// after the path does not hide it.
-std::wstring UriPathExtension(const std::wstring& location)
-{
-    return FileNameParts::Split(UriPathOf(location)).extension;
-}
-
 // A web location's extension from its path; a file's from its whole name.
 std::wstring ExtensionOfLocation(const std::wstring& location)
 {
-    return IsWebLocation(location) ? UriPathExtension(location) : FileNameParts::Split(location).extension;
+    return PlaylistSerializerRegistry::ExtensionOf(location);
 }
 
 bool SameIgnoringCase(const std::wstring& a, const std::wstring& b)
@@ -203,13 +196,8 @@ void PlaylistManager::PlayFile(const std::wstring& location, Engine::LoadCallbac
     ChooseNow();
     Engine& engine = TheEngine();
     PlaylistSerializerRegistry& formats = engine.GetPlaylistSerializers();
-    std::wstring extension = UriPathExtension(location);
-    bool isList = formats.IsPlaylistExtension(extension);
-    if (!isList) {
-        extension = FileNameParts::Split(location).extension;
-        isList = formats.IsPlaylistExtension(extension);
-    }
-    if (isList && IsWebLocation(location)) {
+    const std::wstring extension = ExtensionOfLocation(location);
+    if (formats.IsPlaylistExtension(extension) && IsWebLocation(location)) {
         PlayWebList(location, extension, callback, user);
         return;
     }

@@ -9,6 +9,7 @@
 #include "PlaybackTestSupport.h"
 #include "helpers/XmlDocumentReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -298,4 +299,58 @@ TEST_F(PlaylistReadLimitsTest, AnXspfDocumentReadInPartsReadsAsTheWholeDocument)
     serializer.Deserialize(in);
     ASSERT_EQ(150u, serializer.GetEntries().size());
     EXPECT_EQ(L"http://radio.test/s/149.mp3", ValueOf(serializer.GetEntries()[149], LOCATION));
+}
+
+// A read for the first entries parses only the first part of the tracks:
+// what a read of the whole document refuses, wherever it lies, it refuses
+// too, and the tracks it leaves out are those the whole read would give.
+TEST_F(PlaylistReadLimitsTest, AnXspfReadForItsFirstEntriesRefusesWhatTheWholeReadRefusesAndCountsTheRestAsItWould)
+{
+    const auto document = [](int faultyTrack, const std::string& fault) {
+        std::string text = "<playlist><trackList>\n";
+        for (int i = 0; i < 600; ++i) {
+            text += i == faultyTrack ? fault
+                                     : "<track><location>http://radio.test/s/" + std::to_string(i) +
+                                           ".mp3</location></track>\n";
+        }
+        return text + "</trackList></playlist>\n";
+    };
+    const struct {
+        const char* what;
+        std::string fault;
+        bool refused;
+    } cases[] = {
+        {"an end tag of another name", "<track><location>x</location></trak>\n", true},
+        {"an attribute given twice", "<track a='1' a='2'><location>x</location></track>\n", true},
+        {"a '/' that does not end a tag", "<track><location/ >x</location></track>\n", true},
+        {"a tag without a name", "<track><location>x</location>< a></a></track>\n", true},
+        {"a location of a blank reference", "<track><location>&#32;</location></track>\n", false},
+        {"a location of blanks written both ways", "<track><location> &#x9;&#10; </location></track>\n", false},
+        {"a location of a non-blank reference", "<track><location>&#65;</location></track>\n", false},
+        {"a location of an empty CDATA section", "<track><location><![CDATA[]]></location></track>\n", false},
+        {"a location after blanks and a comment", "<track><location> <!-- c -->x</location></track>\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = document(550, c.fault);
+        Sonvia::Services::SpiffSerializer whole;
+        std::istringstream all(text);
+        whole.Read(all, PlaylistReadLimits());
+        EXPECT_EQ(c.refused, !whole.GetReadProblem().empty());
+        for (size_t most : {size_t{1}, size_t{64}, size_t{65}, size_t{500}, size_t{599}}) {
+            SCOPED_TRACE(most);
+            PlaylistReadLimits limits;
+            limits.maxEntries = most;
+            Sonvia::Services::SpiffSerializer limited;
+            std::istringstream in(text);
+            const PlaylistReadOutcome outcome = limited.Read(in, limits);
+            EXPECT_EQ(whole.GetReadProblem(), limited.GetReadProblem());
+            if (c.refused) {
+                EXPECT_TRUE(limited.GetEntries().empty());
+                continue;
+            }
+            ASSERT_EQ(std::min(most, whole.GetEntries().size()), limited.GetEntries().size());
+            EXPECT_EQ(whole.GetEntries().size() - limited.GetEntries().size(), outcome.notRead);
+        }
+    }
 }

@@ -67,7 +67,10 @@ TEST_F(PlaylistSerializerRegistryTest, ExtensionsAreLookedUpWithoutRegardToCase)
     EXPECT_EQ(PlaylistSerializerRegistry::ExtensionOf(L"/a.b/list.m3u"), L"m3u");
     EXPECT_EQ(PlaylistSerializerRegistry::ExtensionOf(L"/a.b/list"), L"");
     EXPECT_EQ(PlaylistSerializerRegistry::ExtensionOf(L"/music/.m3u"), L"");
-    EXPECT_EQ(PlaylistSerializerRegistry::ExtensionOf(L"http://h/get.m3u?x=1"), L"m3u?x=1");
+    // A web address's query is no part of its name.
+    EXPECT_EQ(PlaylistSerializerRegistry::ExtensionOf(L"http://h/get.m3u?x=1"), L"m3u");
+    EXPECT_EQ(PlaylistSerializerRegistry::ExtensionOf(L"http://h/get?f=a.m3u"), L"");
+    EXPECT_EQ(PlaylistSerializerRegistry::ExtensionOf(L"/music/a.m3u?x"), L"m3u?x");
 
     registry.Clear();
     EXPECT_FALSE(registry.IsPlaylistExtension(L"m3u"));

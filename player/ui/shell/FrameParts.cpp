@@ -204,6 +204,11 @@ void FrameParts::PrepareWebViews()
     Controls::WebRendering::Choose();
 }
 
+void FrameParts::NoteLoadedThreads()
+{
+    Controls::WebRendering::NoteLoadedThreads();
+}
+
 void FrameParts::EndWebProcesses()
 {
     Controls::WebProcesses::EndAll();

@@ -74,6 +74,9 @@ public:
     // Decides how the web views draw their pages, once, before the first
     // of them is made and before the program's threads start.
     static void PrepareWebViews();
+    // The threads the libraries started as they were loaded, before main:
+    // none of them is the program's. First thing in main.
+    static void NoteLoadedThreads();
     // Ends the web engine's processes of the web views: the last thing
     // before the window goes, or at the end of a run left without its close.
     static void EndWebProcesses();

@@ -100,6 +100,7 @@ int SonviaApp::Main(int argc, char** argv)
     // The toolkit's messages go to standard error, never into a modal box:
     // without a display such a box fails and the message is lost.
     delete wxLog::SetActiveTarget(new wxLogStderr());
+    UI::FrameParts::NoteLoadedThreads();
     gInitialized = false;
     wxApp::SetInstance(new SonviaApp());
     const int code = wxEntry(argc, argv);
@@ -176,6 +177,10 @@ void SonviaApp::RunStartup()
         AddImageHandler(new wxPNGHandler());
         AddImageHandler(new wxICOHandler());
         mPackageMode = UI::StartupSwitches::IsPackageMode(mArguments);
+        // Before the first of the program's threads (the instance channel's
+        // listener is the first): the choice may set the environment.
+        if (!mPackageMode)
+            UI::FrameParts::PrepareWebViews();
         // Before anything of the user's is read: a later start only hands on.
         if (!mPackageMode && !ClaimInstance())
             return;
@@ -198,7 +203,6 @@ void SonviaApp::RunStartup()
             mExitCode = 0;
             return;
         }
-        UI::FrameParts::PrepareWebViews();
 
         const UI::UIResources& look = UI::UIResources::Get();
         for (const char* name : {"logo_48.png", "logo_32.png", "logo_16.png"}) {

@@ -208,7 +208,8 @@ bool LeechPanel::IsPlaylistAddress(const std::wstring& address)
 {
     Services::Engine* engine = CoreImp::Get().GetEngine();
     return engine != nullptr &&
-           engine->GetPlaylistSerializers().IsPlaylistExtension(FoundStream::Split(address).extension);
+           engine->GetPlaylistSerializers().IsPlaylistExtension(
+                                    Services::PlaylistSerializerRegistry::ExtensionOf(address));
 }
 
 void LeechPanel::StopScan()

@@ -11,7 +11,14 @@
 #include <gdk/gdk.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
+#include <system_error>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace Sonvia::UI::Controls {
 namespace {
@@ -50,6 +57,22 @@ std::string RendererName(std::wstring& why)
     return name;
 }
 
+// The ids of the threads NoteLoadedThreads found.
+std::set<std::string>& LoadedThreads()
+{
+    static std::set<std::string> ids;
+    return ids;
+}
+
+// A thread's name as /proc gives it; "" when it cannot be read.
+std::string ThreadName(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
 void LogTrace(const std::wstring& text)
 {
     Services::LogManager::GetInstance()->LogTrace(text);
@@ -57,8 +80,36 @@ void LogTrace(const std::wstring& text)
 
 }  // namespace
 
+void WebRendering::NoteLoadedThreads()
+{
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+        LoadedThreads().insert(task.path().filename().string());
+}
+
+int WebRendering::ProgramThreadsBesidesThis()
+{
+    const std::string own = ThreadName("/proc/self/comm");
+    const std::string self = std::to_string(static_cast<long>(::syscall(SYS_gettid)));
+    int count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const std::string id = task.path().filename().string();
+        if (id != self && LoadedThreads().count(id) == 0 && ThreadName(task.path().string() + "/comm") == own)
+            ++count;
+    }
+    return count;
+}
+
 void WebRendering::Choose()
 {
+    const int running = ProgramThreadsBesidesThis();
+    if (running > 0) {
+        Services::LogManager::GetInstance()->LogError(
+            L"Web views: the compositor switch was asked for with " + std::to_wstring(running) +
+            L" of the program's threads running; the environment is left as it is.");
+        return;
+    }
     if (std::getenv(CompositingSwitch) != nullptr) {
         LogTrace(L"Web views: " + Helpers::FromUtf8(CompositingSwitch) + L" is given; WebKit follows it.");
         return;

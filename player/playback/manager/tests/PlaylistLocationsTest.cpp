@@ -434,6 +434,48 @@ TEST_F(PlaylistLocationsTest, AnEntryThatIsAListFromTheWebPlaysItsFirstStreamOnc
     EXPECT_TRUE(fs::is_empty(home.Path("Temp")));
 }
 
+// A list from the web is read only as far as its first stream when it is
+// played, yet what a read of it whole refuses is refused so too: a fault far
+// after the first part of tracks, in an address with a query or without.
+TEST_F(PlaylistLocationsTest, AListFromTheWebThatCannotBeReadWholeIsRefusedAlsoWhenOnlyItsFirstStreamIsNeeded)
+{
+    const std::string song = WriteWav("first.wav", 2, 25.0);
+    const std::string bytes = ReadTextFile(song);
+    server.route("/first.wav", serveBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()), "audio/wav"));
+    const auto xspf = [](int faultyTrack, const std::string& fault) {
+        std::string text = "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList>\n";
+        for (int i = 0; i < 600; ++i)
+            text += i == faultyTrack ? fault : "<track><location>first.wav</location></track>\n";
+        return text + "</trackList></playlist>\n";
+    };
+    server.route("/trak.xspf", ServeText(xspf(560, "<track><location>first.wav</location></trak>\n")));
+    server.route("/twice.xspf", ServeText(xspf(520, "<track a='1' a='2'><location>first.wav</location></track>\n")));
+    server.route("/good.xspf", ServeText(xspf(-1, "")));
+    server.route("/radio.pls", ServeText("[playlist]\nFile1=first.wav\n"));
+    StartAll();
+    for (const std::wstring& address : {Url("/trak.xspf"), Url("/twice.xspf"), Url("/trak.xspf") + L"?sig=a/b.mp3"}) {
+        SCOPED_TRACE(Helpers::ToUtf8(address));
+        const std::wstring told = L"The playlist \"" + address + L"\" could not be read: it is no well-formed XSPF";
+        playlistHost.messages.clear();
+        EXPECT_EQ(-1, ImportList(address));
+        manager->PlayFile(address, nullptr, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return playlistHost.messages.size() == 2; }));
+        for (const std::wstring& message : playlistHost.messages)
+            EXPECT_EQ(0u, message.find(told)) << Helpers::ToUtf8(message);
+        EXPECT_FALSE(engine->IsPlaying());
+        EXPECT_TRUE(fs::is_empty(home.Path("Temp"))) << "no copy is left";
+    }
+    // A list address with a query is a list by its path.
+    for (const std::wstring& address : {Url("/good.xspf") + L"?sig=1", Url("/radio.pls") + L"?token=abc#x"}) {
+        SCOPED_TRACE(Helpers::ToUtf8(address));
+        engine->Stop();
+        playlistHost.messages.clear();
+        manager->PlayFile(address, nullptr, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Url("/first.wav"); }));
+        EXPECT_TRUE(playlistHost.messages.empty());
+    }
+}
+
 // One rule for every way a list from the web is played: one that comes in
 // after the user chose something else (an open, a song, Play, Stop) does
 // not start over it; with nothing chosen after it, it plays.

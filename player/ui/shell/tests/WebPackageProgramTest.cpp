@@ -287,3 +287,49 @@ TEST(WebPackageProgram, AnAnswerThatIsNoPackageIsToldAndKeptNowhereAndItsAddress
 }
 
 }  // namespace
+
+// A signed download link carries a query: the address is a package by its
+// path, is fetched with its query as it stands and loads.
+TEST(WebPackageProgram, APackageAddressWithAQueryIsFetchedWithItAndLoads)
+{
+    sonvia::test::LocalHttpServer server;
+    static std::atomic<int> signedAsks{0};
+    static std::atomic<int> otherAsks{0};
+    signedAsks = 0;
+    otherAsks = 0;
+    const std::string builtIn = Sonvia::Helpers::ToUtf8(Sonvia::Services::SkinManager::DefaultSkinFile);
+    const std::string package = Sonvia::Testing::ReadFileText(Sonvia::Testing::BuiltAppDataFolder() / builtIn);
+    server.route("/v/good.sns", [package](const sonvia::test::HttpRequest& request, sonvia::test::HttpReply& reply) {
+        ++(request.path == "/v/good.sns?token=abc" ? signedAsks : otherAsks);
+        reply.sendResponse(200, package, "application/octet-stream");
+    });
+    const std::string url = server.url("/v/good.sns") + "?token=abc";
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    static fs::path skins;
+    skins = home.UserData() / "skins";
+    static std::unique_ptr<Handover> handed;
+    handed = std::make_unique<Handover>(home, url, home.Root() / "handed-exit.txt");
+
+    ProgramScript script;
+    script.WaitFor("window", &MainWindowUp, 60000)
+        .Then("hand over the signed link", [](SonviaApp&) { handed->Start("handed-"); })
+        .WaitFor("the start ended", [](SonviaApp&) { return handed->Ended(); }, 60000)
+        .WaitFor("the package loads",
+                 [](SonviaApp&) {
+                     Sonvia::Services::SkinManager* echoverses = Sonvia::CoreImp::Get().GetSkinManager();
+                     return !Fetching() && echoverses != nullptr &&
+                            echoverses->GetCurrentLocation() == (skins / "good.sns").wstring();
+                 },
+                 30000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+    for (const char* step : {"ok window", "ok the start ended", "ok the package loads"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_EQ("0", Sonvia::Testing::ReadFileText(home.Root() / "handed-exit.txt"));
+    EXPECT_FALSE(outcome.HasNoteStartingWith("dialog SONVIA Message")) << outcome.Describe();
+    EXPECT_EQ(1, signedAsks.load());
+    EXPECT_EQ(0, otherAsks.load());
+    EXPECT_EQ(package, Sonvia::Testing::ReadFileText(skins / "good.sns"));
+}

@@ -9,6 +9,8 @@
 #include "helpers/Utf8Text.h"
 #include "services/CommandManager.h"
 
+#include "WebLocation.h"
+
 namespace Sonvia::Web {
 namespace {
 
@@ -133,15 +135,12 @@ bool NavigationFilter::BeforeNavigate(std::wstring& url, bool& filterArmed, INav
     }
     host.TakeFocus();
 
-    std::wstring ext = PageAddress::Extension(url);
+    // A web address's kind is its path's: a signed link's query is no part of it.
+    const std::wstring ext = Services::IsWebLocation(url) ? sonvia::LocationExtension(url) : PageAddress::Extension(url);
     if (url.compare(0, 6, L"sns://") == 0 || Helpers::AsciiLowered(ext) == L"sns")
         return CommandOrPackageLink(url, ext, host);
 
-    const Helpers::UriParts parts = Helpers::UriParts::Parse(Helpers::ToUtf8(url));
-    const std::wstring uriHost = PageAddress::Host(url);
-    if (parts.hasScheme && !uriHost.empty() && Services::IsWebLocation(url) && !parts.path.empty())
-        ext = PageAddress::Extension(Helpers::FromUtf8(parts.path));
-    const std::wstring linkHost = Helpers::AsciiLowered(uriHost);
+    const std::wstring linkHost = Helpers::AsciiLowered(PageAddress::Host(url));
 
     if (host.IsMediaHost(linkHost) && IsPictureOrMovie(ext)) {
         // It comes into the scene once it is in; the page stays.
