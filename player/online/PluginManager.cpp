@@ -251,7 +251,7 @@ int PluginManager::LoadPluginInfo(const std::wstring& path)
         }
         provider->DestroyInfo(info);
     }
-    Release(std::move(library));
+    ReleaseLibrary(std::move(library));
     return index;
 }
 
@@ -297,7 +297,7 @@ bool PluginManager::InitializePlugin(int index)
         LogError(L"Error Loading plugin: " + entry.mPath);
         if (!why.empty())
             LogDebug(L"Plugin Manager: " + Wide(why));
-        Release(std::move(library));
+        ReleaseLibrary(std::move(library));
         return false;
     }
     entry.mLibrary = std::move(library);
@@ -327,7 +327,7 @@ bool PluginManager::UnloadPlugin(int index)
     return closed;
 }
 
-void PluginManager::Release(std::unique_ptr<PluginLibrary> library)
+void PluginManager::ReleaseLibrary(std::unique_ptr<PluginLibrary> library)
 {
     if (library != nullptr && mGroupRegistered)
         mRetained.push_back(std::move(library));

@@ -136,7 +136,7 @@ private:
     // Unloads a library after a call into it, unless it registered an action
     // group meanwhile: the menus hold that group, so its code stays mapped
     // until Close.
-    void Release(std::unique_ptr<PluginLibrary> library);
+    void ReleaseLibrary(std::unique_ptr<PluginLibrary> library);
     void ReleaseEverything();
     bool Install(const std::wstring& url, const std::wstring& target, bool update);
     // Download thread: the library and its signature; false when either

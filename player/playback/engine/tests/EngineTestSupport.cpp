@@ -31,7 +31,6 @@ namespace Sonvia::Testing {
 namespace {
 
 constexpr int kSaveOutputMode = 600;
-constexpr int kPlaylistInfo = 109;
 
 const char* const kHomeVariables[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                                      "XDG_CACHE_HOME", "XDG_STATE_HOME",  "SONVIA_MACHINE_DATA"};
@@ -319,7 +318,7 @@ void EngineTest::PumpEngineQueue()
 
 bool EngineTest::EngineQueueDrainsUnaided()
 {
-    return DrainEngineParameterQueue([this](const std::function<bool()>& done) { return WaitFor(done); });
+    return DrainEngineParameterQueue([](const std::function<bool()>& done) { return WaitFor(done); });
 }
 
 std::string EngineTest::WriteWav(const std::string& name, int channels, double seconds, float amplitude)
