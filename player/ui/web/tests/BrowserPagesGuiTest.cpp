@@ -74,7 +74,10 @@ protected:
     {
         ViewsWorld::Get().Reset();
         RecordingHomeTask::Get().addresses.clear();
-        ViewsWorld::Get().Playlists().ClearPlaylistEntries(-3);
+        // Emptied as the program empties it: its songs leave the library too,
+        // so no later test finds one of them with this test's page.
+        ViewsWorld::Get().Playlists().RemoveAllEntries(-3);
+        rows = LibraryRows::Now();
     }
     ~BrowserPages() override
     {
@@ -84,7 +87,8 @@ protected:
             panel->Destroy();
         }
         ProcessEvents();
-        ViewsWorld::Get().Playlists().ClearPlaylistEntries(-3);
+        ViewsWorld::Get().Playlists().RemoveAllEntries(-3);
+        EXPECT_EQ(rows, LibraryRows::Now()) << "the library as the test found it";
     }
     template <class Panel, class... Args>
     Panel* Make(Args&&... args)
@@ -108,6 +112,7 @@ protected:
     AppSettings settings;
     BrowserPanel* panel = nullptr;
     size_t first = 0;
+    LibraryRows rows;
 };
 
 // ---- help and advert panel -------------------------------------------------------------------

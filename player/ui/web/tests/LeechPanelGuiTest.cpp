@@ -21,9 +21,10 @@
 #include "services/PathManager.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include <wx/frame.h>
@@ -46,23 +47,17 @@ const wxString Looking = "SONVIA is Looking for Music Streams on this Page...";
 // A list linked from a page that names far more than a page offers.
 constexpr int BigListEntries = 1200;
 
-// The songs the library holds, read through a connection of its own.
-int SongCount()
-{
-    sqlite3* db = nullptr;
-    const std::wstring path = CoreImp::Get().GetPathManager()->GetMediaDatabaseFile();
-    int count = -1;
-    if (sqlite3_open_v2(Helpers::ToUtf8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 60000);
-        sqlite3_stmt* query = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM SONG", -1, &query, nullptr) == SQLITE_OK &&
-            sqlite3_step(query) == SQLITE_ROW)
-            count = sqlite3_column_int(query, 0);
-        sqlite3_finalize(query);
-    }
-    sqlite3_close(db);
-    return count;
-}
+// Runs its work when the scope ends, however a test leaves it.
+class AtScopeEnd {
+public:
+    explicit AtScopeEnd(std::function<void()> work) : mWork(std::move(work)) {}
+    ~AtScopeEnd() { mWork(); }
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+private:
+    std::function<void()> mWork;
+};
 
 wxArrayString List(std::initializer_list<const char*> items)
 {
@@ -135,7 +130,10 @@ protected:
     void SetUp() override
     {
         ViewsWorld::Get().Reset();
-        Playlists().ClearPlaylistEntries(-3);
+        // Emptied as the program empties it: its songs leave the library too,
+        // so no later test finds one of them under this test's name.
+        Playlists().RemoveAllEntries(-3);
+        rows = LibraryRows::Now();
         panel = new LeechPanel(ViewsWorld::Get().Frame());
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(panel, 1, wxEXPAND);
@@ -151,7 +149,8 @@ protected:
         ViewsWorld::Get().Frame()->SetSizer(nullptr, true);
         panel->Destroy();
         ProcessEvents();
-        Playlists().ClearPlaylistEntries(-3);
+        Playlists().RemoveAllEntries(-3);
+        EXPECT_EQ(rows, LibraryRows::Now()) << "the library as the test found it";
     }
 
     static Services::PlaylistManager& Playlists() { return ViewsWorld::Get().Playlists(); }
@@ -177,6 +176,7 @@ protected:
     static std::mutex heldLock;
     static bool heldAnswers;
     LeechPanel* panel = nullptr;
+    LibraryRows rows;
 };
 
 LocalHttpServer* LeechPanelTest::server = nullptr;
@@ -239,7 +239,7 @@ TEST_F(LeechPanelTest, TitlesAreDecodedWhileLocationsKeepTheirEscapes)
 
     // Played as a new entry, the name is the file's name without its
     // extension or query (the library stores names unescaped).
-    Playlists().ClearPlaylistEntries(-3);
+    Playlists().RemoveAllEntries(-3);
     panel->PlayStream("http://127.0.0.1:9/Other%20Song.mp3?x=1");
     EXPECT_EQ((std::vector<std::wstring>{L"Other Song"}), Column(SONG_NAME));
     EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:9/Other%20Song.mp3?x=1"}), Column(SONG_LOCATION));
@@ -253,7 +253,7 @@ TEST_F(LeechPanelTest, PlaylistFilesOnThePageContributeEveryEntryButPlayOnlyTheF
     EXPECT_EQ(Url("/found.mp3").ToStdWstring(), Column(SONG_LOCATION)[0]);
     EXPECT_EQ(Page.ToStdWstring(), Column(SONG_REFERRER)[3]);
 
-    Playlists().ClearPlaylistEntries(-3);
+    Playlists().RemoveAllEntries(-3);
     panel->SetPageAddress(Page);
     EXPECT_TRUE(panel->PlayStream(Url("/list.pls")));
     ASSERT_TRUE(RunUntil([] { return Web().GetItemCount() > 0; }, 20000));
@@ -277,7 +277,7 @@ TEST_F(LeechPanelTest, AListOnAPageKeepsOnlyItsWebLocations)
     ASSERT_TRUE(Scanned());
     EXPECT_EQ((std::vector<std::wstring>{web[0], Url("/relative.mp3").ToStdWstring()}), Column(SONG_LOCATION));
 
-    Playlists().ClearPlaylistEntries(-3);
+    Playlists().RemoveAllEntries(-3);
     panel->SetPageAddress(Page);
     EXPECT_TRUE(panel->PlayStream(Url("/mixed.m3u")));
     ASSERT_TRUE(RunUntil([] { return Web().GetItemCount() > 0; }, 20000));
@@ -320,7 +320,7 @@ TEST_F(LeechPanelTest, AListOnASilentServerKeepsNothingWaitingAndANewerPageOrACl
 // next page takes the share's songs away again.
 TEST_F(LeechPanelTest, APageListsAtMostItsShareOfStreamsAndTellsTheRestAsLeftOut)
 {
-    const int songsBefore = SongCount();
+    const int songsBefore = LibrarySongCount();
     panel->SetStreams(Page, List({"http://127.0.0.1:9/before.mp3", server->url("/big.m3u").c_str(),
                                   "http://127.0.0.1:9/after.mp3", server->url("/list.m3u").c_str()}));
     ASSERT_TRUE(Scanned());
@@ -334,13 +334,13 @@ TEST_F(LeechPanelTest, APageListsAtMostItsShareOfStreamsAndTellsTheRestAsLeftOut
                                static_cast<unsigned long>(LeechPanel::MaxFoundStreams),
                                static_cast<unsigned long>(leftOut)),
               panel->GetStatusText());
-    EXPECT_EQ(songsBefore + static_cast<int>(LeechPanel::MaxFoundStreams), SongCount());
+    EXPECT_EQ(songsBefore + static_cast<int>(LeechPanel::MaxFoundStreams), LibrarySongCount());
     EXPECT_EQ(panel->GetSongView()->GetList()->GetItemCount(), static_cast<long>(LeechPanel::MaxFoundStreams));
 
     // The next page's streams replace them, songs and all.
     EXPECT_TRUE(panel->SetStreams("http://127.0.0.1:9/next.html", List({"http://127.0.0.1:9/next.mp3"})));
     EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:9/next.mp3"}), Column(SONG_LOCATION));
-    EXPECT_EQ(songsBefore + 1, SongCount());
+    EXPECT_EQ(songsBefore + 1, LibrarySongCount());
     EXPECT_EQ("SONVIA Found 1 Music Stream - Double-Click Below to Play", panel->GetStatusText());
 }
 
@@ -385,6 +385,18 @@ TEST_F(LeechPanelTest, AStreamThatComesInAfterTheUsersLaterChoiceDoesNotPlayOver
     const std::wstring mine = ViewsWorld::Get().WriteWav("mine.wav", 30.0);
     ViewsWorld::Get().AddSong(mine, {{API::NAME, L"Mine"}});
     ViewsWorld::Get().ReloadLibrary();
+    // The song leaves the library (and its file the home) with the test.
+    const AtScopeEnd takeBack([&mine] {
+        std::vector<Services::PlaylistItem>& entries = Playlists().GetPlaylist(-2)->GetEntries();
+        for (size_t index = 0; index < entries.size(); ++index) {
+            if (entries[index].GetMeta(SONG_LOCATION) == mine) {
+                Playlists().RemoveEntries(-2, {static_cast<int>(index)}, false);
+                break;
+            }
+        }
+        std::error_code ignored;
+        std::filesystem::remove(Helpers::ToUtf8(mine), ignored);
+    });
     Services::Engine& engine = *CoreImp::Get().GetEngine();
     const auto chooseMine = [&] {
         std::vector<Services::PlaylistItem>& entries = Playlists().GetPlaylist(-2)->GetEntries();
@@ -406,7 +418,7 @@ TEST_F(LeechPanelTest, AStreamThatComesInAfterTheUsersLaterChoiceDoesNotPlayOver
         SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(test.path) << ", later "
                                         << static_cast<int>(test.later));
         ViewsWorld::Get().Reset();
-        Playlists().ClearPlaylistEntries(-3);
+        Playlists().RemoveAllEntries(-3);
         panel->SetStreams(Page, wxArrayString());
         Hold(true);
         const size_t requests = server->requests().size();
@@ -479,6 +491,8 @@ TEST_F(LeechPanelTest, AddLinksPutsTheTickedStreamsIntoTheChosenPlaylistAndTheLi
     EXPECT_EQ(0, asked);
 
     const int target = ViewsWorld::Get().MakePlaylist(L"Found here", {});
+    // The playlist goes with the test, and its songs with the web playlist's.
+    const AtScopeEnd takeBack([target] { Playlists().DeletePlaylistAndSongs(target); });
     UI::PlaylistChooser::SetHook([target](wxWindow*, int& id) {
         id = target;
         return true;

@@ -4,7 +4,9 @@
 // one test.
 #include "RecordingBrowserTask.h"
 
+#include <iosfwd>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -28,5 +30,20 @@ public:
 private:
     std::map<std::wstring, std::wstring> mOld;
 };
+
+// The songs and stored playlists of the shared library: a test that takes
+// one at its start and compares at its end shows that it left no rows behind
+// for a later test to find under this one's names.
+struct LibraryRows {
+    static LibraryRows Now();
+    bool operator==(const LibraryRows& other) const { return songs == other.songs && playlists == other.playlists; }
+
+    int songs = -1;
+    std::vector<std::pair<std::wstring, int>> playlists;
+};
+std::ostream& operator<<(std::ostream& out, const LibraryRows& rows);
+
+// The songs the library holds, read through a connection of its own.
+int LibrarySongCount();
 
 }  // namespace Sonvia::Testing
