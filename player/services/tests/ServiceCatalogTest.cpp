@@ -213,14 +213,19 @@ TEST_F(ProgramServices, TheImportManagerReadsTagsThroughTheCoresEngineService)
         std::condition_variable changed;
         int count = 0;
     } done;
-    imports->ImportDone.Subscribe(&done);
+    Sonvia::Testing::Subscription doneHeld(imports->ImportDone, done);
+    // ImportDone runs on the import worker, and a handler let go may still be
+    // in a call: however the test ends, the worker is joined first.
+    struct WorkerJoined {
+        Sonvia::Services::ImportManager* manager;
+        ~WorkerJoined() { manager->Close(); }
+    } joined{imports};
     imports->QueueImport(L"files", {song.wstring()}, -2, L"");
     {
         // No GUI marshaller here: ImportDone runs on the worker.
         std::unique_lock<std::mutex> lock(done.lock);
         ASSERT_TRUE(done.changed.wait_for(lock, std::chrono::seconds(60), [&] { return done.count == 1; }));
     }
-    imports->ImportDone.Unsubscribe(&done);
 
     Sonvia::Services::Library* library = core.GetLibrary();
     Sonvia::Services::LibrarySession session(*library);

@@ -10,6 +10,7 @@
 #include "PictureControlEx.h"
 #include "SliderControl.h"
 
+#include "CoreTestSupport.h"
 #include "GuiTesting.h"
 #include "TestMedia.h"
 
@@ -160,7 +161,7 @@ TEST_F(PlayBarTest, TheVolumeIsSentTruncatedWithoutNotice)
     private:
         int& mCount;
     } counter(notices);
-    Engine().VolumeChange.Subscribe(&counter);
+    const Testing::Subscription counted(Engine().VolumeChange, counter);
 
     UI::Controls::SliderControl* volume = bar->GetVolumeSlider();
     EXPECT_EQ(0.0, volume->minValue);
@@ -183,7 +184,6 @@ TEST_F(PlayBarTest, TheVolumeIsSentTruncatedWithoutNotice)
 
     Engine().SetVolume(40, true);
     EXPECT_EQ(40.0, volume->value) << "a change from elsewhere moves the slider";
-    Engine().VolumeChange.Unsubscribe(&counter);
 }
 
 TEST_F(PlayBarTest, PlayFromStoppedSeekOncePerDragAndASourceWithoutLength)

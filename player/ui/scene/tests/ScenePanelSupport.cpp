@@ -4,6 +4,7 @@
 #include "FlashHostStandIn.h"
 
 #include "CoreTestSupport.h"
+#include "EngineParameterQueue.h"
 #include "EventMarshaller.h"
 #include "FrameParts.h"
 #include "GuiTesting.h"
@@ -379,6 +380,9 @@ PanelTest::~PanelTest()
     } catch (const Exception& error) {
         ADD_FAILURE() << error.GetMessageUtf8();
     }
+    // What these calls hand over from the engine reaches the GUI thread now,
+    // not in the middle of the next test.
+    EXPECT_TRUE(DrainEngineParameterQueue([](const std::function<bool()>& done) { return Pump(done); }));
     ModalAnswers::Get().Clear();
     TakeMainLoopExceptions();
 }

@@ -508,6 +508,9 @@ TEST_F(ScenePanelTest, ADoubleClickOnTheSceneTogglesTheTaskDisplay)
 TEST_F(ScenePanelTest, TheMovieReceivesTheStartUpCallsInOrder)
 {
     TheEngine().LoadFile(L"");
+    // A state the load hands over after the start would send its switch again,
+    // last in the movie's replay.
+    ASSERT_TRUE(DrainEngineParameterQueue([](const std::function<bool()>& done) { return Pump(done); }));
     UI::Controls::FlashVisualizer* visualizer = nullptr;
     UI::AnimationPanel::SetVisualizerMaker([&](wxWindow* parent) {
         visualizer = new UI::Controls::FlashVisualizer(parent, 0, std::make_unique<UI::Controls::FlashHostStandIn>());
