@@ -1,7 +1,9 @@
 #include "BoxText.h"
 
 #include <wx/arrstr.h>
+#include <wx/dcscreen.h>
 #include <wx/display.h>
+#include <wx/settings.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -71,7 +73,11 @@ wxString BoxText::Fitted(const wxString& text, wxWindow& box)
     const int index = wxDisplay::GetFromWindow(box.GetParent() != nullptr ? box.GetParent() : &box);
     const wxDisplay display(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index));
     const int width = std::max(200, display.GetClientArea().GetWidth() / 2);
-    return Fitted(text, width, [&box](const wxString& piece) { return box.GetTextExtent(piece).GetWidth(); });
+    // Measured on the screen in the box's font: the box itself has no
+    // toolkit widget to measure with until it is shown.
+    wxScreenDC screen;
+    screen.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    return Fitted(text, width, [&screen](const wxString& piece) { return screen.GetTextExtent(piece).GetWidth(); });
 }
 
 wxString BoxText::WholeMessage(const wxMessageDialogBase& box)

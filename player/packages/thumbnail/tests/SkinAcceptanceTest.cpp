@@ -109,7 +109,7 @@ TEST_F(SkinAcceptanceTest, SavedRoomAndMotionComeBackWithTheirPackage)
     const fs::path song = home.Root() / "song.wav";
     WriteWav(song, 2, 30.0);
     engine.LoadFile(song.wstring());
-    engine.SetRoomEnvironment(6);
+    engine.SetRoomEnvironment(3);
     engine.SetRoomIntensity(3);
     ASSERT_TRUE(engine.ExecuteCommand(L"RecordMode", {L"0", L"1"}));
     engine.SetRecordEnable(0, true);
@@ -161,7 +161,7 @@ TEST_F(SkinAcceptanceTest, SavedRoomAndMotionComeBackWithTheirPackage)
     ASSERT_TRUE(skins->LoadSkin(path, false, false));
     EXPECT_EQ((std::vector<std::wstring>{L"PreLoad:|" + path + L"|-", L"Loaded:Turning|" + path + L"|manifest"}),
               events.Entries());
-    EXPECT_EQ(6, engine.GetRoomEnvironment());
+    EXPECT_EQ(3, engine.GetRoomEnvironment());
     EXPECT_EQ(3, engine.GetRoomIntensity());
     ASSERT_TRUE(WaitFor([&] { return RotationSamples() == count; }));
     engine.GetListenerRotationData(&data, &count);

@@ -495,8 +495,9 @@ TEST_F(PlaylistList, APackageThatCannotBeReadIsReportedWhateverTheContainerThrow
         std::filesystem::path file;
         std::wstring text;
     };
-    for (const Case& c : {Case{plain, L"Invalid Echoverse file"},
-                          Case{damaged, L"The package " + damaged.wstring() + L" cannot be installed: it is damaged."}}) {
+    for (const Case& c :
+         {Case{plain, L"The package \"" + plain.wstring() + L"\" cannot be read: its first bytes are not those of a package."},
+          Case{damaged, L"The package \"" + damaged.wstring() + L"\" cannot be read: it is damaged."}}) {
         SCOPED_TRACE(c.file.string());
         ModalAnswers::Get().Clear();
         DialogScript::Get().QueuePaths({c.file.wstring()});

@@ -472,7 +472,9 @@ std::wstring SavePackage(const std::wstring& name, const std::function<void(IO::
 {
     Services::SkinManager& skins = Skins();
     IO::SkinManifest* manifest = skins.GetCurrentManifest();
+    // As the save dialog names it.
     manifest->properties[L"name"] = name;
+    manifest->properties[L"uuid"] = L"uuid-" + name;
     if (edit)
         edit(*manifest);
     std::wstring file = name;
