@@ -225,11 +225,11 @@ while True:
 left = descendants()
 if left:
     with open(left_file, "a", encoding="utf-8") as out:
-        out.write(title + "\n" + "".join("  %d %s\n" % (pid, command_line(pid)) for pid in left))
+        out.write(title + "\n" + "".join("  %d %s\n" % (process, command_line(process)) for process in left))
 while left:
-    for pid in left:
+    for process in left:
         try:
-            os.kill(pid, signal.SIGKILL)
+            os.kill(process, signal.SIGKILL)
         except ProcessLookupError:
             pass
     try:
