@@ -162,9 +162,10 @@ public:
     // the current Echoverse. False when refused (a load runs, or the changes
     // check said stop) or when the package is not whole (CheckPackage; read
     // before PreLoad fires and any handler reads: the user is told the file
-    // and why, and the library row goes; a file in the skins folder is kept aside as
-    // "<name>.bad", a file elsewhere stays; with package key settings that
-    // cannot be parsed nothing is touched). Other failures throw
+    // and why, and the library row goes; a file in the skins folder is kept
+    // aside as "<name>.bad" (".bad.1", ... beside older ones), a file
+    // elsewhere stays; with package key settings that cannot be parsed
+    // nothing is touched). Other failures throw
     // SkinException and leave the current Echoverse as it was.
     // An address loads its copy in the skins folder, and `path` becomes that
     // copy's path; a copy still to be fetched comes in away from the GUI

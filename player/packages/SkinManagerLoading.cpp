@@ -18,6 +18,7 @@
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
 #include "helpers/LogText.h"
+#include "helpers/KeepAside.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
@@ -132,8 +133,9 @@ std::wstring PackageLabel(const std::wstring& name, const std::wstring& path)
 }
 
 // Keeps a package the program cannot read beside its place as "<name>.bad"
-// (the newest only), out of the "*.sns" files the Echoverses folder lists.
-// The path it was kept under; empty when it could not be moved.
+// (then ".bad.1", ".bad.2", ...: an earlier one stays), out of the "*.sns"
+// files the Echoverses folder lists. The path it was kept under; empty when
+// it could not be moved.
 std::wstring SetAside(const std::wstring& path)
 {
     std::string bytes;
@@ -142,8 +144,7 @@ std::wstring SetAside(const std::wstring& path)
     std::error_code error;
     if (!std::filesystem::is_regular_file(bytes, error))
         return std::wstring();
-    const std::string aside = bytes + ".bad";
-    std::filesystem::rename(bytes, aside, error);
+    const std::string aside = Helpers::KeepAside(bytes, ".bad", error);
     if (error) {
         LogManager::GetInstance()->LogError(L"Echoverse Manager: could not set " + path + L" aside: " +
                                             Helpers::FromUtf8(error.message()));
