@@ -62,9 +62,13 @@ public:
     void Save();
 
     // Moves to the next entry: its name, or "" when there is none. Throws
-    // Exception DamagedListText when a record after the first cannot be read.
+    // Exception DamagedListText when a record after the first cannot be read,
+    // and "its entry "<name>" is damaged (HeaderDisagreesText)" when the
+    // entry's own header gives another name, other flags that change how it
+    // reads, or another CRC or size than the archive's list.
     std::wstring GetNextEntry();
     static constexpr const wchar_t* DamagedListText = L"the archive's list of entries is damaged";
+    static constexpr const wchar_t* HeaderDisagreesText = L"its own header and the archive's list of entries disagree";
     // The uncompressed size of the current entry (low 32 bits), 0 without one.
     std::uint32_t GetEntrySize() const;
 
@@ -92,6 +96,9 @@ public:
 private:
     PackageKeys Keys() const;
     IArchiveBytes* ArchiveBytes();
+    // The header before the current entry's data (at `dataOffset`) says what
+    // the archive's list says of it.
+    bool LocalHeaderAgrees(const unz_file_info64& info, const std::vector<char>& name, std::uint64_t dataOffset);
     void CloseReaderEntry();
     void CloseReader();
     void SetReaderEntry(std::unique_ptr<ZipEntryInputStream> entry);
