@@ -54,6 +54,7 @@ public:
     static constexpr const wchar_t* DefaultSkinFile = L"8846d764-d1f2-46f1-ba5d-cf3c670429b9.sns";
     static constexpr const wchar_t* SceneTemplateFile = L"58b90c3c-5719-4563-8d19-97d9fd88b5f1.sns";
     static constexpr const wchar_t* MotionHandlerName = L"motion";
+    static constexpr const wchar_t* VisualHandlerName = L"visual";
     // The largest "thumbnail.jpg" a package may hold.
     static constexpr std::size_t MaxThumbnailBytes = 8u << 20;
     // The largest any other entry may inflate to: no larger than a whole package fetched.
@@ -141,12 +142,16 @@ public:
     std::unique_ptr<IO::SkinManifest> ReadPackageEntries(IO::ZipContainer& container,
                                                          const std::wstring& path = std::wstring());
     // Why the file is no whole Echoverse package: "" when it is one. The
-    // container must open it; every entry must be one a registered handler
-    // reads, inflate whole (its CRC checked) and stay under MaxEntryBytes
+    // container must open it (each entry's header agreeing with the
+    // archive's list); every entry must be one a registered handler reads,
+    // inflate whole (its CRC checked) and stay under MaxEntryBytes
     // (MaxThumbnailBytes for the thumbnail); the one manifest must read as
     // a manifest of a format this program reads, with a name and a uuid; each
-    // motion entry must hold exactly its samples. Nothing current changes:
-    // a load runs the same reading before any handler reads.
+    // motion entry must be one the motion handler knows and hold exactly its
+    // samples; each visual entry must be one the visual handler takes whole
+    // (its name, its time line or text). Nothing current changes: a load
+    // runs the same reading before any handler reads, and refuses what it
+    // would pass over.
     std::wstring CheckPackage(const std::wstring& path);
     // The same for a package opened here; rewinds it.
     std::wstring CheckOpenedPackage(IO::ZipContainer& container);
@@ -264,6 +269,11 @@ private:
     static bool IsReadableFormat(const IO::SkinManifest& manifest);
     // The handler registered under the name; null when none.
     API::IStreamHandler* EntryHandler(const std::wstring& name) const;
+    // Why no handler reads the entry ("it holds ..., which is no part of an
+    // Echoverse"): "" when its handler is registered and the entry has the
+    // shape the handler reads (a handler of one entry its own name, one of a
+    // folder a name inside it).
+    std::wstring EntryRefusal(const std::wstring& entry) const;
 
     SkinManagerHost& mHost;
     int mUnmatchedSongsMode = 1;
