@@ -155,6 +155,10 @@ public:
     std::wstring CheckPackage(const std::wstring& path);
     // The same for a package opened here; rewinds it.
     std::wstring CheckOpenedPackage(IO::ZipContainer& container);
+    // The same for the package file open at `descriptor` (which stays the
+    // caller's), as an add-on package's Echoverse is checked before anything
+    // of it is written.
+    std::wstring CheckPackageFile(int descriptor);
     // A load's reading of a package file: CheckPackage's reading and, only
     // when that finds it whole, `beforeRead` and ReadPackageEntries. Null,
     // with `wrong` telling why, when it is not whole: no handler read any of
@@ -252,8 +256,8 @@ private:
                           const PlayChoices::Echoverse& asked);
     // A load asked for earlier whose package came in now: what it throws is told.
     void LoadFetched(const std::wstring& local, bool checkChanges, bool playStream);
-    // Opens the package into `container` and checks it: CheckPackage's answer.
-    std::wstring OpenChecked(IO::ZipContainer& container, const std::wstring& path);
+    // Opens the package into `container` through `open` and checks it: CheckPackage's answer.
+    std::wstring OpenChecked(IO::ZipContainer& container, const std::function<void(IO::ZipContainer&)>& open);
     // Tells the user the package cannot be read and why; see LoadSkin.
     void OnUnreadablePackage(const std::wstring& path, const std::wstring& why);
     void RemoveSkin(const std::wstring& path, bool deleteFile);

@@ -54,10 +54,10 @@ private:
 
 // Opens the package; an archive that is no zip (a wrong key, damaged or
 // truncated cipher text) counts as one that cannot be opened.
-void OpenPackage(ZipContainer& container, const std::wstring& path)
+void OpenPackage(ZipContainer& container, const std::function<void(ZipContainer&)>& open)
 {
     try {
-        container.Open(path);
+        open(container);
     } catch (const Plugins::exception&) {
         throw Exception(L"Invalid Echoverse file");
     }
@@ -327,7 +327,13 @@ std::wstring SkinManager::EntryRefusal(const std::wstring& entry) const
 std::wstring SkinManager::CheckPackage(const std::wstring& path)
 {
     ZipContainer container;
-    return OpenChecked(container, path);
+    return OpenChecked(container, [&path](ZipContainer& opening) { opening.Open(path); });
+}
+
+std::wstring SkinManager::CheckPackageFile(int descriptor)
+{
+    ZipContainer container;
+    return OpenChecked(container, [descriptor](ZipContainer& opening) { opening.Open(descriptor); });
 }
 
 std::unique_ptr<SkinManifest> SkinManager::ReadWholePackage(const std::wstring& path, std::wstring& wrong,
@@ -336,7 +342,7 @@ std::unique_ptr<SkinManifest> SkinManager::ReadWholePackage(const std::wstring& 
     // The whole package is read before any handler reads a part of it: one
     // that is not whole is refused as a whole.
     ZipContainer container;
-    wrong = OpenChecked(container, path);
+    wrong = OpenChecked(container, [&path](ZipContainer& opening) { opening.Open(path); });
     if (!wrong.empty())
         return nullptr;
     if (beforeRead)
@@ -347,12 +353,12 @@ std::unique_ptr<SkinManifest> SkinManager::ReadWholePackage(const std::wstring& 
     return manifest;
 }
 
-std::wstring SkinManager::OpenChecked(ZipContainer& container, const std::wstring& path)
+std::wstring SkinManager::OpenChecked(ZipContainer& container, const std::function<void(ZipContainer&)>& open)
 {
     if (GetHandler(ManifestHandlerName) == nullptr)
         throw SkinException(L"Manifest handler not found", 0);
     try {
-        OpenPackage(container, path);
+        OpenPackage(container, open);
     } catch (const IO::PackageRefused& error) {
         return error.Reason();
     } catch (const Exception&) {

@@ -142,9 +142,20 @@ void ZipContainer::Open(const std::wstring& path)
     if (S_ISDIR(info.st_mode))
         ThrowPackageRefused(L"Echoverse not found.", L"it is a folder");
 
+    OpenFrom(::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+}
+
+void ZipContainer::Open(int descriptor)
+{
+    OpenFrom(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+}
+
+void ZipContainer::OpenFrom(int descriptor)
+{
     // Only the header and the salt are read now; the archive is read and
     // deciphered piece by piece as its entries are.
-    OpenFile file(::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    OpenFile file(descriptor);
+    struct stat info;
     unsigned char head[4 + SaltLength];
     std::uint64_t size = 0;
     // Why the file cannot be a package, once that is known.

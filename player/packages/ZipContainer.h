@@ -53,6 +53,10 @@ public:
     // then unchanged. A wrong key or damaged cipher text reads as an archive
     // without entries, or as entries that end with a read error.
     void Open(const std::wstring& path);
+    // The same for the package file open at `descriptor`, which stays the
+    // caller's (the container reads through a copy of it): the failures of
+    // Open past finding the file.
+    void Open(int descriptor);
     // Reads an archive that is not enciphered (the bytes of the zip itself).
     void OpenDeciphered(std::vector<unsigned char> archive);
     // Finishes the archive, enciphers it with a new salt and writes it, through
@@ -95,6 +99,9 @@ public:
 
 private:
     PackageKeys Keys() const;
+    // Open's reading of the file open at `descriptor` (taken over; -1 when
+    // it could not be opened, errno telling why).
+    void OpenFrom(int descriptor);
     IArchiveBytes* ArchiveBytes();
     // The header before the current entry's data (at `dataOffset`) says what
     // the archive's list says of it.
