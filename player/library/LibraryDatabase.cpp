@@ -5,6 +5,7 @@
 #include "CppSQLite3Exception.h"
 #include "LibrarySchema.h"
 #include "LibraryText.h"
+#include "helpers/KeepAside.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -285,11 +286,8 @@ void Library::SetAside(const std::wstring& reason)
 {
     m_db.close();
     const std::string path = ToUtf8(m_databasePath);
-    std::string aside = path + ".bad";
     std::error_code error;
-    for (int number = 1; fs::exists(aside, error); ++number)
-        aside = path + ".bad." + std::to_string(number);
-    fs::rename(path, aside, error);
+    const std::string aside = Helpers::KeepAside(path, ".bad", error);
     if (error)
     {
         throw Exception(L"The media library " + m_databasePath + L" cannot be read (" + reason +

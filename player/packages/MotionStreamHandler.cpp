@@ -38,6 +38,29 @@ bool IsDigit(wchar_t c)
     return c >= L'0' && c <= L'9';
 }
 
+// The decimal number at `at` (at most three digits), which `at` is moved past; -1 when there is none.
+int ReadNumber(const std::wstring& text, std::size_t& at)
+{
+    int value = -1;
+    for (int digits = 0; digits < 3 && at < text.size() && IsDigit(text[at]); ++digits, ++at)
+        value = (value < 0 ? 0 : value * 10) + (text[at] - L'0');
+    return value;
+}
+
+// "file<source>chan<channel>trans.xybin", as Write names it.
+bool ParseSourceName(const std::wstring& name, int& source, int& channel)
+{
+    if (name.compare(0, 4, L"file") != 0)
+        return false;
+    std::size_t at = 4;
+    source = ReadNumber(name, at);
+    if (source < 0 || name.compare(at, 4, L"chan") != 0)
+        return false;
+    at += 4;
+    channel = ReadNumber(name, at);
+    return channel >= 0 && name.compare(at, std::wstring::npos, L"trans.xybin") == 0;
+}
+
 }  // namespace
 
 MotionStreamHandler::MotionStreamHandler() = default;
@@ -121,15 +144,11 @@ std::wstring MotionStreamHandler::ReadEntry(const std::wstring& name, API::IStre
         perSample = 1;
     } else if (name == L"listtrans.xybin") {
         samples.kind = Samples::Kind::ListenerTranslation;
-    } else if (name.compare(0, 4, L"file") == 0) {
-        // One digit each for the source and the channel: the engine has at most three sources.
-        if (name.size() < 10 || !IsDigit(name[4]) || !IsDigit(name[9]))
-            return std::wstring();
+    } else if (ParseSourceName(name, samples.source, samples.channel)) {
         samples.kind = Samples::Kind::SourceTranslation;
-        samples.source = name[4] - L'0';
-        samples.channel = name[9] - L'0';
     } else {
-        return std::wstring();
+        // Nothing would read it: it would be lost unseen.
+        return L"it holds " + Helpers::LogQuoted(L"motion/" + name) + L", which is no part of an Echoverse";
     }
     if (!ReadSamples(container, perSample, samples.values, samples.count))
         return L"its entry " + Helpers::LogQuoted(L"motion/" + name) + L" holds no whole motion (damaged or cut)";

@@ -35,9 +35,10 @@ public:
         std::vector<float> values;  // all x, then all y
     };
     // Reads the current entry of `container` named `name` (inside the folder)
-    // without touching the engine: "" when it is whole or no motion entry
-    // (kind None), else what is wrong with it. An entry is whole when N fills
-    // its size exactly and its data reads to the end unharmed.
+    // without touching the engine: "" when it is whole, else what is wrong
+    // with it, also for a name that is none of the motion entries (kind None).
+    // An entry is whole when N fills its size exactly and its data reads to
+    // the end unharmed.
     static std::wstring ReadEntry(const std::wstring& name, API::IStreamContainer& container, Samples& samples);
 
     // Loads the entry's samples into the engine; always null. Throws

@@ -189,8 +189,8 @@ TEST_F(ConfigurationTest, CurrentOptionsFileLoadsAsItIs)
 }
 
 // Each of these is set aside whole: the user's file is kept as options.xml.bad
-// (replacing an older one), the program runs on the defaults, and the next
-// save writes a whole valid file.
+// (as options.xml.bad.1 beside an older one), the program runs on the
+// defaults, and the next save writes a whole valid file.
 TEST_F(ConfigurationTest, OptionsFileThatCannotBeTakenIsKeptAsideAndRewrittenWhole)
 {
     const std::pair<const char*, std::string> cases[] = {
@@ -212,11 +212,13 @@ TEST_F(ConfigurationTest, OptionsFileThatCannotBeTakenIsKeptAsideAndRewrittenWho
         Start();
         EXPECT_FALSE(Manager().HasOptionsFile());
         EXPECT_EQ(L"", Audio().Get(L"OutputDevice")) << "nothing of it is used";
-        EXPECT_EQ(bytes, ReadWholeFile(OptionsFile().string() + ".bad")) << "the user's file is kept, the newest only";
+        EXPECT_EQ("an older bad file", ReadWholeFile(OptionsFile().string() + ".bad")) << "an earlier copy stays";
+        EXPECT_EQ(bytes, ReadWholeFile(OptionsFile().string() + ".bad.1")) << "the user's file is kept beside it";
         EXPECT_FALSE(fs::exists(OptionsFile()));
         const std::vector<std::wstring> notes = CoreImp::Get().TakeUserNotes();
         ASSERT_EQ(1u, notes.size()) << "the user hears of it";
-        EXPECT_NE(std::wstring::npos, notes[0].find(OptionsFile().wstring() + L".bad")) << "and where the file went";
+        EXPECT_NE(std::wstring::npos, notes[0].find(OptionsFile().wstring() + L".bad.1")) << "and where the file went";
+        fs::remove(OptionsFile().string() + ".bad.1");
 
         OptionOwner owner;
         Manager().GetOptions().Changed.Subscribe(&owner);

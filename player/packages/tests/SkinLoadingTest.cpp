@@ -309,19 +309,33 @@ TEST_F(SkinManagerTest, PackageKeySettingsThatCannotBeParsedTouchNoPackage)
 TEST_F(SkinManagerTest, HostileEntriesStayInsideTheirFolders)
 {
     const fs::path visual = Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetVisualFolder());
-    std::wstring path = MakePackage(
-        "hostile.sns",
-        {{L"manifest.xml", ManifestText{L"Hostile", L"u-hostile"}.Xml()},
-         {L"visual/../../escaped.txt", "x"},
-         {L"visual//abs.txt", "x"},
-         {L"visual/ok/picture.png", "png"},
-         {L"thumbnail.jpg", "\xff\xd8 not a picture"}});
+    const std::vector<PackageEntry> fine = {{L"manifest.xml", ManifestText{L"Hostile", L"u-hostile"}.Xml()},
+                                            {L"visual/ok/picture.png", "png"},
+                                            {L"thumbnail.jpg", "\xff\xd8 not a picture"}};
+    // Refused whole, before anything of it is written.
+    for (const auto& [entry, why] : std::vector<std::pair<std::wstring, std::wstring>>{
+             {L"visual/../../escaped.txt",
+              L"its entry \"visual/../../escaped.txt\" names no place inside the visual folder"},
+             {L"visual//abs.txt", L"its entry \"visual//abs.txt\" names no place inside the visual folder"}}) {
+        std::vector<PackageEntry> entries = fine;
+        entries.insert(entries.begin() + 1, {entry, "x"});
+        std::wstring path = MakePackage("hostile.sns", entries);
+        EXPECT_EQ(why, skins->CheckPackage(path));
+        StatusLog status;
+        EXPECT_FALSE(skins->LoadSkin(path, false, false));
+        EXPECT_EQ(1u, status.Messages().size());
+        EXPECT_NE(L"Hostile", skins->GetCurrentName());
+        EXPECT_FALSE(fs::exists(visual / "ok" / "picture.png")) << "nothing of it is written";
+        for (const fs::path& outside : {visual.parent_path() / "escaped.txt",
+                                        visual.parent_path().parent_path() / "escaped.txt", fs::path("/abs.txt")})
+            EXPECT_FALSE(fs::exists(outside)) << outside;
+        fs::remove(Helpers::ToUtf8(path) + ".bad");
+    }
+    // Without them it loads, a thumbnail that is no picture and all.
+    std::wstring path = MakePackage("hostile.sns", fine);
     ASSERT_TRUE(skins->LoadSkin(path, false, false));
     EXPECT_EQ(L"Hostile", skins->GetCurrentName());
     EXPECT_EQ("png", ReadWholeFile(visual / "ok" / "picture.png"));
-    for (const fs::path& outside : {visual.parent_path() / "escaped.txt", visual.parent_path().parent_path() / "escaped.txt",
-                                    fs::path("/abs.txt")})
-        EXPECT_FALSE(fs::exists(outside)) << outside;
 
     // A thumbnail above the limit: the package is not whole and not recorded.
     std::string huge(Services::SkinManager::MaxThumbnailBytes + 1, '\0');

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <random>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -231,13 +232,38 @@ TEST_F(PlaylistPackageImport, AHostilePackageWritesNothingOutsideItsFolders)
     const std::wstring skin = Skin(Home() / "made" / "Fine.sns", L"Fine", L"u-fine");
     const std::string absolute = "/tmp/sonvia-package-test-" + std::to_string(::getpid()) + ".mp3";
     ASSERT_FALSE(fs::exists(absolute));
-    const std::string manifest =
-        ManifestText("../evil", {{"good.wav", "Fine.sns"},
-                                 {"../../.bashrc", ""},
-                                 {"good.wav", "../Fine.sns"},
-                                 {"sub/x.mp3", ""},
-                                 {"..", ""},
-                                 {"good.wav", "/etc/Fine.sns"}});
+
+    // An entry of its playlist that names its song or Echoverse by what is no
+    // file name could not be installed whole: the package is refused.
+    const struct {
+        std::pair<std::string, std::string> item;
+        std::wstring why;
+    } items[] = {
+        {{"../../.bashrc", ""}, L"its playlist names the song \"../../.bashrc\", which is no plain file name"},
+        {{"sub/x.mp3", "Fine.sns"}, L"its playlist names the song \"sub/x.mp3\", which is no plain file name"},
+        {{"..", ""}, L"its playlist names the song \"..\", which is no plain file name"},
+        {{"good.wav", "../Fine.sns"}, L"its playlist names the Echoverse \"../Fine.sns\", which is no plain file name"},
+        {{"good.wav", "/etc/Fine.sns"},
+         L"its playlist names the Echoverse \"/etc/Fine.sns\", which is no plain file name"},
+    };
+    for (const auto& c : items) {
+        const std::wstring package = Package(
+            Home() / "in" / "named.sna",
+            {{L"manifest.xml", ManifestText("Named", {{"good.wav", "Fine.sns"}, c.item})},
+             {L"good.wav", Bytes(good)},
+             {L"Fine.sns", Bytes(skin)}});
+        const Listing before = List(home.Root());
+        const std::vector<std::string> rows =
+            Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN");
+        EXPECT_EQ(L"The package \"" + package + L"\" cannot be installed: " + c.why + L".",
+                  ErrorOf([&] { playlists->ImportPackage(package); }));
+        EXPECT_EQ(before, List(home.Root())) << Helpers::ToUtf8(c.why);
+        EXPECT_EQ(rows, Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN"));
+        EXPECT_TRUE(PlaylistsNamed(L"Named").empty());
+    }
+
+    // Entries of such names the playlist does not name are not unpacked.
+    const std::string manifest = ManifestText("../evil", {{"good.wav", "Fine.sns"}});
     const std::wstring package = Package(Home() / "in" / "evil.sna",
                                          {{L"manifest.xml", manifest},
                                           {L"../../x.mp3", "climbs"},
@@ -273,7 +299,7 @@ TEST_F(PlaylistPackageImport, AHostilePackageWritesNothingOutsideItsFolders)
                             location.rfind(SkinsFolder().string() + "/", 0) == 0;
         EXPECT_TRUE(inside) << "the library points at " << location;
     }
-    // The playlist keeps the name given; only the good record made an entry.
+    // The playlist keeps the name given.
     EXPECT_EQ(std::vector<int>{id}, PlaylistsNamed(L"../evil"));
     EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
                   {(songFolder / "good.wav").wstring(), (SkinsFolder() / "Fine.sns").wstring()}}),
@@ -377,6 +403,13 @@ TEST_F(PlaylistPackageImport, EachKindOfDamageIsRefusedWholeAndLeavesNothing)
     const PackageEntry oneEntry{L"one.wav", Bytes(one)};
     const PackageEntry twoEntry{L"two.wav", Bytes(two)};
     const PackageEntry coastEntry{L"Coast.sns", Bytes(coast)};
+    std::string noise(5000, '\0');
+    std::mt19937 random(76);
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    const std::wstring nameless = Skin(Home() / "made" / "Nameless.sns", L"", L"u-nameless");
+    const std::wstring extra = Package(Home() / "made" / "Extra.sns",
+                                       {{L"manifest.xml", Entries(coast).front().second}, {L"extra/file.bin", "x"}});
     using Archive = std::vector<unsigned char>;
     const auto crcOf = [](const std::string& name) {
         return [name](Archive& zip) { ChangeDirectoryField(zip, name, CrcField, [](std::uint32_t crc) { return crc ^ 1u; }); };
@@ -406,6 +439,15 @@ TEST_F(PlaylistPackageImport, EachKindOfDamageIsRefusedWholeAndLeavesNothing)
          {{L"manifest.xml", ManifestText("Trip", {{"one.wav", "Coast.sns"}, {"big.wav", ""}})}, oneEntry, coastEntry,
           {L"big.wav", Bytes(big)}},
          nullptr, L"\"big.wav\" is larger than 1 MB"},
+        {"an Echoverse that is random bytes with a right CRC",
+         {manifestEntry, oneEntry, {L"Coast.sns", noise}, twoEntry}, nullptr,
+         L"its Echoverse \"Coast.sns\" cannot be read: its first bytes are not those of a package"},
+        {"an Echoverse whose manifest names nothing",
+         {manifestEntry, oneEntry, {L"Coast.sns", Bytes(nameless)}, twoEntry}, nullptr,
+         L"its Echoverse \"Coast.sns\" cannot be read: its manifest names no Echoverse (it has no name or no uuid)"},
+        {"an Echoverse holding what no Echoverse holds",
+         {manifestEntry, oneEntry, {L"Coast.sns", Bytes(extra)}, twoEntry}, nullptr,
+         L"its Echoverse \"Coast.sns\" cannot be read: it holds \"extra/file.bin\", which is no part of an Echoverse"},
     };
     const fs::path path = Home() / "in" / "trip.sna";
     for (const Case& c : cases) {
@@ -418,7 +460,7 @@ TEST_F(PlaylistPackageImport, EachKindOfDamageIsRefusedWholeAndLeavesNothing)
         const Listing files = List(home.Root());
         const std::vector<std::string> rows = Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN");
 
-        EXPECT_EQ(c.why, Services::PlaylistManager::CheckPackage(package, limit)) << c.what;
+        EXPECT_EQ(c.why, playlists->CheckPackage(package, limit)) << c.what;
         EXPECT_EQ(L"The package \"" + package + L"\" cannot be installed: " + c.why + L".",
                   ErrorOf([&] { playlists->ImportPackage(package, L"", limit); }))
             << c.what;
@@ -435,7 +477,7 @@ TEST_F(PlaylistPackageImport, EachKindOfDamageIsRefusedWholeAndLeavesNothing)
         path, {{L"manifest.xml", ManifestText("Trip", {{"one.wav", "Coast.sns"}, {"two.wav", ""}, {stream, ""}})},
                oneEntry, coastEntry, {L"zeros.bin", std::string(limit * 2, '\0')}, {L"extra.wav", Bytes(one)},
                twoEntry, {L"Extra.sns", Bytes(coast)}});
-    EXPECT_EQ(L"", Services::PlaylistManager::CheckPackage(package, limit));
+    EXPECT_EQ(L"", playlists->CheckPackage(package, limit));
     const int id = playlists->ImportPackage(package, L"", limit);
     const fs::path folder = MusicFolder() / "Trip";
     EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
@@ -490,6 +532,60 @@ TEST_F(PlaylistPackageImport, AnInstallThatFailsAfterItsCheckUndoesAllItMade)
         if (files.count(file) == 0 && file.find("SONVIA.db") == std::string::npos)
             ADD_FAILURE() << "left behind: " << file;
     }
+}
+
+// What an install writes must be recorded: when the library takes no row for
+// an Echoverse it wrote (here it drops every new SKIN row without a word),
+// the install fails and is undone, instead of leaving a file no row names
+// and entries without their Echoverse.
+TEST_F(PlaylistPackageImport, AnEchoverseTheLibraryDoesNotRecordFailsTheInstall)
+{
+    const std::wstring package = RoadTrip();
+    fs::create_directories(SkinsFolder());
+    const Listing files = List(home.Root());
+    const std::vector<std::string> rows =
+        Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN");
+    Query("CREATE TRIGGER drop_skins BEFORE INSERT ON SKIN BEGIN SELECT RAISE(IGNORE); END;");
+
+    EXPECT_EQ(L"The package \"" + package + L"\" cannot be installed: its Echoverse \"Coast.sns\" could not be "
+              L"recorded in the library",
+              ErrorOf([&] { playlists->ImportPackage(package); }));
+    EXPECT_FALSE(fs::exists(SkinsFolder() / "Coast.sns"));
+    EXPECT_FALSE(fs::exists(MusicFolder()));
+    EXPECT_EQ(rows, Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN"));
+    EXPECT_TRUE(PlaylistsNamed(L"Road Trip").empty());
+    for (const auto& [file, time] : List(home.Root())) {
+        if (files.count(file) == 0 && file.find("SONVIA.db") == std::string::npos)
+            ADD_FAILURE() << "left behind: " << file;
+    }
+
+    // Recorded again, it installs.
+    Query("DROP TRIGGER drop_skins;");
+    const int id = playlists->ImportPackage(package);
+    EXPECT_EQ("Coast|1", SkinRow(SkinsFolder() / "Coast.sns"));
+    EXPECT_EQ(3u, EntriesOf(id).size());
+}
+
+// An Echoverse already in the Echoverses folder is used as it is; one that
+// cannot be read would leave its entries without it, so it refuses the
+// install, and stays where it is.
+TEST_F(PlaylistPackageImport, AnUnreadableEchoverseAlreadyThereFailsTheInstallAndStays)
+{
+    const std::wstring package = RoadTrip();
+    fs::create_directories(SkinsFolder());
+    WriteWholeFile(SkinsFolder() / "Dunes.sns", "the user's own bytes");
+    const std::vector<std::string> rows =
+        Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN");
+
+    EXPECT_EQ(L"The package \"" + package + L"\" cannot be installed: its Echoverse \"Dunes.sns\" could not be "
+              L"recorded in the library (the copy " + (SkinsFolder() / "Dunes.sns").wstring() +
+              L" already there cannot be read)",
+              ErrorOf([&] { playlists->ImportPackage(package); }));
+    EXPECT_EQ("the user's own bytes", ReadWholeFile(SkinsFolder() / "Dunes.sns"));
+    EXPECT_FALSE(fs::exists(SkinsFolder() / "Coast.sns")) << "what the install wrote is undone";
+    EXPECT_FALSE(fs::exists(MusicFolder()));
+    EXPECT_EQ(rows, Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN"));
+    EXPECT_TRUE(PlaylistsNamed(L"Road Trip").empty());
 }
 
 }  // namespace
