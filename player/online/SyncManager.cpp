@@ -1,5 +1,6 @@
 #include "SyncManager.h"
 
+#include "FileSystemPath.h"
 #include "GuiThreadCall.h"
 #include "IOnlineHost.h"
 #include "LoginCookies.h"
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 
 fs::path Native(const std::wstring& path)
 {
-    return fs::path(Helpers::ToUtf8(path));
+    return sonvia::ToPath(path);
 }
 
 bool IsFile(const std::wstring& path)

@@ -2,6 +2,7 @@
 #include "SkinManager.h"
 
 #include "CipherError.h"
+#include "FileSystemPath.h"
 #include "ManifestNames.h"
 #include "MotionStreamHandler.h"
 #include "PackageError.h"
@@ -139,9 +140,7 @@ std::wstring PackageLabel(const std::wstring& name, const std::wstring& path)
 // it could not be moved.
 std::wstring SetAside(const std::wstring& path)
 {
-    std::string bytes;
-    if (!Helpers::TryToUtf8(path, bytes))
-        return std::wstring();
+    const std::string bytes = sonvia::PathBytes(path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(bytes, error))
         return std::wstring();
@@ -152,8 +151,8 @@ std::wstring SetAside(const std::wstring& path)
         return std::wstring();
     }
     LogManager::GetInstance()->LogError(L"Echoverse Manager: the unreadable package was kept as " +
-                                        Helpers::FromUtf8(aside));
-    return Helpers::FromUtf8(aside);
+                                        sonvia::PathText(aside));
+    return sonvia::PathText(aside);
 }
 
 }  // namespace
@@ -596,10 +595,10 @@ void SkinManager::OnUnreadablePackage(const std::wstring& path, const std::wstri
 bool SkinManager::IsInSkinsFolder(const std::wstring& path) const
 {
     const std::wstring skins = SkinsFolder();
-    std::string pathBytes;
-    std::string skinsBytes;
-    if (skins.empty() || path.empty() || !Helpers::TryToUtf8(path, pathBytes) || !Helpers::TryToUtf8(skins, skinsBytes))
+    if (skins.empty() || path.empty())
         return false;
+    const std::string pathBytes = sonvia::PathBytes(path);
+    const std::string skinsBytes = sonvia::PathBytes(skins);
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::canonical(skinsBytes, error);
     if (error)

@@ -2,6 +2,7 @@
 // author, importing the skins folder, and the library rows with their events.
 #include "SkinManager.h"
 
+#include "FileSystemPath.h"
 #include "ManifestNames.h"
 #include "ManifestStreamHandler.h"
 #include "SkinEventArgs.h"
@@ -48,9 +49,9 @@ void LogError(const std::wstring& text)
 // Removes a file (a link itself, never its target); never a folder.
 void DeleteFile(const std::wstring& path)
 {
-    std::string bytes;
+    const std::string bytes = sonvia::PathBytes(path);
     struct stat info;
-    if (!Helpers::TryToUtf8(path, bytes) || ::lstat(bytes.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (::lstat(bytes.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return;
     if (::unlink(bytes.c_str()) != 0)
         LogError(L"the file " + path + L" could not be deleted.");
@@ -164,7 +165,7 @@ void SkinManager::SetAuthorToCurrentUser(const std::wstring& path)
         }
         copy.Save();
         std::error_code error;
-        std::filesystem::rename(Helpers::ToUtf8(copyPath), Helpers::ToUtf8(path), error);
+        std::filesystem::rename(sonvia::ToPath(copyPath), sonvia::ToPath(path), error);
         if (error)
             throw Exception(L"The file " + path + L" could not be replaced: " + Helpers::FromUtf8(error.message()));
     } catch (...) {
@@ -205,15 +206,14 @@ void SkinManager::ImportSkins()
     std::vector<std::wstring> files;
     const std::wstring folder = SkinsFolder();
     std::error_code error;
-    for (std::filesystem::directory_iterator it(Helpers::ToUtf8(folder), error), end; !error && it != end;
+    for (std::filesystem::directory_iterator it(sonvia::ToPath(folder), error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
-        std::wstring wide;
         std::error_code kind;
         if (name.empty() || name[0] == '.' || name.size() <= 4 || name.compare(name.size() - 4, 4, ".sns") != 0 ||
-            !it->is_regular_file(kind) || !Helpers::TryFromUtf8(name, wide))
+            !it->is_regular_file(kind))
             continue;
-        files.push_back(folder + L"/" + wide);
+        files.push_back(folder + L"/" + sonvia::PathText(name));
     }
     std::sort(files.begin(), files.end());
 

@@ -1,6 +1,7 @@
 #include "VisualStreamHandler.h"
 
 #include "EntryText.h"
+#include "FileSystemPath.h"
 #include "core/CoreImp.h"
 #include "services/PathManager.h"
 #include "errors/Exception.h"
@@ -31,7 +32,7 @@ constexpr int MaxFolderDepth = 64;
 
 std::string Bytes(const std::wstring& text)
 {
-    return Helpers::ToUtf8(text);
+    return sonvia::PathBytes(text);
 }
 
 bool IsBuiltIn(const std::string& name)
@@ -75,7 +76,7 @@ void DeleteFilesBelow(int folder, bool top, int depth)
     for (const std::string& name : files)
         if (unlinkat(folder, name.c_str(), 0) != 0)
             Helpers::CoreLog::LogDebug(L"A visual file could not be deleted: " +
-                                       Helpers::LogQuoted(Helpers::FromUtf8(name)));
+                                       Helpers::LogQuoted(sonvia::PathText(name)));
     if (depth < MaxFolderDepth)
         for (const std::string& name : folders) {
             const int child = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -389,7 +390,7 @@ void VisualStreamHandler::Write(API::IStreamContainer& container)
     ListCustomFiles(Bytes(visualFolder_), std::string(), 0, names);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        const std::wstring wideName = Helpers::FromUtf8(name);
+        const std::wstring wideName = sonvia::PathText(name);
         // "movies.xml" and the texts are written from memory below; a file of the same name would be a second entry.
         if (wideName == L"movies.xml" || movieTexts_.count(wideName) != 0)
             continue;

@@ -3,6 +3,7 @@
 #include "CRijndael.h"
 #include "CipheredFileZipIo.h"
 #include "CNewRandom.h"
+#include "FileSystemPath.h"
 #include "MemoryZipIo.h"
 #include "PackageError.h"
 #include "Sha256.h"
@@ -135,7 +136,7 @@ void ZipContainer::Open(const std::wstring& path)
     // A web address is downloaded first, never looked for below this folder.
     if (Services::IsWebLocation(path))
         ThrowPackageError(L"Echoverse not found.");
-    const std::string bytes = ToBytes(path);
+    const std::string bytes = sonvia::PathBytes(path);
     struct stat info;
     if (::stat(bytes.c_str(), &info) != 0)
         ThrowPackageRefused(L"Echoverse not found.", ErrorText(errno));
@@ -544,7 +545,7 @@ void ZipContainer::Save()
 std::vector<unsigned char> ZipContainer::ReadFile(const std::wstring& path)
 {
     std::vector<unsigned char> data;
-    const int descriptor = ::open(ToBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor = ::open(sonvia::PathBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return data;
     struct stat info;
@@ -571,7 +572,7 @@ std::vector<unsigned char> ZipContainer::ReadFile(const std::wstring& path)
 
 void ZipContainer::WriteFile(const std::wstring& path, const unsigned char* data, std::size_t size)
 {
-    const std::string target = ToBytes(path);
+    const std::string target = sonvia::PathBytes(path);
     const std::string temporary = target + ".tmp";
     int error = 0;
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

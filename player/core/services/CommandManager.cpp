@@ -1,5 +1,6 @@
 #include "services/CommandManager.h"
 
+#include "FileSystemPath.h"
 #include "core/CoreImp.h"
 #include "core/IAppUpgrader.h"
 #include "core/ICommandHost.h"
@@ -81,9 +82,8 @@ bool ReadTruncatedNumber(const std::wstring& text, int& number)
 
 bool IsFile(const std::wstring& path)
 {
-    std::string bytes;
     struct stat info;
-    return !path.empty() && Helpers::TryToUtf8(path, bytes) && stat(bytes.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return !path.empty() && stat(sonvia::PathBytes(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The extension in lower case of what the location names ("sns" of

@@ -1,6 +1,7 @@
 // The configuration manager with real files under a temporary home: the
 // built-in settings, "Sonvia.exe.config" on top, and "options.xml" read,
 // checked, kept aside when bad, and saved.
+#include "FileSystemPath.h"
 #include "CoreTestSupport.h"
 
 #include "core/CoreImp.h"
@@ -46,7 +47,7 @@ public:
 
 class ConfigurationTest : public ::testing::Test {
 protected:
-    void Start() { CoreImp::Get().Initialize(home.AppData().wstring(), false, false); }
+    void Start() { CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false); }
     void TearDown() override { CoreImp::Get().CloseServices(); }
 
     ConfigurationManagerImpl& Manager() { return *CoreImp::Get().GetConfiguration(); }
@@ -133,7 +134,7 @@ TEST_F(ConfigurationTest, UnreadableConfigurationFileIsKeptAsideAndDefaultsStand
     EXPECT_TRUE(fs::exists(ConfigFile().string() + ".bad"));
     const std::vector<std::wstring> notes = CoreImp::Get().TakeUserNotes();
     ASSERT_EQ(1u, notes.size()) << "the user hears of it";
-    EXPECT_NE(std::wstring::npos, notes[0].find(ConfigFile().wstring() + L".bad")) << "and where the file went";
+    EXPECT_NE(std::wstring::npos, notes[0].find(sonvia::FromPath(ConfigFile()) + L".bad")) << "and where the file went";
 }
 
 // A file of the installation, written by hand or by other tools: what is not
@@ -217,7 +218,7 @@ TEST_F(ConfigurationTest, OptionsFileThatCannotBeTakenIsKeptAsideAndRewrittenWho
         EXPECT_FALSE(fs::exists(OptionsFile()));
         const std::vector<std::wstring> notes = CoreImp::Get().TakeUserNotes();
         ASSERT_EQ(1u, notes.size()) << "the user hears of it";
-        EXPECT_NE(std::wstring::npos, notes[0].find(OptionsFile().wstring() + L".bad.1")) << "and where the file went";
+        EXPECT_NE(std::wstring::npos, notes[0].find(sonvia::FromPath(OptionsFile()) + L".bad.1")) << "and where the file went";
         fs::remove(OptionsFile().string() + ".bad.1");
 
         OptionOwner owner;

@@ -1,5 +1,6 @@
 // Loading an Echoverse package: what becomes current, what the library
 // records, what is refused, downloaded, reported and removed.
+#include "FileSystemPath.h"
 #include "SkinManagerTestSupport.h"
 
 #include "Library.h"
@@ -257,10 +258,10 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndKeptAsideNeverDeleted)
     const fs::path elsewhere = home.Root() / "downloads" / "theirs.sns";
     fs::create_directories(elsewhere.parent_path());
     WriteWholeFile(elsewhere, goodBytes);
-    skins->AddSkin(elsewhere.wstring(), L"");
+    skins->AddSkin(sonvia::FromPath(elsewhere), L"");
     WriteWholeFile(elsewhere, "not a package");
     status.entries.clear();
-    std::wstring outside = elsewhere.wstring();
+    std::wstring outside = sonvia::FromPath(elsewhere);
     EXPECT_FALSE(skins->LoadSkin(outside, false, false));
     EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: \"Good\" (" + outside +
                                         L") cannot be read (its first bytes are not those of a package).\n"
@@ -445,7 +446,7 @@ TEST_F(SkinManagerTest, ALateWebEchoverseDoesNotLoadOverWhatWasAskedForAfterIt)
         {"nothing", [] {}, true},
         {"another Echoverse", [&] { std::wstring path = mine; skins->LoadSkin(path, false, false); }, false},
         {"no Echoverse", [&] { skins->ClearSkin(); }, false},
-        {"a song", [&] { playlists->PlayFile(song.wstring(), nullptr, nullptr); }, false},
+        {"a song", [&] { playlists->PlayFile(sonvia::FromPath(song), nullptr, nullptr); }, false},
         {"a stop", [&] { playlists->Stop(); }, false},
     };
     int served = 0;
@@ -500,7 +501,7 @@ TEST_F(SkinManagerTest, TheEngineServiceResetsMotionBeforeALoadAndReloadsForNewC
     const fs::path mono = home.Root() / "mono.wav";
     WriteWav(mono, 1, 0.5);
     events.Clear();
-    engine.LoadFile(mono.wstring());
+    engine.LoadFile(sonvia::FromPath(mono));
     EXPECT_EQ(1u, events.Of(L"Loaded").size());
     engine.Stop();
     engine.LoadFile(L"");

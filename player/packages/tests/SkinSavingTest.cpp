@@ -1,5 +1,6 @@
 // Saving the current Echoverse, rewriting a package's author, importing the
 // skins folder, and removing packages.
+#include "FileSystemPath.h"
 #include "SkinManagerTestSupport.h"
 
 #include "Library.h"
@@ -68,7 +69,7 @@ TEST_F(SkinManagerTest, SaveWritesTheHandlersEntriesIntoTheSkinsFolder)
         std::string file;
     };
     for (const Case& c : {Case{L"x", "x.sns"}, Case{L"x.sns", "x.sns"}, Case{L"x.SNS", "x.SNS.sns"},
-                          Case{home.Root().wstring() + L"/elsewhere/y.sns", "y.sns"}}) {
+                          Case{sonvia::FromPath(home.Root()) + L"/elsewhere/y.sns", "y.sns"}}) {
         std::wstring path = c.given;
         EXPECT_EQ(Skins(c.file), skins->SaveSkin(path, false)) << c.given;
         EXPECT_EQ(Skins(c.file), path);
@@ -99,7 +100,7 @@ TEST_F(SkinManagerTest, SaveWritesTheHandlersEntriesIntoTheSkinsFolder)
 TEST_F(SkinManagerTest, TheBuiltInDefaultEchoverseListsItsEntriesInTheHandlersOrder)
 {
     const std::vector<std::wstring> names =
-        EntryNames((home.AppData() / Helpers::ToUtf8(Services::SkinManager::DefaultSkinFile)).wstring());
+        EntryNames(sonvia::FromPath(home.AppData() / Helpers::ToUtf8(Services::SkinManager::DefaultSkinFile)));
     ExpectHandlerOrder(names);
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), L"visual/room.png"));
 }

@@ -3,6 +3,7 @@
 // load for what is wrong with them, told once with the file or the address,
 // and leave nothing behind; one whose room values are out of range loads
 // with them brought into range.
+#include "FileSystemPath.h"
 #include "SkinManagerTestSupport.h"
 
 #include "ArchiveBytes.h"
@@ -274,7 +275,7 @@ TEST_F(WholePackageTest, ADamagedWebPackageIsToldByItsAddressKeptNowhereAndFetch
     const Entries good = Good();
     const std::wstring address = Helpers::FromUtf8(service.url("/v/broken.sns"));
     const fs::path temp = Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetTempFolder());
-    const std::wstring made = home.Root().wstring() + L"/made.sns";
+    const std::wstring made = sonvia::FromPath(home.Root()) + L"/made.sns";
     const std::string archives[] = {
         IO::Fuzz::MakeArchive(With(good, L"motion/listrotate.htbin", std::string("\2\0\0\0\0\0\0\0", 8))),
         IO::Fuzz::MakeArchive(With(good, L"manifest.xml", "this is no manifest at all")),
@@ -290,7 +291,7 @@ TEST_F(WholePackageTest, ADamagedWebPackageIsToldByItsAddressKeptNowhereAndFetch
         EXPECT_EQ(0u, messages[0].find(L"What came from \"" + address + L"\" is no Echoverse that can be read: its "))
             << Helpers::ToUtf8(messages[0]);
         EXPECT_EQ(std::wstring::npos, messages[0].find(skinsFolder)) << "names no local path";
-        EXPECT_EQ(std::wstring::npos, messages[0].find(temp.wstring())) << "names no local path";
+        EXPECT_EQ(std::wstring::npos, messages[0].find(sonvia::FromPath(temp))) << "names no local path";
         EXPECT_FALSE(fs::exists(SkinsFolder() / "broken.sns"));
         EXPECT_TRUE(fs::is_empty(temp));
         EXPECT_EQ(rows, CountSkinRows());

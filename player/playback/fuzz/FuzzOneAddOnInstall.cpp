@@ -1,3 +1,4 @@
+#include "FileSystemPath.h"
 #include "FuzzOneAddOnInstall.h"
 
 #include "ArchiveBytes.h"
@@ -79,7 +80,7 @@ std::wstring AddOnInstallTarget::Run(const uint8_t* data, size_t size)
     std::error_code ignored;
     fs::remove_all(state, ignored);
     fs::create_directories(state / "Temp");
-    const std::wstring package = (state / "in.sna").wstring();
+    const std::wstring package = sonvia::FromPath(state / "in.sna");
     try {
         WritePackageArchive(package, std::vector<unsigned char>(data, data + size));
     } catch (const std::exception&) {
@@ -98,14 +99,14 @@ std::wstring AddOnInstallTarget::Run(const uint8_t* data, size_t size)
         Services::LibraryServices services;
         services.readPackage = [&skins](const std::wstring& path) { return skins.ReadLibraryPackageInfo(path); };
         services.busyTimeoutMs = 10000;
-        Services::Library library((state / "SONVIA.db").wstring(), services);
+        Services::Library library(sonvia::FromPath(state / "SONVIA.db"), services);
         library.Initialize();
         TestEngineHost engineHost((state / "Temp").string(), (state / "Temp").string());
         Services::Engine engine(L"/nonexistent", engineHost);
         TestPlaylistHost host;
         host.library = &library;
         host.engine = &engine;
-        host.tempFolder = (state / "Temp").wstring();
+        host.tempFolder = sonvia::FromPath(state / "Temp");
         host.checkSkinFile = [&skins](int descriptor) { return skins.CheckPackageFile(descriptor); };
         Services::PlaylistManager manager(host);
 
@@ -125,14 +126,14 @@ std::wstring AddOnInstallTarget::Run(const uint8_t* data, size_t size)
             // Each song the playlist names is in the library and on disk.
             for (Services::PlaylistItem& entry : manager.GetPlaylist(id)->GetEntries()) {
                 const std::wstring location = entry.GetMeta(Services::PlaylistViewColumn::SONG_LOCATION);
-                if (location.rfind(host.GetMusicFolder(), 0) == 0 && !fs::is_regular_file(fs::path(location)))
+                if (location.rfind(host.GetMusicFolder(), 0) == 0 && !fs::is_regular_file(sonvia::ToPath(location)))
                     Broken("a song of the installed playlist is missing", location);
             }
             // Each Echoverse it installed is one the library recorded, shared.
-            for (const auto& [file, size] : Listing(fs::path(host.GetSkinsFolder()))) {
+            for (const auto& [file, size] : Listing(sonvia::ToPath(host.GetSkinsFolder()))) {
                 Services::LibrarySession session(library);
-                if (!library.IsSkinShared(Helpers::FromUtf8(file)))
-                    Broken("an Echoverse the install wrote is not recorded", Helpers::FromUtf8(file));
+                if (!library.IsSkinShared(sonvia::PathText(file)))
+                    Broken("an Echoverse the install wrote is not recorded", sonvia::PathText(file));
             }
         } else {
             if (failure.empty())
@@ -188,7 +189,7 @@ std::vector<std::pair<std::string, std::string>> AddOnInstallSeeds()
     fs::create_directories(scratch);
     std::vector<std::pair<std::string, std::string>> seeds;
     for (const auto& [name, entries] : packages) {
-        const std::wstring path = (scratch / "seed.sna").wstring();
+        const std::wstring path = sonvia::FromPath(scratch / "seed.sna");
         {
             IO::ZipContainer writer(IO::PackageKeys::Current());
             writer.Create(path);

@@ -1,5 +1,6 @@
 #include "FlashVisualizer.h"
 
+#include "FileSystemPath.h"
 #include "MovieCommand.h"
 #include "MovieReply.h"
 #include "SwfStageSize.h"
@@ -93,7 +94,7 @@ std::wstring FetchStreamAddress(const std::wstring& page, const std::wstring& ho
     Helpers::WebFileFetch download(VideoPageFile, Net::WebClient::FileTransfer(), folder);
     if (!download.Run(page, L"html", stop))
         return std::wstring();
-    std::ifstream in(Helpers::ToUtf8(download.GetPath()), std::ios::binary);
+    std::ifstream in(sonvia::ToPath(download.GetPath()), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return VideoPage::FindStreamAddress(Helpers::FromUtf8(bytes), host);
 }
@@ -427,7 +428,7 @@ void FlashVisualizer::GetMovieSize(const std::wstring& path, int& width, int& he
     height = 0;
     if (Services::IsWebLocation(path))
         return;
-    SwfStageSize::Read(Helpers::ToUtf8(VisualPath(path)), width, height);
+    SwfStageSize::Read(sonvia::PathBytes(VisualPath(path)), width, height);
 }
 
 std::wstring FlashVisualizer::NotFoundPath()

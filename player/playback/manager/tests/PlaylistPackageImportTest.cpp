@@ -1,5 +1,6 @@
 // Installing playlist packages: songs, Echoverses and the new playlist, a
 // second import, hostile and damaged packages, and imports that fail half-way.
+#include "FileSystemPath.h"
 #include "PlaylistPackageTestSupport.h"
 
 #include "Library.h"
@@ -70,19 +71,19 @@ TEST_F(PlaylistPackageImport, SongsEchoversesAndANewPlaylistInAFreshProfile)
     ::umask(mask);
 
     const fs::path folder = MusicFolder() / "Road Trip";
-    EXPECT_EQ(Bytes(first), Bytes((folder / "one.wav").wstring()));
-    EXPECT_EQ(Bytes(second), Bytes((folder / "two.wav").wstring()));
-    EXPECT_EQ(Bytes(third), Bytes((folder / "three.mp3").wstring()));
-    EXPECT_EQ(Bytes(coast), Bytes((SkinsFolder() / "Coast.sns").wstring()));
-    EXPECT_EQ(Bytes(dunes), Bytes((SkinsFolder() / "Dunes.sns").wstring()));
+    EXPECT_EQ(Bytes(first), Bytes(sonvia::FromPath(folder / "one.wav")));
+    EXPECT_EQ(Bytes(second), Bytes(sonvia::FromPath(folder / "two.wav")));
+    EXPECT_EQ(Bytes(third), Bytes(sonvia::FromPath(folder / "three.mp3")));
+    EXPECT_EQ(Bytes(coast), Bytes(sonvia::FromPath(SkinsFolder() / "Coast.sns")));
+    EXPECT_EQ(Bytes(dunes), Bytes(sonvia::FromPath(SkinsFolder() / "Dunes.sns")));
     EXPECT_EQ("Coast|1", SkinRow(SkinsFolder() / "Coast.sns")) << "added and shared";
     EXPECT_EQ("Dunes|1", SkinRow(SkinsFolder() / "Dunes.sns"));
 
     EXPECT_EQ(std::vector<int>{id}, PlaylistsNamed(L"Road Trip"));
     EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
-                  {(folder / "one.wav").wstring(), (SkinsFolder() / "Coast.sns").wstring()},
-                  {(folder / "two.wav").wstring(), (SkinsFolder() / "Coast.sns").wstring()},
-                  {(folder / "three.mp3").wstring(), (SkinsFolder() / "Dunes.sns").wstring()}}),
+                  {sonvia::FromPath(folder / "one.wav"), sonvia::FromPath(SkinsFolder() / "Coast.sns")},
+                  {sonvia::FromPath(folder / "two.wav"), sonvia::FromPath(SkinsFolder() / "Coast.sns")},
+                  {sonvia::FromPath(folder / "three.mp3"), sonvia::FromPath(SkinsFolder() / "Dunes.sns")}}),
               EntriesOf(id));
     // In the library too, with the tags the engine read.
     const std::vector<std::string> library = Query(
@@ -135,13 +136,13 @@ TEST_F(PlaylistPackageImport, EchoverseEntriesInCapitalsAndEchoversesNowhereToBe
     const int id = playlists->ImportPackage(package);
 
     // Installed under the name by which the Echoverse manager finds packages.
-    EXPECT_EQ(Bytes(loud), Bytes((SkinsFolder() / "Loud.sns").wstring()));
+    EXPECT_EQ(Bytes(loud), Bytes(sonvia::FromPath(SkinsFolder() / "Loud.sns")));
     EXPECT_EQ("Loud|1", SkinRow(SkinsFolder() / "Loud.sns"));
     EXPECT_FALSE(fs::exists(MusicFolder() / "Mixed" / "Loud.SNS")) << "not taken for a song";
     const fs::path installed = MusicFolder() / "Mixed" / "song.wav";
     EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
-                  {installed.wstring(), (SkinsFolder() / "Loud.sns").wstring()},
-                  {installed.wstring(), L""}}),
+                  {sonvia::FromPath(installed), sonvia::FromPath(SkinsFolder() / "Loud.sns")},
+                  {sonvia::FromPath(installed), L""}}),
               EntriesOf(id))
         << "no Echoverse for the entry whose package is nowhere";
 }
@@ -152,7 +153,7 @@ TEST_F(PlaylistPackageImport, AStreamOnlyPackagePlaysTheStreamFromTheServer)
     service.addFile("/radio/live.mp3", Bytes(tone), "audio/mpeg");
     const std::wstring stream = Helpers::FromUtf8(service.url("/radio/live.mp3"));
     const int exported = MakePlaylist(L"Radio", {{stream, L""}});
-    const std::wstring package = (Home() / "radio.sna").wstring();
+    const std::wstring package = sonvia::FromPath(Home() / "radio.sna");
     ASSERT_TRUE(playlists->ExportPlaylistPackage(exported, package, L"Radio Night"));
 
     const int id = playlists->ImportPackage(package);
@@ -195,8 +196,8 @@ TEST_F(PlaylistPackageImport, AFileThatIsNoPackageIsToldByItsNameAndNothingIsUnp
         {Home() / "in" / "damaged.sna", L"it is damaged"},
     };
     for (const auto& [path, why] : cases) {
-        EXPECT_EQ(L"The package \"" + path.wstring() + L"\" cannot be read: " + why + L".",
-                  ErrorOf([&, &path = path] { playlists->ImportPackage(path.wstring()); }));
+        EXPECT_EQ(L"The package \"" + sonvia::FromPath(path) + L"\" cannot be read: " + why + L".",
+                  ErrorOf([&, &path = path] { playlists->ImportPackage(sonvia::FromPath(path)); }));
     }
     EXPECT_EQ(before, List(home.Root()));
     EXPECT_TRUE(PlaylistsNamed(L"Road Trip").empty());
@@ -302,7 +303,7 @@ TEST_F(PlaylistPackageImport, AHostilePackageWritesNothingOutsideItsFolders)
     // The playlist keeps the name given.
     EXPECT_EQ(std::vector<int>{id}, PlaylistsNamed(L"../evil"));
     EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
-                  {(songFolder / "good.wav").wstring(), (SkinsFolder() / "Fine.sns").wstring()}}),
+                  {sonvia::FromPath(songFolder / "good.wav"), sonvia::FromPath(SkinsFolder() / "Fine.sns")}}),
               EntriesOf(id));
 }
 
@@ -333,7 +334,7 @@ TEST_F(PlaylistPackageImport, AnImportCutShortLeavesNoPartialFile)
 
     // The next import is not fooled by a half-written file.
     const int id = playlists->ImportPackage(package);
-    EXPECT_EQ(Bytes(big), Bytes(target.wstring()));
+    EXPECT_EQ(Bytes(big), Bytes(sonvia::FromPath(target)));
     ASSERT_EQ(1u, EntriesOf(id).size());
 }
 
@@ -360,7 +361,7 @@ TEST_F(PlaylistPackageImport, DamageInTheMiddleOfThePackageRefusesItBeforeAnythi
     // The package whole again: it installs.
     WriteWholeFile(Home() / "in" / "damaged.sna", whole);
     const int id = playlists->ImportPackage(package);
-    EXPECT_EQ(Bytes(big), Bytes((folder / "big.wav").wstring()));
+    EXPECT_EQ(Bytes(big), Bytes(sonvia::FromPath(folder / "big.wav")));
     EXPECT_EQ(2u, EntriesOf(id).size());
 }
 
@@ -481,11 +482,11 @@ TEST_F(PlaylistPackageImport, EachKindOfDamageIsRefusedWholeAndLeavesNothing)
     const int id = playlists->ImportPackage(package, L"", limit);
     const fs::path folder = MusicFolder() / "Trip";
     EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
-                  {(folder / "one.wav").wstring(), (SkinsFolder() / "Coast.sns").wstring()},
-                  {(folder / "two.wav").wstring(), L""},
+                  {sonvia::FromPath(folder / "one.wav"), sonvia::FromPath(SkinsFolder() / "Coast.sns")},
+                  {sonvia::FromPath(folder / "two.wav"), L""},
                   {Helpers::FromUtf8(stream), L""}}),
               EntriesOf(id));
-    EXPECT_EQ(Bytes(two), Bytes((folder / "two.wav").wstring()));
+    EXPECT_EQ(Bytes(two), Bytes(sonvia::FromPath(folder / "two.wav")));
     EXPECT_EQ((std::vector<std::string>{"one.wav", "two.wav"}), [&] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder))

@@ -1,6 +1,7 @@
 // The scene visualizer: its operations as the movie receives them (through
 // the table order plug-ins are built against), the values it keeps, and the
 // movie's own commands carried out against the program's services.
+#include "FileSystemPath.h"
 #include "FlashVisualizer.h"
 #include "MovieLink.h"
 #include "SceneGuiSupport.h"
@@ -591,7 +592,7 @@ TEST_F(VisualizerTest, FileBrowserCopiesTheChosenPictureIntoTheVisualFolder)
     Subscription previewsHeld(sync->OnPreview, previews);
     auto visualFiles = [] {
         size_t count = 0;
-        for (const fs::directory_entry& entry : fs::directory_iterator(VisualFolder()))
+        for (const fs::directory_entry& entry : fs::directory_iterator(sonvia::ToPath(VisualFolder())))
             count += entry.path().extension() == ".png" ? 1 : 0;
         return count;
     };
@@ -646,7 +647,7 @@ TEST_F(VisualizerTest, APictureErrorCountsOnlyForWhatTheRoomShowsNow)
 
 TEST_F(VisualizerTest, TheItemIconCarriesTheSizeOfItsMovie)
 {
-    WriteWholeFile(fs::path(VisualFolder()) / "icon.swf", PlainSwf());
+    WriteWholeFile(sonvia::ToPath(VisualFolder()) / "icon.swf", PlainSwf());
     StartAndConnect();
     visualizer->SetItemIcon(L"icon.swf");
     EXPECT_EQ("setItemIcon(\"icon.swf\",550,400)", NextCall());

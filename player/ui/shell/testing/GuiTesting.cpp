@@ -1,3 +1,4 @@
+#include "FileSystemPath.h"
 #include "GuiTesting.h"
 
 #include "X11Screen.h"
@@ -202,7 +203,7 @@ ShellCore::ShellCore(bool withServices, const std::vector<std::pair<std::string,
     core.SetInfoProvider(&mState->info);
     core.SetResourceStore(&UI::UIResources::Get());
     core.SetEventPump([] { wxTheApp->ProcessPendingEvents(); });
-    core.Initialize(BuiltAppDataFolder().wstring(), true, false);
+    core.Initialize(sonvia::FromPath(BuiltAppDataFolder()), true, false);
     if (withServices)
         core.CreateServices();
 }

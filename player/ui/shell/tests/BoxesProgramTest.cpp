@@ -2,6 +2,7 @@
 // child under the private X server: a close (SIGTERM, as a user closing the
 // window) while a box is up, wherever the box came from, ends the program
 // cleanly with its library whole; and boxes come one at a time, in order.
+#include "FileSystemPath.h"
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
@@ -206,7 +207,7 @@ TEST(BoxesProgram, ASigtermWhileAFailedStartShowsItsFatalErrorEndsItWithStatusOn
     const fs::path appData = home.Root() / "appdata";
     fs::create_directories(appData);
     for (const auto& file : fs::directory_iterator(Sonvia::Testing::BuiltAppDataFolder())) {
-        if (file.path().filename() != Sonvia::Services::SkinManager::SceneTemplateFile && file.is_regular_file())
+        if (file.path().filename() != sonvia::ToPath(Sonvia::Services::SkinManager::SceneTemplateFile) && file.is_regular_file())
             fs::copy_file(file.path(), appData / file.path().filename());
     }
     home.SetEnvironment("SONVIA_APP_DATA", appData.string());

@@ -1,6 +1,7 @@
 // The browser panel and the browser dialog's panel over a web view without
 // WebKit: what they load and when, failed loads, the page's window requests,
 // page reads, media links and site icons.
+#include "FileSystemPath.h"
 #include "BrowserDialog.h"
 #include "BrowserPanelEx.h"
 #include "FakeWebView.h"
@@ -317,7 +318,7 @@ TEST_F(BrowserPanelTest, SiteIconsAreFetchedOnceIntoTheCacheAndAFailureIsRemembe
     sonvia::test::FakeOnlineService server;
     server.addFile("/icon.png", PngBytes(), "image/png");
     const std::wstring iconUrl = Helpers::FromUtf8(server.url("/icon.png"));
-    const std::filesystem::path temp = CoreImp::Get().GetPathManager()->GetTempFolder();
+    const std::filesystem::path temp = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetTempFolder());
     const auto requests = [&] { return server.requestCount("/icon.png"); };
 
     std::wstring none;
@@ -385,7 +386,7 @@ TEST_F(BrowserPanelTest, AnEmptyIconFileADayOldIsFetchedAgainAndKeptOrDatedAfres
     const std::string png = PngBytes();
     server.addFile("/icon.png", png, "image/png");
     server.addStatus("/missing.ico", 404);
-    const fs::path temp = CoreImp::Get().GetPathManager()->GetTempFolder();
+    const fs::path temp = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetTempFolder());
     const auto ageOf = [](const fs::path& file) {
         return fs::file_time_type::clock::now() - fs::last_write_time(file);
     };
@@ -481,7 +482,7 @@ TEST_F(BrowserPanelTest, APageIconIsFetchedAsideAndASilentServerHoldsNothing)
         reply.sendResponse(200, png, "image/png");
     });
     const std::wstring silent = Helpers::FromUtf8(server.url("/silent.ico"));
-    const std::filesystem::path temp = CoreImp::Get().GetPathManager()->GetTempFolder();
+    const std::filesystem::path temp = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetTempFolder());
 
     Make(L"http://www.silent.test/page.html");
     view->headLinks = {{L"shortcut icon", silent}};
