@@ -42,8 +42,9 @@ fi
 # the locale's rules; the program opens files itself. The RSS walker is a
 # wxDirTraverser by design (the toolkit walks, its names follow the rule the
 # program sets for the toolkit at start), and the program sets that rule.
+# A stream over a descriptor (an unnamed file) converts no name.
 pattern='\b(fn_str|mb_str|wxConvLibc|wxConvCurrent|wxConvLocal|wxConvFileName|wxFileExists|wxDirExists|wxRemoveFile|wxRenameFile|wxCopyFile|wxMkdir|wxRmdir|wxFileInputStream|wxFileOutputStream|wxTextFile|wxFileName|wxDir|wxGetHomeDir|wxGetCwd|wxStandardPaths|u8path|u8string)\b'
-allowed='^(player/online/wxDirTraverserRSS\.(cpp|h)|player/online/tests/RssTest\.cpp):|^player/ui/shell/SonviaApp\.cpp:[0-9]+: *wxConvFileName = &fileNames;$'
+allowed='^(player/online/wxDirTraverserRSS\.(cpp|h)|player/online/tests/RssTest\.cpp):|^player/ui/shell/SonviaApp\.cpp:[0-9]+: *wxConvFileName = &fileNames;$|^player/playback/manager/UnnamedFile\.cpp:[0-9]+: *return std::make_unique<wxFileInputStream>\(copy\);$'
 cd "$source_dir" || exit 1
 sources=$(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.c')
 hits=$(echo "$sources" | grep -v '^scripts/' | xargs grep -nE "$pattern" 2>/dev/null |

@@ -579,7 +579,7 @@ TEST_F(PlaylistPackageImport, AnUnreadableEchoverseAlreadyThereFailsTheInstallAn
         Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN");
 
     EXPECT_EQ(L"The package \"" + package + L"\" cannot be installed: its Echoverse \"Dunes.sns\" could not be "
-              L"recorded in the library (the copy " + (SkinsFolder() / "Dunes.sns").wstring() +
+              L"recorded in the library (the copy " + sonvia::FromPath(SkinsFolder() / "Dunes.sns") +
               L" already there cannot be read)",
               ErrorOf([&] { playlists->ImportPackage(package); }));
     EXPECT_EQ("the user's own bytes", ReadWholeFile(SkinsFolder() / "Dunes.sns"));
