@@ -21,6 +21,7 @@
 #endif
 #include "PacedBench.h"
 #ifdef SONVIA_BENCH_PACKAGES
+#include "MotionBench.h"
 #include "PackageBench.h"
 #endif
 #include "PeerBench.h"
@@ -83,6 +84,7 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_PACKAGES
         {"package", RunPackageBench},
+        {"motion", RunMotionBench},
 #endif
 #ifdef SONVIA_BENCH_PLAYLISTS
         {"playlists", RunPlaylistBench},

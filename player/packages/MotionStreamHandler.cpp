@@ -9,7 +9,6 @@
 #include <wx/stream.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 namespace Sonvia {
@@ -27,10 +26,12 @@ std::wstring SourceEntryName(int source, int channel)
     return L"file" + std::to_wstring(source) + L"chan" + std::to_wstring(channel) + L"trans.xybin";
 }
 
-void WriteValues(wxDataOutputStream& out, const std::vector<float>& values)
+// The engine's block is valid only until its next call: written out before
+// any, so it is never copied.
+void WriteValues(wxDataOutputStream& out, const float* values, int count)
 {
-    for (const float value : values)
-        out.WriteFloat(value);
+    for (int i = 0; i < count; ++i)
+        out.WriteFloat(values[i]);
 }
 
 bool IsDigit(wchar_t c)
@@ -93,11 +94,12 @@ void MotionStreamHandler::WriteListenerRotation(wxDataOutputStream& out)
     int count = 0;
     if (IEngineMotion* engine = GetEngineMotion())
         engine->GetListenerRotationData(&data, &count);
-    // The engine's block is valid only until its next call: copied at once.
-    const std::vector<float> rotation =
-        data != nullptr && count > 0 ? std::vector<float>(data, data + count) : std::vector<float>{defaultRotation_};
-    out.Write32(static_cast<wxUint32>(rotation.size()));
-    WriteValues(out, rotation);
+    if (data == nullptr || count <= 0) {
+        data = &defaultRotation_;
+        count = 1;
+    }
+    out.Write32(static_cast<wxUint32>(count));
+    WriteValues(out, data, count);
 }
 
 void MotionStreamHandler::WriteListenerTranslation(wxDataOutputStream& out)
@@ -107,12 +109,7 @@ void MotionStreamHandler::WriteListenerTranslation(wxDataOutputStream& out)
     int count = 0;
     if (IEngineMotion* engine = GetEngineMotion())
         engine->GetListenerTranslationData(&x, &y, &count);
-    const bool recorded = x != nullptr && y != nullptr && count > 0;
-    const std::vector<float> xs = recorded ? std::vector<float>(x, x + count) : std::vector<float>{defaultListenerX_};
-    const std::vector<float> ys = recorded ? std::vector<float>(y, y + count) : std::vector<float>{defaultListenerY_};
-    out.Write32(static_cast<wxUint32>(xs.size()));
-    WriteValues(out, xs);
-    WriteValues(out, ys);
+    WriteTranslation(out, x, y, count, defaultListenerX_, defaultListenerY_);
 }
 
 void MotionStreamHandler::WriteSourceTranslation(wxDataOutputStream& out, int source, int channel)
@@ -122,14 +119,21 @@ void MotionStreamHandler::WriteSourceTranslation(wxDataOutputStream& out, int so
     int count = 0;
     if (IEngineMotion* engine = GetEngineMotion())
         engine->GetSourceTranslationData(source, channel, &x, &y, &count);
-    const bool recorded = x != nullptr && y != nullptr && count > 0;
-    const float defaultX = channel < 2 ? defaultSourceX_[channel] : FurtherChannelX;
-    const float defaultY = channel < 2 ? defaultSourceY_[channel] : FurtherChannelY;
-    const std::vector<float> xs = recorded ? std::vector<float>(x, x + count) : std::vector<float>{defaultX};
-    const std::vector<float> ys = recorded ? std::vector<float>(y, y + count) : std::vector<float>{defaultY};
-    out.Write32(static_cast<wxUint32>(xs.size()));
-    WriteValues(out, xs);
-    WriteValues(out, ys);
+    WriteTranslation(out, x, y, count, channel < 2 ? defaultSourceX_[channel] : FurtherChannelX,
+                     channel < 2 ? defaultSourceY_[channel] : FurtherChannelY);
+}
+
+void MotionStreamHandler::WriteTranslation(wxDataOutputStream& out, const float* x, const float* y, int count,
+                                           float defaultX, float defaultY)
+{
+    if (x == nullptr || y == nullptr || count <= 0) {
+        x = &defaultX;
+        y = &defaultY;
+        count = 1;
+    }
+    out.Write32(static_cast<wxUint32>(count));
+    WriteValues(out, x, count);
+    WriteValues(out, y, count);
 }
 
 // ---- Reading ----
@@ -150,9 +154,17 @@ std::wstring MotionStreamHandler::ReadEntry(const std::wstring& name, API::IStre
         // Nothing would read it: it would be lost unseen.
         return L"it holds " + Helpers::LogQuoted(L"motion/" + name) + L", which is no part of an Echoverse";
     }
-    if (!ReadSamples(container, perSample, samples.values, samples.count))
-        return L"its entry " + Helpers::LogQuoted(L"motion/" + name) + L" holds no whole motion (damaged or cut)";
-    return std::wstring();
+    const std::wstring entry = Helpers::LogQuoted(L"motion/" + name);
+    switch (ReadSamples(container, perSample, samples.values, samples.count)) {
+    case Reading::Whole:
+        return std::wstring();
+    case Reading::TooLong:
+        return L"its entry " + entry + L" holds " + std::to_wstring(samples.count) + L" samples, more than the " +
+               std::to_wstring(MaxMotionSamples) + L" the engine holds";
+    case Reading::Damaged:
+        break;
+    }
+    return L"its entry " + entry + L" holds no whole motion (damaged or cut)";
 }
 
 void* MotionStreamHandler::Read(const std::wstring& name, API::IStreamContainer& container)
@@ -185,27 +197,32 @@ void* MotionStreamHandler::Read(const std::wstring& name, API::IStreamContainer&
     return nullptr;
 }
 
-bool MotionStreamHandler::ReadSamples(API::IStreamContainer& container, int perSample, std::vector<float>& values,
-                                      std::uint32_t& count)
+MotionStreamHandler::Reading MotionStreamHandler::ReadSamples(API::IStreamContainer& container, int perSample,
+                                                              std::vector<float>& values, std::uint32_t& count)
 {
     wxInputStream* raw = container.GetInputStream();
     wxDataInputStream* in = container.GetDataInputStream();
     count = in->Read32();
-    if (raw->LastRead() != 4 || count > INT_MAX)
-        return false;
+    if (raw->LastRead() != 4)
+        return Reading::Damaged;
     // N must fill the entry's stated size exactly before anything is read for it.
     const std::uint64_t needed = 4 + static_cast<std::uint64_t>(perSample) * 4 * count;
     const wxFileOffset size = raw->GetLength();
     if (size < 0 || needed != static_cast<std::uint64_t>(size))
-        return false;
+        return Reading::Damaged;
+    if (count > MaxMotionSamples)
+        return Reading::TooLong;
+    // N is bounded by the limit: room for every sample is made once, so the
+    // samples are held once while read.
     const std::uint64_t total = static_cast<std::uint64_t>(perSample) * count;
+    values.reserve(static_cast<std::size_t>(total));
     std::vector<wxUint32> chunk;
     while (values.size() < total) {
         const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(ChunkValues, total - values.size()));
         chunk.resize(piece);
         in->Read32(chunk.data(), piece);
         if (raw->LastRead() != piece * 4)
-            return false;
+            return Reading::Damaged;
         for (const wxUint32 bits : chunk) {
             float value;
             static_assert(sizeof value == sizeof bits, "floats are 32 bits");
@@ -216,7 +233,7 @@ bool MotionStreamHandler::ReadSamples(API::IStreamContainer& container, int perS
     // The entry ends here; reading on lets the container check what it holds.
     char probe;
     raw->Read(&probe, 1);
-    return raw->LastRead() == 0 && raw->GetLastError() != wxSTREAM_READ_ERROR;
+    return raw->LastRead() == 0 && raw->GetLastError() != wxSTREAM_READ_ERROR ? Reading::Whole : Reading::Damaged;
 }
 
 }  // namespace IO

@@ -35,19 +35,11 @@ namespace fs = std::filesystem;
 namespace Sonvia::Testing {
 namespace {
 
-// True once the engine's listener rotation has a sample count that passes, within 20 s.
-bool WaitForRotationSamples(const std::function<bool(int)>& passes)
+int RotationSamples()
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        int count = -1;
-        SNV_GetListenerRotationDataSize(&count);
-        if (passes(count))
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    int count = -1;
+    SNV_GetListenerRotationDataSize(&count);
+    return count;
 }
 
 // The current Echoverse as one text.
@@ -490,10 +482,9 @@ TEST_F(SkinManagerTest, TheEngineServiceResetsMotionBeforeALoadAndReloadsForNewC
 
     const float rotation[] = {10.0f, 20.0f, 30.0f};
     engine.LoadListenerRotationData(rotation, 3);
-    // The engine takes motion blocks on its own thread.
-    ASSERT_TRUE(WaitForRotationSamples([](int count) { return count == 3; }));
+    ASSERT_EQ(3, RotationSamples());
     ASSERT_TRUE(skins->LoadSkin(path, false, false));
-    EXPECT_TRUE(WaitForRotationSamples([](int count) { return count <= 1; })) << "the recorded rotation is gone";
+    EXPECT_LE(RotationSamples(), 1) << "the recorded rotation is gone";
     engine.RefreshMotionStatus();
     EXPECT_FALSE(engine.IsMotionDataPresent());
 

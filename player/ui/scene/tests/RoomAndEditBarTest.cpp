@@ -133,7 +133,7 @@ TEST_F(RoomModelPanelTest, ALoadedEchoverseShowsItsRoomAndItsMotion)
 
     const float rotation[] = {0.0f, 90.0f, 180.0f};
     engine.LoadListenerRotationData(rotation, 3);
-    // The data reaches the engine through its update queue.
+    // The engine holds the data now; the panel hears of it through the window's events.
     EXPECT_TRUE(Pump([&] {
         engine.RefreshMotionStatus();
         return panel->IsMotionToolShown();
