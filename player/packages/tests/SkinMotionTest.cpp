@@ -10,8 +10,11 @@
 
 #include "SonviaAPI.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -152,6 +155,98 @@ TEST_F(SkinManagerTest, MotionOfEveryKindIsWholeTheMomentTheLoadReturnsAndSavesU
         EXPECT_TRUE(SameBits(given, EngineHolds(engine, c.kind, size))) << "the saved package loads whole";
     }
     EXPECT_TRUE(status.Messages().empty());
+    engine.LoadFile(L"");
+}
+
+// Polls the engine's state until the condition holds; false if it never
+// does.
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+float ListenerRotation(Services::Engine& engine)
+{
+    float degrees = 0.0f;
+    engine.GetListenerRotation(&degrees);
+    return degrees;
+}
+
+// With 4096- or 8192-sample blocks the engine plays every second or fourth
+// sample; a load there, a play there, or both cost none of the others.
+TEST_F(SkinManagerTest, MotionLoadedOrPlayedAtLargerBlocksSavesBackUnchanged)
+{
+    Services::Engine& engine = *CoreImp::Get().GetEngine();
+    const fs::path song = home.Root() / "song.wav";
+    WriteWav(song, 2, 30.0);
+
+    // Every sample its own value: the rotation in degrees, the walks inside
+    // the room.
+    const int count = 301;
+    std::vector<float> rotation(count);
+    std::vector<float> walk(2 * count);
+    for (int i = 0; i < count; ++i) {
+        rotation[static_cast<std::size_t>(i)] = static_cast<float>(i);
+        walk[static_cast<std::size_t>(i)] = static_cast<float>(i) / 1024.0f;
+        walk[static_cast<std::size_t>(count + i)] = 1.0f - static_cast<float>(i) / 1024.0f;
+    }
+    const std::pair<Kind, const std::vector<float>*> motions[] = {
+        {Kind::Rotation, &rotation}, {Kind::ListenerTranslation, &walk}, {Kind::SourceTranslation, &walk}};
+    std::vector<PackageEntry> entries = {{L"manifest.xml", ManifestText{L"Blocks", L"u-blocks"}.Xml()}};
+    for (const auto& [kind, values] : motions)
+        entries.push_back({std::wstring(L"motion/") + EntryOf(kind), MotionEntry(*values, kind == Kind::Rotation ? 1 : 2)});
+    const std::wstring package = MakePackage("blocks.sns", entries);
+
+    // Buffer steps: 2 = 2048, 3 = 4096, 4 = 8192 frames.
+    const struct {
+        int loadStep;
+        int playStep;
+    } cases[] = {{3, 3}, {2, 3}, {3, 2}, {4, 3}};
+    StatusLog status;
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("loaded at step " + std::to_string(c.loadStep) + ", played at step " +
+                     std::to_string(c.playStep));
+        const auto expectWhole = [&](const char* when) {
+            for (const auto& [kind, values] : motions) {
+                int size = -1;
+                EXPECT_TRUE(SameBits(*values, EngineHolds(engine, kind, size)))
+                    << Helpers::ToUtf8(EntryOf(kind)) << " " << when;
+            }
+        };
+
+        // The recorders take the block size when rendering starts.
+        engine.SetOutputBufferSize(c.loadStep);
+        engine.LoadFile(sonvia::FromPath(song));
+        ASSERT_TRUE(WaitUntil([&] { return engine.GetCurrentTime() > 0; }));
+        engine.Stop();
+        ASSERT_TRUE(skins->LoadSkin(package, false, false));
+        expectWhole("once loaded");
+
+        engine.SetOutputBufferSize(c.playStep);
+        engine.LoadFile(sonvia::FromPath(song));
+        // The rotation plays on: several blocks have rendered.
+        const float before = ListenerRotation(engine);
+        ASSERT_TRUE(WaitUntil([&] { return ListenerRotation(engine) >= before + 8.0f; })) << before;
+        engine.Stop();
+        expectWhole("after a play");
+
+        const std::wstring saved = Skins("blocks-saved" + std::to_string(++made) + ".sns");
+        ASSERT_EQ(saved, skins->SaveSkin(saved, false));
+        for (const auto& [kind, values] : motions) {
+            const std::wstring entry = std::wstring(L"motion/") + EntryOf(kind);
+            EXPECT_TRUE(EntryData(saved, entry) == MotionEntry(*values, kind == Kind::Rotation ? 1 : 2))
+                << Helpers::ToUtf8(entry) << " saved back unchanged";
+        }
+    }
+    EXPECT_TRUE(status.Messages().empty());
+    engine.SetOutputBufferSize(2);
     engine.LoadFile(L"");
 }
 
