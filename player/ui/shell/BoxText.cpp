@@ -90,6 +90,10 @@ FittedMessageBox::FittedMessageBox(wxWindow* parent, const wxString& message, co
                                    const wxPoint& position)
     : wxGenericMessageDialog(parent, message, caption, style, position), mWhole(message)
 {
+    // The toolkit ends a box without Cancel on Escape or the close box with
+    // its affirmative button: on a question that is Yes.
+    if ((style & wxYES_NO) == wxYES_NO && (style & wxCANCEL) == 0)
+        SetEscapeId(wxID_NO);
     SetMessage(BoxText::Fitted(message, *this));
 }
 

@@ -27,7 +27,9 @@ public:
 };
 
 // The toolkit's own message box (not the native one: its modal loop can be
-// ended from outside) with its text fitted to the screen.
+// ended from outside) with its text fitted to the screen. Escape and the
+// close box answer No on a question without Cancel (the toolkit would take
+// them as its first button, Yes), and Cancel where there is one.
 class FittedMessageBox : public wxGenericMessageDialog {
 public:
     FittedMessageBox(wxWindow* parent, const wxString& message, const wxString& caption, long style,

@@ -16,6 +16,7 @@
 #include "MainForm.h"
 #include "MainPanel.h"
 #include "OpenDialogs.h"
+#include "OptionsDlg.h"
 #include "PictureControl.h"
 #include "SongView.h"
 #include "SonviaApp.h"
@@ -634,6 +635,87 @@ TEST(BoxesProgram, ASigtermWhileAPopupMenuOrADragIsUpEndsItAndTheProgramWithStat
         EXPECT_NE(std::string::npos, outcome.log.find("Closing log file")) << outcome.Describe();
         EXPECT_EQ(std::vector<std::string>{"ok"}, Rows(home.UserData() / "SONVIA.db", "PRAGMA integrity_check"));
         EXPECT_EQ(before, Songs(home));
+    }
+}
+
+// ---- a question left without an answer -------------------------------------------------
+
+// The box of that title is up and on the screen.
+bool BoxOnScreen(const std::string& title)
+{
+    wxDialog* box = ModalDialogTitled(title);
+    return box != nullptr && box->IsShownOnScreen();
+}
+
+// Escape or the close box on the library's "Remove Songs" question, shown
+// for real: the song stays in the library, on screen and in its file.
+TEST(BoxesProgram, EscapeOrTheCloseBoxOnTheRemoveQuestionKeepsTheSong)
+{
+    PlayerHome player;
+    ProgramHome& home = player.home;
+    const std::vector<std::string> before = Songs(home);
+    ASSERT_EQ(std::vector<std::string>{player.song}, before);
+
+    const std::string title = "Remove Songs";
+    ProgramScript script;
+    script.ShowDialogs(title)
+        .WaitFor("started", &MainWindowUp, 60000)
+        .Then("the library",
+              [](SonviaApp&) { Sonvia::CoreImp::Get().GetTaskManager()->SetTaskVisibleById(LibraryTaskId, true, 0); })
+        .WaitFor("the library lists the song",
+                 [](SonviaApp&) { return LibrarySongs() != nullptr && LibrarySongs()->GetList()->GetItemCount() == 1; },
+                 30000);
+    for (Sonvia::Testing::Leave way : {Sonvia::Testing::Leave::Escape, Sonvia::Testing::Leave::CloseBox}) {
+        const std::string how = Sonvia::Testing::NameOf(way);
+        script
+            .Then("click the song",
+                  [](SonviaApp&) {
+                      const wxPoint point = FirstRowPoint();
+                      wxUIActionSimulator pointer;
+                      pointer.MouseMove(point.x, point.y);
+                      pointer.MouseClick();
+                  })
+            .WaitFor("it is selected", [](SonviaApp&) { return LibrarySongs()->GetSelectedEntries().size() == 1; })
+            .Then("Delete", [](SonviaApp&) { wxUIActionSimulator().Char(WXK_DELETE); })
+            .WaitFor("the question is up " + how, [title](SonviaApp&) { return BoxOnScreen(title); }, 30000)
+            .Then(how, [title, way](SonviaApp&) { Sonvia::Testing::LeaveBox(*ModalDialogTitled(title), way); })
+            .WaitFor("the question is gone " + how, [title](SonviaApp&) { return ModalDialogTitled(title) == nullptr; })
+            .WaitFor("the song is listed " + how,
+                     [](SonviaApp&) { return LibrarySongs()->GetList()->GetItemCount() == 1; }, 3000);
+    }
+    script.Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+    for (const char* how : {"Escape", "the close box"})
+        EXPECT_TRUE(outcome.HasNote(std::string("ok the song is listed ") + how)) << outcome.Describe();
+    EXPECT_FALSE(outcome.HasNoteStartingWith("timeout")) << outcome.Describe();
+    EXPECT_EQ(2, std::count(outcome.notes.begin(), outcome.notes.end(), "ended " + title)) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_EQ(before, Songs(home));
+}
+
+// Escape or the close box on the empty library's question, shown for real:
+// the import options do not open, and the program goes on.
+TEST(BoxesProgram, EscapeOrTheCloseBoxOnTheEmptyLibrarysQuestionOpensNothing)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    const std::string title = "Import Music";
+    for (Sonvia::Testing::Leave way : {Sonvia::Testing::Leave::Escape, Sonvia::Testing::Leave::CloseBox}) {
+        SCOPED_TRACE(Sonvia::Testing::NameOf(way));
+        ProgramScript script;
+        script.ShowDialogs(title)
+            .WaitFor("the question is up", [title](SonviaApp&) { return BoxOnScreen(title); }, 60000)
+            .Then("leave it", [title, way](SonviaApp&) { Sonvia::Testing::LeaveBox(*ModalDialogTitled(title), way); })
+            .WaitFor("the question is gone", [title](SonviaApp&) { return ModalDialogTitled(title) == nullptr; })
+            .WaitFor("started", &MainWindowUp, 60000)
+            .WaitFor("no options", [](SonviaApp&) { return OptionsDlg::GetInstance() == nullptr; }, 3000)
+            .Close();
+        const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+        EXPECT_TRUE(outcome.HasNote("ok no options")) << outcome.Describe();
+        EXPECT_TRUE(outcome.HasNote("ended " + title)) << outcome.Describe();
+        EXPECT_FALSE(outcome.HasNoteStartingWith("dialog ")) << outcome.Describe();
+        EXPECT_FALSE(outcome.HasNoteStartingWith("timeout")) << outcome.Describe();
+        EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
     }
 }
 
