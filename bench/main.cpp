@@ -25,6 +25,7 @@
 #endif
 #include "PeerBench.h"
 #ifdef SONVIA_BENCH_GUI
+#include "BoxBench.h"
 #include "PlayBarBench.h"
 #endif
 #ifdef SONVIA_BENCH_PLAYLISTS
@@ -103,6 +104,7 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_GUI
         {"gui", RunPlayBarBench},
+        {"boxes", RunBoxBench},
 #endif
     };
     int failures = 0;
