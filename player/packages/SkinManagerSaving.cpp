@@ -17,6 +17,7 @@
 #include "api/IMovieVisualizer.h"
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
+#include "helpers/LogText.h"
 #include "helpers/ScopedStatus.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
@@ -69,13 +70,13 @@ void CopyEntry(ZipContainer& source, ZipContainer& target, const std::wstring& n
         if (read > 0) {
             out->Write(block.data(), read);
             if (out->LastWrite() != read)
-                throw Exception(L"The entry " + name + L" could not be copied.");
+                throw Exception(L"The entry " + Helpers::LogLine(name) + L" could not be copied.");
         }
         if (read == 0 || in->Eof())
             break;
     }
     if (in->GetLastError() == wxSTREAM_READ_ERROR)
-        throw Exception(L"The entry " + name + L" could not be read.");
+        throw Exception(L"The entry " + Helpers::LogLine(name) + L" could not be read.");
 }
 
 }  // namespace
@@ -156,7 +157,7 @@ void SkinManager::SetAuthorToCurrentUser(const std::wstring& path)
             if (name == ManifestHandlerName) {
                 std::unique_ptr<SkinManifest> manifest(static_cast<SkinManifest*>(handler->Read(rest, source)));
                 if (!manifest)
-                    throw Exception(L"The manifest of " + path + L" cannot be read.");
+                    throw Exception(L"The manifest of " + Helpers::LogLine(path) + L" cannot be read.");
                 manifest->properties[Names::Author] = author;
                 manifestHandler->WriteManifest(copy, *manifest);
             } else {

@@ -287,7 +287,7 @@ std::wstring CommandManager::OpenPackageFile(const std::wstring& path, bool echo
         }
         const std::wstring local = host.OpenSkinFile(path);
         if (local.empty()) {
-            Tell(L"Failed to Load Echoverse: " + path);
+            Tell(L"Failed to Load Echoverse: " + Helpers::LogLine(path));
             return std::wstring();
         }
         if (!host.IsPlaying())
@@ -297,7 +297,7 @@ std::wstring CommandManager::OpenPackageFile(const std::wstring& path, bool echo
         Tell(error.GetMessage());
     } catch (const std::exception&) {
         // The container's cipher error: cipher text that is not whole blocks.
-        Tell(L"The package " + path + L" cannot be opened: it is damaged.");
+        Tell(L"The package " + Helpers::LogLine(path) + L" cannot be opened: it is damaged.");
     }
     return std::wstring();
 }

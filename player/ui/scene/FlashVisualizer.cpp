@@ -17,6 +17,7 @@
 #include "core/CoreImp.h"
 #include "engine/CommandArguments.h"
 #include "engine/Engine.h"
+#include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/WebFileFetch.h"
 #include "helpers/Utf8Text.h"
@@ -483,7 +484,9 @@ void FlashVisualizer::OnLoadError(const std::wstring& arguments)
             return;
     }
     SetErrorIcon(InvokeArgument(LeadingNumber(pieces[0])).AsInteger(), NotFoundPath());
-    ShowMessage(pieces.size() == 3 ? pieces[1] + L",\n" + pieces[2] : pieces[1]);
+    // The page's words: one line each, whatever they hold.
+    ShowMessage(pieces.size() == 3 ? Helpers::LogLine(pieces[1]) + L",\n" + Helpers::LogLine(pieces[2])
+                                   : Helpers::LogLine(pieces[1]));
 }
 
 void FlashVisualizer::OnResolveVideo(const std::wstring& page)
@@ -515,7 +518,7 @@ void FlashVisualizer::OnVideoResolved(const std::wstring& page, const std::wstri
         return;
     }
     SetErrorIcon(0, NotFoundPath());
-    ShowMessage(L"Error: Video could not be loaded,\n" + page);
+    ShowMessage(L"Error: Video could not be loaded,\n" + Helpers::LogLine(page));
 }
 
 void FlashVisualizer::OnMovieDescription(const std::wstring& arguments)
