@@ -17,11 +17,14 @@
 #include "api/IMovieVisualizer.h"
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
+#include "helpers/AsciiCase.h"
 #include "helpers/LogText.h"
 #include "helpers/ScopedStatus.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
 #include "services/PathManager.h"
+
+#include "WebLocation.h"
 
 #include <wx/stream.h>
 
@@ -89,7 +92,7 @@ std::wstring SkinManager::SaveSkin(std::wstring& path, bool replace)
     LibrarySession session(library);
     EndCreate(true);
 
-    if (Locations::ExtensionOf(path) != L"sns")
+    if (sonvia::LowerExtension(Locations::ExtensionOf(path)) != L"sns")
         path += L".sns";
     PathManager::GetPathInFolder(path, SkinsFolder());
 
@@ -211,8 +214,9 @@ void SkinManager::ImportSkins()
          it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code kind;
-        if (name.empty() || name[0] == '.' || name.size() <= 4 || name.compare(name.size() - 4, 4, ".sns") != 0 ||
-            !it->is_regular_file(kind))
+        // An Echoverse is a ".sns" file in any letter case.
+        if (name.empty() || name[0] == '.' || name.size() <= 4 ||
+            Helpers::AsciiLowered(name.substr(name.size() - 4)) != ".sns" || !it->is_regular_file(kind))
             continue;
         files.push_back(folder + L"/" + sonvia::PathText(name));
     }

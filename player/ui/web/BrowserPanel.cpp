@@ -33,6 +33,8 @@
 #include "services/StatusManager.h"
 #include "services/TaskManager.h"
 
+#include "WebLocation.h"
+
 #include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -428,7 +430,7 @@ bool BrowserPanel::OnLoadFailed(const std::wstring& url)
         return true;
     const std::wstring errorPage = LocalPage(ErrorPage);
     // The error page itself failing must not load it again and again.
-    if (Web::PageAddress::Extension(url).find(L"flv") == std::wstring::npos &&
+    if (sonvia::LowerExtension(Web::PageAddress::Extension(url)).find(L"flv") == std::wstring::npos &&
         url.find(ErrorPage) == std::wstring::npos)
         m_browser->LoadURL(errorPage);
     return true;
