@@ -13,6 +13,7 @@
 #include "UIResources.h"
 #include "ViewWorker.h"
 #include "WebClient.h"
+#include "logic/PictureFileTypes.h"
 #include "api/IBrowserTask.h"
 #include "core/CoreImp.h"
 #include "engine/CommandArguments.h"
@@ -112,11 +113,6 @@ double LeadingNumber(const std::wstring& text)
 {
     return Services::CommandArguments::LeadingNumber(text);
 }
-
-const wchar_t* const ImageFileTypes =
-    L"All Supported Files (*.swf;*.jpg;*.png;*.gif;*.flv)|*.swf;*.jpg;*.png;*.gif;*.flv|"
-    L"Flash files (*.swf)|*.swf|JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|GIF files (*.gif)|*.gif|"
-    L"Flash Video files (*.flv)|*.flv";
 
 }  // namespace
 
@@ -447,7 +443,7 @@ void FlashVisualizer::ShowMessage(const std::wstring& text)
 
 void FlashVisualizer::ChooseVisualFile()
 {
-    wxFileDialog dialog(GetParent(), L"Choose An image", wxEmptyString, wxEmptyString, ImageFileTypes,
+    wxFileDialog dialog(GetParent(), L"Choose An image", wxEmptyString, wxEmptyString, PictureFileTypes,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (OpenDialogs::ShowModal(dialog) != wxID_OK)
         return;

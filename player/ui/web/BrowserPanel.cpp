@@ -15,6 +15,7 @@
 #include "OpenDialogs.h"
 #include "UIResources.h"
 #include "ViewWorker.h"
+#include "logic/PictureFileTypes.h"
 
 #include "ManifestNames.h"
 #include "OnlineSettings.h"
@@ -162,10 +163,7 @@ public:
     }
     std::wstring ChooseImageFile() override
     {
-        wxFileDialog chooser(&mPanel, "Choose an Image", wxEmptyString, wxEmptyString,
-                             "All Supported Files (*.swf;*.jpg;*.png;*.gif;*.flv)|*.swf;*.jpg;*.png;*.gif;*.flv|"
-                             "Flash files (*.swf)|*.swf|JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|"
-                             "GIF files (*.gif)|*.gif|Flash Video files (*.flv)|*.flv",
+        wxFileDialog chooser(&mPanel, "Choose an Image", wxEmptyString, wxEmptyString, Controls::PictureFileTypes,
                              wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (OpenDialogs::ShowModal(chooser) != wxID_OK)
             return std::wstring();
