@@ -26,6 +26,7 @@
 #endif
 #include "PeerBench.h"
 #ifdef SONVIA_BENCH_GUI
+#include "BoxBench.h"
 #include "PlayBarBench.h"
 #endif
 #ifdef SONVIA_BENCH_PLAYLISTS
@@ -105,6 +106,7 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_GUI
         {"gui", RunPlayBarBench},
+        {"boxes", RunBoxBench},
 #endif
     };
     int failures = 0;

@@ -66,8 +66,7 @@ size_t Id3v2Size(const unsigned char* bytes, size_t length)
 // format BASS does not name comes out as for a file.
 std::string TempSuffix(const std::wstring& url)
 {
-    const std::wstring path = url.substr(0, url.find_first_of(L"?#"));
-    const std::wstring extension = sonvia::input::TypeExtension(path);
+    const std::wstring extension = sonvia::input::TypeExtension(url);
     if (extension.empty() || extension.size() > 5)
         return "";
     std::string suffix = ".";

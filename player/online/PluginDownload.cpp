@@ -214,7 +214,8 @@ bool PluginManager::ExecuteCommand(const std::wstring& command, std::map<std::ws
     } else {
         StatusManager* status = CoreImp::Get().GetStatusManager();
         if (status != nullptr &&
-            status->AskQuestion(L"Do you want to download and install this plugin from " + Wide(parts.host) + L"?") == 1)
+            status->AskQuestion(L"Do you want to download and install this plugin from " +
+                                Helpers::LogLine(Wide(parts.host)) + L"?") == 1)
             DownloadPlugin(url);
     }
     return true;
@@ -387,9 +388,10 @@ void PluginManager::FinishInstall(const std::wstring& url, const std::wstring& t
     const int index = kept ? LoadPluginInfo(target) : -1;
     if (index != -1 && InitializePlugin(index)) {
         const char* described = mPlugins[static_cast<size_t>(index)]->mInfo->GetName();
-        ShowMessage(L"Plugin " + Helpers::FromUtf8(described != nullptr ? described : "") + L" successfully installed ");
+        ShowMessage(L"Plugin " + Helpers::LogLine(Helpers::FromUtf8(described != nullptr ? described : "")) +
+                    L" successfully installed ");
     } else {
-        ShowMessage(L"Plugin " + target + L" failed to load");
+        ShowMessage(L"Plugin " + Helpers::LogLine(target) + L" failed to load");
     }
 }
 

@@ -346,7 +346,7 @@ bool SyncManager::Uploads::UploadItem(const UploadRequest& request)
         if (error.GetResultCode() == CURLE_WRITE_ERROR) {
             uploaded = true;  // sent; only the answer could not be kept
         } else if (!stopping) {
-            host.ShowMessage(L"Error uploading file: " + request.name);
+            host.ShowMessage(L"Error uploading file: " + Helpers::LogLine(request.name));
         }
     } catch (const Exception& error) {
         client.ClearForm();

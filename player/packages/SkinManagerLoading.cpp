@@ -124,14 +124,15 @@ std::wstring ReadWholeEntry(ZipContainer& container, const std::wstring& entry, 
 // A handler could not read an entry; the file stays as it is.
 std::wstring ReadFailure(const std::wstring& path, const std::wstring& message)
 {
-    return L"Error loading Echoverse: " + (path.empty() ? std::wstring(L"the package") : path) +
+    return L"Error loading Echoverse: " + (path.empty() ? std::wstring(L"the package") : Helpers::LogLine(path)) +
            L" cannot be read (" + message + L").\nThe file was left as it is.";
 }
 
 // The package as the user knows it: its library name, where it has one, and its file.
 std::wstring PackageLabel(const std::wstring& name, const std::wstring& path)
 {
-    return name.empty() ? path : L"\"" + name + L"\" (" + path + L")";
+    const std::wstring file = Helpers::LogLine(path);
+    return name.empty() ? file : L"\"" + Helpers::LogLine(name) + L"\" (" + file + L")";
 }
 
 // Keeps a package the program cannot read beside its place as "<name>.bad"
@@ -208,7 +209,7 @@ SkinPackageInfo SkinManager::ReadLibraryPackageInfo(const std::wstring& path)
     // Only a whole package is recorded.
     const std::wstring wrong = CheckPackage(path);
     if (!wrong.empty())
-        throw Exception(L"Echoverse Manager: " + path + L" is not recorded: " + wrong + L".");
+        throw Exception(L"Echoverse Manager: " + Helpers::LogLine(path) + L" is not recorded: " + wrong + L".");
     std::unique_ptr<SkinManifest> manifest;
     info.hasManifest = ReadPackageInfo(path, &manifest, &info.thumbnail) && manifest != nullptr;
     if (!info.hasManifest)
@@ -584,7 +585,7 @@ void SkinManager::OnUnreadablePackage(const std::wstring& path, const std::wstri
     if (IsInSkinsFolder(path)) {
         const std::wstring aside = SetAside(path);
         fate = aside.empty() ? std::wstring(L"It could not be moved aside and stays where it is.")
-                             : L"The file was kept as " + aside + L".";
+                             : L"The file was kept as " + Helpers::LogLine(aside) + L".";
     }
     if (StatusManager* status = CoreImp::Get().GetStatusManager())
         status->ShowMessage(L"Error loading Echoverse: " + PackageLabel(name, path) + L" cannot be read (" + why +

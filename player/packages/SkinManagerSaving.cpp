@@ -17,10 +17,14 @@
 #include "api/IMovieVisualizer.h"
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
+#include "helpers/AsciiCase.h"
+#include "helpers/LogText.h"
 #include "helpers/ScopedStatus.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
 #include "services/PathManager.h"
+
+#include "WebLocation.h"
 
 #include <wx/stream.h>
 
@@ -69,13 +73,13 @@ void CopyEntry(ZipContainer& source, ZipContainer& target, const std::wstring& n
         if (read > 0) {
             out->Write(block.data(), read);
             if (out->LastWrite() != read)
-                throw Exception(L"The entry " + name + L" could not be copied.");
+                throw Exception(L"The entry " + Helpers::LogLine(name) + L" could not be copied.");
         }
         if (read == 0 || in->Eof())
             break;
     }
     if (in->GetLastError() == wxSTREAM_READ_ERROR)
-        throw Exception(L"The entry " + name + L" could not be read.");
+        throw Exception(L"The entry " + Helpers::LogLine(name) + L" could not be read.");
 }
 
 }  // namespace
@@ -88,7 +92,7 @@ std::wstring SkinManager::SaveSkin(std::wstring& path, bool replace)
     LibrarySession session(library);
     EndCreate(true);
 
-    if (Locations::ExtensionOf(path) != L"sns")
+    if (sonvia::LowerExtension(Locations::ExtensionOf(path)) != L"sns")
         path += L".sns";
     PathManager::GetPathInFolder(path, SkinsFolder());
 
@@ -156,7 +160,7 @@ void SkinManager::SetAuthorToCurrentUser(const std::wstring& path)
             if (name == ManifestHandlerName) {
                 std::unique_ptr<SkinManifest> manifest(static_cast<SkinManifest*>(handler->Read(rest, source)));
                 if (!manifest)
-                    throw Exception(L"The manifest of " + path + L" cannot be read.");
+                    throw Exception(L"The manifest of " + Helpers::LogLine(path) + L" cannot be read.");
                 manifest->properties[Names::Author] = author;
                 manifestHandler->WriteManifest(copy, *manifest);
             } else {
@@ -210,8 +214,9 @@ void SkinManager::ImportSkins()
          it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code kind;
-        if (name.empty() || name[0] == '.' || name.size() <= 4 || name.compare(name.size() - 4, 4, ".sns") != 0 ||
-            !it->is_regular_file(kind))
+        // An Echoverse is a ".sns" file in any letter case.
+        if (name.empty() || name[0] == '.' || name.size() <= 4 ||
+            Helpers::AsciiLowered(name.substr(name.size() - 4)) != ".sns" || !it->is_regular_file(kind))
             continue;
         files.push_back(folder + L"/" + sonvia::PathText(name));
     }

@@ -309,6 +309,13 @@ TEST_F(CommandTest, APackageFileTheUserOpensIsLoadedOrInstalledWhereAPageNamingI
     EXPECT_EQ(L"", Commands().ExecuteUrl(Wide(echoverse), nullptr, Origin::User));
     EXPECT_EQ((std::vector<std::string>{"OpenSkinFile " + echoverse, "told Failed to Load Echoverse: " + echoverse}),
               Take());
+    // A name from outside shows as the log writes it: its line feed makes no line of the box.
+    const std::string odd = (home.Root() / "ro\nom\x1b.sns").string();
+    Sonvia::Testing::WriteWholeFile(odd, "x");
+    Commands().ExecuteUrl(Wide(odd), nullptr, Origin::User);
+    EXPECT_EQ((std::vector<std::string>{"OpenSkinFile " + odd, "told Failed to Load Echoverse: " +
+                                                                   home.Root().string() + "/ro\\nom\\x1b.sns"}),
+              Take());
     catalog.skinFails = true;
     Commands().ExecuteUrl(Wide(echoverse), nullptr, Origin::User);
     EXPECT_EQ((std::vector<std::string>{"OpenSkinFile " + echoverse, "told a bad package"}), Take());

@@ -131,6 +131,7 @@ TEST(LogText, AddressesLoseTheirUserAndPassword)
         {L"http://host/dir/a:b@c", L"http://host/dir/a:b@c"},
         {L"://user@host", L"://user@host"},
         {L"http://@host/", L"http://host/"},
+        {L"http://a:b@one/ http://c:d@two/ e:f@three", L"http://one/ http://two/ three"},
         {L"", L""},
     };
     for (const auto& c : cases)

@@ -8,6 +8,8 @@
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 
+#include "WebLocation.h"
+
 #include <climits>
 #include <cmath>
 #include <cwchar>
@@ -113,12 +115,7 @@ bool SecondsToMilliseconds(const std::wstring& seconds, std::wstring& millisecon
 
 PlaylistEntryLocations::PlaylistEntryLocations(const std::wstring& listLocation, const std::wstring& extension)
 {
-    std::wstring lowered = extension;
-    for (wchar_t& c : lowered) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    mUris = lowered == L"xspf";
+    mUris = sonvia::LowerExtension(extension) == L"xspf";
     mSeconds = !mUris;
 
     std::wstring path;

@@ -43,12 +43,7 @@ void PlaylistSerializerRegistry::Clear()
 
 IPlaylistSerializer* PlaylistSerializerRegistry::Find(const std::wstring& extension) const
 {
-    std::wstring lowered = extension;
-    for (wchar_t& c : lowered) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    const auto found = mSerializers.find(lowered);
+    const auto found = mSerializers.find(sonvia::LowerExtension(extension));
     return found == mSerializers.end() ? nullptr : found->second.get();
 }
 

@@ -13,10 +13,12 @@
 #include "UIResources.h"
 #include "ViewWorker.h"
 #include "WebClient.h"
+#include "logic/PictureFileTypes.h"
 #include "api/IBrowserTask.h"
 #include "core/CoreImp.h"
 #include "engine/CommandArguments.h"
 #include "engine/Engine.h"
+#include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/WebFileFetch.h"
 #include "helpers/Utf8Text.h"
@@ -111,11 +113,6 @@ double LeadingNumber(const std::wstring& text)
 {
     return Services::CommandArguments::LeadingNumber(text);
 }
-
-const wchar_t* const ImageFileTypes =
-    L"All Supported Files (*.swf;*.jpg;*.png;*.gif;*.flv)|*.swf;*.jpg;*.png;*.gif;*.flv|"
-    L"Flash files (*.swf)|*.swf|JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|GIF files (*.gif)|*.gif|"
-    L"Flash Video files (*.flv)|*.flv";
 
 }  // namespace
 
@@ -446,7 +443,7 @@ void FlashVisualizer::ShowMessage(const std::wstring& text)
 
 void FlashVisualizer::ChooseVisualFile()
 {
-    wxFileDialog dialog(GetParent(), L"Choose An image", wxEmptyString, wxEmptyString, ImageFileTypes,
+    wxFileDialog dialog(GetParent(), L"Choose An image", wxEmptyString, wxEmptyString, PictureFileTypes,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (OpenDialogs::ShowModal(dialog) != wxID_OK)
         return;
@@ -483,7 +480,9 @@ void FlashVisualizer::OnLoadError(const std::wstring& arguments)
             return;
     }
     SetErrorIcon(InvokeArgument(LeadingNumber(pieces[0])).AsInteger(), NotFoundPath());
-    ShowMessage(pieces.size() == 3 ? pieces[1] + L",\n" + pieces[2] : pieces[1]);
+    // The page's words: one line each, whatever they hold.
+    ShowMessage(pieces.size() == 3 ? Helpers::LogLine(pieces[1]) + L",\n" + Helpers::LogLine(pieces[2])
+                                   : Helpers::LogLine(pieces[1]));
 }
 
 void FlashVisualizer::OnResolveVideo(const std::wstring& page)
@@ -515,7 +514,7 @@ void FlashVisualizer::OnVideoResolved(const std::wstring& page, const std::wstri
         return;
     }
     SetErrorIcon(0, NotFoundPath());
-    ShowMessage(L"Error: Video could not be loaded,\n" + page);
+    ShowMessage(L"Error: Video could not be loaded,\n" + Helpers::LogLine(page));
 }
 
 void FlashVisualizer::OnMovieDescription(const std::wstring& arguments)

@@ -759,8 +759,8 @@ void NavigationPanel::OnExportFavourites(wxCommandEvent&)
     const std::wstring path = paths->GetTempFolder() + paths->GetSeparator() + L"favorities.xml";
     const bool written = SerializationHelper().SaveToFile(path, document);
     if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
-        status->ShowMessage(written ? L"The favourites were exported to " + path
-                                    : L"The favourites could not be exported to " + path);
+        status->ShowMessage(written ? L"The favourites were exported to " + Helpers::LogLine(path)
+                                    : L"The favourites could not be exported to " + Helpers::LogLine(path));
 }
 
 }  // namespace Sonvia::UI::Panels

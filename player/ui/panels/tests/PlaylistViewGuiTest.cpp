@@ -319,6 +319,26 @@ TEST_F(PlaylistList, DeletingAsksFirstAndMovesTheSelectionUpWhateverTheAnswer)
     EXPECT_EQ(0, List()->GetFirstSelected());
 }
 
+// The questions shown for real and left without an answer: nothing goes.
+TEST_F(PlaylistList, EscapeOrTheCloseBoxOnADeleteQuestionDeletesNothing)
+{
+    const int song = World().AddSong(L"/music/generated/kept.mp3", {{API::NAME, L"Kept song"}});
+    World().ReloadLibrary();
+    const int kept = World().MakePlaylist(L"Kept", {song});
+    for (int command : {PlaylistView::DeletePlaylistCommand, PlaylistView::DeletePlaylistAndSongs}) {
+        for (Leave way : {Leave::Escape, Leave::CloseBox}) {
+            SCOPED_TRACE(std::to_string(command) + ", " + NameOf(way));
+            Select(kept);
+            EXPECT_TRUE(RunAndLeaveBox([this, command] { View()->ExecuteCommand(command); }, way));
+            EXPECT_TRUE(HasPlaylist(kept));
+            EXPECT_EQ(1u, Entries(kept));
+            EXPECT_NE(-1, EntryOfSong(-2, song));
+        }
+    }
+    Playlists().DeletePlaylistAndSongs(kept);
+    ProcessEvents();
+}
+
 TEST_F(PlaylistList, NewPlaylistsStartTheirLabelEditAndTheFileMenuShowsTheLibraryFirst)
 {
     Services::TaskManager* tasks = CoreImp::Get().GetTaskManager();

@@ -602,9 +602,11 @@ TEST_F(VisualizerTest, FileBrowserCopiesTheChosenPictureIntoTheVisualFolder)
         visualizer->OnFlashEvent(L"FileBrowser", L"");
         EXPECT_EQ(1, answer.shown);
         EXPECT_EQ("Choose An image", answer.message);
-        EXPECT_EQ("All Supported Files (*.swf;*.jpg;*.png;*.gif;*.flv)|*.swf;*.jpg;*.png;*.gif;*.flv|"
-                  "Flash files (*.swf)|*.swf|JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|"
-                  "GIF files (*.gif)|*.gif|Flash Video files (*.flv)|*.flv",
+        // Each pattern also in capitals: GTK matches them as written.
+        EXPECT_EQ("All Supported Files (*.swf;*.jpg;*.png;*.gif;*.flv)|"
+                  "*.swf;*.SWF;*.jpg;*.JPG;*.png;*.PNG;*.gif;*.GIF;*.flv;*.FLV|"
+                  "Flash files (*.swf)|*.swf;*.SWF|JPEG files (*.jpg)|*.jpg;*.JPG|PNG files (*.png)|*.png;*.PNG|"
+                  "GIF files (*.gif)|*.gif;*.GIF|Flash Video files (*.flv)|*.flv;*.FLV",
                   answer.wildcard);
         EXPECT_EQ(wxFD_OPEN | wxFD_FILE_MUST_EXIST, answer.style & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_SAVE));
     }

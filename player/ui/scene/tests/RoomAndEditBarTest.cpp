@@ -299,6 +299,26 @@ TEST_F(SkinSourcePanelTest, CancelAsksOnlyAboutChangesAndYesGoesBackToTheFile)
     Scene()->SetDirty(0);
 }
 
+// The question shown for real and left without an answer: the changes stay.
+TEST_F(SkinSourcePanelTest, EscapeOrTheCloseBoxOnTheLoseChangesQuestionKeepsTheChanges)
+{
+    const std::wstring mine = SavePackage(L"Mine", nullptr);
+    EventCounter loaded(Skins().Loaded);
+    for (Leave way : {Leave::Escape, Leave::CloseBox}) {
+        SCOPED_TRACE(NameOf(way));
+        Skins().BeginCreate(true);
+        Scene()->SetDirty(1);
+        loaded.count = 0;
+        EXPECT_TRUE(RunAndLeaveBox([this] { Command(SkinSourcePanel::ID_CANCEL); }, way));
+        EXPECT_TRUE(Skins().IsCreating());
+        EXPECT_EQ(0, loaded.count);
+        EXPECT_EQ(1, Scene()->IsDirty());
+        EXPECT_EQ(mine, Skins().GetCurrentLocation());
+    }
+    Skins().EndCreate(false);
+    Scene()->SetDirty(0);
+}
+
 TEST_F(SkinSourcePanelTest, SaveOpensTheDialogAndTurnsTheScenesOptionsBackOn)
 {
     ModalAnswers::Get().Queue(wxID_OK);      // the dialog's note about the song
