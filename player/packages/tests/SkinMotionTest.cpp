@@ -178,54 +178,76 @@ float ListenerRotation(Services::Engine& engine)
     return degrees;
 }
 
-// With 4096- or 8192-sample blocks the engine plays every second or fourth
-// sample; a load there, a play there, or both cost none of the others.
+// The recorders take the block size (a step of the options: 1 = 1024,
+// 2 = 2048, 3 = 4096, 4 = 8192 frames) when rendering starts.
+void RenderAtStep(Services::Engine& engine, const fs::path& song, int step)
+{
+    engine.SetOutputBufferSize(step);
+    engine.LoadFile(sonvia::FromPath(song));
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetCurrentTime() > 0; }));
+    engine.Stop();
+}
+
+// A package with motion of every kind, every sample its own value: the
+// rotation in degrees, the walks inside the room; an odd count, so a block
+// size that plays every second sample leaves one over.
+struct BlocksPackage {
+    static constexpr int kCount = 301;
+
+    BlocksPackage() : rotation(kCount), walk(2 * kCount)
+    {
+        for (int i = 0; i < kCount; ++i) {
+            rotation[static_cast<std::size_t>(i)] = static_cast<float>(i);
+            walk[static_cast<std::size_t>(i)] = static_cast<float>(i) / 1024.0f;
+            walk[static_cast<std::size_t>(kCount + i)] = 1.0f - static_cast<float>(i) / 1024.0f;
+        }
+    }
+
+    static int PerSample(Kind kind) { return kind == Kind::Rotation ? 1 : 2; }
+    static std::wstring Entry(Kind kind) { return std::wstring(L"motion/") + EntryOf(kind); }
+    const std::vector<float>& Values(Kind kind) const { return kind == Kind::Rotation ? rotation : walk; }
+
+    std::vector<PackageEntry> Entries() const
+    {
+        std::vector<PackageEntry> entries = {{L"manifest.xml", ManifestText{L"Blocks", L"u-blocks"}.Xml()}};
+        for (const Kind kind : kKinds)
+            entries.push_back({Entry(kind), MotionEntry(Values(kind), PerSample(kind))});
+        return entries;
+    }
+
+    static constexpr Kind kKinds[] = {Kind::Rotation, Kind::ListenerTranslation, Kind::SourceTranslation};
+    std::vector<float> rotation;
+    std::vector<float> walk;
+};
+
+// Larger blocks play every second or fourth sample; a load there, a play
+// there, or both cost none of the others, and a save writes them all back.
 TEST_F(SkinManagerTest, MotionLoadedOrPlayedAtLargerBlocksSavesBackUnchanged)
 {
     Services::Engine& engine = *CoreImp::Get().GetEngine();
     const fs::path song = home.Root() / "song.wav";
     WriteWav(song, 2, 30.0);
+    const BlocksPackage motion;
+    std::wstring package = MakePackage("blocks.sns", motion.Entries());
 
-    // Every sample its own value: the rotation in degrees, the walks inside
-    // the room.
-    const int count = 301;
-    std::vector<float> rotation(count);
-    std::vector<float> walk(2 * count);
-    for (int i = 0; i < count; ++i) {
-        rotation[static_cast<std::size_t>(i)] = static_cast<float>(i);
-        walk[static_cast<std::size_t>(i)] = static_cast<float>(i) / 1024.0f;
-        walk[static_cast<std::size_t>(count + i)] = 1.0f - static_cast<float>(i) / 1024.0f;
-    }
-    const std::pair<Kind, const std::vector<float>*> motions[] = {
-        {Kind::Rotation, &rotation}, {Kind::ListenerTranslation, &walk}, {Kind::SourceTranslation, &walk}};
-    std::vector<PackageEntry> entries = {{L"manifest.xml", ManifestText{L"Blocks", L"u-blocks"}.Xml()}};
-    for (const auto& [kind, values] : motions)
-        entries.push_back({std::wstring(L"motion/") + EntryOf(kind), MotionEntry(*values, kind == Kind::Rotation ? 1 : 2)});
-    const std::wstring package = MakePackage("blocks.sns", entries);
-
-    // Buffer steps: 2 = 2048, 3 = 4096, 4 = 8192 frames.
     const struct {
         int loadStep;
         int playStep;
-    } cases[] = {{3, 3}, {2, 3}, {3, 2}, {4, 3}};
+    } cases[] = {{3, 3}, {2, 3}, {3, 2}, {4, 3}, {1, 4}};
     StatusLog status;
     int made = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE("loaded at step " + std::to_string(c.loadStep) + ", played at step " +
                      std::to_string(c.playStep));
         const auto expectWhole = [&](const char* when) {
-            for (const auto& [kind, values] : motions) {
+            for (const Kind kind : BlocksPackage::kKinds) {
                 int size = -1;
-                EXPECT_TRUE(SameBits(*values, EngineHolds(engine, kind, size)))
+                EXPECT_TRUE(SameBits(motion.Values(kind), EngineHolds(engine, kind, size)))
                     << Helpers::ToUtf8(EntryOf(kind)) << " " << when;
             }
         };
 
-        // The recorders take the block size when rendering starts.
-        engine.SetOutputBufferSize(c.loadStep);
-        engine.LoadFile(sonvia::FromPath(song));
-        ASSERT_TRUE(WaitUntil([&] { return engine.GetCurrentTime() > 0; }));
-        engine.Stop();
+        RenderAtStep(engine, song, c.loadStep);
         ASSERT_TRUE(skins->LoadSkin(package, false, false));
         expectWhole("once loaded");
 
@@ -237,14 +259,58 @@ TEST_F(SkinManagerTest, MotionLoadedOrPlayedAtLargerBlocksSavesBackUnchanged)
         engine.Stop();
         expectWhole("after a play");
 
-        const std::wstring saved = Skins("blocks-saved" + std::to_string(++made) + ".sns");
+        std::wstring saved = Skins("blocks-saved" + std::to_string(++made) + ".sns");
         ASSERT_EQ(saved, skins->SaveSkin(saved, false));
-        for (const auto& [kind, values] : motions) {
-            const std::wstring entry = std::wstring(L"motion/") + EntryOf(kind);
-            EXPECT_TRUE(EntryData(saved, entry) == MotionEntry(*values, kind == Kind::Rotation ? 1 : 2))
-                << Helpers::ToUtf8(entry) << " saved back unchanged";
+        for (const Kind kind : BlocksPackage::kKinds) {
+            EXPECT_TRUE(EntryData(saved, BlocksPackage::Entry(kind)) ==
+                        MotionEntry(motion.Values(kind), BlocksPackage::PerSample(kind)))
+                << Helpers::ToUtf8(EntryOf(kind)) << " saved back unchanged";
         }
     }
+    EXPECT_TRUE(status.Messages().empty());
+    engine.SetOutputBufferSize(2);
+    engine.LoadFile(L"");
+}
+
+// At 4096-sample blocks the first sample the engine holds stands for the
+// first two of the package: the listener turned or moved there changes both,
+// and the save writes that.
+TEST_F(SkinManagerTest, AListenerEditAtLargerBlocksWinsInTheSave)
+{
+    Services::Engine& engine = *CoreImp::Get().GetEngine();
+    const fs::path song = home.Root() / "song.wav";
+    WriteWav(song, 2, 30.0);
+    const BlocksPackage motion;
+    std::wstring package = MakePackage("edited.sns", motion.Entries());
+
+    StatusLog status;
+    RenderAtStep(engine, song, 3);
+    ASSERT_TRUE(skins->LoadSkin(package, false, false));
+    // The idle recorders write what the listener is given over the sample
+    // under their cursor: the room's first after a load, the head tracker's
+    // second (a stopped tracker steps to the sample it shows).
+    engine.RotateListener(123.5f);
+    engine.TranslateListener(0.75f, 0.25f);
+
+    std::vector<float> rotation = motion.rotation;
+    std::vector<float> walk = motion.walk;
+    const std::size_t count = BlocksPackage::kCount;
+    for (std::size_t i : {2, 3})
+        rotation[i] = 123.5f;
+    for (std::size_t i : {0, 1}) {
+        walk[i] = 0.75f;
+        walk[count + i] = 0.25f;
+    }
+    int size = -1;
+    EXPECT_TRUE(SameBits(rotation, EngineHolds(engine, Kind::Rotation, size)));
+    EXPECT_TRUE(SameBits(walk, EngineHolds(engine, Kind::ListenerTranslation, size)));
+
+    std::wstring saved = Skins("edited-saved.sns");
+    ASSERT_EQ(saved, skins->SaveSkin(saved, false));
+    EXPECT_TRUE(EntryData(saved, BlocksPackage::Entry(Kind::Rotation)) == MotionEntry(rotation, 1));
+    EXPECT_TRUE(EntryData(saved, BlocksPackage::Entry(Kind::ListenerTranslation)) == MotionEntry(walk, 2));
+    EXPECT_TRUE(EntryData(saved, BlocksPackage::Entry(Kind::SourceTranslation)) == MotionEntry(motion.walk, 2))
+        << "what was not edited saves back unchanged";
     EXPECT_TRUE(status.Messages().empty());
     engine.SetOutputBufferSize(2);
     engine.LoadFile(L"");
