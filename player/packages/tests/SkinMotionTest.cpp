@@ -10,6 +10,11 @@
 
 #include "SonviaAPI.h"
 
+#if __has_include("EngineParameterQueue.h")
+#include "EngineParameterQueue.h"
+#define SONVIA_TEST_DRAINS_QUEUE 1
+#endif
+
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -220,25 +225,37 @@ struct BlocksPackage {
     std::vector<float> walk;
 };
 
-// Larger blocks play every second or fourth sample; a load there, a play
-// there, or both cost none of the others, and a save writes them all back.
+// Larger blocks, or a song of a lower rate, play every second or fourth
+// sample; a load there, a play there, or both cost none of the others, and a
+// save writes them all back.
 TEST_F(SkinManagerTest, MotionLoadedOrPlayedAtLargerBlocksSavesBackUnchanged)
 {
     Services::Engine& engine = *CoreImp::Get().GetEngine();
-    const fs::path song = home.Root() / "song.wav";
-    WriteWav(song, 2, 30.0);
     const BlocksPackage motion;
     std::wstring package = MakePackage("blocks.sns", motion.Entries());
 
+    // The rate the engine renders at is the song's.
+    const auto songAt = [&](int rate) {
+        const fs::path song = home.Root() / ("song" + std::to_string(rate) + ".wav");
+        if (!fs::exists(song))
+            WriteWav(song, 2, 30.0, rate);
+        return song;
+    };
     const struct {
         int loadStep;
+        int loadRate;
         int playStep;
-    } cases[] = {{3, 3}, {2, 3}, {3, 2}, {4, 3}, {1, 4}};
+        int playRate;
+    } cases[] = {
+        {3, 44100, 3, 44100}, {2, 44100, 3, 44100}, {3, 44100, 2, 44100}, {4, 44100, 3, 44100},
+        {1, 44100, 4, 44100}, {2, 22050, 2, 44100}, {3, 44100, 2, 11025}, {3, 48000, 3, 48000},
+    };
     StatusLog status;
     int made = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE("loaded at step " + std::to_string(c.loadStep) + ", played at step " +
-                     std::to_string(c.playStep));
+        SCOPED_TRACE("loaded at step " + std::to_string(c.loadStep) + " and " + std::to_string(c.loadRate) +
+                     " Hz, played at step " + std::to_string(c.playStep) + " and " + std::to_string(c.playRate) +
+                     " Hz");
         const auto expectWhole = [&](const char* when) {
             for (const Kind kind : BlocksPackage::kKinds) {
                 int size = -1;
@@ -247,12 +264,12 @@ TEST_F(SkinManagerTest, MotionLoadedOrPlayedAtLargerBlocksSavesBackUnchanged)
             }
         };
 
-        RenderAtStep(engine, song, c.loadStep);
+        RenderAtStep(engine, songAt(c.loadRate), c.loadStep);
         ASSERT_TRUE(skins->LoadSkin(package, false, false));
         expectWhole("once loaded");
 
         engine.SetOutputBufferSize(c.playStep);
-        engine.LoadFile(sonvia::FromPath(song));
+        engine.LoadFile(sonvia::FromPath(songAt(c.playRate)));
         // The rotation plays on: several blocks have rendered.
         const float before = ListenerRotation(engine);
         ASSERT_TRUE(WaitUntil([&] { return ListenerRotation(engine) >= before + 8.0f; })) << before;
@@ -277,6 +294,9 @@ TEST_F(SkinManagerTest, MotionLoadedOrPlayedAtLargerBlocksSavesBackUnchanged)
 // and the save writes that.
 TEST_F(SkinManagerTest, AListenerEditAtLargerBlocksWinsInTheSave)
 {
+#ifndef SONVIA_TEST_DRAINS_QUEUE
+    GTEST_SKIP() << "built without the engine service's test support";
+#endif
     Services::Engine& engine = *CoreImp::Get().GetEngine();
     const fs::path song = home.Root() / "song.wav";
     WriteWav(song, 2, 30.0);
@@ -291,6 +311,10 @@ TEST_F(SkinManagerTest, AListenerEditAtLargerBlocksWinsInTheSave)
     // second (a stopped tracker steps to the sample it shows).
     engine.RotateListener(123.5f);
     engine.TranslateListener(0.75f, 0.25f);
+#ifdef SONVIA_TEST_DRAINS_QUEUE
+    // Both are queued changes: applied once the queue has come past them.
+    ASSERT_TRUE(DrainEngineParameterQueue([](const std::function<bool()>& done) { return WaitUntil(done); }));
+#endif
 
     std::vector<float> rotation = motion.rotation;
     std::vector<float> walk = motion.walk;
