@@ -338,10 +338,14 @@ TEST(CheckTestsScript, WhatARunLeftIsToldAndEnded)
     TemporaryFolder folder;
     const fs::path pidFile = folder.Path() / "pid";
     // A process that drops the run's mark, leaves its session and its
-    // parent: it comes back to the run only as an orphan.
+    // parent: it comes back to the run only as an orphan. The entry ends
+    // once it has become the sleep (env and setsid exec into it), so the
+    // script finds it under that name however late it comes to run.
     const fs::path tree = FakeTree(
         folder.Path(), {{"leaves a process",
-                         "(env -u SONVIA_CHECK_RUN setsid sleep infinity </dev/null >/dev/null 2>&1 & echo $! > " +
+                         "(env -u SONVIA_CHECK_RUN setsid sleep infinity </dev/null >/dev/null 2>&1 & p=$!; "
+                         "until [ \"$(cat /proc/$p/comm 2>/dev/null)\" = sleep ]; do kill -0 $p || break; done; "
+                         "echo $p > " +
                              Quoted(pidFile.string()) + ")"},
                         {"leaves a file", "touch \"$TMPDIR/left behind\" \"$XDG_RUNTIME_DIR/socket\""}},
         "touch \"$TMPDIR/left by the binary\"");
