@@ -1,6 +1,7 @@
 #include "MotionBench.h"
 
 #include "BenchEngineHost.h"
+#include "BenchMedia.h"
 #include "JobInChild.h"
 #include "Statistics.h"
 
@@ -13,6 +14,7 @@
 
 #include <wx/stream.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,6 +80,23 @@ struct Session {
         Sonvia::IO::SetEngineMotion(&motion);
     }
     ~Session() { Sonvia::IO::SetEngineMotion(nullptr); }
+
+    // The recorders take the block size when rendering starts: a song
+    // rendered briefly at that size, then stopped.
+    void RenderAt(int frames, const std::string& song)
+    {
+        engine.SetOutputBufferSize(StepOf(frames));
+        engine.LoadFile(WideText(song));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (engine.GetCurrentTime() <= 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("the song did not render");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        engine.Stop();
+    }
+
+    static int StepOf(int frames) { return frames == 4096 ? 3 : 2; }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -135,7 +155,8 @@ void LoadPackage(Session& session, const std::string& path)
     }
 }
 
-// The engine's sample count (its size query makes no copy).
+// The engine's sample count (its size query makes no copy), on the basis
+// it holds them at: 4096-frame blocks hold every second sample.
 int HeldSamples(const Kind& kind)
 {
     int count = 0;
@@ -166,54 +187,66 @@ void RunMotionBench(const BenchContext& context)
     const int runs = context.options.Runs(3, 1);
     const std::vector<int> counts =
         context.options.shortRun ? std::vector<int>{1000000} : std::vector<int>{1000000, SNV_MAX_MOTION_SAMPLES};
+    const std::string song = MakeMedia(context.folders.Media(), {MediaFormat::Wav, 2, 44100, 2.0});
 
-    for (const Kind& kind : Kinds) {
-        for (const int samples : counts) {
-            const std::string package = root + "/motion.sns";
-            const std::string saved = root + "/saved.sns";
-            WritePackage(package, kind, samples);
-            const double sampleMb =
-                static_cast<double>(samples) * 4.0 * static_cast<double>(kind.perSample) / Megabyte;
-            const auto connect = [&context] { return std::make_unique<Session>(context); };
+    // 2048-frame blocks hold the samples as the package has them; 4096 hold
+    // every second one, and keep the package's samples beside them.
+    for (const int block : {2048, 4096}) {
+        for (const Kind& kind : Kinds) {
+            for (const int samples : counts) {
+                const int heldSamples = block == 4096 ? (samples + 1) / 2 : samples;
+                const std::string package = root + "/motion.sns";
+                const std::string saved = root + "/saved.sns";
+                WritePackage(package, kind, samples);
+                const double sampleMb =
+                    static_cast<double>(samples) * 4.0 * static_cast<double>(kind.perSample) / Megabyte;
+                const auto connect = [&] {
+                    auto session = std::make_unique<Session>(context);
+                    session->RenderAt(block, song);
+                    return session;
+                };
 
-            std::vector<double> loadSeconds, loadPeak, held, saveSeconds, savePeak;
-            for (int run = 0; run < runs; ++run) {
-                const JobMeasure load = MeasureJobInChild("motion load", connect, [&](std::unique_ptr<Session>& session) {
-                    LoadPackage(*session, package);
-                    return HeldSamples(kind) == samples;
-                });
-                const JobMeasure save = MeasureJobInChild(
-                    "motion save",
-                    [&] {
-                        std::unique_ptr<Session> session = connect();
-                        LoadPackage(*session, package);
-                        if (HeldSamples(kind) != samples)
-                            throw std::runtime_error("the motion did not load whole");
-                        return session;
-                    },
-                    [&](std::unique_ptr<Session>& session) {
-                        SavePackage(*session, saved);
-                        return true;
-                    });
-                loadSeconds.push_back(load.seconds);
-                loadPeak.push_back(load.peakMb);
-                held.push_back(load.endMb);
-                saveSeconds.push_back(save.seconds);
-                savePeak.push_back(save.peakMb);
+                std::vector<double> loadSeconds, loadPeak, held, saveSeconds, savePeak;
+                for (int run = 0; run < runs; ++run) {
+                    const JobMeasure load =
+                        MeasureJobInChild("motion load", connect, [&](std::unique_ptr<Session>& session) {
+                            LoadPackage(*session, package);
+                            return HeldSamples(kind) == heldSamples;
+                        });
+                    const JobMeasure save = MeasureJobInChild(
+                        "motion save",
+                        [&] {
+                            std::unique_ptr<Session> session = connect();
+                            LoadPackage(*session, package);
+                            if (HeldSamples(kind) != heldSamples)
+                                throw std::runtime_error("the motion did not load whole");
+                            return session;
+                        },
+                        [&](std::unique_ptr<Session>& session) {
+                            SavePackage(*session, saved);
+                            return true;
+                        });
+                    loadSeconds.push_back(load.seconds);
+                    loadPeak.push_back(load.peakMb);
+                    held.push_back(load.endMb);
+                    saveSeconds.push_back(save.seconds);
+                    savePeak.push_back(save.peakMb);
+                }
+                ReportRow row;
+                row.Integer("block", block)
+                    .Text("kind", kind.name)
+                    .Integer("samples", samples)
+                    .Number("samples_mb", sampleMb, 1)
+                    .Number("load_s", Median(loadSeconds), 3)
+                    .Number("load_peak_mb", Median(loadPeak), 1)
+                    .Number("load_peak_per_samples", Median(loadPeak) / sampleMb, 2)
+                    .Number("held_mb", Median(held), 1)
+                    .Number("held_per_samples", Median(held) / sampleMb, 2)
+                    .Number("save_s", Median(saveSeconds), 3)
+                    .Number("save_peak_mb", Median(savePeak), 1)
+                    .Number("save_peak_per_samples", Median(savePeak) / sampleMb, 2);
+                context.report.Add("motion", row);
             }
-            ReportRow row;
-            row.Text("kind", kind.name)
-                .Integer("samples", samples)
-                .Number("samples_mb", sampleMb, 1)
-                .Number("load_s", Median(loadSeconds), 3)
-                .Number("load_peak_mb", Median(loadPeak), 1)
-                .Number("load_peak_per_samples", Median(loadPeak) / sampleMb, 2)
-                .Number("held_mb", Median(held), 1)
-                .Number("held_per_samples", Median(held) / sampleMb, 2)
-                .Number("save_s", Median(saveSeconds), 3)
-                .Number("save_peak_mb", Median(savePeak), 1)
-                .Number("save_peak_per_samples", Median(savePeak) / sampleMb, 2);
-            context.report.Add("motion", row);
         }
     }
     fs::remove_all(root);
@@ -221,8 +254,10 @@ void RunMotionBench(const BenchContext& context)
         "motion",
         "one motion entry of a package (the listener's rotation, or its translation: x and y per sample) read by the "
         "motion handler into the engine service on the Null device, and the handler's entries saved from the engine "
-        "into a new package, each in a child process with the engine connected before the measure. Peaks and held "
-        "are resident sizes above the size before the job; held is what remains when the load has returned (the "
-        "engine's recording). The load's peak holds the handler's samples read from the entry and the engine's own "
-        "copy; the save's the engine's block handed out beside its recording, and the package built in memory");
+        "into a new package, each in a child process with the engine connected, and rendered briefly at the block "
+        "size, before the measure. Peaks and held are resident sizes above the size before the job; held is what "
+        "remains when the load has returned (the engine's recording). The load's peak holds the handler's samples read from the entry and the engine's own "
+        "copy; the save's the engine's block handed out beside its recording, and the package built in memory. At "
+        "4096-frame blocks the engine plays every second sample and keeps the package's samples beside them, so "
+        "that a save writes them back unchanged: 1.5 times the samples held");
 }

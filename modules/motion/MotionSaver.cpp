@@ -1,6 +1,8 @@
 #include "MotionSaver.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "ResampleWholeSteps.h"
@@ -32,6 +34,84 @@ float BufferFromReference(int bufferSize)
     return static_cast<float>(bufferSize) * (1.0f / static_cast<float>(kReferenceBufferSize));
 }
 
+// The two whole steps between a basis and the reference basis, the rate's
+// applied first.
+struct Stages {
+    WholeStep rate;
+    WholeStep buffer;
+
+    bool KeepAsIs() const { return rate.KeepsAsIs() && buffer.KeepsAsIs(); }
+    std::size_t Length(std::size_t n) const { return buffer.Length(rate.Length(n)); }
+    std::size_t Source(std::size_t i, std::size_t n) const { return rate.Source(buffer.Source(i, rate.Length(n)), n); }
+};
+
+Stages FromReference(int rate, int bufferSize)
+{
+    return {WholeStepOf(RateFromReference(rate)), WholeStepOf(BufferFromReference(bufferSize))};
+}
+
+Stages ToReference(int rate, int bufferSize)
+{
+    return {WholeStepOf(RateToReference(rate)), WholeStepOf(BufferToReference(bufferSize))};
+}
+
+// Whether n samples on the reference basis, held at this basis, come back
+// from it as they were, each in its place.
+bool RoundTripKeeps(std::size_t n, int rate, int bufferSize)
+{
+    const Stages from = FromReference(rate, bufferSize);
+    const Stages to = ToReference(rate, bufferSize);
+    if (from.KeepAsIs() && to.KeepAsIs())
+        return true;
+    const std::size_t held = from.Length(n);
+    if (to.Length(held) != n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (from.Source(to.Source(i, held), n) != i)
+            return false;
+    }
+    return true;
+}
+
+void AppendConverted(const float* in, std::size_t count, const Stages& stages, std::vector<float>& out)
+{
+    if (stages.KeepAsIs()) {
+        out.insert(out.end(), in, in + count);
+    } else if (stages.rate.KeepsAsIs()) {
+        ResampleWholeSteps(in, count, stages.buffer, out);
+    } else if (stages.buffer.KeepsAsIs()) {
+        ResampleWholeSteps(in, count, stages.rate, out);
+    } else {
+        std::vector<float> once;
+        ResampleWholeSteps(in, count, stages.rate, once);
+        ResampleWholeSteps(once.data(), once.size(), stages.buffer, out);
+    }
+}
+
+// A track as a save writes it: the reference samples kept for the first
+// `referenceHeld` held samples, then the held samples after them converted.
+void AppendSaved(const std::vector<float>& held, const std::vector<float>& reference, std::size_t referenceHeld,
+                 int rate, int bufferSize, std::vector<float>& out)
+{
+    out.insert(out.end(), reference.begin(), reference.end());
+    const std::size_t from = std::min(referenceHeld, held.size());
+    AppendConverted(held.data() + from, held.size() - from, ToReference(rate, bufferSize), out);
+}
+
+// The same, taking the kept reference samples' storage over; both tracks'
+// storage goes, so a move to another basis holds the samples no more often
+// than it must.
+std::vector<float> TakeSaved(std::vector<float>& held, std::vector<float>& reference, std::size_t referenceHeld,
+                             int rate, int bufferSize)
+{
+    std::vector<float> out;
+    out.swap(reference);
+    const std::size_t from = std::min(referenceHeld, held.size());
+    AppendConverted(held.data() + from, held.size() - from, ToReference(rate, bufferSize), out);
+    std::vector<float>().swap(held);
+    return out;
+}
+
 // In place, keeping the room reserved for recording.
 void ResampleInPlace(std::vector<float>& track, float factor)
 {
@@ -39,41 +119,6 @@ void ResampleInPlace(std::vector<float>& track, float factor)
     result.reserve(kReservedSamples);
     ResampleWholeSteps(track, factor, result);
     track.swap(result);
-}
-
-void ResampleInPlaceUnlessOne(std::vector<float>& track, float factor)
-{
-    if (factor != 1.0f)
-        ResampleInPlace(track, factor);
-}
-
-void AppendOnReference(const std::vector<float>& track, int rate, int bufferSize, std::vector<float>& out)
-{
-    const float r = RateToReference(rate);
-    const float q = BufferToReference(bufferSize);
-    if (r != 1.0f && q != 1.0f) {
-        std::vector<float> once;
-        ResampleWholeSteps(track, r, once);
-        ResampleWholeSteps(once, q, out);
-    } else if (r != 1.0f) {
-        ResampleWholeSteps(track, r, out);
-    } else if (q != 1.0f) {
-        ResampleWholeSteps(track, q, out);
-    } else {
-        out.insert(out.end(), track.begin(), track.end());
-    }
-}
-
-void ToReferenceInPlace(std::vector<float>& track, int rate, int bufferSize)
-{
-    ResampleInPlaceUnlessOne(track, RateToReference(rate));
-    ResampleInPlaceUnlessOne(track, BufferToReference(bufferSize));
-}
-
-void FromReferenceInPlace(std::vector<float>& track, int rate, int bufferSize)
-{
-    ResampleInPlaceUnlessOne(track, RateFromReference(rate));
-    ResampleInPlaceUnlessOne(track, BufferFromReference(bufferSize));
 }
 
 // Takes the given samples' storage over, with the room reserved for recording
@@ -84,6 +129,52 @@ void Adopt(std::vector<float>& track, std::vector<float>&& given)
         given.reserve(kReservedSamples);
     track.swap(given);
     std::vector<float>().swap(given);
+}
+
+// Replaces the held track with the given reference samples at this basis.
+// When `keep`, the reference samples stay too, in `reference`; otherwise
+// what `reference` held goes.
+void Hold(std::vector<float>&& given, bool keep, int rate, int bufferSize, std::vector<float>& held,
+          std::vector<float>& reference)
+{
+    std::vector<float>().swap(reference);
+    const Stages from = FromReference(rate, bufferSize);
+    if (!keep && from.KeepAsIs()) {
+        Adopt(held, std::move(given));
+        return;
+    }
+    std::vector<float> converted;
+    converted.reserve(std::max(kReservedSamples, from.Length(given.size())));
+    AppendConverted(given.data(), given.size(), from, converted);
+    held.swap(converted);
+    if (keep)
+        reference.swap(given);
+    std::vector<float>().swap(given);
+}
+
+// Among n reference samples, the first of those held sample `held` stands
+// for; `end` is set past the last. Held samples repeated from one reference
+// sample all stand for the reference samples up to the next one's source.
+std::size_t SpanOf(std::size_t held, std::size_t referenceHeld, std::size_t n, int rate, int bufferSize,
+                   std::size_t& end)
+{
+    const Stages from = FromReference(rate, bufferSize);
+    const std::size_t first = std::min(from.Source(held, n), n);
+    std::size_t next = held + 1;
+    while (next < referenceHeld && from.Source(next, n) <= first)
+        ++next;
+    end = next < referenceHeld ? std::min(from.Source(next, n), n) : n;
+    return first;
+}
+
+// Whether a value written over a held one changes it (bit for bit: an
+// idle module writing back the value it holds edits nothing).
+bool Changes(float written, float held)
+{
+    std::uint32_t a, b;
+    std::memcpy(&a, &written, sizeof a);
+    std::memcpy(&b, &held, sizeof b);
+    return a != b;
 }
 
 int CountOf(std::size_t samples)
@@ -148,6 +239,7 @@ void MotionSaver<2>::Clear(bool restore)
 {
     values1.clear();
     values2.clear();
+    DropReference();
     if (restore)
         SetLast(default1, default2);
     cursor = 0;
@@ -184,6 +276,16 @@ void MotionSaver<2>::SetCurrent(float a, float b)
         Add(a, b);
         cursor = 0;
     } else if (cursor < values1.size()) {
+        const bool changes1 = Changes(a, values1[cursor]);
+        const bool changes2 = Changes(b, values2[cursor]);
+        if (cursor < referenceHeld && (changes1 || changes2)) {
+            std::size_t end = 0;
+            const std::size_t first = ReferenceSpan(cursor, end);
+            if (changes1)
+                std::fill(reference1.begin() + first, reference1.begin() + end, a);
+            if (changes2)
+                std::fill(reference2.begin() + first, reference2.begin() + end, b);
+        }
         values1[cursor] = a;
         values2[cursor] = b;
     } else {
@@ -204,6 +306,17 @@ int MotionSaver<2>::ClearRemainingSamples()
     if (values1.empty() || values2.empty())
         return 0;
     const std::size_t keep = std::min<std::size_t>(cursor, values1.size());
+    if (keep == 0) {
+        DropReference();
+    } else if (keep < referenceHeld) {
+        // The held samples kept stand for the reference samples up to the
+        // end of the last one's.
+        std::size_t end = 0;
+        ReferenceSpan(keep - 1, end);
+        reference1.resize(end);
+        reference2.resize(end);
+        referenceHeld = keep;
+    }
     values1.resize(keep);
     values2.resize(keep);
     cursor = 0;
@@ -213,6 +326,8 @@ int MotionSaver<2>::ClearRemainingSamples()
 void MotionSaver<2>::DoResample(float factor, std::vector<float>* out1, std::vector<float>* out2)
 {
     if (out1 == nullptr || out2 == nullptr) {
+        // The held samples are the recording from now on.
+        DropReference();
         ResampleInPlace(values1, factor);
         ResampleInPlace(values2, factor);
         return;
@@ -223,8 +338,8 @@ void MotionSaver<2>::DoResample(float factor, std::vector<float>* out1, std::vec
 
 void MotionSaver<2>::Save(std::vector<float>& out1, std::vector<float>& out2) const
 {
-    AppendOnReference(values1, rate, bufferSize, out1);
-    AppendOnReference(values2, rate, bufferSize, out2);
+    AppendSaved(values1, reference1, referenceHeld, rate, bufferSize, out1);
+    AppendSaved(values2, reference2, referenceHeld, rate, bufferSize, out2);
 }
 
 void MotionSaver<2>::Load(const std::vector<float>& in1, const std::vector<float>& in2)
@@ -239,23 +354,41 @@ void MotionSaver<2>::Load(std::vector<float>&& in1, std::vector<float>&& in2)
     const std::size_t length = std::min(in1.size(), in2.size());
     in1.resize(length);
     in2.resize(length);
-    Adopt(values1, std::move(in1));
-    Adopt(values2, std::move(in2));
+    HoldReference(std::move(in1), std::move(in2));
     cursor = 0;
-    FromReferenceInPlace(values1, rate, bufferSize);
-    FromReferenceInPlace(values2, rate, bufferSize);
 }
 
 void MotionSaver<2>::SetRate(int newBufferSize, int newSampleRate)
 {
-    if (newBufferSize <= 0 || newSampleRate <= 0)
+    // The basis held already: nothing moves, so nothing is lost either.
+    if (newBufferSize <= 0 || newSampleRate <= 0 || (newBufferSize == bufferSize && newSampleRate == rate))
         return;
-    ToReferenceInPlace(values1, rate, bufferSize);
-    ToReferenceInPlace(values2, rate, bufferSize);
+    std::vector<float> saved1 = TakeSaved(values1, reference1, referenceHeld, rate, bufferSize);
+    std::vector<float> saved2 = TakeSaved(values2, reference2, referenceHeld, rate, bufferSize);
     bufferSize = newBufferSize;
     rate = newSampleRate;
-    FromReferenceInPlace(values1, rate, bufferSize);
-    FromReferenceInPlace(values2, rate, bufferSize);
+    HoldReference(std::move(saved1), std::move(saved2));
+}
+
+// Equal lengths given; the cursor stays.
+void MotionSaver<2>::HoldReference(std::vector<float>&& in1, std::vector<float>&& in2)
+{
+    const bool keep = !RoundTripKeeps(in1.size(), rate, bufferSize);
+    Hold(std::move(in1), keep, rate, bufferSize, values1, reference1);
+    Hold(std::move(in2), keep, rate, bufferSize, values2, reference2);
+    referenceHeld = keep ? values1.size() : 0;
+}
+
+void MotionSaver<2>::DropReference()
+{
+    std::vector<float>().swap(reference1);
+    std::vector<float>().swap(reference2);
+    referenceHeld = 0;
+}
+
+std::size_t MotionSaver<2>::ReferenceSpan(std::size_t held, std::size_t& end) const
+{
+    return SpanOf(held, referenceHeld, reference1.size(), rate, bufferSize, end);
 }
 
 int MotionSaver<2>::WriteDataToFile(const std::wstring&) const
@@ -296,6 +429,7 @@ void MotionSaver<1>::SetDefault(float value, bool alsoLast)
 void MotionSaver<1>::Clear(bool restore)
 {
     values.clear();
+    DropReference();
     if (restore)
         last = defaultValue;
     cursor = 0;
@@ -325,6 +459,11 @@ void MotionSaver<1>::SetCurrent(float value)
         Add(value);
         cursor = 0;
     } else if (cursor < values.size()) {
+        if (cursor < referenceHeld && Changes(value, values[cursor])) {
+            std::size_t end = 0;
+            const std::size_t first = ReferenceSpan(cursor, end);
+            std::fill(reference.begin() + first, reference.begin() + end, value);
+        }
         values[cursor] = value;
     } else {
         last = value;
@@ -338,15 +477,17 @@ void MotionSaver<1>::Add(float value)
 
 void MotionSaver<1>::DoResample(float factor, std::vector<float>* out)
 {
-    if (out == nullptr)
+    if (out == nullptr) {
+        DropReference();
         ResampleInPlace(values, factor);
-    else
+    } else {
         ResampleWholeSteps(values, factor, *out);
+    }
 }
 
 void MotionSaver<1>::Save(std::vector<float>& out) const
 {
-    AppendOnReference(values, rate, bufferSize, out);
+    AppendSaved(values, reference, referenceHeld, rate, bufferSize, out);
 }
 
 void MotionSaver<1>::Load(const std::vector<float>& in)
@@ -356,19 +497,36 @@ void MotionSaver<1>::Load(const std::vector<float>& in)
 
 void MotionSaver<1>::Load(std::vector<float>&& in)
 {
-    Adopt(values, std::move(in));
+    HoldReference(std::move(in));
     cursor = 0;
-    FromReferenceInPlace(values, rate, bufferSize);
 }
 
 void MotionSaver<1>::SetRate(int newBufferSize, int newSampleRate)
 {
-    if (newBufferSize <= 0 || newSampleRate <= 0)
+    if (newBufferSize <= 0 || newSampleRate <= 0 || (newBufferSize == bufferSize && newSampleRate == rate))
         return;
-    ToReferenceInPlace(values, rate, bufferSize);
+    std::vector<float> saved = TakeSaved(values, reference, referenceHeld, rate, bufferSize);
     bufferSize = newBufferSize;
     rate = newSampleRate;
-    FromReferenceInPlace(values, rate, bufferSize);
+    HoldReference(std::move(saved));
+}
+
+void MotionSaver<1>::HoldReference(std::vector<float>&& in)
+{
+    const bool keep = !RoundTripKeeps(in.size(), rate, bufferSize);
+    Hold(std::move(in), keep, rate, bufferSize, values, reference);
+    referenceHeld = keep ? values.size() : 0;
+}
+
+void MotionSaver<1>::DropReference()
+{
+    std::vector<float>().swap(reference);
+    referenceHeld = 0;
+}
+
+std::size_t MotionSaver<1>::ReferenceSpan(std::size_t held, std::size_t& end) const
+{
+    return SpanOf(held, referenceHeld, reference.size(), rate, bufferSize, end);
 }
 
 int MotionSaver<1>::WriteDataToFile(const std::wstring&) const

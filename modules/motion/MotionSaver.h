@@ -11,6 +11,14 @@ namespace sonvia::motion {
 // on the reference basis of one sample per 2048-sample block at 44100 Hz,
 // converted by whole-step resampling.
 //
+// A basis whose conversion loses samples on the way from the reference basis
+// and back (4096-sample blocks keep every second sample) also keeps the
+// recording on the reference basis as it was loaded or last moved, standing
+// for the first held samples: what was loaded saves back unchanged, an edit of
+// a held sample goes into the reference samples it stands for, and samples
+// recorded after them are converted as they are saved. A basis that loses
+// nothing keeps no second copy.
+//
 // Two forms: MotionSaver<2> holds an x, y pair per sample (listener and
 // sources in the room), MotionSaver<1> one value (the head's azimuth).
 template <int ValuesPerSample>
@@ -41,21 +49,28 @@ public:
     // Steps to the next sample (wrapping to the first) and returns it.
     void GetNext(float& a, float& b);
     void GetCurrent(float& a, float& b) const;
+    // Overwrites the sample under the cursor; where the reference basis is
+    // kept, a changed value also goes into the reference samples that sample
+    // stands for. Allocates nothing: the render thread calls it.
     void SetCurrent(float a, float b);
     void Add(float a, float b);
     int ClearRemainingSamples();
 
     // With both outputs given, appends the resampled recording to them;
-    // otherwise resamples the recording in place.
+    // otherwise resamples the recording in place, the held samples being
+    // the recording from then on.
     void DoResample(float factor, std::vector<float>* out1, std::vector<float>* out2);
-    // Appends the recording, on the reference basis.
+    // Appends the recording, on the reference basis: what was loaded comes
+    // back unchanged at any basis.
     void Save(std::vector<float>& out1, std::vector<float>& out2) const;
     // Replaces the recording with one given on the reference basis; the
     // longer vector is cut to the length of the shorter. The moving form
-    // takes the given storage over, so the samples are not held twice.
+    // takes the given storage over, so the samples are not held twice (on a
+    // basis that loses samples that storage is the reference copy).
     void Load(const std::vector<float>& in1, const std::vector<float>& in2);
     void Load(std::vector<float>&& in1, std::vector<float>&& in2);
-    // Moves the recording to a new basis; non-positive values are refused.
+    // Moves the recording to a new basis; what Save writes stays the same.
+    // Non-positive values are refused; the basis held already moves nothing.
     void SetRate(int newBufferSize, int newSampleRate);
     int WriteDataToFile(const std::wstring& fileName) const;
 
@@ -65,6 +80,9 @@ public:
     int GetBufferSize() const { return bufferSize; }
     const std::vector<float>& GetValues1() const { return values1; }
     const std::vector<float>& GetValues2() const { return values2; }
+    // Samples kept on the reference basis beside the held ones (per value);
+    // 0 on a basis that loses nothing.
+    std::size_t GetReferenceSampleCount() const { return reference1.size(); }
 
     // Owned by the module that records and plays back.
     bool recordOn = false;
@@ -72,8 +90,21 @@ public:
     bool loopOn = false;  // kept for the module; playback always wraps
 
 private:
+    // The reference samples held sample `held` (below referenceHeld)
+    // stands for: the first returned, `end` past the last.
+    std::size_t ReferenceSpan(std::size_t held, std::size_t& end) const;
+    // Holds the given reference samples at this basis, keeping them too
+    // when the basis loses samples.
+    void HoldReference(std::vector<float>&& in1, std::vector<float>&& in2);
+    void DropReference();
+
     std::vector<float> values1;
     std::vector<float> values2;
+    // Empty on a basis that loses nothing; else the recording on the
+    // reference basis for the first referenceHeld held samples.
+    std::vector<float> reference1;
+    std::vector<float> reference2;
+    std::size_t referenceHeld = 0;
     unsigned cursor = 0;
     int rate = kReferenceSampleRate;
     int bufferSize = kReferenceBufferSize;
@@ -118,13 +149,20 @@ public:
     int GetRate() const { return rate; }
     int GetBufferSize() const { return bufferSize; }
     const std::vector<float>& GetValues() const { return values; }
+    std::size_t GetReferenceSampleCount() const { return reference.size(); }
 
     bool recordOn = false;
     bool playOn = false;
     bool loopOn = false;
 
 private:
+    std::size_t ReferenceSpan(std::size_t held, std::size_t& end) const;
+    void HoldReference(std::vector<float>&& in);
+    void DropReference();
+
     std::vector<float> values;
+    std::vector<float> reference;
+    std::size_t referenceHeld = 0;
     unsigned cursor = 0;
     int rate = kReferenceSampleRate;
     int bufferSize = kReferenceBufferSize;

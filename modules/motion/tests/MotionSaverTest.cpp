@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "MotionSaver.h"
@@ -46,7 +47,11 @@ const BasisCase kBasisCases[] = {
     {"88200 Hz keeps a single sample single", 2048, 88200, Fill::Load, {7}, {7}, {7}, {7, 7, 7}},
     {"88200 Hz repeats each of two samples", 2048, 88200, Fill::Load, {1, 2}, {1, 1, 2, 2}, {1, 2}, {}},
     {"48000 Hz is no whole step", 2048, 48000, Fill::Load, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {}},
-    {"22050 Hz drops every second sample for good", 2048, 22050, Fill::Load, {1, 2, 3, 4}, {1, 3}, {1, 1, 3, 3}, {}},
+    {"22050 Hz holds every second sample and saves all", 2048, 22050, Fill::Load, {1, 2, 3, 4}, {1, 3}, {1, 2, 3, 4},
+     {}},
+    {"4096 buffers play every second sample and save all", 4096, 44100, Fill::Load, {1, 2, 3, 4, 5}, {1, 3, 5},
+     {1, 2, 3, 4, 5}, {3, 5, 1, 3}},
+    {"4096 buffers save a recording's samples twice", 4096, 44100, Fill::Record, {1, 2}, {1, 2}, {1, 1, 2, 2}, {}},
     {"512 buffers at 88200 Hz apply both factors", 512, 88200, Fill::Load, {1, 2},
      {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2}, {1, 2}, {}},
     {"an empty load stays empty", 1024, 44100, Fill::Load, {}, {}, {}, {}},
@@ -95,6 +100,256 @@ TEST(MotionSaver, RecordingsMoveBetweenTheirBasisAndTheReferenceBasis)
             EXPECT_EQ(y, c.played[i] * 10.0f) << "step " << i;
             EXPECT_EQ(azimuth, c.played[i]) << "step " << i;
         }
+    }
+}
+
+namespace {
+
+// A basis the engine may render at, and whether its conversion from the
+// reference basis and back loses samples (the recorder then keeps them).
+struct Basis {
+    int bufferSize;
+    int rate;
+    bool losesSamples;
+};
+
+const Basis kBases[] = {
+    {2048, 44100, false}, {2048, 48000, false}, {1024, 44100, false}, {256, 44100, false},  {2048, 32000, false},
+    {2048, 88200, false}, {512, 88200, false},  {2048, 96000, false}, {1024, 192000, false}, {4096, 44100, true},
+    {8192, 44100, true},  {32768, 44100, true}, {2048, 22050, true},  {2048, 11025, true},  {2048, 8000, true},
+    {2048, 16000, true},  {1024, 22050, true},  {4096, 88200, true},  {4096, 48000, true},
+};
+
+const Basis kDefaultBasis = {2048, 44100, false};
+
+std::string NameOf(const Basis& basis)
+{
+    return std::to_string(basis.bufferSize) + "-sample blocks at " + std::to_string(basis.rate) + " Hz";
+}
+
+// Every sample its own value, so a sample lost, doubled or moved shows.
+std::vector<float> Counting(std::size_t count)
+{
+    std::vector<float> values(count);
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = static_cast<float>(i);
+    return values;
+}
+
+std::vector<float> Joined(std::vector<float> first, const std::vector<float>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// Both forms side by side: the pair holds x and 10 x, the single x.
+struct Recorders {
+    explicit Recorders(const Basis& basis) { SetRate(basis); }
+
+    void SetRate(const Basis& basis)
+    {
+        pair.SetRate(basis.bufferSize, basis.rate);
+        single.SetRate(basis.bufferSize, basis.rate);
+    }
+    void Load(const std::vector<float>& values)
+    {
+        pair.Load(values, Times10(values));
+        single.Load(values);
+    }
+    void Add(float value)
+    {
+        pair.Add(value, value * 10.0f);
+        single.Add(value);
+    }
+    // Puts the cursor on held sample `held`.
+    void MoveTo(std::size_t held)
+    {
+        pair.Reset();
+        single.Reset();
+        float x, y, azimuth;
+        for (std::size_t i = 0; i < held; ++i) {
+            pair.GetNext(x, y);
+            single.GetNext(azimuth);
+        }
+    }
+    std::vector<float> Saved() const
+    {
+        std::vector<float> x, y;
+        pair.Save(x, y);
+        return x;
+    }
+    void ExpectSaves(const std::vector<float>& x, const std::vector<float>& y) const
+    {
+        std::vector<float> savedX, savedY, savedSingle;
+        pair.Save(savedX, savedY);
+        single.Save(savedSingle);
+        EXPECT_EQ(x, savedX);
+        EXPECT_EQ(y, savedY);
+        EXPECT_EQ(x, savedSingle);
+    }
+    void ExpectSaves(const std::vector<float>& x) const { ExpectSaves(x, Times10(x)); }
+
+    PairSaver pair;
+    SingleSaver single;
+};
+
+}  // namespace
+
+TEST(MotionSaver, LoadedMotionSavesBackUnchangedAtEveryBasisAndAfterEveryMove)
+{
+    for (const Basis& basis : kBases) {
+        for (const std::size_t count : {1u, 2u, 3u, 8u, 37u}) {
+            SCOPED_TRACE(NameOf(basis) + ", " + std::to_string(count) + " samples");
+            const std::vector<float> loaded = Counting(count);
+            Recorders recorders(basis);
+            recorders.Load(loaded);
+            recorders.ExpectSaves(loaded);
+            // A second copy only where the held samples lose some.
+            const std::size_t kept = basis.losesSamples && count > 1 ? count : 0;
+            EXPECT_EQ(kept, recorders.pair.GetReferenceSampleCount());
+            EXPECT_EQ(kept, recorders.single.GetReferenceSampleCount());
+
+            // Loaded before a play at another basis, or played at one after it.
+            for (const Basis& other : kBases) {
+                SCOPED_TRACE("moved to " + NameOf(other) + " and back");
+                recorders.SetRate(other);
+                recorders.ExpectSaves(loaded);
+                EXPECT_EQ(other.losesSamples && count > 1 ? count : 0, recorders.single.GetReferenceSampleCount());
+                recorders.SetRate(basis);
+                recorders.ExpectSaves(loaded);
+            }
+        }
+    }
+}
+
+// An edit of a held sample shows in the reference samples it stands for;
+// the value it holds written back, as an idle module does every block, edits
+// nothing.
+TEST(MotionSaver, AnEditChangesTheReferenceSamplesTheHeldSampleStandsFor)
+{
+    const struct {
+        const char* name;
+        Basis basis;
+        std::size_t samples;
+        std::size_t held;
+        std::vector<std::size_t> changed;
+    } cases[] = {
+        {"the reference basis", kDefaultBasis, 3, 1, {1}},
+        {"4096: the first of every two", {4096, 44100, true}, 5, 0, {0, 1}},
+        {"4096: a middle sample", {4096, 44100, true}, 5, 1, {2, 3}},
+        {"4096: the odd last sample", {4096, 44100, true}, 5, 2, {4}},
+        {"8192: the last four cut short", {8192, 44100, true}, 7, 1, {4, 5, 6}},
+        {"11025 Hz: four each", {2048, 11025, true}, 9, 1, {4, 5, 6, 7}},
+        {"22050 Hz with 1024 blocks: either of a repeated pair", {1024, 22050, true}, 6, 3, {2, 3}},
+        {"22050 Hz with 1024 blocks: the first of the pair", {1024, 22050, true}, 6, 2, {2, 3}},
+        {"88200 Hz with 4096 blocks holds each one", {4096, 88200, true}, 4, 2, {2}},
+        {"1024: the first of a pair is the one saved", {1024, 44100, false}, 3, 2, {1}},
+        {"1024: the second of a pair is not saved", {1024, 44100, false}, 3, 3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> loaded = Counting(c.samples);
+        Recorders recorders(c.basis);
+        recorders.Load(loaded);
+        recorders.MoveTo(c.held);
+        ASSERT_EQ(c.held, recorders.pair.GetCursor());
+
+        float x, y, azimuth;
+        recorders.pair.GetCurrent(x, y);
+        recorders.single.GetCurrent(azimuth);
+        recorders.pair.SetCurrent(x, y);
+        recorders.single.SetCurrent(azimuth);
+        recorders.ExpectSaves(loaded);
+
+        recorders.pair.SetCurrent(500.5f, -500.5f);
+        recorders.single.SetCurrent(500.5f);
+        std::vector<float> editedX = loaded;
+        std::vector<float> editedY = Times10(loaded);
+        for (std::size_t i : c.changed) {
+            editedX[i] = 500.5f;
+            editedY[i] = -500.5f;
+        }
+        recorders.ExpectSaves(editedX, editedY);
+        recorders.pair.GetCurrent(x, y);
+        EXPECT_EQ(500.5f, x) << "and plays back";
+
+        // Only y changed: x keeps what it stands for.
+        recorders.pair.SetCurrent(500.5f, 7.0f);
+        for (std::size_t i : c.changed)
+            editedY[i] = 7.0f;
+        std::vector<float> savedX, savedY;
+        recorders.pair.Save(savedX, savedY);
+        EXPECT_EQ(editedX, savedX);
+        EXPECT_EQ(editedY, savedY);
+
+        recorders.SetRate(kDefaultBasis);
+        recorders.SetRate(c.basis);
+        savedX.clear();
+        savedY.clear();
+        recorders.pair.Save(savedX, savedY);
+        EXPECT_EQ(editedX, savedX) << "the edit survives a move";
+        EXPECT_EQ(editedY, savedY) << "the edit survives a move";
+    }
+}
+
+TEST(MotionSaver, SamplesRecordedAfterALoadAreSavedAfterIt)
+{
+    for (const Basis& basis : kBases) {
+        SCOPED_TRACE(NameOf(basis));
+        Recorders recorders(basis);
+        recorders.Load(Counting(5));
+        // What the new samples alone save as.
+        Recorders alone(basis);
+        for (float v : {100.0f, 101.0f, 102.0f}) {
+            recorders.Add(v);
+            alone.Add(v);
+        }
+        const std::vector<float> expected = Joined(Counting(5), alone.Saved());
+        recorders.ExpectSaves(expected);
+        for (const Basis& other : {Basis{4096, 44100, true}, Basis{1024, 44100, false}}) {
+            recorders.SetRate(other);
+            recorders.ExpectSaves(expected);
+        }
+    }
+}
+
+TEST(MotionSaver, CutsAndClearsTakeTheReferenceSamplesAlong)
+{
+    const struct {
+        const char* name;
+        Basis basis;
+        std::size_t samples;
+        std::size_t cursor;
+        std::vector<float> saved;
+    } cases[] = {
+        {"the reference basis", kDefaultBasis, 5, 3, {0, 1, 2}},
+        {"4096: two held samples keep four", {4096, 44100, true}, 7, 2, {0, 1, 2, 3}},
+        {"4096: three held samples keep six", {4096, 44100, true}, 7, 3, {0, 1, 2, 3, 4, 5}},
+        {"a cut inside a repeated pair keeps what the pair stands for", {1024, 22050, true}, 6, 3, {0, 1, 2, 3}},
+        {"a cut at the start leaves nothing", {4096, 44100, true}, 7, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorders recorders(c.basis);
+        recorders.Load(Counting(c.samples));
+        recorders.MoveTo(c.cursor);
+        EXPECT_EQ(0, recorders.pair.ClearRemainingSamples());
+        EXPECT_EQ(0u, recorders.pair.GetCursor());
+        std::vector<float> x, y;
+        recorders.pair.Save(x, y);
+        EXPECT_EQ(c.saved, x);
+        EXPECT_EQ(Times10(c.saved), y);
+
+        Recorders alone(c.basis);
+        recorders.Add(9.0f);
+        alone.Add(9.0f);
+        EXPECT_EQ(Joined(c.saved, alone.Saved()), recorders.Saved()) << "recording goes on after the cut";
+
+        recorders.pair.Clear(false);
+        recorders.single.Clear(false);
+        EXPECT_EQ(0u, recorders.pair.GetReferenceSampleCount());
+        EXPECT_EQ(0u, recorders.single.GetReferenceSampleCount());
+        recorders.ExpectSaves({});
     }
 }
 

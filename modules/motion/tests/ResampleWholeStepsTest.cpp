@@ -7,6 +7,8 @@
 #include "ResampleWholeSteps.h"
 
 using sonvia::motion::ResampleWholeSteps;
+using sonvia::motion::WholeStep;
+using sonvia::motion::WholeStepOf;
 
 TEST(ResampleWholeSteps, KeepsOrRepeatsWholeSamplesOnly)
 {
@@ -39,5 +41,12 @@ TEST(ResampleWholeSteps, KeepsOrRepeatsWholeSamplesOnly)
         std::vector<float> expected = {9};
         expected.insert(expected.end(), c.out.begin(), c.out.end());
         EXPECT_EQ(out, expected) << "factor " << c.factor << ", " << c.in.size() << " samples";
+
+        // The step's index model tells the same: how many come out, and
+        // which sample each one copies.
+        const WholeStep step = WholeStepOf(c.factor);
+        ASSERT_EQ(c.out.size(), step.Length(c.in.size())) << "factor " << c.factor;
+        for (std::size_t i = 0; i < c.out.size(); ++i)
+            EXPECT_EQ(c.out[i], c.in[step.Source(i, c.in.size())]) << "factor " << c.factor << ", sample " << i;
     }
 }

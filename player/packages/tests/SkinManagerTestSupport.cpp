@@ -372,9 +372,8 @@ int SkinManagerTest::EntrySkinId(int entryId)
     return -1;
 }
 
-void WriteWav(const fs::path& path, int channels, double seconds)
+void WriteWav(const fs::path& path, int channels, double seconds, int rate)
 {
-    const int rate = 44100;
     const uint32_t frames = static_cast<uint32_t>(seconds * rate);
     const uint32_t dataSize = frames * static_cast<uint32_t>(channels) * 2;
     std::string bytes;

@@ -213,7 +213,7 @@ protected:
 };
 
 // A 16-bit PCM WAV of a 440 Hz tone.
-void WriteWav(const std::filesystem::path& path, int channels, double seconds);
+void WriteWav(const std::filesystem::path& path, int channels, double seconds, int rate = 44100);
 
 // The message of the SkinException (or Exception) that `action` throws;
 // "(none)" when it throws nothing. `flag` gets a SkinException's flag.
