@@ -23,6 +23,11 @@ ManifestStreamHandler::~ManifestStreamHandler() = default;
 
 void* ManifestStreamHandler::Read(const std::wstring&, API::IStreamContainer& container)
 {
+    return ReadManifest(container).release();
+}
+
+std::unique_ptr<SkinManifest> ManifestStreamHandler::ReadManifest(API::IStreamContainer& container)
+{
     // Its stated size is what the container lets it inflate to.
     const wxFileOffset length = container.GetInputStream()->GetLength();
     if (length < 0 || static_cast<std::uint64_t>(length) > MaxTextBytes)
@@ -34,7 +39,7 @@ void* ManifestStreamHandler::Read(const std::wstring&, API::IStreamContainer& co
     const std::wstring wrong = manifest->ReadText(text);
     if (!wrong.empty())
         throw Exception(L"its manifest " + wrong);
-    return manifest.release();
+    return manifest;
 }
 
 void ManifestStreamHandler::Write(API::IStreamContainer& container)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace Sonvia {
 namespace IO {
@@ -142,9 +143,15 @@ void* MotionStreamHandler::Read(const std::wstring& name, API::IStreamContainer&
     const std::wstring wrong = ReadEntry(name, container, samples);
     if (!wrong.empty())
         throw Exception(wrong);
+    Load(name, samples);
+    return nullptr;
+}
+
+void MotionStreamHandler::Load(const std::wstring& name, Samples& samples)
+{
     IEngineMotion* engine = GetEngineMotion();
     if (engine == nullptr || samples.count == 0)
-        return nullptr;
+        return;
     const int count = static_cast<int>(samples.count);
     float* x = samples.values.data();
     switch (samples.kind) {
@@ -163,7 +170,33 @@ void* MotionStreamHandler::Read(const std::wstring& name, API::IStreamContainer&
     case Samples::Kind::None:
         break;
     }
-    return nullptr;
+}
+
+// The samples of each motion entry in the order read, kept for the engine.
+class MotionStreamHandler::Stage : public API::IStreamStage {
+public:
+    void Read(const std::wstring& name, API::IStreamContainer& container) override
+    {
+        Samples samples;
+        const std::wstring wrong = ReadEntry(name, container, samples);
+        if (!wrong.empty())
+            throw Exception(wrong);
+        if (samples.kind != Samples::Kind::None && samples.count > 0)
+            entries.emplace_back(name, std::move(samples));
+    }
+
+    std::vector<std::pair<std::wstring, Samples>> entries;
+};
+
+std::unique_ptr<API::IStreamStage> MotionStreamHandler::NewStage()
+{
+    return std::make_unique<Stage>();
+}
+
+void MotionStreamHandler::ApplyStage(API::IStreamStage& stage)
+{
+    for (auto& [name, samples] : static_cast<Stage&>(stage).entries)
+        Load(name, samples);
 }
 
 bool MotionStreamHandler::ReadSamples(API::IStreamContainer& container, int perSample, std::vector<float>& values,

@@ -231,11 +231,14 @@ void SkinManager::ImportSkins()
 
 // ---- library rows -------------------------------------------------------------------------------
 
-void SkinManager::AddSkin(const std::wstring& path, const std::wstring& referrer)
+void SkinManager::AddSkin(const std::wstring& path, const std::wstring& referrer, const SkinPackageInfo* read)
 {
     Library& library = TheLibrary();
     LibrarySession session(library);
-    library.AddSkin(path, referrer);
+    if (read != nullptr)
+        library.AddSkin(path, referrer, *read);
+    else
+        library.AddSkin(path, referrer);
     FireEvent(Added, library.GetSkinName(path), path, mManifest.get());
 }
 

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,7 +87,8 @@ void DeleteFilesBelow(int folder, bool top, int depth)
 }
 
 // The parts of an entry name, or nothing when the name is absolute or has an
-// empty, "." or ".." part: every file must land inside the visual folder.
+// empty, "." or ".." part (every file must land inside the visual folder), or
+// lies deeper in folders than a load can empty again.
 std::vector<std::string> SafeParts(const std::string& name)
 {
     std::vector<std::string> parts;
@@ -95,7 +98,7 @@ std::vector<std::string> SafeParts(const std::string& name)
     for (;;) {
         const std::size_t end = name.find('/', start);
         const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part.empty() || part == "." || part == "..")
+        if (part.empty() || part == "." || part == ".." || parts.size() > static_cast<std::size_t>(MaxFolderDepth))
             return {};
         parts.push_back(part);
         if (end == std::string::npos)
@@ -129,6 +132,133 @@ void ListCustomFiles(const std::string& folder, const std::string& prefix, int d
     if (depth < MaxFolderDepth)
         for (const std::string& name : folders)
             ListCustomFiles(folder, prefix + name + "/", depth + 1, names);
+}
+
+
+// Writes the current entry's data as the file of those parts below `top`,
+// making the folders between. Damaged data leaves no half file and throws;
+// a file that cannot be made or written whole is logged.
+void WriteEntryFile(const std::string& top, const std::vector<std::string>& parts, const std::wstring& name,
+                    API::IStreamContainer& container)
+{
+    int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    for (std::size_t i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
+        if (mkdirat(folder, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
+            close(folder);
+            folder = -1;
+            break;
+        }
+        const int child = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(folder);
+        folder = child;
+    }
+    if (folder < 0) {
+        Helpers::CoreLog::LogError(L"The folder of a visual entry could not be made: " + Helpers::LogQuoted(name));
+        return;
+    }
+    const int file = openat(folder, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (file < 0) {
+        close(folder);
+        Helpers::CoreLog::LogError(L"A visual file could not be created: " + Helpers::LogQuoted(name));
+        return;
+    }
+    wxInputStream* in = container.GetInputStream();
+    char buffer[64 * 1024];
+    bool failed = false;
+    for (;;) {
+        in->Read(buffer, sizeof buffer);
+        const std::size_t got = in->LastRead();
+        if (got == 0)
+            break;
+        std::size_t done = 0;
+        while (done < got && !failed) {
+            const ssize_t put = write(file, buffer + done, got - done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            failed = put <= 0;
+            if (!failed)
+                done += static_cast<std::size_t>(put);
+        }
+        if (failed)
+            break;
+    }
+    const bool damaged = in->GetLastError() == wxSTREAM_READ_ERROR;
+    if (close(file) != 0)
+        failed = true;
+    // A damaged entry leaves no half file behind.
+    if (failed || damaged)
+        unlinkat(folder, parts.back().c_str(), 0);
+    close(folder);
+    if (damaged)
+        throw Exception(L"its visual entry " + Helpers::LogQuoted(name) + L" is damaged");
+    if (failed)
+        Helpers::CoreLog::LogError(L"A visual file could not be written whole: " + Helpers::LogQuoted(name));
+}
+
+// Removes everything below the folder open at `folder` (which it closes),
+// folders too; links are removed, never followed.
+void RemoveBelow(int folder, int depth)
+{
+    DIR* listing = fdopendir(folder);
+    if (listing == nullptr) {
+        close(folder);
+        return;
+    }
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        (S_ISDIR(info.st_mode) ? folders : files).push_back(name);
+    }
+    for (const std::string& name : files)
+        unlinkat(folder, name.c_str(), 0);
+    for (const std::string& name : folders) {
+        const int child = depth < MaxFolderDepth
+                              ? openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                              : -1;
+        if (child >= 0)
+            RemoveBelow(child, depth + 1);
+        unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    }
+    closedir(listing);
+}
+
+// Removes the folder with everything in it; nothing when it is no folder.
+void RemoveTree(const std::string& path)
+{
+    const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    RemoveBelow(folder, 0);
+    rmdir(path.c_str());
+}
+
+// The visual folder's path without a trailing separator.
+std::string WithoutSeparator(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// What a stage's folder is called: beside the visual folder, so that it
+// can take its place by a rename.
+std::string StagePrefix(const std::string& visual)
+{
+    return visual + ".loading-";
+}
+
+// A scene text ("*.xml"), kept in memory rather than written.
+bool IsText(const std::wstring& name)
+{
+    const std::size_t dot = name.rfind(L'.');
+    return dot != std::wstring::npos && name.compare(dot + 1, std::wstring::npos, L"xml") == 0
+           && name.find(L'/', dot) == std::wstring::npos;
 }
 
 }  // namespace
@@ -196,9 +326,7 @@ void* VisualStreamHandler::Read(const std::wstring& name, API::IStreamContainer&
         SerializationHelper().LoadFromString(text, movieKeys_);
         return nullptr;
     }
-    const std::size_t dot = name.rfind(L'.');
-    if (dot != std::wstring::npos && name.compare(dot + 1, std::wstring::npos, L"xml") == 0
-        && name.find(L'/', dot) == std::wstring::npos) {
+    if (IsText(name)) {
         std::wstring text;
         ReadJoinedLines(container, text);
         std::wstring& stored = movieTexts_[name];
@@ -221,58 +349,7 @@ void VisualStreamHandler::WriteFile(const std::wstring& name, API::IStreamContai
                                    + Helpers::LogQuoted(name) + L" was not written.");
         return;
     }
-    int folder = open(Bytes(visualFolder_).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    for (std::size_t i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
-        if (mkdirat(folder, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
-            close(folder);
-            folder = -1;
-            break;
-        }
-        const int child = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        close(folder);
-        folder = child;
-    }
-    if (folder < 0) {
-        Helpers::CoreLog::LogError(L"The folder of a visual entry could not be made: " + Helpers::LogQuoted(name));
-        return;
-    }
-    const int file = openat(folder, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (file < 0) {
-        close(folder);
-        Helpers::CoreLog::LogError(L"A visual file could not be created: " + Helpers::LogQuoted(name));
-        return;
-    }
-    wxInputStream* in = container.GetInputStream();
-    char buffer[4096];
-    bool failed = false;
-    for (;;) {
-        in->Read(buffer, sizeof buffer);
-        const std::size_t got = in->LastRead();
-        if (got == 0)
-            break;
-        std::size_t done = 0;
-        while (done < got && !failed) {
-            const ssize_t put = write(file, buffer + done, got - done);
-            if (put < 0 && errno == EINTR)
-                continue;
-            failed = put <= 0;
-            if (!failed)
-                done += static_cast<std::size_t>(put);
-        }
-        if (failed)
-            break;
-    }
-    const bool damaged = in->GetLastError() == wxSTREAM_READ_ERROR;
-    if (close(file) != 0)
-        failed = true;
-    // A damaged entry leaves no half file behind.
-    if (failed || damaged)
-        unlinkat(folder, parts.back().c_str(), 0);
-    close(folder);
-    if (damaged)
-        throw Exception(L"its visual entry " + Helpers::LogQuoted(name) + L" is damaged");
-    if (failed)
-        Helpers::CoreLog::LogError(L"A visual file could not be written whole: " + Helpers::LogQuoted(name));
+    WriteEntryFile(Bytes(visualFolder_), parts, name, container);
 }
 
 void VisualStreamHandler::Write(API::IStreamContainer& container)
@@ -305,6 +382,156 @@ void VisualStreamHandler::Write(API::IStreamContainer& container)
     WriteEntryText(*container.PutNextTextEntry(L"movies.xml"), keys);
     for (const auto& [name, text] : movieTexts_)
         WriteEntryText(*container.PutNextTextEntry(name), text);
+}
+
+// ---- a load read away from the GUI thread -------------------------------------------------------
+
+class VisualStreamHandler::Stage : public API::IStreamStage {
+public:
+    Stage(std::string visual, bool safe) : visual_(std::move(visual)), safe_(safe) {}
+
+    ~Stage() override
+    {
+        if (!folder_.empty())
+            RemoveTree(folder_);
+        RemoveLeftovers();
+    }
+
+    void Read(const std::wstring& name, API::IStreamContainer& container) override
+    {
+        if (name == L"movies.xml") {
+            std::wstring text;
+            ReadJoinedLines(container, text);
+            SerializationHelper().LoadFromString(text, keys);
+            return;
+        }
+        if (IsText(name)) {
+            std::wstring text;
+            ReadJoinedLines(container, text);
+            texts[name] = std::move(text);
+            return;
+        }
+        const std::vector<std::string> parts = SafeParts(Bytes(name));
+        if (parts.empty() || (parts.size() == 1 && IsBuiltIn(parts[0]))) {
+            Helpers::CoreLog::LogError(L"A visual entry was refused: " + Helpers::LogQuoted(name));
+            return;
+        }
+        if (!safe_) {
+            Helpers::CoreLog::LogError(L"The visual folder is not inside the user data folder: "
+                                       + Helpers::LogQuoted(name) + L" was not written.");
+            return;
+        }
+        if (MakeFolder())
+            WriteEntryFile(folder_, parts, name, container);
+        else
+            Helpers::CoreLog::LogError(L"The folder of a visual entry could not be made: " + Helpers::LogQuoted(name));
+    }
+
+    // The stage's folder beside the visual folder, made once.
+    bool MakeFolder()
+    {
+        if (!folder_.empty())
+            return true;
+        std::string pattern = StagePrefix(visual_) + "XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return false;
+        folder_ = pattern;
+        return true;
+    }
+
+    // Folders of stages that a run which ended abruptly left behind.
+    void RemoveLeftovers() const
+    {
+        const std::size_t slash = visual_.rfind('/');
+        if (slash == std::string::npos)
+            return;
+        const std::string parent = visual_.substr(0, slash);
+        const std::string prefix = StagePrefix(visual_).substr(slash + 1);
+        DIR* listing = opendir(parent.c_str());
+        if (listing == nullptr)
+            return;
+        std::vector<std::string> left;
+        while (const dirent* entry = readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name.compare(0, prefix.size(), prefix) == 0)
+                left.push_back(parent + "/" + name);
+        }
+        closedir(listing);
+        for (const std::string& path : left)
+            RemoveTree(path);
+    }
+
+    MovieKeys keys;
+    std::map<std::wstring, std::wstring> texts;
+    const std::string visual_;  // without a trailing separator
+    const bool safe_;
+    // Holds the files read; once applied, the ones they replaced.
+    std::string folder_;
+};
+
+std::unique_ptr<API::IStreamStage> VisualStreamHandler::NewStage()
+{
+    return std::make_unique<Stage>(WithoutSeparator(Bytes(visualFolder_)), IsSafeVisualFolder());
+}
+
+void VisualStreamHandler::ApplyStage(API::IStreamStage& stage)
+{
+    auto& staged = static_cast<Stage&>(stage);
+    movieKeys_ = std::move(staged.keys);
+    movieTexts_ = std::move(staged.texts);
+    if (!IsSafeVisualFolder()) {
+        Helpers::CoreLog::LogError(L"The visual folder \"" + visualFolder_
+                                   + L"\" is not inside the user data folder: nothing in it was deleted.");
+        return;
+    }
+    if (!TakeStagedFolder(staged))
+        Helpers::CoreLog::LogError(L"The visual folder \"" + visualFolder_ + L"\" could not take the package's files: "
+                                   + Helpers::FromUtf8(std::strerror(errno)) + L".");
+}
+
+bool VisualStreamHandler::TakeStagedFolder(Stage& stage)
+{
+    if (!stage.MakeFolder())
+        return false;
+    const std::string visual = stage.visual_;
+    const std::string& staged = stage.folder_;
+    struct stat live;
+    if (lstat(visual.c_str(), &live) == 0) {
+        if (!S_ISDIR(live.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
+        chmod(staged.c_str(), live.st_mode & 07777);
+    }
+    // The files that come with the program move along.
+    std::vector<std::string> moved;
+    for (const std::wstring& builtIn : BuiltInNames()) {
+        const std::string name = Bytes(builtIn);
+        if (rename((visual + "/" + name).c_str(), (staged + "/" + name).c_str()) == 0)
+            moved.push_back(name);
+    }
+    // One step where the system can: the folder is never seen half made.
+    if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, visual.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    const int error = errno;
+    if (error == ENOENT && rename(staged.c_str(), visual.c_str()) == 0) {
+        stage.folder_.clear();
+        return true;
+    }
+    if (error == EINVAL || error == ENOSYS) {
+        const std::string old = staged + "-old";
+        if (rename(visual.c_str(), old.c_str()) == 0) {
+            if (rename(staged.c_str(), visual.c_str()) == 0) {
+                stage.folder_ = old;
+                return true;
+            }
+            rename(old.c_str(), visual.c_str());
+        }
+    }
+    for (const std::string& name : moved)
+        rename((staged + "/" + name).c_str(), (visual + "/" + name).c_str());
+    errno = error;
+    return false;
 }
 
 void VisualStreamHandler::ResetMovieIndex()

@@ -1,5 +1,7 @@
 #include "CorePlaylistHost.h"
 
+#include "errors/Exception.h"
+
 #include "core/CoreImp.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
@@ -171,6 +173,19 @@ std::wstring CorePlaylistHost::FindLocalSkin(const std::wstring& name)
 {
     Services::SkinManager* skins = Skins();
     return skins != nullptr ? skins->FindLocalSkin(name) : std::wstring();
+}
+
+Services::SkinPackageReader CorePlaylistHost::GetEchoverseReader()
+{
+    Services::SkinManager* skins = Skins();
+    if (skins == nullptr)
+        return [](const std::wstring&) -> Services::SkinPackageInfo {
+            throw Exception(L"Echoverses cannot be read without the Echoverse Manager.");
+        };
+    // The handlers' names now: the reader asks nothing of the manager later.
+    return [names = skins->GetHandlerNames()](const std::wstring& path) {
+        return Services::SkinManager::ReadLibraryPackageInfo(path, names);
+    };
 }
 
 API::IEvent* CorePlaylistHost::GetImportDoneEvent()

@@ -176,11 +176,13 @@ TEST_F(SkinManagerTest, AnAddOnPackageTheUserOpensBecomesTheActivePlaylist)
     EXPECT_EQ(L"Evening", playlists.GetPlaylistName(installed));
     EXPECT_EQ(installed, playlists.GetFocusedPlaylistId());
 
-    // One that cannot be installed is told.
+    // One that cannot be installed is told once its install ended.
     const fs::path damaged = package.parent_path() / "damaged.sna";
     WriteWholeFile(damaged, "not a package");
-    EXPECT_EQ(L"", commands.ExecuteUrl(damaged.wstring(), nullptr, Services::CommandManager::Origin::User));
-    EXPECT_EQ(1u, status.Messages().size());
+    EXPECT_EQ(damaged.wstring(), commands.ExecuteUrl(damaged.wstring(), nullptr, Services::CommandManager::Origin::User));
+    EXPECT_EQ(std::vector<std::wstring>{L"The package \"" + damaged.wstring() +
+                                        L"\" cannot be read: its first bytes are not those of a package."},
+              status.Messages());
     EXPECT_EQ(installed, playlists.GetActivePlaylistId());
 }
 

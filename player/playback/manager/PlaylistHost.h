@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SkinPackageInfo.h"
 #include "api/IEvent.h"
 #include "helpers/WebFileFetch.h"
 #include "metadata/MetaMap.h"
@@ -71,6 +72,10 @@ public:
     virtual void SetSkinShared(const std::wstring& path, int shared) = 0;
     // <Echoverses folder>/<name>.sns when that file exists; "" otherwise.
     virtual std::wstring FindLocalSkin(const std::wstring& name) = 0;
+    // What the library records of an Echoverse package, read as the
+    // Echoverse manager reads one, by a reader that any thread may call
+    // (taken on the GUI thread; it throws for a package that is not whole).
+    virtual SkinPackageReader GetEchoverseReader() = 0;
 
     // ---- the import manager: fired on the GUI thread; null while there is none --------
     virtual API::IEvent* GetImportDoneEvent() = 0;

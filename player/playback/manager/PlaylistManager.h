@@ -25,7 +25,12 @@
 
 namespace Sonvia::IO {
 class PackageManifest;
+struct ReadWatch;
 class ZipContainer;
+}
+
+namespace Sonvia::Helpers {
+class JobProgress;
 }
 
 namespace Sonvia::Services {
@@ -33,6 +38,7 @@ namespace Sonvia::Services {
 class Library;
 class ListImport;
 class ListImportQueue;
+class PackageInstall;
 class MessageEventArgs;
 class PlaylistFilterJob;
 class PlaylistSortJob;
@@ -102,7 +108,8 @@ public:
     //     there is used; else it is fetched away from the GUI thread), installs
     //     it once it is in, and shows the library task and plays the new
     //     playlist unless the user chose something after it (TakeChoice).
-    //     "returnValue" is the package's path when it was installed at once.
+    //     "returnValue" is the package's path when it lay there already (its
+    //     install is then under way).
     //     What fails (the fetch, with its address and why, or the install) is
     //     told to the user; a refused address shows "Failed to Load Package:
     //     <baseUrl>".
@@ -399,15 +406,34 @@ public:
     // are logged and passed over. The package is checked whole first
     // (CheckPackage); one that is refused or fails later throws Exception
     // naming it as `shownAs` (the file when empty) and leaves nothing of it:
-    // no file, folder, library row or playlist.
+    // no file, folder, library row or playlist. All of it on the calling
+    // thread: the program's own opens use InstallPackage.
     int ImportPackage(const std::wstring& path, const std::wstring& shownAs = std::wstring(),
                       std::uint64_t entryLimit = MaxPackageEntryBytes);
+    // ImportPackage away from the GUI thread, on a thread of the manager's
+    // own, with a library connection of its own, the status bar telling how
+    // far it got and offering Cancel: the window works meanwhile. `then`
+    // (when given) gets the new playlist's id on the GUI thread once it is
+    // there, or -1; a refusal is told to the user. A cancel, or a close of
+    // the program, ends the install where it is and undoes all it made.
+    // Without an event marshaller all of it happens before this returns.
+    void InstallPackage(const std::wstring& path, const std::wstring& shownAs = std::wstring(),
+                        std::function<void(int playlistId)> then = nullptr,
+                        std::uint64_t entryLimit = MaxPackageEntryBytes);
+    // InstallPackage of a package the user opened: once it is in, the
+    // library task shows its playlist, which plays from its first entry
+    // unless the user chose something to play after it (TakeChoice).
+    void InstallPackageAndPlay(const std::wstring& path);
+    // An install was asked for whose end has not come.
+    bool IsInstallingPackages() const;
     // Why the file is no add-on package ImportPackage takes ("" when it is
     // one): the container must open it, its manifest must come first and
     // carry a playlist, and every song the manifest names must be in it,
     // each song and Echoverse it names whole and at most `entryLimit` bytes.
     // Reads what the install reads and writes nothing.
-    static std::wstring CheckPackage(const std::wstring& path, std::uint64_t entryLimit = MaxPackageEntryBytes);
+    // The reading looks at `watch` (when given) all along.
+    static std::wstring CheckPackage(const std::wstring& path, std::uint64_t entryLimit = MaxPackageEntryBytes,
+                                     const IO::ReadWatch* watch = nullptr);
 
     // ---- PlaylistOwner ------------------------------------------------------------------
     API::ILibrary* GetLibrary() override;
@@ -539,14 +565,16 @@ private:
     // carry a playlist; why it cannot be installed ("" when it can).
     static std::wstring ReadPackageManifest(IO::ZipContainer& container, IO::PackageManifest& manifest);
     // CheckPackage; `opened` tells whether the container opened the file.
-    static std::wstring InspectPackage(const std::wstring& path, std::uint64_t entryLimit, bool& opened);
-    // What an install made, undone when it fails.
-    struct PackageInstall;
-    // Unpacks the entries the manifest names into the two folders and adds
-    // them to the library; why the package is refused ("" when it is whole).
-    std::wstring UnpackEntries(IO::ZipContainer& container, IO::PackageManifest& manifest,
-                               const std::wstring& songFolder, std::uint64_t entryLimit, PackageInstall& made);
-    void UndoInstall(PackageInstall& made);
+    // The reading looks at `watch` (when given) all along.
+    static std::wstring InspectPackage(const std::wstring& path, std::uint64_t entryLimit, bool& opened,
+                                       const IO::ReadWatch* watch = nullptr);
+    friend class PackageInstall;
+    // Closes the installs' queue: the install under way stops and undoes
+    // what it made, and no install asked for ends any more.
+    void EndPackageInstalls();
+    // GUI thread, once an install ended: the new playlist and the
+    // Echoverses it brought are told, or why it failed.
+    void EndPackageInstall(PackageInstall& install, const std::function<void(int)>& then);
     // CreatePlaylistFromEntries in two steps: the rows (inside the caller's
     // transaction, if any) and, once they are kept, the cache and events.
     int WritePlaylistFromEntries(std::vector<API::MetaMap>& entries, const std::wstring& name,
@@ -554,10 +582,10 @@ private:
     void AnnounceNewPlaylist(int id);
     // The "qm" commands.
     void InstallWebPackage(std::map<std::wstring, std::wstring>& parameters);
-    // A package from `url`, in the Echoverses folder: a new playlist, shown
-    // and played when `choice` still holds (TakeChoice). What fails is told
-    // with the address, and the copy goes (false).
-    bool InstallFetchedPackage(const std::wstring& path, const std::wstring& url, unsigned choice);
+    // A package, in the Echoverses folder from `url` when given: a new
+    // playlist, shown and played when `choice` still holds (TakeChoice). What
+    // fails is told with the address, and a fetched copy goes.
+    void InstallChosenPackage(const std::wstring& path, const std::wstring& url, unsigned choice);
     void ShowOnlinePlaylist(std::map<std::wstring, std::wstring>& parameters, bool import);
 
     std::map<int, std::unique_ptr<Playlist>> mPlaylists;
@@ -588,6 +616,10 @@ private:
     // of this machine opened meanwhile does not wait behind them.
     std::unique_ptr<ListImportQueue> mListImports;
     std::unique_ptr<ListImportQueue> mWebListImports;
+    // Add-on packages are installed one after the other on a thread of their
+    // own; the status bar follows each install asked for until its end.
+    std::unique_ptr<ListImportQueue> mPackageInstalls;
+    std::vector<std::shared_ptr<Helpers::JobProgress>> mInstallProgress;
 };
 
 }  // namespace Sonvia::Services

@@ -101,6 +101,11 @@ std::wstring TestPlaylistHost::FindLocalSkin(const std::wstring& name)
     return std::wstring();
 }
 
+Services::SkinPackageReader TestPlaylistHost::GetEchoverseReader()
+{
+    return [](const std::wstring&) -> Services::SkinPackageInfo { throw Exception(L"no Echoverse is read here"); };
+}
+
 void TestPlaylistHost::FetchPackage(const std::wstring&, const std::wstring&, Helpers::FetchDone done)
 {
     done(Helpers::FetchedFile());

@@ -55,6 +55,7 @@ public:
     void AddSkin(const std::wstring& path, const std::wstring& referrer) override;
     void SetSkinShared(const std::wstring& path, int shared) override;
     std::wstring FindLocalSkin(const std::wstring& name) override;
+    Services::SkinPackageReader GetEchoverseReader() override;
 
     API::IEvent* GetImportDoneEvent() override { return &ImportDone; }
     API::IEvent* GetImportProgressEvent() override { return &ImportProgress; }

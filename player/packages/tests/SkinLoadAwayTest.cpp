@@ -1,0 +1,166 @@
+// A package loaded as the current Echoverse is read away from the GUI thread:
+// that thread goes on meanwhile, and a load that ends before it is in (a
+// cancel, another Echoverse, a close) leaves nothing of itself anywhere.
+#include "SkinManagerTestSupport.h"
+
+#include "JobStepGate.h"
+
+#include "core/CoreImp.h"
+#include "events/EventDelivery.h"
+#include "events/QueuedEventMarshaller.h"
+#include "helpers/JobProgress.h"
+#include "helpers/Utf8Text.h"
+#include "services/PathManager.h"
+#include "services/StatusManager.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace Sonvia::Testing {
+namespace {
+
+// The files in the folder and below it, by their names relative to it.
+std::set<std::string> FilesBelow(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file())
+            names.insert(fs::relative(it->path(), folder).string());
+    }
+    return names;
+}
+
+// Anything beside the folder whose name begins with its own and more: what
+// a load reads into before it is current.
+std::vector<std::string> Beside(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    const std::string own = folder.filename().string();
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != own && name.compare(0, own.size(), own) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+// This thread plays the GUI thread until the condition holds; false when it
+// does not within a minute.
+bool RunUntil(Helpers::QueuedEventMarshaller& marshaller, const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        if (marshaller.RunPending() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::vector<PackageEntry> ManyVisualFiles(const std::wstring& name, int count)
+{
+    std::vector<PackageEntry> entries = {{L"manifest.xml", ManifestText{name, L"u-" + name}.Xml()}};
+    for (int n = 0; n < count; ++n)
+        entries.push_back({L"visual/" + name + std::to_wstring(100 + n) + L".png", "pixels"});
+    return entries;
+}
+
+}  // namespace
+
+TEST_F(SkinManagerTest, ALoadIsReadAwayFromTheGuiThreadAndOneEndedEarlyLeavesNothingOfItself)
+{
+    Helpers::QueuedEventMarshaller marshaller;
+    EventDelivery::SetMarshaller(&marshaller);
+    Services::StatusManager& status = *CoreImp::Get().GetStatusManager();
+    const fs::path visual = Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetVisualFolder());
+    SkinEventLog events(*skins);
+    StatusLog told;
+
+    // A load returns before the package is read; it is in once this thread
+    // ran what the load handed it. The visual folder then holds its files
+    // only, and nothing is left beside it.
+    std::wstring first = MakePackage("first.sns", {{L"manifest.xml", ManifestText{L"First", L"u-first"}.Xml()},
+                                                    {L"visual/a.png", "a"},
+                                                    {L"visual/deep/b.png", "b"}});
+    std::optional<bool> ended;
+    EXPECT_FALSE(skins->LoadSkin(first, false, false, [&](bool loaded) { ended = loaded; }));
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_TRUE(skins->IsLoading());
+    ASSERT_TRUE(RunUntil(marshaller, [&] { return ended.has_value(); }));
+    EXPECT_TRUE(*ended);
+    EXPECT_FALSE(skins->IsLoading());
+    std::wstring many = MakePackage("many.sns", ManyVisualFiles(L"m", 40));
+    ended.reset();
+    skins->LoadSkin(many, false, false, [&](bool loaded) { ended = loaded; });
+    ASSERT_TRUE(RunUntil(marshaller, [&] { return ended.has_value() && Beside(visual).empty(); }));
+    EXPECT_TRUE(*ended);
+    EXPECT_EQ(many, skins->GetCurrentLocation());
+    const std::set<std::string> ofMany = FilesBelow(visual);
+    EXPECT_EQ(40u, ofMany.size());
+    EXPECT_EQ(0u, ofMany.count("a.png") + ofMany.count("deep/b.png")) << "the files before it went";
+    EXPECT_NE(-1, SkinId(many));
+
+    // Held after a tenth of its files was read, a load is ended early: by
+    // Cancel on the status bar, by another Echoverse asked for, by a cleared
+    // one, by the close.
+    const std::wstring late = MakePackage("late.sns", ManyVisualFiles(L"l", 40));
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        std::wstring current;
+    };
+    const Case cases[] = {
+        {"cancelled",
+         [&] {
+             API::IProgressCallback* progress = status.GetCurrentProgress();
+             ASSERT_NE(nullptr, progress);
+             EXPECT_EQ(L"Loading Echoverse \"late.sns\"", progress->GetProgressText());
+             // What the status bar's Cancel does.
+             progress->Cancel();
+             status.EndProgress(progress);
+         },
+         many},
+        {"another Echoverse", [&] { skins->LoadSkin(many, false, false); }, many},
+        {"cleared", [&] { skins->ClearSkin(); }, L""},
+        {"closed", [&] { skins->Close(); }, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.Clear();
+        told.entries.clear();
+        JobStepGate gate(L"visual/l109.png", L"late.sns");
+        std::optional<bool> lateEnded;
+        std::wstring path = late;
+        skins->LoadSkin(path, false, false, [&](bool loaded) { lateEnded = loaded; });
+        ASSERT_TRUE(RunUntil(marshaller, [&] { return gate.IsHeld(); }));
+        // The GUI thread is free: it runs what it is handed, and the status
+        // bar tells the load with its Cancel.
+        marshaller.RunPending();
+        EXPECT_NE(nullptr, status.GetCurrentProgress());
+        EXPECT_FALSE(Beside(visual).empty()) << "read where it is not seen yet";
+        c.meanwhile();
+        ASSERT_TRUE(RunUntil(marshaller, [&] { return gate.HasGone(); }));
+        EXPECT_TRUE(gate.Stopped()) << "the reading stops where it is";
+        ASSERT_TRUE(RunUntil(marshaller, [&] { return !skins->IsLoading() && Beside(visual).empty(); }));
+        if (std::string(c.what) != "closed") {
+            EXPECT_EQ(std::optional<bool>(false), lateEnded);
+        }
+        EXPECT_EQ(c.current, skins->GetCurrentLocation());
+        EXPECT_EQ(ofMany, FilesBelow(visual)) << "nothing of it is in the visual folder";
+        EXPECT_EQ(-1, SkinId(late));
+        for (const std::wstring& entry : events.Entries())
+            EXPECT_EQ(std::wstring::npos, entry.find(L"late.sns")) << Helpers::ToUtf8(entry);
+        EXPECT_TRUE(told.Messages().empty());
+        EXPECT_EQ(nullptr, status.GetCurrentProgress()) << "the status bar tells nothing of it any more";
+    }
+    EventDelivery::SetMarshaller(nullptr);
+}
+
+}  // namespace Sonvia::Testing
