@@ -269,22 +269,30 @@ void RunPackageWorkBench(const BenchContext& context)
     const std::size_t songBytes = shortRun ? (5u << 20) : (10u << 20);
     const std::string addOn = folder + "/Album.sna";
     MakeAddOn(folder + "/make", addOn, songs, songBytes);
+    // As many entries as the Echoverse has files: what grows with them.
+    const int manySongs = files;
+    const std::string many = folder + "/Many.sna";
+    MakeAddOn(folder + "/make-many", many, manySongs, 128);
 
     const std::string home = folder + "/home";
     const auto load = [&echoverse](std::function<void(bool)> done) {
         std::wstring path = WideText(echoverse);
         CoreImp::Get().GetSkinManager()->LoadSkin(path, false, false, std::move(done));
     };
-    const auto install = [&addOn](std::function<void(bool)> done) {
-        CoreImp::Get().GetPlaylistManager()->InstallPackage(
-            WideText(addOn), std::wstring(), [done = std::move(done)](int id) { done(id >= 0); });
+    const auto install = [](const std::string& package) {
+        return [package](std::function<void(bool)> done) {
+            CoreImp::Get().GetPlaylistManager()->InstallPackage(
+                WideText(package), std::wstring(), [done = std::move(done)](int id) { done(id >= 0); });
+        };
     };
-    std::vector<WorkRun> loadHere, loadAway, installHere, installAway;
+    std::vector<WorkRun> loadHere, loadAway, installHere, installAway, manyHere, manyAway;
     for (int run = 0; run < runs; ++run) {
         loadHere.push_back(RunInChild(home, false, load));
         loadAway.push_back(RunInChild(home, true, load));
-        installHere.push_back(RunInChild(home, false, install));
-        installAway.push_back(RunInChild(home, true, install));
+        installHere.push_back(RunInChild(home, false, install(addOn)));
+        installAway.push_back(RunInChild(home, true, install(addOn)));
+        manyHere.push_back(RunInChild(home, false, install(many)));
+        manyAway.push_back(RunInChild(home, true, install(many)));
     }
     const auto megabytes = [](const std::string& path) {
         return static_cast<double>(fs::file_size(path)) / (1 << 20);
@@ -294,7 +302,15 @@ void RunPackageWorkBench(const BenchContext& context)
     AddRows(context, "add-on package install",
             std::to_string(songs) + " songs of " + std::to_string(songBytes >> 20) + " MB", megabytes(addOn),
             installHere, installAway);
-    if (!shortRun && Maximum(std::vector<double>{loadAway.front().longestHeld, installAway.front().longestHeld}) > 0.1)
-        context.report.Note("package-work", "the GUI thread was held longer than 100 ms at a time");
+    AddRows(context, "add-on package install", std::to_string(manySongs) + " songs of 128 bytes", megabytes(many),
+            manyHere, manyAway);
+    for (const std::vector<WorkRun>* away : {&loadAway, &installAway, &manyAway}) {
+        for (const WorkRun& run : *away) {
+            if (!shortRun && run.longestHeld > 0.1) {
+                context.report.Note("package-work", "the GUI thread was held longer than 100 ms at a time");
+                break;
+            }
+        }
+    }
     fs::remove_all(folder);
 }

@@ -185,15 +185,14 @@ void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, con
         if (song.tags[API::NAME].empty())
             song.tags[API::NAME] = FileNameParts::Split(song.entry).name;
     }
+    // What cannot be read gets no row, as the library records it.
     const auto readEchoverse = [&](const std::wstring& path) {
         SkinPackageInfo info;
-        if (services.readEchoverse) {
-            try {
+        try {
+            if (services.readEchoverse)
                 info = services.readEchoverse(path);
-            } catch (const Exception& error) {
-                throw Exception(L"its Echoverse " + Helpers::LogQuoted(path) + L" cannot be recorded: " +
-                                error.GetMessage());
-            }
+        } catch (const Exception&) {
+            info = SkinPackageInfo();
         }
         return info;
     };
@@ -230,13 +229,8 @@ void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, con
             if (!local.empty()) {
                 record[API::SKIN_LOCATION] = local;
                 // One there before the package names it: its row is made here when it has none.
-                if (found.count(local) == 0 && library.FindSkinId(local) == -1) {
-                    try {
-                        found.emplace(local, services.readEchoverse ? services.readEchoverse(local) : SkinPackageInfo());
-                    } catch (const Exception&) {
-                        found.emplace(local, SkinPackageInfo());
-                    }
-                }
+                if (found.count(local) == 0 && library.FindSkinId(local) == -1)
+                    found.emplace(local, readEchoverse(local));
             }
         }
         records.push_back(std::move(record));
@@ -252,9 +246,8 @@ void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, con
         }
         for (const auto& [path, info] : echoverses) {
             const int id = library.AddSkin(path, L"", info);
-            if (id == -1)
-                throw Exception(L"its Echoverse " + Helpers::LogQuoted(path) + L" cannot be recorded.");
-            library.SetSkinShared(id, 1);
+            if (id != -1)
+                library.SetSkinShared(id, 1);
         }
         for (const auto& [path, info] : found)
             library.AddSkin(path, L"", info);
