@@ -99,6 +99,9 @@ void SkinManager::UnregisterHandler(const std::wstring& name)
     const auto found = mHandlers.find(name);
     if (found == mHandlers.end())
         throw SkinException(L"The handler " + name + L" does not exist", 0);
+    // A load read for the handlers there were is made current into none: the
+    // window that registered them is going.
+    StopPendingLoads();
     mHandlers.erase(found);
 }
 

@@ -108,6 +108,7 @@ public:
     void RegisterHandler(const std::wstring& name, API::IStreamHandler* handler);
     // Throws "The handler <name> does not exist".
     API::IStreamHandler* GetHandler(const std::wstring& name) const;
+    // Loads under way stop (their window is going).
     void UnregisterHandler(const std::wstring& name);
     // The handler name of a package entry ("motion" of "motion/a.bin"; the
     // name itself without a "/"); `entry` is left as the rest ("a.bin").

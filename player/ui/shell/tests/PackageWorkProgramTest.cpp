@@ -32,6 +32,7 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,11 @@ struct Case {
     const wchar_t* step;  // where the work is held
     bool cancel;          // Cancel on the status bar, else SIGTERM
 };
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.what;
+}
 
 std::string CaseName(const testing::TestParamInfo<Case>& info)
 {
