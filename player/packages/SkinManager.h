@@ -246,6 +246,7 @@ public:
     // playlist (and as the default) and the previous file goes. `path` is set to
     // the path written, which is returned. Throws SkinException "An error
     // occurred while saving the Echoverse." (nothing written, nothing recorded).
+    // A load asked for before stops: it does not take the saved one's place.
     std::wstring SaveSkin(std::wstring& path, bool replace);
     // Rewrites the package with the logged-in user as its manifest's "author"
     // (every other entry copied as it is) and updates its library row.

@@ -594,8 +594,9 @@ void SkinManager::FinishLoad(SkinLoad& load, const std::shared_ptr<PendingLoad>&
 
 bool SkinManager::ApplyLoad(SkinLoad& load, PendingLoad& pending)
 {
-    // Another Echoverse was loaded, cleared or asked for since: it stays.
-    if (pending.asked.shown != mHost.GetEchoversesShown())
+    // Another Echoverse was loaded, cleared or asked for since: it stays. One
+    // being made current runs what it fires: none is made current inside it.
+    if (pending.asked.shown != mHost.GetEchoversesShown() || mLoading)
         return false;
     const std::wstring& path = load.GetPath();
     if (!load.GetWrong().empty()) {

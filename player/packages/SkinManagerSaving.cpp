@@ -86,6 +86,9 @@ std::wstring SkinManager::SaveSkin(std::wstring& path, bool replace)
     Library& library = TheLibrary();
     LibrarySession session(library);
     EndCreate(true);
+    // An Echoverse made: what was asked for before does not take its place,
+    // nor is anything made current while the handlers write.
+    StopPendingLoads();
 
     if (Locations::ExtensionOf(path) != L"sns")
         path += L".sns";
