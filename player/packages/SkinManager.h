@@ -100,7 +100,8 @@ public:
     // ---- the engine service ------------------------------------------------------------
     API::IEvent* GetPreLoadEvent() override { return &PreLoad; }
     // The current Echoverse read again (its motion for the engine's new
-    // sources), unless a load is under way, which sends it once it is in.
+    // sources); a load under way sends it once it is in, and what is current
+    // is read again only when that load did not make it.
     void ReloadCurrentSkin() override;
 
     // ---- handler registry (not owned; ordered by the names' character codes) ------------
@@ -350,6 +351,10 @@ private:
     PropertyCollection* mOptions = nullptr;
     // The loads asked for whose end has not come, oldest first.
     std::vector<std::shared_ptr<PendingLoad>> mPendingLoads;
+    // The engine asked for the current Echoverse's motion again while one
+    // was being made current, or while others were read.
+    bool mReloadAfterLoad = false;
+    bool mReloadUnlessLoaded = false;
     // Last: its thread is let go before the rest of the manager goes.
     std::unique_ptr<ListImportQueue> mLoads;
 };

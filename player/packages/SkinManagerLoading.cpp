@@ -498,9 +498,18 @@ bool SkinManager::LoadSkin(std::wstring& path, bool checkChanges, bool playStrea
 
 void SkinManager::ReloadCurrentSkin()
 {
-    // A load under way sends the engine its motion once it is in.
-    if (mLocation.empty() || mLoading || !mPendingLoads.empty())
+    if (mLocation.empty())
         return;
+    // A load under way sends the engine its motion once it is in; the one
+    // being made current now has sent it already, for the sources before.
+    if (mLoading) {
+        mReloadAfterLoad = true;
+        return;
+    }
+    if (!mPendingLoads.empty()) {
+        mReloadUnlessLoaded = true;
+        return;
+    }
     if (CheckForChanges() != 0)
         return;
     {
@@ -590,6 +599,16 @@ void SkinManager::FinishLoad(SkinLoad& load, const std::shared_ptr<PendingLoad>&
     }
     if (done)
         done(pending->loaded);
+    // The engine's sources changed while it was read or made current, and
+    // what is current now has not sent its motion for them.
+    const bool reload = mReloadAfterLoad || (mReloadUnlessLoaded && !pending->loaded);
+    if (pending->loaded)
+        mReloadUnlessLoaded = false;
+    mReloadAfterLoad = false;
+    if (reload && mPendingLoads.empty()) {
+        mReloadUnlessLoaded = false;
+        ReloadCurrentSkin();
+    }
 }
 
 bool SkinManager::ApplyLoad(SkinLoad& load, PendingLoad& pending)

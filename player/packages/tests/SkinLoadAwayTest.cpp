@@ -6,6 +6,7 @@
 #include "JobStepGate.h"
 
 #include "core/CoreImp.h"
+#include "engine/Engine.h"
 #include "events/EventDelivery.h"
 #include "events/QueuedEventMarshaller.h"
 #include "helpers/JobProgress.h"
@@ -160,6 +161,65 @@ TEST_F(SkinManagerTest, ALoadIsReadAwayFromTheGuiThreadAndOneEndedEarlyLeavesNot
         EXPECT_TRUE(told.Messages().empty());
         EXPECT_EQ(nullptr, status.GetCurrentProgress()) << "the status bar tells nothing of it any more";
     }
+    EventDelivery::SetMarshaller(nullptr);
+}
+
+// A song whose channels differ from the one before needs the current
+// Echoverse's motion again: a load being read meanwhile sends its own once it
+// is in, and the current one is read again only when that load does not come.
+TEST_F(SkinManagerTest, ASongWithOtherChannelsWhileALoadIsReadWaitsForIt)
+{
+    Helpers::QueuedEventMarshaller marshaller;
+    EventDelivery::SetMarshaller(&marshaller);
+    Services::Engine& engine = *CoreImp::Get().GetEngine();
+    Services::StatusManager& status = *CoreImp::Get().GetStatusManager();
+    const std::wstring first = MakePackage("current.sns", ManyVisualFiles(L"c", 4));
+    const std::wstring next = MakePackage("next.sns", ManyVisualFiles(L"n", 40));
+    const fs::path mono = home.Root() / "mono.wav";
+    const fs::path stereo = home.Root() / "stereo.wav";
+    WriteWav(mono, 1, 0.5);
+    WriteWav(stereo, 2, 0.5);
+    struct Case {
+        const char* what;
+        bool cancelled;
+        std::vector<std::wstring> loaded;  // the "Loaded" events' locations after the song
+    };
+    const Case cases[] = {
+        {"it comes in", false, {next}},
+        {"it is cancelled", true, {first}},
+    };
+    bool monoNow = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<bool> ended;
+        std::wstring current = first;
+        skins->LoadSkin(current, false, false, [&](bool loaded) { ended = loaded; });
+        ASSERT_TRUE(RunUntil(marshaller, [&] { return ended.has_value() && !skins->IsLoading(); }));
+        SkinEventLog events(*skins);
+        JobStepGate gate(L"visual/n109.png", L"next.sns");
+        std::wstring path = next;
+        skins->LoadSkin(path, false, false);
+        ASSERT_TRUE(RunUntil(marshaller, [&] { return gate.IsHeld(); }));
+        engine.LoadFile((monoNow ? mono : stereo).wstring());
+        monoNow = !monoNow;
+        if (c.cancelled) {
+            API::IProgressCallback* progress = status.GetCurrentProgress();
+            ASSERT_NE(nullptr, progress);
+            progress->Cancel();
+            status.EndProgress(progress);
+        } else {
+            gate.Release();
+        }
+        ASSERT_TRUE(RunUntil(marshaller, [&] { return gate.HasGone() && !skins->IsLoading(); }));
+        std::vector<std::wstring> loaded;
+        for (const std::wstring& entry : events.Of(L"Loaded"))
+            loaded.push_back(entry.substr(entry.find(L'|') + 1, entry.rfind(L'|') - entry.find(L'|') - 1));
+        EXPECT_EQ(c.loaded, loaded);
+        EXPECT_EQ(c.loaded.back(), skins->GetCurrentLocation());
+    }
+    engine.Stop();
+    engine.LoadFile(L"");
+    ASSERT_TRUE(RunUntil(marshaller, [&] { return !skins->IsLoading(); }));
     EventDelivery::SetMarshaller(nullptr);
 }
 
