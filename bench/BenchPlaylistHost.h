@@ -52,6 +52,10 @@ public:
     void SetSkinShared(const std::wstring&, int) override {}
     std::wstring FindLocalSkin(const std::wstring&) override { return std::wstring(); }
     Sonvia::Services::SkinPackageReader GetEchoverseReader() override { return nullptr; }
+    SkinFileCheck GetSkinPackageFileCheck() override
+    {
+        return [](int, const Sonvia::IO::ReadWatch*) { return std::wstring(L"no Echoverse is read here"); };
+    }
     Sonvia::API::IEvent* GetImportDoneEvent() override { return nullptr; }
     Sonvia::API::IEvent* GetImportProgressEvent() override { return nullptr; }
     bool DownloadFile(const std::wstring&, const std::wstring&, std::size_t, const std::atomic<bool>*) override

@@ -21,6 +21,7 @@
 #endif
 #include "PacedBench.h"
 #ifdef SONVIA_BENCH_PACKAGES
+#include "MotionBench.h"
 #include "PackageBench.h"
 #endif
 #ifdef SONVIA_BENCH_PACKAGE_WORK
@@ -28,6 +29,7 @@
 #endif
 #include "PeerBench.h"
 #ifdef SONVIA_BENCH_GUI
+#include "BoxBench.h"
 #include "PlayBarBench.h"
 #endif
 #ifdef SONVIA_BENCH_PLAYLISTS
@@ -86,6 +88,7 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_PACKAGES
         {"package", RunPackageBench},
+        {"motion", RunMotionBench},
 #endif
 #ifdef SONVIA_BENCH_PLAYLISTS
         {"playlists", RunPlaylistBench},
@@ -109,6 +112,7 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_GUI
         {"gui", RunPlayBarBench},
+        {"boxes", RunBoxBench},
 #endif
     };
     int failures = 0;

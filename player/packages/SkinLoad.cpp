@@ -4,6 +4,7 @@
 #include "ZipContainer.h"
 
 #include "errors/SkinException.h"
+#include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
 
@@ -27,7 +28,7 @@ SkinLoad::~SkinLoad() = default;
 
 std::wstring SkinLoad::FailureText(const std::wstring& path, const std::wstring& message)
 {
-    return L"Error loading Echoverse: " + (path.empty() ? std::wstring(L"the package") : path) +
+    return L"Error loading Echoverse: " + (path.empty() ? std::wstring(L"the package") : Helpers::LogLine(path)) +
            L" cannot be read (" + message + L").\nThe file was left as it is.";
 }
 
@@ -65,7 +66,7 @@ void SkinLoad::Read(const IO::ReadWatch& watch, const StepTold& step,
     container.SetReadWatch(watch);
     if (step)
         step(L"check");
-    mWrong = SkinManager::OpenForReading(container, mPath);
+    mWrong = SkinManager::OpenForReading(container, [this](ZipContainer& opening) { opening.Open(mPath); });
     if (mWrong.empty() && sized) {
         std::uint64_t entries = 0;
         std::uint64_t bytes = 0;
@@ -94,8 +95,7 @@ void SkinLoad::ReadEntries(ZipContainer& container, const StepTold& step)
     // The manifest first, wherever it lies.
     container.Rewind();
     for (std::wstring entry = container.GetNextEntry(); !entry.empty(); entry = container.GetNextEntry()) {
-        std::wstring rest = entry;
-        if (SkinManager::SplitEntryName(rest) != SkinManager::ManifestHandlerName)
+        if (entry != SkinManager::ManifestHandlerName)
             continue;
         try {
             mManifest = IO::ManifestStreamHandler::ReadManifest(container);
@@ -117,10 +117,14 @@ void SkinLoad::ReadEntries(ZipContainer& container, const StepTold& step)
     for (std::wstring entry = container.GetNextEntry(); !entry.empty(); entry = container.GetNextEntry()) {
         std::wstring rest = entry;
         const std::wstring name = SkinManager::SplitEntryName(rest);
-        if (name == SkinManager::ManifestHandlerName)
-            continue;
         if (mNames.count(name) == 0)
             throw SkinException(L"Echoverse handler not found for: " + name, 0);
+        // What the check refuses is refused here too, never passed over.
+        const std::wstring refused = SkinManager::EntryRefusal(entry, mNames);
+        if (!refused.empty())
+            throw SkinException(FailureText(mPath, refused), 0);
+        if (name == SkinManager::ManifestHandlerName)
+            continue;
         if (name == SkinManager::ThumbnailHandlerName) {
             // What the library shows; the load itself keeps no thumbnail.
             if (!ReadEntryBytes(container, SkinManager::MaxThumbnailBytes, mInfo.thumbnail))

@@ -16,7 +16,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +63,7 @@ public:
     static constexpr const wchar_t* DefaultSkinFile = L"8846d764-d1f2-46f1-ba5d-cf3c670429b9.sns";
     static constexpr const wchar_t* SceneTemplateFile = L"58b90c3c-5719-4563-8d19-97d9fd88b5f1.sns";
     static constexpr const wchar_t* MotionHandlerName = L"motion";
+    static constexpr const wchar_t* VisualHandlerName = L"visual";
     // The largest "thumbnail.jpg" a package may hold.
     static constexpr std::size_t MaxThumbnailBytes = 8u << 20;
     // The largest any other entry may inflate to: no larger than a whole package fetched.
@@ -114,10 +114,11 @@ public:
     // The handler name of a package entry ("motion" of "motion/a.bin"; the
     // name itself without a "/"); `entry` is left as the rest ("a.bin").
     static std::wstring SplitEntryName(std::wstring& entry);
-    // The names of the handlers registered (and not null), with which any
+    // The names of the handlers registered (and not null), each with whether
+    // it reads one entry (IStreamHandler::IsSingleEntry), with which any
     // thread reads packages as this manager does. Throws as GetHandler
     // without a manifest handler, "Manifest handler not found" for a null one.
-    using HandlerNames = std::set<std::wstring>;
+    using HandlerNames = std::map<std::wstring, bool>;
     HandlerNames GetHandlerNames() const;
     // A stage of each handler that reads away from the GUI thread, by name.
     using HandlerStages = std::map<std::wstring, std::unique_ptr<API::IStreamStage>>;
@@ -170,24 +171,37 @@ public:
     std::unique_ptr<IO::SkinManifest> ReadPackageEntries(IO::ZipContainer& container,
                                                          const std::wstring& path = std::wstring());
     // Why the file is no whole Echoverse package: "" when it is one. The
-    // container must open it; every entry must be one a registered handler
-    // reads, inflate whole (its CRC checked) and stay under MaxEntryBytes
+    // container must open it (each entry's header agreeing with the
+    // archive's list); every entry must be one a registered handler reads,
+    // inflate whole (its CRC checked) and stay under MaxEntryBytes
     // (MaxThumbnailBytes for the thumbnail); the one manifest must read as
     // a manifest of a format this program reads, with a name and a uuid; each
-    // motion entry must hold exactly its samples. Nothing current changes:
-    // a load runs the same reading before any handler reads.
+    // motion entry must be one the motion handler knows and hold exactly its
+    // samples; each visual entry must be one the visual handler takes whole
+    // (its name, its time line or text). Nothing current changes: a load
+    // runs the same reading before any handler reads, and refuses what it
+    // would pass over.
     std::wstring CheckPackage(const std::wstring& path);
     // The same for a package opened here; rewinds it.
     std::wstring CheckOpenedPackage(IO::ZipContainer& container);
-    // Both on any thread, read with those handlers; OpenChecked opens the
-    // package into `container` first, where it stays open to be read. The
-    // reading looks at `watch` (when given) all along.
+    // Both on any thread, read with those handlers. The reading looks at
+    // `watch` (when given) all along.
     static std::wstring CheckPackage(const std::wstring& path, const HandlerNames& names,
                                      const IO::ReadWatch* watch = nullptr);
     static std::wstring CheckOpenedPackage(IO::ZipContainer& container, const HandlerNames& names);
-    static std::wstring OpenChecked(IO::ZipContainer& container, const std::wstring& path, const HandlerNames& names);
+    // The same for the package file open at `descriptor` (which stays the
+    // caller's), as an add-on package's Echoverse is checked before anything
+    // of it is written; the second on any thread, looking at `watch` (when
+    // given) all along.
+    std::wstring CheckPackageFile(int descriptor);
+    static std::wstring CheckPackageFile(int descriptor, const HandlerNames& names,
+                                         const IO::ReadWatch* watch = nullptr);
+    // Opens the package into `container` through `open`, where it stays open
+    // to be read, and checks it: CheckPackage's answer; any thread.
+    using PackageOpening = std::function<void(IO::ZipContainer&)>;
+    static std::wstring OpenChecked(IO::ZipContainer& container, const PackageOpening& open, const HandlerNames& names);
     // The first half of OpenChecked: why the container cannot open the package ("" when it opened it).
-    static std::wstring OpenForReading(IO::ZipContainer& container, const std::wstring& path);
+    static std::wstring OpenForReading(IO::ZipContainer& container, const PackageOpening& open);
     // A load's reading of a package file: CheckPackage's reading and, only
     // when that finds it whole, `beforeRead` and ReadPackageEntries. Null,
     // with `wrong` telling why, when it is not whole: no handler read any of
@@ -207,9 +221,9 @@ public:
     // is being made current, or the changes check said stop) or loads later.
     // The package is checked whole first (CheckPackage): one that is not is
     // told to the user with the file and why, and its library row goes; a
-    // file in the skins folder is kept aside as "<name>.bad", a file
-    // elsewhere stays; with package key settings that cannot be parsed
-    // nothing is touched. A handler that cannot read its entry is told as
+    // file in the skins folder is kept aside as "<name>.bad" (".bad.1", ...
+    // beside older ones), a file elsewhere stays; with package key settings
+    // that cannot be parsed nothing is touched. A handler that cannot read its entry is told as
     // such. Either way the current Echoverse stays as it was. So does it when
     // another Echoverse is loaded, cleared or asked for before this one is
     // in, when the user cancels, and when the program closes: nothing of
@@ -335,6 +349,11 @@ private:
     static bool IsReadableFormat(const IO::SkinManifest& manifest);
     // What the library records of a package with that manifest.
     static void FillLibraryInfo(const IO::SkinManifest& manifest, SkinPackageInfo& info);
+    // Why no handler of those reads the entry ("it holds ..., which is no
+    // part of an Echoverse"): "" when its handler is registered and the entry
+    // has the shape the handler reads (a handler of one entry its own name,
+    // one of a folder a name inside it).
+    static std::wstring EntryRefusal(const std::wstring& entry, const HandlerNames& names);
     friend class SkinLoad;
 
     SkinManagerHost& mHost;

@@ -2,6 +2,7 @@
 #include "SkinManager.h"
 
 #include "CipherError.h"
+#include "FileSystemPath.h"
 #include "ManifestNames.h"
 #include "MotionStreamHandler.h"
 #include "PackageError.h"
@@ -11,6 +12,7 @@
 #include "SkinLoad.h"
 #include "SkinLocations.h"
 #include "SkinManagerHost.h"
+#include "VisualStreamHandler.h"
 #include "ZipContainer.h"
 
 #include "Library.h"
@@ -22,6 +24,7 @@
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
 #include "helpers/JobProgress.h"
+#include "helpers/KeepAside.h"
 #include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
@@ -59,10 +62,10 @@ private:
 
 // Opens the package; an archive that is no zip (a wrong key, damaged or
 // truncated cipher text) counts as one that cannot be opened.
-void OpenPackage(ZipContainer& container, const std::wstring& path)
+void OpenPackage(ZipContainer& container, const SkinManager::PackageOpening& open)
 {
     try {
-        container.Open(path);
+        open(container);
     } catch (const Plugins::exception&) {
         throw Exception(L"Invalid Echoverse file");
     }
@@ -106,30 +109,29 @@ std::wstring ReadWholeEntry(ZipContainer& container, const std::wstring& entry, 
 // The package as the user knows it: its library name, where it has one, and its file.
 std::wstring PackageLabel(const std::wstring& name, const std::wstring& path)
 {
-    return name.empty() ? path : L"\"" + name + L"\" (" + path + L")";
+    const std::wstring file = Helpers::LogLine(path);
+    return name.empty() ? file : L"\"" + Helpers::LogLine(name) + L"\" (" + file + L")";
 }
 
 // Keeps a package the program cannot read beside its place as "<name>.bad"
-// (the newest only), out of the "*.sns" files the Echoverses folder lists.
-// The path it was kept under; empty when it could not be moved.
+// (then ".bad.1", ".bad.2", ...: an earlier one stays), out of the "*.sns"
+// files the Echoverses folder lists. The path it was kept under; empty when
+// it could not be moved.
 std::wstring SetAside(const std::wstring& path)
 {
-    std::string bytes;
-    if (!Helpers::TryToUtf8(path, bytes))
-        return std::wstring();
+    const std::string bytes = sonvia::PathBytes(path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(bytes, error))
         return std::wstring();
-    const std::string aside = bytes + ".bad";
-    std::filesystem::rename(bytes, aside, error);
+    const std::string aside = Helpers::KeepAside(bytes, ".bad", error);
     if (error) {
         LogManager::GetInstance()->LogError(L"Echoverse Manager: could not set " + path + L" aside: " +
                                             Helpers::FromUtf8(error.message()));
         return std::wstring();
     }
     LogManager::GetInstance()->LogError(L"Echoverse Manager: the unreadable package was kept as " +
-                                        Helpers::FromUtf8(aside));
-    return Helpers::FromUtf8(aside);
+                                        sonvia::PathText(aside));
+    return sonvia::PathText(aside);
 }
 
 }  // namespace
@@ -155,10 +157,9 @@ bool SkinManager::ReadPackageParts(const std::wstring& path, std::unique_ptr<Ski
     container.Open(path);
     bool manifestFound = false;
     int found = 0;
+    // Entries of exactly these names: "manifest.xml/x" is neither.
     for (std::wstring entry = container.GetNextEntry(); !entry.empty() && found < 2; entry = container.GetNextEntry()) {
-        std::wstring rest = entry;
-        const std::wstring handler = SplitEntryName(rest);
-        if (handler == ManifestHandlerName && manifest != nullptr && !manifestFound) {
+        if (entry == ManifestHandlerName && manifest != nullptr && !manifestFound) {
             try {
                 *manifest = IO::ManifestStreamHandler::ReadManifest(container);
             } catch (const Exception&) {
@@ -168,7 +169,7 @@ bool SkinManager::ReadPackageParts(const std::wstring& path, std::unique_ptr<Ski
             }
             manifestFound = *manifest != nullptr;
             ++found;
-        } else if (handler == ThumbnailHandlerName && thumbnail != nullptr) {
+        } else if (entry == ThumbnailHandlerName && thumbnail != nullptr) {
             if (!SkinLoad::ReadEntryBytes(container, MaxThumbnailBytes, *thumbnail))
                 LogManager::GetInstance()->LogDebug(L"Echoverse Manager: the thumbnail of " + path +
                                                     L" is too large; it is left out.");
@@ -195,7 +196,7 @@ SkinPackageInfo SkinManager::ReadLibraryPackageInfo(const std::wstring& path, co
     // Only a whole package is recorded.
     const std::wstring wrong = CheckPackage(path, names);
     if (!wrong.empty())
-        throw Exception(L"Echoverse Manager: " + path + L" is not recorded: " + wrong + L".");
+        throw Exception(L"Echoverse Manager: " + Helpers::LogLine(path) + L" is not recorded: " + wrong + L".");
     return ReadLibraryInfo(path);
 }
 
@@ -320,9 +321,20 @@ SkinManager::HandlerNames SkinManager::GetHandlerNames() const
     HandlerNames names;
     for (const auto& [name, handler] : mHandlers) {
         if (handler != nullptr)
-            names.insert(name);
+            names.emplace(name, handler->IsSingleEntry());
     }
     return names;
+}
+
+std::wstring SkinManager::EntryRefusal(const std::wstring& entry, const HandlerNames& names)
+{
+    std::wstring rest = entry;
+    const auto handler = names.find(SplitEntryName(rest));
+    // A handler of one entry reads that name only, one of a folder the names inside it.
+    const bool inFolder = entry.find(L'/') != std::wstring::npos;
+    if (handler == names.end() || (handler->second ? inFolder : !inFolder || rest.empty()))
+        return L"it holds " + Helpers::LogQuoted(entry) + L", which is no part of an Echoverse";
+    return std::wstring();
 }
 
 std::wstring SkinManager::CheckPackage(const std::wstring& path)
@@ -335,7 +347,20 @@ std::wstring SkinManager::CheckPackage(const std::wstring& path, const HandlerNa
     ZipContainer container;
     if (watch != nullptr)
         container.SetReadWatch(*watch);
-    return OpenChecked(container, path, names);
+    return OpenChecked(container, [&path](ZipContainer& opening) { opening.Open(path); }, names);
+}
+
+std::wstring SkinManager::CheckPackageFile(int descriptor)
+{
+    return CheckPackageFile(descriptor, GetHandlerNames());
+}
+
+std::wstring SkinManager::CheckPackageFile(int descriptor, const HandlerNames& names, const IO::ReadWatch* watch)
+{
+    ZipContainer container;
+    if (watch != nullptr)
+        container.SetReadWatch(*watch);
+    return OpenChecked(container, [descriptor](ZipContainer& opening) { opening.Open(descriptor); }, names);
 }
 
 std::unique_ptr<SkinManifest> SkinManager::ReadWholePackage(const std::wstring& path, std::wstring& wrong,
@@ -344,7 +369,7 @@ std::unique_ptr<SkinManifest> SkinManager::ReadWholePackage(const std::wstring& 
     // The whole package is read before any handler reads a part of it: one
     // that is not whole is refused as a whole.
     ZipContainer container;
-    wrong = OpenChecked(container, path, GetHandlerNames());
+    wrong = OpenChecked(container, [&path](ZipContainer& opening) { opening.Open(path); }, GetHandlerNames());
     if (!wrong.empty())
         return nullptr;
     if (beforeRead)
@@ -355,16 +380,16 @@ std::unique_ptr<SkinManifest> SkinManager::ReadWholePackage(const std::wstring& 
     return manifest;
 }
 
-std::wstring SkinManager::OpenChecked(ZipContainer& container, const std::wstring& path, const HandlerNames& names)
+std::wstring SkinManager::OpenChecked(ZipContainer& container, const PackageOpening& open, const HandlerNames& names)
 {
-    const std::wstring refused = OpenForReading(container, path);
+    const std::wstring refused = OpenForReading(container, open);
     return refused.empty() ? CheckOpenedPackage(container, names) : refused;
 }
 
-std::wstring SkinManager::OpenForReading(ZipContainer& container, const std::wstring& path)
+std::wstring SkinManager::OpenForReading(ZipContainer& container, const PackageOpening& open)
 {
     try {
-        OpenPackage(container, path);
+        OpenPackage(container, open);
     } catch (const IO::PackageRefused& error) {
         return error.Reason();
     } catch (const Exception&) {
@@ -385,12 +410,17 @@ std::wstring SkinManager::CheckOpenedPackage(ZipContainer& container, const Hand
     std::wstring wrong;
     try {
         std::unique_ptr<SkinManifest> manifest;
+        IO::VisualStreamHandler::EntryNames visualNames;
         container.Rewind();
-        // Every entry is read as a load reads it, into nothing that lasts.
+        // Every entry is read as a load reads it, into nothing that lasts,
+        // and refused for all that would make a load refuse it.
         for (std::wstring entry = container.GetNextEntry(); !entry.empty() && wrong.empty();
              entry = container.GetNextEntry()) {
             std::wstring rest = entry;
             const std::wstring name = SplitEntryName(rest);
+            wrong = EntryRefusal(entry, names);
+            if (!wrong.empty())
+                break;
             if (name == ManifestHandlerName) {
                 if (manifest)
                     return L"it holds more than one manifest";
@@ -401,16 +431,18 @@ std::wstring SkinManager::CheckOpenedPackage(ZipContainer& container, const Hand
                     return L"its format (" + manifest->GetReadVersion().ToString() + L") is newer than this program reads";
                 if (manifest->properties[Names::Name].empty() || manifest->properties[Names::Uuid].empty())
                     return L"its manifest names no Echoverse (it has no name or no uuid)";
-            } else if (names.count(name) == 0) {
-                return L"it holds " + Helpers::LogQuoted(entry) + L", which is no part of an Echoverse";
             } else if (name == MotionHandlerName && EntryLength(container) <= MaxEntryBytes) {
                 IO::MotionStreamHandler::Samples samples;
                 wrong = IO::MotionStreamHandler::ReadEntry(rest, container, samples);
-                // A name the motion handler passes over is still read whole.
-                if (wrong.empty() && samples.kind == IO::MotionStreamHandler::Samples::Kind::None)
-                    wrong = ReadWholeEntry(container, entry, MaxEntryBytes);
+            } else if (name == VisualHandlerName &&
+                       IO::VisualStreamHandler::KindOf(rest) != IO::VisualStreamHandler::EntryKind::File) {
+                wrong = IO::VisualStreamHandler::CheckText(rest, container);
             } else {
-                wrong = ReadWholeEntry(container, entry, name == ThumbnailHandlerName ? MaxThumbnailBytes : MaxEntryBytes);
+                if (name == VisualHandlerName)
+                    wrong = visualNames.Take(rest);
+                if (wrong.empty())
+                    wrong = ReadWholeEntry(container, entry,
+                                           name == ThumbnailHandlerName ? MaxThumbnailBytes : MaxEntryBytes);
             }
         }
         if (wrong.empty() && !manifest)
@@ -771,7 +803,7 @@ void SkinManager::OnUnreadablePackage(const std::wstring& path, const std::wstri
     if (IsInSkinsFolder(path)) {
         const std::wstring aside = SetAside(path);
         fate = aside.empty() ? std::wstring(L"It could not be moved aside and stays where it is.")
-                             : L"The file was kept as " + aside + L".";
+                             : L"The file was kept as " + Helpers::LogLine(aside) + L".";
     }
     if (StatusManager* status = CoreImp::Get().GetStatusManager())
         status->ShowMessage(L"Error loading Echoverse: " + PackageLabel(name, path) + L" cannot be read (" + why +
@@ -782,10 +814,10 @@ void SkinManager::OnUnreadablePackage(const std::wstring& path, const std::wstri
 bool SkinManager::IsInSkinsFolder(const std::wstring& path) const
 {
     const std::wstring skins = SkinsFolder();
-    std::string pathBytes;
-    std::string skinsBytes;
-    if (skins.empty() || path.empty() || !Helpers::TryToUtf8(path, pathBytes) || !Helpers::TryToUtf8(skins, skinsBytes))
+    if (skins.empty() || path.empty())
         return false;
+    const std::string pathBytes = sonvia::PathBytes(path);
+    const std::string skinsBytes = sonvia::PathBytes(skins);
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::canonical(skinsBytes, error);
     if (error)

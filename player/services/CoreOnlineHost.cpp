@@ -98,8 +98,11 @@ std::wstring CoreOnlineHost::GetPackageUuid(const std::wstring& path)
 
 std::wstring CoreOnlineHost::CheckPackage(const std::wstring& path, PackageKind kind)
 {
-    if (kind == PackageKind::AddOn)
-        return Services::PlaylistManager::CheckPackage(path);
+    if (kind == PackageKind::AddOn) {
+        Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager();
+        return playlists != nullptr ? playlists->CheckPackage(path)
+                                    : std::wstring(L"no add-on package can be read now");
+    }
     Services::SkinManager* skins = Skins();
     if (skins == nullptr)
         return L"no Echoverse can be read now";
@@ -114,10 +117,16 @@ std::wstring CoreOnlineHost::CheckPackage(const std::wstring& path, PackageKind 
 Services::IOnlineHost::PackageChecker CoreOnlineHost::GetPackageChecker(PackageKind kind)
 {
     if (kind == PackageKind::AddOn) {
-        return [](const std::wstring& path, const std::atomic<bool>* stop, Services::SkinPackageInfo*) {
+        Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager();
+        if (playlists == nullptr)
+            return [](const std::wstring&, const std::atomic<bool>*, Services::SkinPackageInfo*) {
+                return std::wstring(L"no add-on package can be read now");
+            };
+        return [check = playlists->GetPackageCheck()](const std::wstring& path, const std::atomic<bool>* stop,
+                                                      Services::SkinPackageInfo*) {
             IO::ReadWatch watch;
             watch.stopped = [stop] { return stop != nullptr && stop->load(); };
-            return Services::PlaylistManager::CheckPackage(path, Services::PlaylistManager::MaxPackageEntryBytes, &watch);
+            return check(path, &watch);
         };
     }
     Services::SkinManager* skins = Skins();

@@ -1,8 +1,7 @@
 #include "CorePlaylistHost.h"
 
-#include "errors/Exception.h"
-
 #include "core/CoreImp.h"
+#include "errors/Exception.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 #include "services/StatusManager.h"
@@ -25,6 +24,24 @@ namespace {
 Services::SkinManager* Skins()
 {
     return CoreImp::Get().GetSkinManager();
+}
+
+// The Echoverse manager's handlers now, for readers that ask nothing of it
+// later; false, with `why`, when no Echoverse can be read.
+bool TakeHandlerNames(Services::SkinManager* skins, Services::SkinManager::HandlerNames& names, std::wstring& why)
+{
+    if (skins == nullptr) {
+        why = L"no Echoverse can be read now";
+        return false;
+    }
+    try {
+        names = skins->GetHandlerNames();
+    } catch (const Exception& error) {
+        // No manifest handler: no Echoverse can be read.
+        why = error.GetMessage();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -177,14 +194,21 @@ std::wstring CorePlaylistHost::FindLocalSkin(const std::wstring& name)
 
 Services::SkinPackageReader CorePlaylistHost::GetEchoverseReader()
 {
-    Services::SkinManager* skins = Skins();
-    if (skins == nullptr)
-        return [](const std::wstring&) -> Services::SkinPackageInfo {
-            throw Exception(L"Echoverses cannot be read without the Echoverse Manager.");
-        };
-    // The handlers' names now: the reader asks nothing of the manager later.
-    return [names = skins->GetHandlerNames()](const std::wstring& path) {
-        return Services::SkinManager::ReadLibraryPackageInfo(path, names);
+    Services::SkinManager::HandlerNames names;
+    std::wstring why;
+    if (!TakeHandlerNames(Skins(), names, why))
+        return [why](const std::wstring&) -> Services::SkinPackageInfo { throw Exception(why); };
+    return [names](const std::wstring& path) { return Services::SkinManager::ReadLibraryPackageInfo(path, names); };
+}
+
+Services::PlaylistHost::SkinFileCheck CorePlaylistHost::GetSkinPackageFileCheck()
+{
+    Services::SkinManager::HandlerNames names;
+    std::wstring why;
+    if (!TakeHandlerNames(Skins(), names, why))
+        return [why](int, const IO::ReadWatch*) { return why; };
+    return [names](int descriptor, const IO::ReadWatch* watch) {
+        return Services::SkinManager::CheckPackageFile(descriptor, names, watch);
     };
 }
 

@@ -40,6 +40,7 @@ public:
     void SetSkinShared(const std::wstring& path, int shared) override;
     std::wstring FindLocalSkin(const std::wstring& name) override;
     Services::SkinPackageReader GetEchoverseReader() override;
+    SkinFileCheck GetSkinPackageFileCheck() override;
 
     // None while the import manager's stand-in holds its place.
     API::IEvent* GetImportDoneEvent() override;

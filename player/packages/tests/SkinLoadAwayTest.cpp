@@ -1,6 +1,7 @@
 // A package loaded as the current Echoverse is read away from the GUI thread:
 // that thread goes on meanwhile, and a load that ends before it is in (a
 // cancel, another Echoverse, a close) leaves nothing of itself anywhere.
+#include "FileSystemPath.h"
 #include "SkinManagerTestSupport.h"
 
 #include "JobStepGate.h"
@@ -80,7 +81,7 @@ TEST_F(SkinManagerTest, ALoadIsReadAwayFromTheGuiThreadAndOneEndedEarlyLeavesNot
     Helpers::QueuedEventMarshaller marshaller;
     EventDelivery::SetMarshaller(&marshaller);
     Services::StatusManager& status = *CoreImp::Get().GetStatusManager();
-    const fs::path visual = Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetVisualFolder());
+    const fs::path visual = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetVisualFolder());
     SkinEventLog events(*skins);
     StatusLog told;
 
@@ -200,7 +201,7 @@ TEST_F(SkinManagerTest, ASongWithOtherChannelsWhileALoadIsReadWaitsForIt)
         std::wstring path = next;
         skins->LoadSkin(path, false, false);
         ASSERT_TRUE(RunUntil(marshaller, [&] { return gate.IsHeld(); }));
-        engine.LoadFile((monoNow ? mono : stereo).wstring());
+        engine.LoadFile(sonvia::FromPath(monoNow ? mono : stereo));
         monoNow = !monoNow;
         if (c.cancelled) {
             API::IProgressCallback* progress = status.GetCurrentProgress();

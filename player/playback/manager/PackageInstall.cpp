@@ -24,11 +24,9 @@
 namespace Sonvia::Services {
 namespace {
 
-void LogRefused(const std::wstring& package, const std::wstring& what)
+std::wstring Quoted(const std::wstring& name)
 {
-    LogManager::GetInstance()->LogError(L"Queue Manager: the package " + Helpers::LogQuoted(package) + L" holds " +
-                                        what +
-                                        L", which is not a plain file name; it was passed over.");
+    return L"\"" + Helpers::LogLine(name) + L"\"";
 }
 
 API::IXMLSerializable* MakePlaylist()
@@ -67,6 +65,17 @@ PackageInstall::PackageInstall(std::wstring path, std::wstring shownAs)
 {
 }
 
+std::function<std::wstring(int)> PackageInstall::EchoverseCheckOf(
+    const std::function<std::wstring(int descriptor, const IO::ReadWatch* watch)>& check, const IO::ReadWatch* watch)
+{
+    IO::ReadWatch stopOnly;
+    if (watch != nullptr)
+        stopOnly.stopped = watch->stopped;
+    return [check, stopOnly](int descriptor) {
+        return check ? check(descriptor, &stopOnly) : std::wstring(L"no Echoverse can be read now");
+    };
+}
+
 std::wstring PackageInstall::Refused(bool opened, const std::wstring& why) const
 {
     return L"The package " + mShown + (opened ? L" cannot be installed: " : L" cannot be read: ") + why + L".";
@@ -79,7 +88,8 @@ void PackageInstall::Run(Library& library, const Services& services)
     if (services.step)
         services.step(L"check");
     bool opened = false;
-    const std::wstring why = PlaylistManager::InspectPackage(mPath, services.entryLimit, opened, &services.watch);
+    const std::wstring why = PlaylistManager::InspectPackage(mPath, services.entryLimit, opened, services.checkEchoverse,
+                                                             services.tempFolder, &services.watch);
     if (services.watch.IsStopped()) {
         mStopped = true;
         return;
@@ -129,8 +139,10 @@ std::wstring PackageInstall::Unpack(IO::ZipContainer& container, IO::PackageMani
     mMade.folders = PackageFiles::MissingFolders(songFolder);
     PackageFiles::MakeFolders(songFolder);
     std::set<std::wstring> songs;
+    // Each Echoverse is checked again on its copy before it is written.
     const AddOnPackageReading reading(*dynamic_cast<Playlist*>(manifest.GetPlaylist()),
-                                      PackageNames::FolderName(manifest.name));
+                                      PackageNames::FolderName(manifest.name),
+                                      EchoverseCheckOf(services.checkEchoverse, &services.watch), services.skinsFolder);
     return reading.Read(container, services.entryLimit, [&](const std::wstring& name, bool echoverse,
                                                             wxInputStream& data) {
         if (echoverse) {
@@ -143,6 +155,7 @@ std::wstring PackageInstall::Unpack(IO::ZipContainer& container, IO::PackageMani
                 if (written == PackageFiles::Written::Placed) {
                     mMade.files.push_back(target);
                     mEchoverses.push_back(target);
+                    mEchoverseEntries.push_back(name);
                 }
             }
         } else {
@@ -196,25 +209,22 @@ void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, con
         }
         return info;
     };
-    std::vector<std::pair<std::wstring, SkinPackageInfo>> echoverses;
+    std::vector<SkinPackageInfo> echoverses;
     for (const std::wstring& path : mEchoverses)
-        echoverses.emplace_back(path, readEchoverse(path));
+        echoverses.push_back(readEchoverse(path));
 
-    // The playlist's entries; names that are no plain file name are passed over.
+    // The playlist's entries. Every name here is a plain file name or a web
+    // address: the reading refused any other.
     std::vector<API::MetaMap> records;
-    std::map<std::wstring, SkinPackageInfo> found;
+    struct Found {
+        std::wstring entry;  // as the playlist names it
+        SkinPackageInfo info;
+    };
+    std::map<std::wstring, Found> found;
     for (PlaylistItem& item : dynamic_cast<Playlist*>(manifest.GetPlaylist())->GetEntries()) {
         const std::wstring& song = item.GetSongFile();
         const std::wstring& skin = item.GetSkinLocation();
         const bool webSong = PackageNames::IsWebAddress(song);
-        if (!song.empty() && !webSong && !PackageNames::IsSingleName(song)) {
-            LogRefused(mPath, L"the song " + Helpers::LogQuoted(song));
-            continue;
-        }
-        if (!skin.empty() && !PackageNames::IsSingleName(skin)) {
-            LogRefused(mPath, L"the Echoverse " + Helpers::LogQuoted(skin));
-            continue;
-        }
         API::MetaMap record;
         if (!song.empty())
             record[API::LOCATION] = webSong ? song : songFolder + L"/" + song;
@@ -230,7 +240,7 @@ void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, con
                 record[API::SKIN_LOCATION] = local;
                 // One there before the package names it: its row is made here when it has none.
                 if (found.count(local) == 0 && library.FindSkinId(local) == -1)
-                    found.emplace(local, readEchoverse(local));
+                    found.emplace(local, Found{skin, readEchoverse(local)});
             }
         }
         records.push_back(std::move(record));
@@ -240,17 +250,26 @@ void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, con
 
     library.BeginTransaction();
     try {
+        // What it wrote must be recorded: a file no row names would stay unseen.
         for (Song& song : mSongs) {
-            if (!song.known)
-                library.AddSong(song.path, song.tags, true);
+            if (!song.known && library.AddSong(song.path, song.tags, true) <= 0)
+                throw Exception(L"its song " + Quoted(song.entry) + L" could not be recorded in the library");
         }
-        for (const auto& [path, info] : echoverses) {
-            const int id = library.AddSkin(path, L"", info);
+        for (std::size_t i = 0; i < mEchoverses.size(); ++i) {
+            const int id = library.AddSkin(mEchoverses[i], L"", echoverses[i]);
             if (id != -1)
                 library.SetSkinShared(id, 1);
+            if (id == -1 || !library.IsSkinShared(mEchoverses[i]))
+                throw Exception(L"its Echoverse " + Quoted(mEchoverseEntries[i]) +
+                                L" could not be recorded in the library");
         }
-        for (const auto& [path, info] : found)
-            library.AddSkin(path, L"", info);
+        // One there already that cannot be recorded would leave its entries without it.
+        for (const auto& [path, echoverse] : found) {
+            if (library.AddSkin(path, L"", echoverse.info) == -1)
+                throw Exception(L"its Echoverse " + Quoted(echoverse.entry) +
+                                L" could not be recorded in the library (the copy " + path +
+                                L" already there cannot be read)");
+        }
         const int id = library.CreatePlaylist(manifest.name);
         std::vector<std::pair<int, int>> entries;
         entries.reserve(records.size());
@@ -284,6 +303,7 @@ void PackageInstall::Undo(Library& library)
         PackageFiles::RemoveEmptyFolder(*folder);
     mMade = Made();
     mEchoverses.clear();
+    mEchoverseEntries.clear();
 }
 
 }  // namespace Sonvia::Services

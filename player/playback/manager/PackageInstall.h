@@ -25,20 +25,27 @@ class Library;
 // connection of its own, the songs' and the Echoverses' rows and the new
 // playlist of the package's entries, so that it appears whole or not at all.
 // A failure, and a stop (the watch's), undoes all it made: no file, folder,
-// row or playlist of it stays. Files and Echoverses that were there already
-// stay and are used. The owner reads the results once Run has returned.
+// row or playlist of it stays; so does a song or Echoverse it wrote that the
+// library does not record. Files and Echoverses that were there already stay
+// and are used (an Echoverse there must be one the library can record). The
+// owner reads the results once Run has returned.
 class PackageInstall {
 public:
     struct Services {
-        // <Music>/<application folder>, and the skins folder.
+        // <Music>/<application folder>, the skins folder, and where the
+        // check makes its copies of the package's Echoverses.
         std::wstring musicFolder;
         std::wstring skinsFolder;
+        std::wstring tempFolder;
         std::uint64_t entryLimit = 0;
         // The tags of a song file written; on Run's thread.
         std::function<void(const std::wstring& file, API::MetaMap& tags)> readTags;
         // What the library records of an Echoverse package; on Run's
         // thread. Throws when the package cannot be read.
         SkinPackageReader readEchoverse;
+        // Why an Echoverse package (a file open at a descriptor) is not
+        // whole, as the Echoverse manager checks one; on Run's thread.
+        std::function<std::wstring(int descriptor, const IO::ReadWatch* watch)> checkEchoverse;
         // Looked at all along: a stop ends the work at its next piece.
         IO::ReadWatch watch;
         // Told as the work goes: "check", "install", then each entry written.
@@ -49,6 +56,12 @@ public:
     PackageInstall(std::wstring path, std::wstring shownAs);
 
     void Run(Library& library, const Services& services);
+
+    // The reading's check of an Echoverse by `check`: it stops with `watch`
+    // (when given), and what it reads of the copy is not counted again.
+    static std::function<std::wstring(int descriptor)> EchoverseCheckOf(
+        const std::function<std::wstring(int descriptor, const IO::ReadWatch* watch)>& check,
+        const IO::ReadWatch* watch);
 
     const std::wstring& GetPath() const { return mPath; }
     // The new playlist; -1 when none was made.
@@ -88,6 +101,7 @@ private:
     Made mMade;
     std::vector<Song> mSongs;
     std::vector<std::wstring> mEchoverses;
+    std::vector<std::wstring> mEchoverseEntries;  // the package's names of mEchoverses
     int mPlaylistId = -1;
     std::wstring mRefusal;
     bool mStopped = false;

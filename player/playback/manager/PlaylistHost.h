@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReadWatch.h"
 #include "SkinPackageInfo.h"
 #include "api/IEvent.h"
 #include "helpers/WebFileFetch.h"
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace Sonvia::Services {
@@ -76,6 +78,12 @@ public:
     // Echoverse manager reads one, by a reader that any thread may call
     // (taken on the GUI thread; it throws for a package that is not whole).
     virtual SkinPackageReader GetEchoverseReader() = 0;
+    // Why the Echoverse package file open at a descriptor (which stays the
+    // caller's) is no whole Echoverse, as the Echoverse manager's check tells
+    // ("" when it is one), by a check that any thread may call (taken on the
+    // GUI thread); it looks at the watch (when given) all along.
+    using SkinFileCheck = std::function<std::wstring(int descriptor, const IO::ReadWatch* watch)>;
+    virtual SkinFileCheck GetSkinPackageFileCheck() = 0;
 
     // ---- the import manager: fired on the GUI thread; null while there is none --------
     virtual API::IEvent* GetImportDoneEvent() = 0;

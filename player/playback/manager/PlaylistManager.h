@@ -401,13 +401,13 @@ public:
     // name> and into the library with their tags, its Echoverse packages into
     // the Echoverses folder (recorded and shared), and a new playlist of the
     // package's name holds its entries in order; the new playlist's id. Files
-    // and Echoverses already there stay and are used; entries the manifest
-    // does not name are not unpacked, and names that are no plain file name
-    // are logged and passed over. The package is checked whole first
-    // (CheckPackage); one that is refused or fails later throws Exception
-    // naming it as `shownAs` (the file when empty) and leaves nothing of it:
-    // no file, folder, library row or playlist. All of it on the calling
-    // thread: the program's own opens use InstallPackage.
+    // and Echoverses already there stay and are used (an Echoverse there must
+    // be one the library can record); entries the manifest does not name are
+    // not unpacked. The package is checked whole first (CheckPackage); one
+    // that is refused or fails later (also when what it wrote cannot be
+    // recorded) throws Exception naming it as `shownAs` (the file when empty)
+    // and leaves nothing of it: no file, folder, library row or playlist. All
+    // of it on the calling thread: the program's own opens use InstallPackage.
     int ImportPackage(const std::wstring& path, const std::wstring& shownAs = std::wstring(),
                       std::uint64_t entryLimit = MaxPackageEntryBytes);
     // ImportPackage away from the GUI thread, on a thread of the manager's
@@ -428,12 +428,18 @@ public:
     bool IsInstallingPackages() const;
     // Why the file is no add-on package ImportPackage takes ("" when it is
     // one): the container must open it, its manifest must come first and
-    // carry a playlist, and every song the manifest names must be in it,
-    // each song and Echoverse it names whole and at most `entryLimit` bytes.
-    // Reads what the install reads and writes nothing.
-    // The reading looks at `watch` (when given) all along.
-    static std::wstring CheckPackage(const std::wstring& path, std::uint64_t entryLimit = MaxPackageEntryBytes,
-                                     const IO::ReadWatch* watch = nullptr);
+    // carry a playlist whose entries name their songs and Echoverses by plain
+    // file names (or a song by its web address), and every song the manifest
+    // names must be in it, each song and Echoverse it names whole and at most
+    // `entryLimit` bytes, each Echoverse one the Echoverse manager reads
+    // whole (the host's check, on a copy no one else sees). Reads what the
+    // install reads and writes nothing where it could be seen. The reading
+    // looks at `watch` (when given) all along.
+    std::wstring CheckPackage(const std::wstring& path, std::uint64_t entryLimit = MaxPackageEntryBytes,
+                              const IO::ReadWatch* watch = nullptr);
+    // CheckPackage by a check that any thread may call (taken on the GUI thread).
+    using PackageCheck = std::function<std::wstring(const std::wstring& path, const IO::ReadWatch* watch)>;
+    PackageCheck GetPackageCheck(std::uint64_t entryLimit = MaxPackageEntryBytes);
 
     // ---- PlaylistOwner ------------------------------------------------------------------
     API::ILibrary* GetLibrary() override;
@@ -565,8 +571,11 @@ private:
     // carry a playlist; why it cannot be installed ("" when it can).
     static std::wstring ReadPackageManifest(IO::ZipContainer& container, IO::PackageManifest& manifest);
     // CheckPackage; `opened` tells whether the container opened the file.
-    // The reading looks at `watch` (when given) all along.
+    // CheckPackage on any thread, each Echoverse checked by `checkEchoverse`
+    // (PlaylistHost::GetSkinPackageFileCheck) on a copy made in `copyFolder`.
+    using EchoverseFileCheck = std::function<std::wstring(int descriptor, const IO::ReadWatch* watch)>;
     static std::wstring InspectPackage(const std::wstring& path, std::uint64_t entryLimit, bool& opened,
+                                       const EchoverseFileCheck& checkEchoverse, const std::wstring& copyFolder,
                                        const IO::ReadWatch* watch = nullptr);
     friend class PackageInstall;
     // Closes the installs' queue: the install under way stops and undoes

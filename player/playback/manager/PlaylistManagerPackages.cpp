@@ -19,6 +19,7 @@
 #include "services/LogManager.h"
 
 #include "EntryText.h"
+#include "FileSystemPath.h"
 #include "Library.h"
 #include "LibrarySession.h"
 #include "PackageError.h"
@@ -125,10 +126,20 @@ std::wstring PlaylistManager::CheckPackage(const std::wstring& path, std::uint64
                                            const IO::ReadWatch* watch)
 {
     bool opened = false;
-    return InspectPackage(path, entryLimit, opened, watch);
+    return InspectPackage(path, entryLimit, opened, mHost.GetSkinPackageFileCheck(), mHost.GetTempFolder(), watch);
+}
+
+PlaylistManager::PackageCheck PlaylistManager::GetPackageCheck(std::uint64_t entryLimit)
+{
+    return [entryLimit, check = mHost.GetSkinPackageFileCheck(), copyFolder = mHost.GetTempFolder()](
+               const std::wstring& path, const IO::ReadWatch* watch) {
+        bool opened = false;
+        return InspectPackage(path, entryLimit, opened, check, copyFolder, watch);
+    };
 }
 
 std::wstring PlaylistManager::InspectPackage(const std::wstring& path, std::uint64_t entryLimit, bool& opened,
+                                             const EchoverseFileCheck& checkEchoverse, const std::wstring& copyFolder,
                                              const IO::ReadWatch* watch)
 {
     opened = false;
@@ -143,9 +154,11 @@ std::wstring PlaylistManager::InspectPackage(const std::wstring& path, std::uint
         if (!why.empty())
             return why;
         const AddOnPackageReading reading(*dynamic_cast<Playlist*>(manifest.GetPlaylist()),
-                                          PackageNames::FolderName(manifest.name));
-        return reading.Read(container, entryLimit, [](const std::wstring&, bool, wxInputStream& data) {
-            return AddOnPackageReading::ReadThrough(data);
+                                          PackageNames::FolderName(manifest.name),
+                                          PackageInstall::EchoverseCheckOf(checkEchoverse, watch), copyFolder);
+        // An Echoverse reaches this whole, from the copy it was checked on.
+        return reading.Read(container, entryLimit, [](const std::wstring&, bool echoverse, wxInputStream& data) {
+            return echoverse || AddOnPackageReading::ReadThrough(data);
         });
     } catch (const IO::PackageRefused& error) {
         return error.Reason();
@@ -165,10 +178,12 @@ PackageInstall::Services InstallServicesOf(PlaylistHost& host, Engine& engine, s
     PackageInstall::Services services;
     services.musicFolder = host.GetMusicFolder() + L"/" + host.GetApplicationFolderName();
     services.skinsFolder = host.GetSkinsFolder();
+    services.tempFolder = host.GetTempFolder();
     services.entryLimit = entryLimit;
     Engine* tags = &engine;
     services.readTags = [tags](const std::wstring& file, API::MetaMap& record) { tags->GetAudioFileInfo(file, &record); };
     services.readEchoverse = host.GetEchoverseReader();
+    services.checkEchoverse = host.GetSkinPackageFileCheck();
     return services;
 }
 
@@ -177,8 +192,7 @@ PackageInstall::Services InstallServicesOf(PlaylistHost& host, Engine& engine, s
 std::uint64_t InstallBytes(const std::wstring& path)
 {
     struct stat info;
-    std::string bytes;
-    if (!Helpers::TryToUtf8(path, bytes) || ::stat(bytes.c_str(), &info) != 0)
+    if (::stat(sonvia::PathBytes(path).c_str(), &info) != 0)
         return 0;
     return 2 * static_cast<std::uint64_t>(info.st_size);
 }

@@ -1,6 +1,7 @@
 // An add-on package installed away from the GUI thread: that thread goes on
 // meanwhile, the status bar follows the install, and an install ended early
 // (Cancel, the close) in its check or half way through undoes all it made.
+#include "FileSystemPath.h"
 #include "PlaylistPackageTestSupport.h"
 
 #include "JobStepGate.h"
@@ -59,7 +60,7 @@ TEST_F(PackageInstallAway, TheWindowGoesOnAndAnInstallEndedEarlyUndoesAllItMade)
     ASSERT_GT(*made, 0);
     EXPECT_EQ(std::vector<int>{*made}, PlaylistsNamed(L"Whole"));
     EXPECT_EQ(6u, EntriesOf(*made).size());
-    EXPECT_EQ(SkinsFolder() / "Whole.sns", fs::path(EntriesOf(*made)[0].second));
+    EXPECT_EQ(SkinsFolder() / "Whole.sns", sonvia::ToPath(EntriesOf(*made)[0].second));
     EXPECT_EQ(1u, Query("SELECT ID FROM SKIN WHERE LOCATION = '" + (SkinsFolder() / "Whole.sns").string() +
                         "' AND SHARED = 1").size());
     EXPECT_EQ(nullptr, status.GetCurrentProgress());

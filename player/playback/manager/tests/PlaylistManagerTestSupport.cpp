@@ -85,14 +85,29 @@ void TestPlaylistHost::RunPendingCalls()
         marshaller->RunPending();
 }
 
-void TestPlaylistHost::AddSkin(const std::wstring& path, const std::wstring&)
+void TestPlaylistHost::AddSkin(const std::wstring& path, const std::wstring& referrer)
 {
     skinCalls.push_back(L"add:" + path);
+    if (library != nullptr) {
+        Services::LibrarySession session(*library);
+        library->AddSkin(path, referrer);
+    }
 }
 
-void TestPlaylistHost::SetSkinShared(const std::wstring& path, int)
+void TestPlaylistHost::SetSkinShared(const std::wstring& path, int shared)
 {
     skinCalls.push_back(L"shared:" + path);
+    if (library != nullptr) {
+        Services::LibrarySession session(*library);
+        library->SetSkinShared(library->FindSkinId(path), shared);
+    }
+}
+
+Services::PlaylistHost::SkinFileCheck TestPlaylistHost::GetSkinPackageFileCheck()
+{
+    return [check = checkSkinFile](int descriptor, const IO::ReadWatch*) {
+        return check ? check(descriptor) : std::wstring(L"no Echoverse is read here");
+    };
 }
 
 std::wstring TestPlaylistHost::FindLocalSkin(const std::wstring& name)
@@ -103,6 +118,8 @@ std::wstring TestPlaylistHost::FindLocalSkin(const std::wstring& name)
 
 Services::SkinPackageReader TestPlaylistHost::GetEchoverseReader()
 {
+    if (readSkin)
+        return readSkin;
     return [](const std::wstring&) -> Services::SkinPackageInfo { throw Exception(L"no Echoverse is read here"); };
 }
 

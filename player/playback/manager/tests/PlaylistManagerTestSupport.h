@@ -51,11 +51,14 @@ public:
     int AddSkinFromMetadata(API::MetaMap& record) override;
     // The library row goes, then SkinRemoved.
     void RemoveSkin(const std::wstring& path) override;
-    // Recorded only.
+    // As the Echoverse manager does: the library's row (when the library reads the package).
     void AddSkin(const std::wstring& path, const std::wstring& referrer) override;
     void SetSkinShared(const std::wstring& path, int shared) override;
     std::wstring FindLocalSkin(const std::wstring& name) override;
+    // readSkin's reader; without one no Echoverse is read here.
     Services::SkinPackageReader GetEchoverseReader() override;
+    // checkSkinFile; without one no Echoverse is read here.
+    SkinFileCheck GetSkinPackageFileCheck() override;
 
     API::IEvent* GetImportDoneEvent() override { return &ImportDone; }
     API::IEvent* GetImportProgressEvent() override { return &ImportProgress; }
@@ -81,6 +84,8 @@ public:
     // "load:<path>", "clear", "remove:<path>", "add:<path>", "shared:<path>",
     // "find:<name>".
     std::vector<std::wstring> skinCalls;
+    std::function<std::wstring(int descriptor)> checkSkinFile;
+    Services::SkinPackageReader readSkin;
     std::wstring unmatchedSkin;
     std::function<void()> skinAsked;
     int changesAnswer = 0;

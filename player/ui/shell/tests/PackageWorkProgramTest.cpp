@@ -5,6 +5,7 @@
 // Echoverse, no song, row or playlist of the add-on package. The work is held
 // at its step by the test, so each ending surely comes while it is under way.
 #include "ChildProgram.h"
+#include "FileSystemPath.h"
 #include "GuiTesting.h"
 #include "JobStepGate.h"
 #include "ProgramHome.h"
@@ -51,7 +52,7 @@ namespace {
 void WritePackage(const fs::path& path, const std::vector<std::pair<std::wstring, std::string>>& entries)
 {
     Sonvia::IO::ZipContainer container;
-    container.Create(path.wstring());
+    container.Create(sonvia::FromPath(path));
     for (const auto& [name, bytes] : entries)
         container.PutNextEntry(name)->Write(bytes.data(), bytes.size());
     container.Save();
