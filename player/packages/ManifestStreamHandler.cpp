@@ -23,7 +23,9 @@ ManifestStreamHandler::~ManifestStreamHandler() = default;
 
 void* ManifestStreamHandler::Read(const std::wstring&, API::IStreamContainer& container)
 {
-    return ReadManifest(container).release();
+    std::unique_ptr<SkinManifest> manifest = ReadManifest(container);
+    manifest->FillRoomFromEngine();
+    return manifest.release();
 }
 
 std::unique_ptr<SkinManifest> ManifestStreamHandler::ReadManifest(API::IStreamContainer& container)
@@ -36,7 +38,7 @@ std::unique_ptr<SkinManifest> ManifestStreamHandler::ReadManifest(API::IStreamCo
     if (!ReadJoinedLines(container, text, MaxTextBytes))
         throw Exception(L"its manifest cannot be read whole");
     auto manifest = std::make_unique<SkinManifest>();
-    const std::wstring wrong = manifest->ReadText(text);
+    const std::wstring wrong = manifest->ReadText(text, false);
     if (!wrong.empty())
         throw Exception(L"its manifest " + wrong);
     return manifest;

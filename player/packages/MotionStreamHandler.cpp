@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace Sonvia {
@@ -21,6 +22,16 @@ namespace {
 constexpr float FurtherChannelX = 0.5f;
 constexpr float FurtherChannelY = 0.25f;
 constexpr std::size_t ChunkValues = 4096;
+
+// The engine answers every motion request on the caller's thread from data
+// items all its requests share: one package's motion goes in or out whole
+// before another's, whichever thread asks (a load is made current on the GUI
+// thread, but tools and tests load and save on their own).
+std::recursive_mutex& EngineMotionTurn()
+{
+    static std::recursive_mutex turn;
+    return turn;
+}
 
 std::wstring SourceEntryName(int source, int channel)
 {
@@ -73,6 +84,7 @@ MotionStreamHandler::~MotionStreamHandler() = default;
 
 void MotionStreamHandler::Write(API::IStreamContainer& container)
 {
+    const std::lock_guard<std::recursive_mutex> turn(EngineMotionTurn());
     IEngineMotion* engine = GetEngineMotion();
     const int sources = engine != nullptr ? engine->GetSourceCount() : 0;
     WriteListenerRotation(*container.PutNextDataEntry(L"listrotate.htbin"));
@@ -174,6 +186,7 @@ void* MotionStreamHandler::Read(const std::wstring& name, API::IStreamContainer&
     const std::wstring wrong = ReadEntry(name, container, samples);
     if (!wrong.empty())
         throw Exception(wrong);
+    const std::lock_guard<std::recursive_mutex> turn(EngineMotionTurn());
     Load(name, samples);
     return nullptr;
 }
@@ -226,6 +239,7 @@ std::unique_ptr<API::IStreamStage> MotionStreamHandler::NewStage()
 
 void MotionStreamHandler::ApplyStage(API::IStreamStage& stage)
 {
+    const std::lock_guard<std::recursive_mutex> turn(EngineMotionTurn());
     for (auto& [name, samples] : static_cast<Stage&>(stage).entries)
         Load(name, samples);
 }

@@ -56,7 +56,8 @@ public:
 
 private:
     class Stage;
-    // Hands the samples to the engine (nothing without one).
+    // Hands the samples to the engine (nothing without one); the caller has
+    // the engine's motion to itself (EngineMotionTurn).
     static void Load(const std::wstring& name, Samples& samples);
     void WriteListenerRotation(wxDataOutputStream& out);
     void WriteListenerTranslation(wxDataOutputStream& out);

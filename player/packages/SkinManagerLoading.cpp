@@ -238,7 +238,12 @@ std::unique_ptr<SkinManifest> SkinManager::ReadPackageEntries(ZipContainer& cont
     SkinLoad load(path, GetHandlerNames(), NewStages());
     load.ReadEntries(container);
     ApplyRead(load, &container);
-    return load.TakeManifest();
+    std::unique_ptr<SkinManifest> manifest = load.TakeManifest();
+    if (manifest) {
+        manifest->FillRoomFromEngine();
+        manifest->KeepRoomInRange();
+    }
+    return manifest;
 }
 
 SkinManager::HandlerStages SkinManager::NewStages() const
@@ -674,6 +679,9 @@ bool SkinManager::ApplyLoad(SkinLoad& load, PendingLoad& pending)
     std::unique_ptr<SkinManifest> manifest = load.TakeManifest();
     if (!manifest)
         return tell(SkinLoad::FailureText(path, L"its manifest is gone"));
+    // Read away from the engine: the room it does not give is the engine's now.
+    manifest->FillRoomFromEngine();
+    manifest->KeepRoomInRange();
     // The new manifest becomes current only once every entry was read.
     mManifest = std::move(manifest);
     mLocation = path;

@@ -4,6 +4,7 @@
 #include "FileSystemPath.h"
 #include "SkinManagerTestSupport.h"
 
+#include "EngineMotion.h"
 #include "JobStepGate.h"
 
 #include "core/CoreImp.h"
@@ -15,8 +16,13 @@
 #include "services/PathManager.h"
 #include "services/StatusManager.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -72,6 +78,104 @@ std::vector<PackageEntry> ManyVisualFiles(const std::wstring& name, int count)
     for (int n = 0; n < count; ++n)
         entries.push_back({L"visual/" + name + std::to_wstring(100 + n) + L".png", "pixels"});
     return entries;
+}
+
+// A head rotation of `count` samples starting at `first`, as its entry holds it.
+std::string RotationEntry(int count, float first)
+{
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t word) {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes += static_cast<char>((word >> shift) & 0xff);
+    };
+    put(static_cast<std::uint32_t>(count));
+    for (int n = 0; n < count; ++n) {
+        const float value = first + static_cast<float>(n);
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        put(bits);
+    }
+    return bytes;
+}
+
+// The engine service's motion, with the threads that reach it: each call
+// tells its thread, and whether another call was under way meanwhile.
+class WatchedMotion : public IO::IEngineMotion {
+public:
+    WatchedMotion() { IO::SetEngineMotion(this); }
+    ~WatchedMotion() override { IO::SetEngineMotion(nullptr); }
+    WatchedMotion(const WatchedMotion&) = delete;
+    WatchedMotion& operator=(const WatchedMotion&) = delete;
+
+    int GetSourceCount() override { return Call([] { return Engine().GetSourceCount(); }); }
+    int GetSourceChannelCount(int source) override
+    {
+        return Call([source] { return Engine().GetSourceChannelCount(source); });
+    }
+    void GetListenerRotationData(const float** data, int* count) override
+    {
+        Call([&] { Engine().GetListenerRotationData(data, count); return 0; });
+    }
+    void LoadListenerRotationData(const float* data, int count) override
+    {
+        Call([&] { Engine().LoadListenerRotationData(data, count); return 0; });
+    }
+    void GetListenerTranslationData(const float** x, const float** y, int* count) override
+    {
+        Call([&] { Engine().GetListenerTranslationData(x, y, count); return 0; });
+    }
+    void LoadListenerTranslationData(const float* x, const float* y, int count) override
+    {
+        Call([&] { Engine().LoadListenerTranslationData(x, y, count); return 0; });
+    }
+    void GetSourceTranslationData(int source, int channel, const float** x, const float** y, int* count) override
+    {
+        Call([&] { Engine().GetSourceTranslationData(source, channel, x, y, count); return 0; });
+    }
+    void LoadSourceTranslationData(int source, int channel, const float* x, const float* y, int count) override
+    {
+        Call([&] { Engine().LoadSourceTranslationData(source, channel, x, y, count); return 0; });
+    }
+    int GetRoomEnvironment() override { return Call([] { return Engine().GetRoomEnvironment(); }); }
+    int GetRoomIntensity() override { return Call([] { return Engine().GetRoomIntensity(); }); }
+
+    std::set<std::thread::id> Threads()
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mThreads;
+    }
+    bool Overlapped() const { return mOverlapped.load(); }
+
+private:
+    static Services::Engine& Engine() { return *CoreImp::Get().GetEngine(); }
+
+    template <typename Work>
+    int Call(Work work)
+    {
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mThreads.insert(std::this_thread::get_id());
+        }
+        if (mInside.fetch_add(1) != 0)
+            mOverlapped = true;
+        const int result = work();
+        mInside.fetch_sub(1);
+        return result;
+    }
+
+    std::mutex mLock;
+    std::set<std::thread::id> mThreads;
+    std::atomic<int> mInside{0};
+    std::atomic<bool> mOverlapped{false};
+};
+
+// The head rotation the engine holds now.
+std::vector<float> RotationHeld()
+{
+    const float* data = nullptr;
+    int count = 0;
+    CoreImp::Get().GetEngine()->GetListenerRotationData(&data, &count);
+    return data != nullptr ? std::vector<float>(data, data + count) : std::vector<float>();
 }
 
 }  // namespace
@@ -221,6 +325,68 @@ TEST_F(SkinManagerTest, ASongWithOtherChannelsWhileALoadIsReadWaitsForIt)
     engine.Stop();
     engine.LoadFile(L"");
     ASSERT_TRUE(RunUntil(marshaller, [&] { return !skins->IsLoading(); }));
+    EventDelivery::SetMarshaller(nullptr);
+}
+
+// The motion of a load read away from the GUI thread reaches the engine
+// only there, once the load is made current: a save while it is read writes
+// the motion that is current, whole, and the load asked for before the save
+// never comes in over it.
+TEST_F(SkinManagerTest, MotionReadAwayReachesTheEngineOnlyWhenMadeCurrentAndASaveMeanwhileWritesTheCurrentOne)
+{
+    Helpers::QueuedEventMarshaller marshaller;
+    EventDelivery::SetMarshaller(&marshaller);
+    WatchedMotion motion;
+    constexpr int Samples = 1000000;
+    const auto withRotation = [](const std::wstring& name, float first) {
+        std::vector<PackageEntry> entries = ManyVisualFiles(name, 40);
+        entries.insert(entries.begin() + 1, {L"motion/listrotate.htbin", RotationEntry(Samples, first)});
+        return entries;
+    };
+    const std::wstring current = MakePackage("turning.sns", withRotation(L"t", 1.0f));
+    const std::wstring next = MakePackage("spinning.sns", withRotation(L"s", -5000000.0f));
+    std::vector<float> expected(static_cast<std::size_t>(Samples));
+    for (int n = 0; n < Samples; ++n)
+        expected[static_cast<std::size_t>(n)] = 1.0f + static_cast<float>(n);
+
+    std::optional<bool> ended;
+    std::wstring path = current;
+    skins->LoadSkin(path, false, false, [&](bool loaded) { ended = loaded; });
+    ASSERT_TRUE(RunUntil(marshaller, [&] { return ended.has_value() && !skins->IsLoading(); }));
+    ASSERT_TRUE(*ended);
+    ASSERT_EQ(expected, RotationHeld());
+
+    // Held with its motion read and its visual files half way.
+    std::wstring saved = Skins("saved.sns");
+    {
+        JobStepGate gate(L"visual/s109.png", L"spinning.sns");
+        std::optional<bool> nextEnded;
+        path = next;
+        skins->LoadSkin(path, false, false, [&](bool loaded) { nextEnded = loaded; });
+        ASSERT_TRUE(RunUntil(marshaller, [&] { return gate.IsHeld(); }));
+        ASSERT_EQ(saved, skins->SaveSkin(saved, false));
+        ASSERT_TRUE(RunUntil(marshaller, [&] { return gate.HasGone() && !skins->IsLoading(); }));
+        EXPECT_EQ(std::optional<bool>(false), nextEnded) << "asked for before the save";
+    }
+    EXPECT_EQ(saved, skins->GetCurrentLocation());
+    EXPECT_EQ(expected, RotationHeld());
+    const std::vector<PackageEntry> written = ReadPackage(saved);
+    const auto rotation = std::find_if(written.begin(), written.end(),
+                                       [](const PackageEntry& entry) { return entry.name == L"motion/listrotate.htbin"; });
+    ASSERT_NE(written.end(), rotation);
+    EXPECT_TRUE(rotation->data == RotationEntry(Samples, 1.0f)) << "the save wrote the current motion whole";
+
+    // Asked for again, it comes in.
+    ended.reset();
+    path = next;
+    skins->LoadSkin(path, false, false, [&](bool loaded) { ended = loaded; });
+    ASSERT_TRUE(RunUntil(marshaller, [&] { return ended.has_value() && !skins->IsLoading(); }));
+    EXPECT_TRUE(*ended);
+    EXPECT_EQ(-5000000.0f, RotationHeld().front());
+
+    EXPECT_EQ(std::set<std::thread::id>{std::this_thread::get_id()}, motion.Threads())
+        << "the engine's motion is reached on the GUI thread only";
+    EXPECT_FALSE(motion.Overlapped());
     EventDelivery::SetMarshaller(nullptr);
 }
 
