@@ -2,6 +2,7 @@
 
 #include "BenchPlaylistHost.h"
 #include "CpuTime.h"
+#include "FileSystemPath.h"
 #include "JobInChild.h"
 #include "Statistics.h"
 
@@ -16,6 +17,7 @@
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "events/QueuedEventMarshaller.h"
+#include "services/PathManager.h"
 #include "manager/PlaylistManager.h"
 #include "metadata/MetaMap.h"
 
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -147,7 +150,13 @@ public:
         Sonvia::Services::SkinManager* skins = core.GetSkinManager();
         skins->RegisterHandler(L"manifest.xml", &mManifest);
         skins->RegisterHandler(L"motion", &mMotion);
-        skins->RegisterHandler(L"visual", &mVisual);
+        // As the main window makes it: on the folders of the home, which the
+        // visual folder is in.
+        const Sonvia::Services::PathManager& paths = *core.GetPathManager();
+        fs::create_directories(sonvia::ToPath(paths.GetVisualFolder()));
+        mVisual = std::make_unique<Sonvia::IO::VisualStreamHandler>(paths.GetVisualFolder(),
+                                                                    paths.GetUserDataFolder());
+        skins->RegisterHandler(L"visual", mVisual.get());
         skins->RegisterHandler(L"thumbnail.jpg", &mThumbnail);
     }
 
@@ -155,7 +164,7 @@ private:
     Sonvia::ServiceCatalog mCatalog;
     Sonvia::IO::ManifestStreamHandler mManifest;
     Sonvia::IO::MotionStreamHandler mMotion;
-    Sonvia::IO::VisualStreamHandler mVisual;
+    std::unique_ptr<Sonvia::IO::VisualStreamHandler> mVisual;
     NoThumbnail mThumbnail;
 };
 
@@ -207,6 +216,19 @@ WorkRun RunInChild(const std::string& root, bool away,
             std::fprintf(stderr, "package-work: %s\n", error.GetMessageUtf8().c_str());
         } catch (const std::exception& error) {
             std::fprintf(stderr, "package-work: %s\n", error.what());
+        }
+        if (!ok) {
+            // What the program told of it is in its log, somewhere in its home.
+            std::fprintf(stderr, "package-work: the work did not come in\n");
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+                if (entry.path().filename() != "app.log")
+                    continue;
+                std::ifstream log(entry.path());
+                for (std::string line; std::getline(log, line);)
+                    if (line.find("Manager") != std::string::npos)
+                        std::fprintf(stderr, "  %s\n", line.c_str());
+            }
+            std::fflush(stderr);
         }
         const ssize_t written = ok ? write(fds[1], &run, sizeof run) : 0;
         // The services' own close is not measured: the process ends here.
