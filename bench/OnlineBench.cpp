@@ -38,10 +38,16 @@ public:
     std::wstring GetTempFolder() override { return mFolder; }
     void OnFileCopied(const std::wstring&) override {}
     Sonvia::API::ILibrary* GetLibrary() override { return nullptr; }
-    void AddSkin(const std::wstring&, const std::wstring&) override {}
+    void AddSkin(const std::wstring&, const std::wstring&, const Sonvia::Services::SkinPackageInfo*) override {}
     void SetSkinShared(const std::wstring&, int) override {}
     std::wstring GetPackageUuid(const std::wstring&) override { return std::wstring(); }
     std::wstring CheckPackage(const std::wstring&, PackageKind) override { return std::wstring(); }
+    PackageChecker GetPackageChecker(PackageKind) override
+    {
+        return [](const std::wstring&, const std::atomic<bool>*, Sonvia::Services::SkinPackageInfo*) {
+            return std::wstring();
+        };
+    }
     int PushStatus(const std::wstring&) override { return 0; }
     void ClearStatus(int) override {}
     void BeginProgress() override {}

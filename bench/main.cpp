@@ -24,6 +24,9 @@
 #include "MotionBench.h"
 #include "PackageBench.h"
 #endif
+#ifdef SONVIA_BENCH_PACKAGE_WORK
+#include "PackageWorkBench.h"
+#endif
 #include "PeerBench.h"
 #ifdef SONVIA_BENCH_GUI
 #include "BoxBench.h"
@@ -90,6 +93,9 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #ifdef SONVIA_BENCH_PLAYLISTS
         {"playlists", RunPlaylistBench},
         {"playlist-package", RunPlaylistPackageBench},
+#endif
+#ifdef SONVIA_BENCH_PACKAGE_WORK
+        {"package-work", RunPackageWorkBench},
 #endif
 #ifdef SONVIA_BENCH_ONLINE
         {"online", RunOnlineBench},

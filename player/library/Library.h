@@ -59,6 +59,10 @@ public:
     int CreateITunesPlaylist(const std::wstring& name, long iTunesPlaylistId) override;
     int AddSong(const std::wstring& location, API::MetaMap& record, bool addToLibrary) override;
     int AddSkin(const std::wstring& location, const std::wstring& referrer) override;
+    // The same for a package read already (what the reader of packages
+    // would give): nothing is read here. A package without a manifest gets
+    // no row (-1).
+    int AddSkin(const std::wstring& location, const std::wstring& referrer, const SkinPackageInfo& package);
     int AppendPlaylistEntry(int playlistId, int songId, int skinId) override;
     int AppendITunesTrack(int playlistId, long iTunesTrackId) override;
     void DeletePlaylist(int playlistId) override;

@@ -51,8 +51,16 @@ int Library::AddSkin(const std::wstring& location, const std::wstring& referrer)
     {
         return -1;
     }
+    return AddSkin(location, referrer, package);
+}
+
+int Library::AddSkin(const std::wstring& location, const std::wstring& referrer, const SkinPackageInfo& package)
+{
+    const int known = FindSkinId(location);
+    if (known != -1)
+        return known;
     // A package without a manifest names nothing to record.
-    if (!package.hasManifest)
+    if (!package.hasManifest || IsWebLocation(location))
         return -1;
 
     CppSQLite3Statement& insert = Prepared(InsertSkin);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "SkinPackageInfo.h"
+
+#include <atomic>
+#include <functional>
 #include <string>
 
 namespace Sonvia::API {
@@ -28,18 +32,25 @@ public:
     // The GUI thread's library; null when there is none.
     virtual API::ILibrary* GetLibrary() = 0;
     // The Echoverse manager's: the package's library row (an existing row is
-    // kept), and its shared flag. GUI thread only.
-    virtual void AddSkin(const std::wstring& path, const std::wstring& referrer) = 0;
+    // kept), from what was read of it (`read`; when null it is read now),
+    // and its shared flag. GUI thread only.
+    virtual void AddSkin(const std::wstring& path, const std::wstring& referrer, const SkinPackageInfo* read) = 0;
     virtual void SetSkinShared(const std::wstring& path, int shared) = 0;
     // The Echoverse UUID the package's manifest names; "" when it names none
     // or the file cannot be read as a package.
     virtual std::wstring GetPackageUuid(const std::wstring& path) = 0;
     // Why the file is not a package of the kind, as the program opens one
     // (the container, the manifest and the entries it must hold); "" when it
-    // is one. Reads what it needs of the file, never the whole. Called where
-    // a download is put in place: the GUI thread for fetches.
+    // is one. Called where a download is put in place.
     enum class PackageKind { Echoverse, AddOn };
     virtual std::wstring CheckPackage(const std::wstring& path, PackageKind kind) = 0;
+    // CheckPackage for a fetch's thread, taken on the GUI thread: it asks
+    // nothing of the services later, ends soon after `stop` is set (the
+    // answer then does not count), and fills in what the library records of
+    // an Echoverse that checks out.
+    using PackageChecker =
+        std::function<std::wstring(const std::wstring& path, const std::atomic<bool>* stop, SkinPackageInfo* read)>;
+    virtual PackageChecker GetPackageChecker(PackageKind kind) = 0;
 
     // The status channel; callable from any thread, shown on the GUI thread.
     virtual int PushStatus(const std::wstring& text) = 0;

@@ -454,13 +454,14 @@ std::wstring SyncManager::DownloadSkin(const std::wstring& source, const std::ws
 
 std::wstring SyncManager::InstallSkin(Helpers::WebFileFetch& fetch, const std::wstring& source,
                                       const std::wstring& referrer, const std::wstring& target,
-                                      std::wstring& failure)
+                                      std::wstring& failure, const Checked* checked)
 {
     if (Exists(target))
         return target;
     // Only a package goes into the skins folder: any other answer would stand
     // there for its address, and asking again would fetch nothing.
-    const std::wstring why = mHost.CheckPackage(fetch.GetPath(), CheckedKind(target));
+    const bool readAlready = checked != nullptr && checked->done;
+    const std::wstring why = readAlready ? checked->wrong : mHost.CheckPackage(fetch.GetPath(), CheckedKind(target));
     if (!why.empty()) {
         fetch.Refuse(why);
         failure = fetch.GetFailure();
@@ -475,7 +476,7 @@ std::wstring SyncManager::InstallSkin(Helpers::WebFileFetch& fetch, const std::w
     fetch.Release();
     // An add-on package (".sna") is installed by the playlist manager; it is no Echoverse.
     if (Net::HasEchoverseExtension(target)) {
-        mHost.AddSkin(target, referrer.empty() ? source : referrer);
+        mHost.AddSkin(target, referrer.empty() ? source : referrer, readAlready ? &checked->read : nullptr);
         mHost.SetSkinShared(target, 1);
     }
     SyncEventArgs args(target);
@@ -505,14 +506,22 @@ std::wstring SyncManager::FetchSkin(const std::wstring& source, const std::wstri
                                                          mHost.GetTempFolder());
     const std::atomic<bool>* stop = mFetches->GetStopFlag();
     const std::wstring extension = CopyExtension(name);
-    mFetches->Post([fetch, source, extension, stop] { fetch->Run(source, extension, stop); },
-                   [this, fetch, source, referrer, target, done = std::move(done)] {
+    // What came is checked where it came, away from the GUI thread.
+    auto checked = std::make_shared<Checked>();
+    IOnlineHost::PackageChecker check = mHost.GetPackageChecker(CheckedKind(target));
+    mFetches->Post([fetch, source, extension, stop, check, checked] {
+                       if (!fetch->Run(source, extension, stop) || fetch->GetPath().empty() || !check)
+                           return;
+                       checked->wrong = check(fetch->GetPath(), stop, &checked->read);
+                       checked->done = true;
+                   },
+                   [this, fetch, source, referrer, target, checked, done = std::move(done)] {
                        Helpers::FetchedFile result;
                        if (fetch->GetPath().empty()) {
                            result.failure = fetch->GetFailure();
                            result.httpError = fetch->WasHttpError();
                        } else {
-                           result.path = InstallSkin(*fetch, source, referrer, target, result.failure);
+                           result.path = InstallSkin(*fetch, source, referrer, target, result.failure, checked.get());
                        }
                        fetch->Remove();
                        done(result);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SkinPackageInfo.h"
 #include "UploadRequest.h"
 #include "WebClient.h"
 #include "api/IService.h"
@@ -138,9 +139,16 @@ private:
     // stays, and the copy goes), recorded and announced, once the host's check
     // found it a package of the kind its name says; "" when it is none or
     // could not be put there, with `failure` telling the user so (logged
-    // once: by the fetch for a refusal, here for the rest).
+    // once: by the fetch for a refusal, here for the rest). A fetch checks
+    // its copy on its own thread: `checked` is what that found, else the
+    // check runs here.
+    struct Checked {
+        bool done = false;
+        std::wstring wrong;
+        SkinPackageInfo read;
+    };
     std::wstring InstallSkin(Helpers::WebFileFetch& fetch, const std::wstring& source, const std::wstring& referrer,
-                             const std::wstring& target, std::wstring& failure);
+                             const std::wstring& target, std::wstring& failure, const Checked* checked = nullptr);
     // A fetched visual file under a free name in the visual folder, announced;
     // "" when it could not be put there, or when it is no picture or movie
     // the scene shows (refused: the fetch's failure names its address).

@@ -3,10 +3,23 @@
 #include "IStreamContainer.h"
 #include "api/IBase.h"
 
+#include <memory>
 #include <string>
 
 namespace Sonvia {
 namespace API {
+
+// What one handler reads of one package for a load that is read away from
+// the GUI thread and made current later, or dropped. A stage holds all it
+// uses: it never touches its handler, which may be gone by the time it
+// reads, nor anything the GUI thread uses. Its end drops what it read (also
+// files it made), on whichever thread lets it go.
+class IStreamStage {
+public:
+    virtual ~IStreamStage() = default;
+    // Reads the current entry, as IStreamHandler::Read would, into the stage.
+    virtual void Read(const std::wstring& name, IStreamContainer& container) = 0;
+};
 
 // Writes and reads one entry or one folder of entries of an Echoverse
 // package. Single-entry handlers own the entry named like the handler at the
@@ -29,6 +42,14 @@ public:
     // Deletes what Read returned when the caller owns it; nothing for results
     // the handler keeps (or null).
     virtual void DeleteReadResult(void* result) = 0;
+
+    // A load read away from the GUI thread: a new stage for this handler's
+    // entries (GUI thread). Null, the default, when the handler reads them on
+    // the GUI thread as the load is made current (BeginRead, Read, EndRead).
+    virtual std::unique_ptr<IStreamStage> NewStage() { return nullptr; }
+    // Makes what the stage read current, on the GUI thread; what it throws
+    // fails the load.
+    virtual void ApplyStage(IStreamStage&) {}
 };
 
 }  // namespace API

@@ -23,6 +23,13 @@ ManifestStreamHandler::~ManifestStreamHandler() = default;
 
 void* ManifestStreamHandler::Read(const std::wstring&, API::IStreamContainer& container)
 {
+    std::unique_ptr<SkinManifest> manifest = ReadManifest(container);
+    manifest->FillRoomFromEngine();
+    return manifest.release();
+}
+
+std::unique_ptr<SkinManifest> ManifestStreamHandler::ReadManifest(API::IStreamContainer& container)
+{
     // Its stated size is what the container lets it inflate to.
     const wxFileOffset length = container.GetInputStream()->GetLength();
     if (length < 0 || static_cast<std::uint64_t>(length) > MaxTextBytes)
@@ -31,10 +38,10 @@ void* ManifestStreamHandler::Read(const std::wstring&, API::IStreamContainer& co
     if (!ReadJoinedLines(container, text, MaxTextBytes))
         throw Exception(L"its manifest cannot be read whole");
     auto manifest = std::make_unique<SkinManifest>();
-    const std::wstring wrong = manifest->ReadText(text);
+    const std::wstring wrong = manifest->ReadText(text, false);
     if (!wrong.empty())
         throw Exception(L"its manifest " + wrong);
-    return manifest.release();
+    return manifest;
 }
 
 void ManifestStreamHandler::Write(API::IStreamContainer& container)

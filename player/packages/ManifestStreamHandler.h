@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace Sonvia {
 namespace IO {
@@ -25,9 +26,14 @@ public:
     // The largest manifest entry read: a manifest is a few kilobytes.
     static constexpr std::size_t MaxTextBytes = 8u << 20;
 
-    // A new SkinManifest (the caller owns it). Throws Exception, saying what
-    // is wrong, for an entry that cannot be read whole or is no manifest.
+    // A new SkinManifest (the caller owns it): ReadManifest, the room the
+    // manifest does not give taken from the engine.
     void* Read(const std::wstring& name, API::IStreamContainer& container) override;
+    // The manifest of the container's current entry, on any thread: the
+    // engine is not asked (SkinManifest::FillRoomFromEngine). Throws
+    // Exception, saying what is wrong, for an entry that cannot be read whole
+    // or is no manifest.
+    static std::unique_ptr<SkinManifest> ReadManifest(API::IStreamContainer& container);
     // Writes the current manifest; nothing when there is none.
     void Write(API::IStreamContainer& container) override;
     std::wstring GetName() override { return L"manifest.xml"; }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace Sonvia {
 namespace IO {
@@ -20,6 +22,16 @@ namespace {
 constexpr float FurtherChannelX = 0.5f;
 constexpr float FurtherChannelY = 0.25f;
 constexpr std::size_t ChunkValues = 4096;
+
+// The engine answers every motion request on the caller's thread from data
+// items all its requests share: one package's motion goes in or out whole
+// before another's, whichever thread asks (a load is made current on the GUI
+// thread, but tools and tests load and save on their own).
+std::recursive_mutex& EngineMotionTurn()
+{
+    static std::recursive_mutex turn;
+    return turn;
+}
 
 std::wstring SourceEntryName(int source, int channel)
 {
@@ -72,6 +84,7 @@ MotionStreamHandler::~MotionStreamHandler() = default;
 
 void MotionStreamHandler::Write(API::IStreamContainer& container)
 {
+    const std::lock_guard<std::recursive_mutex> turn(EngineMotionTurn());
     IEngineMotion* engine = GetEngineMotion();
     const int sources = engine != nullptr ? engine->GetSourceCount() : 0;
     WriteListenerRotation(*container.PutNextDataEntry(L"listrotate.htbin"));
@@ -173,9 +186,16 @@ void* MotionStreamHandler::Read(const std::wstring& name, API::IStreamContainer&
     const std::wstring wrong = ReadEntry(name, container, samples);
     if (!wrong.empty())
         throw Exception(wrong);
+    const std::lock_guard<std::recursive_mutex> turn(EngineMotionTurn());
+    Load(name, samples);
+    return nullptr;
+}
+
+void MotionStreamHandler::Load(const std::wstring& name, Samples& samples)
+{
     IEngineMotion* engine = GetEngineMotion();
     if (engine == nullptr || samples.count == 0)
-        return nullptr;
+        return;
     const int count = static_cast<int>(samples.count);
     float* x = samples.values.data();
     switch (samples.kind) {
@@ -194,7 +214,34 @@ void* MotionStreamHandler::Read(const std::wstring& name, API::IStreamContainer&
     case Samples::Kind::None:
         break;
     }
-    return nullptr;
+}
+
+// The samples of each motion entry in the order read, kept for the engine.
+class MotionStreamHandler::Stage : public API::IStreamStage {
+public:
+    void Read(const std::wstring& name, API::IStreamContainer& container) override
+    {
+        Samples samples;
+        const std::wstring wrong = ReadEntry(name, container, samples);
+        if (!wrong.empty())
+            throw Exception(wrong);
+        if (samples.kind != Samples::Kind::None && samples.count > 0)
+            entries.emplace_back(name, std::move(samples));
+    }
+
+    std::vector<std::pair<std::wstring, Samples>> entries;
+};
+
+std::unique_ptr<API::IStreamStage> MotionStreamHandler::NewStage()
+{
+    return std::make_unique<Stage>();
+}
+
+void MotionStreamHandler::ApplyStage(API::IStreamStage& stage)
+{
+    const std::lock_guard<std::recursive_mutex> turn(EngineMotionTurn());
+    for (auto& [name, samples] : static_cast<Stage&>(stage).entries)
+        Load(name, samples);
 }
 
 MotionStreamHandler::Reading MotionStreamHandler::ReadSamples(API::IStreamContainer& container, int perSample,

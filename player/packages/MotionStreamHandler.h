@@ -45,12 +45,20 @@ public:
     // Loads the entry's samples into the engine; always null. Throws
     // Exception with ReadEntry's text for an entry that is not whole.
     void* Read(const std::wstring& name, API::IStreamContainer& container) override;
+    // A load read away from the GUI thread keeps the samples of each entry
+    // (ReadEntry) and loads them into the engine once it is made current.
+    std::unique_ptr<API::IStreamStage> NewStage() override;
+    void ApplyStage(API::IStreamStage& stage) override;
     void Write(API::IStreamContainer& container) override;
     std::wstring GetName() override { return L"motion"; }
     void DeleteReadResult(void*) override {}
     SONVIA_RESERVED_SLOTS
 
 private:
+    class Stage;
+    // Hands the samples to the engine (nothing without one); the caller has
+    // the engine's motion to itself (EngineMotionTurn).
+    static void Load(const std::wstring& name, Samples& samples);
     void WriteListenerRotation(wxDataOutputStream& out);
     void WriteListenerTranslation(wxDataOutputStream& out);
     void WriteSourceTranslation(wxDataOutputStream& out, int source, int channel);

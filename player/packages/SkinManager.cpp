@@ -3,6 +3,7 @@
 #include "SkinManager.h"
 
 #include "SkinEventArgs.h"
+#include "SkinLoad.h"
 #include "SkinLocations.h"
 #include "SkinManagerHost.h"
 #include "ZipContainer.h"
@@ -10,8 +11,11 @@
 #include "Library.h"
 #include "LibrarySession.h"
 
+#include "manager/ListImportQueue.h"
+
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
+#include "helpers/JobProgress.h"
 #include "helpers/RandomInRange.h"
 #include "helpers/Utf8Text.h"
 #include "services/ConfigurationManagerImpl.h"
@@ -48,7 +52,10 @@ int SkinManager::OnOptionsUpdateHandler::Invoke(API::IBase*, API::IEventArgs* ar
 
 SkinManager::SkinManager(SkinManagerHost& host) : mHost(host) {}
 
-SkinManager::~SkinManager() = default;
+SkinManager::~SkinManager()
+{
+    EndLoads();
+}
 
 // ---- life cycle ----------------------------------------------------------------------
 
@@ -64,17 +71,10 @@ void SkinManager::Initialize()
 
 void SkinManager::Close()
 {
+    EndLoads();
     if (mOptions != nullptr)
         mOptions->Changed.Unsubscribe(&mOptionsHandler);
     mOptions = nullptr;
-}
-
-void SkinManager::ReloadCurrentSkin()
-{
-    if (mLocation.empty())
-        return;
-    std::wstring location = mLocation;
-    LoadSkin(location, true, false);
 }
 
 // ---- handler registry ---------------------------------------------------------------------
@@ -99,6 +99,9 @@ void SkinManager::UnregisterHandler(const std::wstring& name)
     const auto found = mHandlers.find(name);
     if (found == mHandlers.end())
         throw SkinException(L"The handler " + name + L" does not exist", 0);
+    // A load read for the handlers there were is made current into none: the
+    // window that registered them is going.
+    StopPendingLoads();
     mHandlers.erase(found);
 }
 
@@ -246,7 +249,7 @@ int SkinManager::CheckForChanges()
 
 void SkinManager::BeginCreate(bool notify)
 {
-    mHost.ShowEchoverse();
+    ShowEchoverse();
     mCreating = true;
     if (notify)
         FireEvent(CreationStarted, mName, mLocation, mManifest.get());
@@ -261,7 +264,7 @@ void SkinManager::EndCreate(bool notify)
 
 void SkinManager::ClearSkin()
 {
-    mHost.ShowEchoverse();
+    ShowEchoverse();
     if (mCreating)
         EndCreate(true);
     mLocation.clear();

@@ -53,7 +53,7 @@ bool SkinManager::ExecuteCommand(const std::wstring& command, std::map<std::wstr
 
     // A choice of its own: it loads once in only when nothing was chosen
     // after it.
-    const PlayChoices::Echoverse asked = mHost.AskEchoverse();
+    const PlayChoices::Echoverse asked = AskEchoverse();
     auto failed = std::make_shared<bool>(false);
     const std::wstring target =
         mHost.FetchSkin(address, referrer, [this, address, stream, playWhenIdle, asked, failed](
@@ -66,7 +66,12 @@ bool SkinManager::ExecuteCommand(const std::wstring& command, std::map<std::wstr
                 if (StatusManager* status = CoreImp::Get().GetStatusManager())
                     status->ShowMessage(text);
             } else if (mHost.TakeEchoverse(asked)) {
-                LoadFetched(fetched.path, true, stream.empty());
+                // What plays when nothing does plays once the Echoverse is in.
+                LoadFetched(fetched.path, true, stream.empty(), [this, playWhenIdle, asked](bool) {
+                    if (playWhenIdle && mHost.TakeChoice(asked.choice))
+                        mHost.PlayCurrentEntryWhenIdle();
+                });
+                return;
             }
             if (playWhenIdle && mHost.TakeChoice(asked.choice))
                 mHost.PlayCurrentEntryWhenIdle();

@@ -39,6 +39,8 @@ public:
     virtual PlayChoices::Echoverse AskEchoverse() = 0;
     virtual bool TakeEchoverse(const PlayChoices::Echoverse& echoverse) = 0;
     virtual bool TakeChoice(unsigned choice) = 0;
+    // How many Echoverses were shown or asked for so far (PlayChoices::Shown).
+    virtual unsigned GetEchoversesShown() = 0;
 };
 
 }  // namespace Sonvia::Services

@@ -8,6 +8,8 @@
 #include "PackageError.h"
 #include "PackageKeys.h"
 #include "SkinEventArgs.h"
+#include "ManifestStreamHandler.h"
+#include "SkinLoad.h"
 #include "SkinLocations.h"
 #include "SkinManagerHost.h"
 #include "VisualStreamHandler.h"
@@ -17,8 +19,11 @@
 #include "LibrarySession.h"
 #include "engine/Engine.h"
 
+#include "manager/ListImportQueue.h"
+
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
+#include "helpers/JobProgress.h"
 #include "helpers/KeepAside.h"
 #include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
@@ -28,9 +33,11 @@
 
 #include <wx/stream.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace Sonvia::Services {
 
@@ -55,7 +62,7 @@ private:
 
 // Opens the package; an archive that is no zip (a wrong key, damaged or
 // truncated cipher text) counts as one that cannot be opened.
-void OpenPackage(ZipContainer& container, const std::function<void(ZipContainer&)>& open)
+void OpenPackage(ZipContainer& container, const SkinManager::PackageOpening& open)
 {
     try {
         open(container);
@@ -65,28 +72,6 @@ void OpenPackage(ZipContainer& container, const std::function<void(ZipContainer&
     if (container.GetNextEntry().empty())
         throw Exception(L"Invalid Echoverse file");
     container.Rewind();
-}
-
-// The raw bytes of the current entry, or nothing when there are more than `limit`.
-bool ReadEntryBytes(ZipContainer& container, std::size_t limit, std::vector<unsigned char>& bytes)
-{
-    bytes.clear();
-    wxInputStream* in = container.GetInputStream();
-    unsigned char block[1024];
-    for (;;) {
-        in->Read(block, sizeof block);
-        const size_t read = in->LastRead();
-        if (read == 0)
-            break;
-        if (bytes.size() + read > limit) {
-            bytes.clear();
-            return false;
-        }
-        bytes.insert(bytes.end(), block, block + read);
-        if (read < sizeof block && in->Eof())
-            break;
-    }
-    return true;
 }
 
 // The inflated size the current entry states.
@@ -119,13 +104,6 @@ std::wstring ReadWholeEntry(ZipContainer& container, const std::wstring& entry, 
     if (in->GetLastError() == wxSTREAM_READ_ERROR)
         return L"its entry " + Helpers::LogQuoted(entry) + L" is damaged";
     return std::wstring();
-}
-
-// A handler could not read an entry; the file stays as it is.
-std::wstring ReadFailure(const std::wstring& path, const std::wstring& message)
-{
-    return L"Error loading Echoverse: " + (path.empty() ? std::wstring(L"the package") : Helpers::LogLine(path)) +
-           L" cannot be read (" + message + L").\nThe file was left as it is.";
 }
 
 // The package as the user knows it: its library name, where it has one, and its file.
@@ -169,7 +147,12 @@ bool SkinManager::ReadPackageInfo(const std::wstring& path, std::unique_ptr<Skin
         throw SkinException(L"Manifest handler not found", 0);
     if (thumbnailHandler == nullptr)
         throw SkinException(L"Thumbnail handler not found", 0);
+    return ReadPackageParts(path, manifest, thumbnail);
+}
 
+bool SkinManager::ReadPackageParts(const std::wstring& path, std::unique_ptr<SkinManifest>* manifest,
+                                   std::vector<unsigned char>* thumbnail)
+{
     ZipContainer container;
     container.Open(path);
     bool manifestFound = false;
@@ -178,7 +161,7 @@ bool SkinManager::ReadPackageInfo(const std::wstring& path, std::unique_ptr<Skin
     for (std::wstring entry = container.GetNextEntry(); !entry.empty() && found < 2; entry = container.GetNextEntry()) {
         if (entry == ManifestHandlerName && manifest != nullptr && !manifestFound) {
             try {
-                manifest->reset(static_cast<SkinManifest*>(manifestHandler->Read(entry, container)));
+                *manifest = IO::ManifestStreamHandler::ReadManifest(container);
             } catch (const Exception&) {
                 // Names nothing, as a package without one.
                 manifest->reset();
@@ -187,7 +170,7 @@ bool SkinManager::ReadPackageInfo(const std::wstring& path, std::unique_ptr<Skin
             manifestFound = *manifest != nullptr;
             ++found;
         } else if (entry == ThumbnailHandlerName && thumbnail != nullptr) {
-            if (!ReadEntryBytes(container, MaxThumbnailBytes, *thumbnail))
+            if (!SkinLoad::ReadEntryBytes(container, MaxThumbnailBytes, *thumbnail))
                 LogManager::GetInstance()->LogDebug(L"Echoverse Manager: the thumbnail of " + path +
                                                     L" is too large; it is left out.");
             ++found;
@@ -205,22 +188,36 @@ std::unique_ptr<SkinManifest> SkinManager::ReadPackageManifest(const std::wstrin
 
 SkinPackageInfo SkinManager::ReadLibraryPackageInfo(const std::wstring& path)
 {
-    SkinPackageInfo info;
+    return ReadLibraryPackageInfo(path, GetHandlerNames());
+}
+
+SkinPackageInfo SkinManager::ReadLibraryPackageInfo(const std::wstring& path, const HandlerNames& names)
+{
     // Only a whole package is recorded.
-    const std::wstring wrong = CheckPackage(path);
+    const std::wstring wrong = CheckPackage(path, names);
     if (!wrong.empty())
         throw Exception(L"Echoverse Manager: " + Helpers::LogLine(path) + L" is not recorded: " + wrong + L".");
+    return ReadLibraryInfo(path);
+}
+
+SkinPackageInfo SkinManager::ReadLibraryInfo(const std::wstring& path)
+{
+    SkinPackageInfo info;
     std::unique_ptr<SkinManifest> manifest;
-    info.hasManifest = ReadPackageInfo(path, &manifest, &info.thumbnail) && manifest != nullptr;
-    if (!info.hasManifest)
-        return info;
+    info.hasManifest = ReadPackageParts(path, &manifest, &info.thumbnail) && manifest != nullptr;
+    if (info.hasManifest)
+        FillLibraryInfo(*manifest, info);
+    return info;
+}
+
+void SkinManager::FillLibraryInfo(const SkinManifest& manifest, SkinPackageInfo& info)
+{
     for (const wchar_t* name : {Names::Name, Names::Uuid, Names::Description, Names::Author, Names::OriginalUuid}) {
-        const auto found = manifest->properties.find(name);
-        if (found != manifest->properties.end())
+        const auto found = manifest.properties.find(name);
+        if (found != manifest.properties.end())
             info.properties[Helpers::ToUtf8(name)] = found->second;
     }
-    info.streamLocation = GetStreamLocation(*manifest);
-    return info;
+    info.streamLocation = GetStreamLocation(manifest);
 }
 
 std::wstring SkinManager::GetStreamLocation(const SkinManifest& manifest)
@@ -237,69 +234,84 @@ std::wstring SkinManager::GetStreamLocation(const SkinManifest& manifest)
 
 std::unique_ptr<SkinManifest> SkinManager::ReadPackageEntries(ZipContainer& container, const std::wstring& path)
 {
-    API::IStreamHandler* manifestHandler = GetHandler(ManifestHandlerName);
-    if (manifestHandler == nullptr)
-        throw SkinException(L"Manifest handler not found", 0);
-
-    std::unique_ptr<SkinManifest> manifest;
-    BeginReadAll();
-    try {
-        // The manifest first, wherever it lies.
-        try {
-            manifest = ReadManifestEntry(container, *manifestHandler);
-        } catch (const Exception& error) {
-            throw SkinException(ReadFailure(path, error.GetMessage()), 0);
-        } catch (const std::exception& error) {
-            throw SkinException(ReadFailure(path, Helpers::FromUtf8(error.what())), 0);
-        }
-        if (manifest && !IsReadableFormat(*manifest))
-            throw SkinException(L"Incompatible Skin Version", 0);
-        // Numbers the engine has no room for never reach it, nor a later save.
-        if (manifest)
-            manifest->KeepRoomInRange();
-
-        // Then every other entry, through the handler its first name part names.
-        container.Rewind();
-        for (std::wstring entry = container.GetNextEntry(); !entry.empty(); entry = container.GetNextEntry()) {
-            std::wstring rest = entry;
-            const std::wstring name = SplitEntryName(rest);
-            API::IStreamHandler* handler = EntryHandler(name);
-            if (handler == nullptr)
-                throw SkinException(L"Echoverse handler not found for: " + name, 0);
-            const std::wstring refused = EntryRefusal(entry);
-            if (!refused.empty())
-                throw SkinException(ReadFailure(path, refused), 0);
-            if (name == ManifestHandlerName)
-                continue;
-            void* result = nullptr;
-            try {
-                result = handler->Read(rest, container);
-            } catch (const Exception& error) {
-                throw SkinException(ReadFailure(path, error.GetMessage()), 0);
-            } catch (const std::exception& error) {
-                throw SkinException(ReadFailure(path, Helpers::FromUtf8(error.what())), 0);
-            }
-            // The thumbnail is shown from the library's copy, not kept here.
-            if (name == ThumbnailHandlerName)
-                handler->DeleteReadResult(result);
-        }
-    } catch (...) {
-        EndReadAll();
-        throw;
+    // The reading of a load, done here: into the handlers' stages, then made theirs.
+    SkinLoad load(path, GetHandlerNames(), NewStages());
+    load.ReadEntries(container);
+    ApplyRead(load, &container);
+    std::unique_ptr<SkinManifest> manifest = load.TakeManifest();
+    if (manifest) {
+        manifest->FillRoomFromEngine();
+        manifest->KeepRoomInRange();
     }
-    EndReadAll();
     return manifest;
 }
 
-std::unique_ptr<SkinManifest> SkinManager::ReadManifestEntry(ZipContainer& container,
-                                                             API::IStreamHandler& manifestHandler)
+SkinManager::HandlerStages SkinManager::NewStages() const
 {
-    container.Rewind();
-    for (std::wstring entry = container.GetNextEntry(); !entry.empty(); entry = container.GetNextEntry()) {
-        if (entry == ManifestHandlerName)
-            return std::unique_ptr<SkinManifest>(static_cast<SkinManifest*>(manifestHandler.Read(entry, container)));
+    HandlerStages stages;
+    for (const auto& [name, handler] : mHandlers) {
+        if (handler == nullptr || name == ManifestHandlerName)
+            continue;
+        if (std::unique_ptr<API::IStreamStage> stage = handler->NewStage())
+            stages.emplace(name, std::move(stage));
     }
-    return nullptr;
+    return stages;
+}
+
+void SkinManager::ApplyRead(SkinLoad& load, ZipContainer* container)
+{
+    const std::wstring& path = load.GetPath();
+    // Handlers that read on this thread do it first: one that fails leaves
+    // every handler as it was.
+    std::vector<std::pair<std::wstring, API::IStreamHandler*>> here;
+    for (const auto& [name, handler] : mHandlers) {
+        if (handler != nullptr && name != ManifestHandlerName && load.FindStage(name) == nullptr)
+            here.emplace_back(name, handler);
+    }
+    if (!here.empty()) {
+        ZipContainer opened;
+        for (const auto& handler : here)
+            handler.second->BeginRead();
+        try {
+            if (container == nullptr) {
+                opened.Open(path);
+                container = &opened;
+            }
+            container->Rewind();
+            for (std::wstring entry = container->GetNextEntry(); !entry.empty(); entry = container->GetNextEntry()) {
+                std::wstring rest = entry;
+                const std::wstring name = SplitEntryName(rest);
+                const auto reader = std::find_if(here.begin(), here.end(),
+                                                 [&name](const auto& handler) { return handler.first == name; });
+                if (reader == here.end())
+                    continue;
+                void* result = reader->second->Read(rest, *container);
+                // The thumbnail is shown from the library's copy, not kept here.
+                if (name == ThumbnailHandlerName)
+                    reader->second->DeleteReadResult(result);
+            }
+        } catch (const Exception& error) {
+            for (const auto& handler : here)
+                handler.second->EndRead();
+            throw SkinException(SkinLoad::FailureText(path, error.GetMessage()), 0);
+        } catch (const std::exception& error) {
+            for (const auto& handler : here)
+                handler.second->EndRead();
+            throw SkinException(SkinLoad::FailureText(path, Helpers::FromUtf8(error.what())), 0);
+        }
+        for (const auto& handler : here)
+            handler.second->EndRead();
+    }
+    for (const auto& [name, handler] : mHandlers) {
+        API::IStreamStage* stage = handler != nullptr ? load.FindStage(name) : nullptr;
+        if (stage == nullptr)
+            continue;
+        try {
+            handler->ApplyStage(*stage);
+        } catch (const Exception& error) {
+            throw SkinException(SkinLoad::FailureText(path, error.GetMessage()), 0);
+        }
+    }
 }
 
 bool SkinManager::IsReadableFormat(const SkinManifest& manifest)
@@ -307,33 +319,53 @@ bool SkinManager::IsReadableFormat(const SkinManifest& manifest)
     return manifest.GetReadVersion().IsCoveredBy(SkinManifest::GetFormatVersion(), false, false);
 }
 
-API::IStreamHandler* SkinManager::EntryHandler(const std::wstring& name) const
+SkinManager::HandlerNames SkinManager::GetHandlerNames() const
 {
-    const auto found = mHandlers.find(name);
-    return found != mHandlers.end() ? found->second : nullptr;
+    if (GetHandler(ManifestHandlerName) == nullptr)
+        throw SkinException(L"Manifest handler not found", 0);
+    HandlerNames names;
+    for (const auto& [name, handler] : mHandlers) {
+        if (handler != nullptr)
+            names.emplace(name, handler->IsSingleEntry());
+    }
+    return names;
 }
 
-std::wstring SkinManager::EntryRefusal(const std::wstring& entry) const
+std::wstring SkinManager::EntryRefusal(const std::wstring& entry, const HandlerNames& names)
 {
     std::wstring rest = entry;
-    API::IStreamHandler* handler = EntryHandler(SplitEntryName(rest));
+    const auto handler = names.find(SplitEntryName(rest));
     // A handler of one entry reads that name only, one of a folder the names inside it.
     const bool inFolder = entry.find(L'/') != std::wstring::npos;
-    if (handler == nullptr || (handler->IsSingleEntry() ? inFolder : !inFolder || rest.empty()))
+    if (handler == names.end() || (handler->second ? inFolder : !inFolder || rest.empty()))
         return L"it holds " + Helpers::LogQuoted(entry) + L", which is no part of an Echoverse";
     return std::wstring();
 }
 
 std::wstring SkinManager::CheckPackage(const std::wstring& path)
 {
+    return CheckPackage(path, GetHandlerNames());
+}
+
+std::wstring SkinManager::CheckPackage(const std::wstring& path, const HandlerNames& names, const IO::ReadWatch* watch)
+{
     ZipContainer container;
-    return OpenChecked(container, [&path](ZipContainer& opening) { opening.Open(path); });
+    if (watch != nullptr)
+        container.SetReadWatch(*watch);
+    return OpenChecked(container, [&path](ZipContainer& opening) { opening.Open(path); }, names);
 }
 
 std::wstring SkinManager::CheckPackageFile(int descriptor)
 {
+    return CheckPackageFile(descriptor, GetHandlerNames());
+}
+
+std::wstring SkinManager::CheckPackageFile(int descriptor, const HandlerNames& names, const IO::ReadWatch* watch)
+{
     ZipContainer container;
-    return OpenChecked(container, [descriptor](ZipContainer& opening) { opening.Open(descriptor); });
+    if (watch != nullptr)
+        container.SetReadWatch(*watch);
+    return OpenChecked(container, [descriptor](ZipContainer& opening) { opening.Open(descriptor); }, names);
 }
 
 std::unique_ptr<SkinManifest> SkinManager::ReadWholePackage(const std::wstring& path, std::wstring& wrong,
@@ -342,21 +374,25 @@ std::unique_ptr<SkinManifest> SkinManager::ReadWholePackage(const std::wstring& 
     // The whole package is read before any handler reads a part of it: one
     // that is not whole is refused as a whole.
     ZipContainer container;
-    wrong = OpenChecked(container, [&path](ZipContainer& opening) { opening.Open(path); });
+    wrong = OpenChecked(container, [&path](ZipContainer& opening) { opening.Open(path); }, GetHandlerNames());
     if (!wrong.empty())
         return nullptr;
     if (beforeRead)
         beforeRead();
     std::unique_ptr<SkinManifest> manifest = ReadPackageEntries(container, path);
     if (!manifest)
-        throw SkinException(ReadFailure(path, L"its manifest is gone"), 0);
+        throw SkinException(SkinLoad::FailureText(path, L"its manifest is gone"), 0);
     return manifest;
 }
 
-std::wstring SkinManager::OpenChecked(ZipContainer& container, const std::function<void(ZipContainer&)>& open)
+std::wstring SkinManager::OpenChecked(ZipContainer& container, const PackageOpening& open, const HandlerNames& names)
 {
-    if (GetHandler(ManifestHandlerName) == nullptr)
-        throw SkinException(L"Manifest handler not found", 0);
+    const std::wstring refused = OpenForReading(container, open);
+    return refused.empty() ? CheckOpenedPackage(container, names) : refused;
+}
+
+std::wstring SkinManager::OpenForReading(ZipContainer& container, const PackageOpening& open)
+{
     try {
         OpenPackage(container, open);
     } catch (const IO::PackageRefused& error) {
@@ -366,14 +402,16 @@ std::wstring SkinManager::OpenChecked(ZipContainer& container, const std::functi
     } catch (const std::exception&) {
         return L"it holds no archive that can be read (damaged, or made with another key)";
     }
-    return CheckOpenedPackage(container);
+    return std::wstring();
 }
 
 std::wstring SkinManager::CheckOpenedPackage(ZipContainer& container)
 {
-    API::IStreamHandler* manifestHandler = GetHandler(ManifestHandlerName);
-    if (manifestHandler == nullptr)
-        throw SkinException(L"Manifest handler not found", 0);
+    return CheckOpenedPackage(container, GetHandlerNames());
+}
+
+std::wstring SkinManager::CheckOpenedPackage(ZipContainer& container, const HandlerNames& names)
+{
     std::wstring wrong;
     try {
         std::unique_ptr<SkinManifest> manifest;
@@ -385,13 +423,13 @@ std::wstring SkinManager::CheckOpenedPackage(ZipContainer& container)
              entry = container.GetNextEntry()) {
             std::wstring rest = entry;
             const std::wstring name = SplitEntryName(rest);
-            wrong = EntryRefusal(entry);
+            wrong = EntryRefusal(entry, names);
             if (!wrong.empty())
                 break;
             if (name == ManifestHandlerName) {
                 if (manifest)
                     return L"it holds more than one manifest";
-                manifest.reset(static_cast<SkinManifest*>(manifestHandler->Read(rest, container)));
+                manifest = IO::ManifestStreamHandler::ReadManifest(container);
                 if (!manifest)
                     return L"its manifest cannot be read";
                 if (!IsReadableFormat(*manifest))
@@ -424,20 +462,59 @@ std::wstring SkinManager::CheckOpenedPackage(ZipContainer& container)
 
 // ---- loading ----------------------------------------------------------------------------------
 
-bool SkinManager::LoadSkin(std::wstring& path, bool checkChanges, bool playStream)
+// A load asked for, as the GUI thread follows it until its end.
+struct SkinManager::PendingLoad {
+    std::shared_ptr<Helpers::JobProgress> progress;
+    PlayChoices::Echoverse asked{0, 0};
+    bool playStream = false;
+    std::function<void(bool)> done;
+    bool ended = false;
+    bool loaded = false;
+};
+
+namespace {
+
+// The reading of a load on the load's thread: the status bar follows it, and
+// a cancel or a close ends it at its next piece.
+void ReadForLoad(SkinLoad& load, ListImportQueue::Link& link, Helpers::JobProgress& progress)
 {
+    // Every entry is read twice: by the check, then into the stages.
+    const auto sized = [&progress](std::uint64_t bytes) { progress.SetTotal(2 * bytes); };
+    IO::ReadWatch watch;
+    watch.stopped = [&progress] { return progress.IsStopped(); };
+    watch.read = [&link, &progress](std::uint64_t bytes) {
+        if (progress.Advance(bytes)) {
+            const int percent = progress.GetPercent();
+            link.RunOnGuiThread([&progress, percent] { progress.ShowPercent(percent); });
+        }
+    };
+    load.Read(watch, [&progress](const std::wstring& step) { progress.Step(step); }, sized);
+}
+
+}  // namespace
+
+bool SkinManager::LoadSkin(std::wstring& path, bool checkChanges, bool playStream, std::function<void(bool)> done)
+{
+    const auto refused = [&done] {
+        if (done)
+            done(false);
+        return false;
+    };
     if (mLoading)
-        return false;
+        return refused();
     if (Locations::IsWebAddress(path))
-        return LoadWebSkin(path, checkChanges, playStream);
-    mHost.ShowEchoverse();
+        return LoadWebSkin(path, checkChanges, playStream, std::move(done));
+    // Asked for now: an Echoverse asked for before it does not load over it.
+    const PlayChoices::Echoverse asked = AskEchoverse();
     if (checkChanges && CheckForChanges() != 0)
-        return false;
-    // Set before anything is fired, so that a subscriber or a message loop
-    // running meanwhile cannot start a second load.
-    FlagGuard loading(mLoading);
-    if (mCreating)
-        EndCreate(true);
+        return refused();
+    {
+        // Set before anything is fired, so that a subscriber or a message
+        // loop running meanwhile cannot start a second load.
+        FlagGuard loading(mLoading);
+        if (mCreating)
+            EndCreate(true);
+    }
 
     API::IStreamHandler* manifestHandler = GetHandler(ManifestHandlerName);
     if (manifestHandler == nullptr)
@@ -451,17 +528,160 @@ bool SkinManager::LoadSkin(std::wstring& path, bool checkChanges, bool playStrea
         LogManager::GetInstance()->LogError(L"Echoverse Manager: " + path + L" cannot be opened: " + error.GetMessage());
         if (StatusManager* status = CoreImp::Get().GetStatusManager())
             status->ShowMessage(L"Error loading Echoverse: " + error.GetMessage());
-        return false;
+        return refused();
     }
+    return StartLoad(path, playStream, asked, std::move(done));
+}
 
-    std::wstring wrong;
-    std::unique_ptr<SkinManifest> manifest =
-        ReadWholePackage(path, wrong, [this, &path] { FireEvent(PreLoad, L"", path, nullptr); });
-    if (!manifest) {
-        LogManager::GetInstance()->LogError(L"Echoverse Manager: " + path + L" cannot be read: " + wrong + L".");
-        OnUnreadablePackage(path, wrong);
+void SkinManager::ReloadCurrentSkin()
+{
+    if (mLocation.empty())
+        return;
+    // A load under way sends the engine its motion once it is in; the one
+    // being made current now has sent it already, for the sources before.
+    if (mLoading) {
+        mReloadAfterLoad = true;
+        return;
+    }
+    if (!mPendingLoads.empty()) {
+        mReloadUnlessLoaded = true;
+        return;
+    }
+    if (CheckForChanges() != 0)
+        return;
+    {
+        FlagGuard loading(mLoading);
+        if (mCreating)
+            EndCreate(true);
+    }
+    // The same Echoverse again: any other one asked for after it wins.
+    StartLoad(mLocation, false, PlayChoices::Echoverse{0, mHost.GetEchoversesShown()}, nullptr);
+}
+
+bool SkinManager::StartLoad(const std::wstring& path, bool playStream, const PlayChoices::Echoverse& asked,
+                            std::function<void(bool)> done)
+{
+    if (!mLoads || mLoads->IsClosing())
+        mLoads = std::make_unique<ListImportQueue>([] { CoreImp::Get().ProcessPendingEvents(); }, L"Echoverse load");
+    // What was asked for before is not wanted any more.
+    StopPendingLoads();
+
+    auto pending = std::make_shared<PendingLoad>();
+    pending->progress = std::make_shared<Helpers::JobProgress>(
+        L"Loading Echoverse \"" + Locations::FileNameOf(path) + L"\"", mLoads->GetStopFlag());
+    pending->asked = asked;
+    pending->playStream = playStream;
+    pending->done = std::move(done);
+    auto load = std::make_shared<SkinLoad>(path, GetHandlerNames(), NewStages());
+    mPendingLoads.push_back(pending);
+    pending->progress->Show();
+
+    // The work holds the queue's link and the load, never the manager: a
+    // close lets it go, and what it read goes with it on its own thread.
+    std::shared_ptr<ListImportQueue::Link> link = mLoads->GetLink();
+    std::shared_ptr<Helpers::JobProgress> progress = pending->progress;
+    mLoads->Post([load, link, progress] { ReadForLoad(*load, *link, *progress); },
+                 [this, load, pending] { FinishLoad(*load, pending); });
+    return pending->loaded;
+}
+
+void SkinManager::ShowEchoverse()
+{
+    mHost.ShowEchoverse();
+    StopPendingLoads();
+}
+
+PlayChoices::Echoverse SkinManager::AskEchoverse()
+{
+    const PlayChoices::Echoverse asked = mHost.AskEchoverse();
+    StopPendingLoads();
+    return asked;
+}
+
+void SkinManager::StopPendingLoads()
+{
+    // Not wanted any more: their reading ends at its next piece.
+    for (const std::shared_ptr<PendingLoad>& pending : mPendingLoads)
+        pending->progress->Cancel();
+}
+
+void SkinManager::EndLoads()
+{
+    // The reading under way stops and leaves nothing; no load ends after this.
+    if (mLoads)
+        mLoads->Close();
+    for (const std::shared_ptr<PendingLoad>& pending : mPendingLoads) {
+        pending->progress->Hide();
+        pending->done = nullptr;
+    }
+    mPendingLoads.clear();
+}
+
+void SkinManager::FinishLoad(SkinLoad& load, const std::shared_ptr<PendingLoad>& pending)
+{
+    mPendingLoads.erase(std::remove(mPendingLoads.begin(), mPendingLoads.end(), pending), mPendingLoads.end());
+    pending->progress->Hide();
+    std::function<void(bool)> done = std::move(pending->done);
+    pending->done = nullptr;
+    pending->ended = true;
+    try {
+        if (pending->progress->IsStopped())
+            LogManager::GetInstance()->LogDebug(L"Echoverse Manager: the load of " + load.GetPath() + L" was stopped.");
+        else
+            pending->loaded = ApplyLoad(load, *pending);
+    } catch (...) {
+        if (done)
+            done(false);
+        throw;
+    }
+    if (done)
+        done(pending->loaded);
+    // The engine's sources changed while it was read or made current, and
+    // what is current now has not sent its motion for them.
+    const bool reload = mReloadAfterLoad || (mReloadUnlessLoaded && !pending->loaded);
+    if (pending->loaded)
+        mReloadUnlessLoaded = false;
+    mReloadAfterLoad = false;
+    if (reload && mPendingLoads.empty()) {
+        mReloadUnlessLoaded = false;
+        ReloadCurrentSkin();
+    }
+}
+
+bool SkinManager::ApplyLoad(SkinLoad& load, PendingLoad& pending)
+{
+    // Another Echoverse was loaded, cleared or asked for since: it stays. One
+    // being made current runs what it fires: none is made current inside it.
+    if (pending.asked.shown != mHost.GetEchoversesShown() || mLoading)
+        return false;
+    const std::wstring& path = load.GetPath();
+    if (!load.GetWrong().empty()) {
+        LogManager::GetInstance()->LogError(L"Echoverse Manager: " + path + L" cannot be read: " + load.GetWrong() + L".");
+        OnUnreadablePackage(path, load.GetWrong());
         return false;
     }
+    const auto tell = [](const std::wstring& failure) {
+        LogManager::GetInstance()->LogError(L"Echoverse Manager: " + failure);
+        if (StatusManager* status = CoreImp::Get().GetStatusManager())
+            status->ShowMessage(failure);
+        return false;
+    };
+    if (!load.GetFailure().empty())
+        return tell(load.GetFailure());
+
+    FlagGuard loading(mLoading);
+    FireEvent(PreLoad, L"", path, nullptr);
+    try {
+        ApplyRead(load, nullptr);
+    } catch (const SkinException& error) {
+        return tell(error.GetMessage());
+    }
+    std::unique_ptr<SkinManifest> manifest = load.TakeManifest();
+    if (!manifest)
+        return tell(SkinLoad::FailureText(path, L"its manifest is gone"));
+    // Read away from the engine: the room it does not give is the engine's now.
+    manifest->FillRoomFromEngine();
+    manifest->KeepRoomInRange();
     // The new manifest becomes current only once every entry was read.
     mManifest = std::move(manifest);
     mLocation = path;
@@ -474,18 +694,19 @@ bool SkinManager::LoadSkin(std::wstring& path, bool checkChanges, bool playStrea
     if (Locations::FileNameOf(path) != SceneTemplateFile) {
         Library& library = TheLibrary();
         LibrarySession session(library);
-        library.AddSkin(path, L"");
+        library.AddSkin(path, L"", load.GetInfo());
     }
-    if (playStream) {
+    // Its stream plays only when nothing else was chosen to play since.
+    if (pending.playStream) {
         const std::wstring stream = GetStreamLocation(*mManifest);
-        if (!stream.empty())
+        if (!stream.empty() && mHost.TakeChoice(pending.asked.choice))
             mHost.PlayWebLocation(stream, path, L"");
     }
     FireEvent(Loaded, mName, mLocation, mManifest.get());
     return true;
 }
 
-bool SkinManager::LoadWebSkin(std::wstring& path, bool checkChanges, bool playStream)
+bool SkinManager::LoadWebSkin(std::wstring& path, bool checkChanges, bool playStream, std::function<void(bool)> done)
 {
     const std::wstring location = path;
     std::wstring name;
@@ -505,22 +726,26 @@ bool SkinManager::LoadWebSkin(std::wstring& path, bool checkChanges, bool playSt
         std::wstring local;
     };
     auto outcome = std::make_shared<Outcome>();
-    const PlayChoices::Echoverse asked = mHost.AskEchoverse();
-    mHost.FetchSkin(location, L"", [this, location, checkChanges, playStream, asked, outcome, index](
-                                       const Helpers::FetchedFile& fetched) {
+    const PlayChoices::Echoverse asked = AskEchoverse();
+    mHost.FetchSkin(location, L"", [this, location, checkChanges, playStream, asked, outcome, index,
+                                    done = std::move(done)](const Helpers::FetchedFile& fetched) {
         if (StatusManager* status = CoreImp::Get().GetStatusManager())
             status->ClearStatus(index);
         if (!Locations::IsFile(fetched.path)) {
             OnWebSkinMissing(location, fetched, asked);
+            if (done)
+                done(false);
             return;
         }
         FollowLocalCopy(location, fetched.path);
         if (!outcome->returned) {
             outcome->local = fetched.path;
             std::wstring local = fetched.path;
-            outcome->loaded = LoadSkin(local, checkChanges, playStream);
+            outcome->loaded = LoadSkin(local, checkChanges, playStream, done);
         } else if (mHost.TakeEchoverse(asked)) {
-            LoadFetched(fetched.path, checkChanges, playStream);
+            LoadFetched(fetched.path, checkChanges, playStream, done);
+        } else if (done) {
+            done(false);
         }
     });
     outcome->returned = true;
@@ -559,11 +784,12 @@ void SkinManager::OnWebSkinMissing(const std::wstring& location, const Helpers::
         status->ShowMessage(text);
 }
 
-void SkinManager::LoadFetched(const std::wstring& local, bool checkChanges, bool playStream)
+void SkinManager::LoadFetched(const std::wstring& local, bool checkChanges, bool playStream,
+                              std::function<void(bool)> done)
 {
     std::wstring path = local;
     try {
-        LoadSkin(path, checkChanges, playStream);
+        LoadSkin(path, checkChanges, playStream, std::move(done));
     } catch (const Exception& error) {
         // Nobody waits for this load: the user is told.
         LogManager::GetInstance()->LogError(L"Echoverse Manager: " + error.GetMessage());

@@ -91,6 +91,9 @@ std::wstring SkinManager::SaveSkin(std::wstring& path, bool replace)
     Library& library = TheLibrary();
     LibrarySession session(library);
     EndCreate(true);
+    // An Echoverse made: what was asked for before does not take its place,
+    // nor is anything made current while the handlers write.
+    StopPendingLoads();
 
     if (sonvia::LowerExtension(Locations::ExtensionOf(path)) != L"sns")
         path += L".sns";
@@ -236,11 +239,14 @@ void SkinManager::ImportSkins()
 
 // ---- library rows -------------------------------------------------------------------------------
 
-void SkinManager::AddSkin(const std::wstring& path, const std::wstring& referrer)
+void SkinManager::AddSkin(const std::wstring& path, const std::wstring& referrer, const SkinPackageInfo* read)
 {
     Library& library = TheLibrary();
     LibrarySession session(library);
-    library.AddSkin(path, referrer);
+    if (read != nullptr)
+        library.AddSkin(path, referrer, *read);
+    else
+        library.AddSkin(path, referrer);
     FireEvent(Added, library.GetSkinName(path), path, mManifest.get());
 }
 

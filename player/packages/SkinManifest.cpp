@@ -79,7 +79,7 @@ void SkinManifest::Deserialize(std::istream& in)
     Apply(readable ? &document : nullptr);
 }
 
-std::wstring SkinManifest::ReadText(const std::wstring& text)
+std::wstring SkinManifest::ReadText(const std::wstring& text, bool askEngine)
 {
     std::string bytes;
     if (!Helpers::TryToUtf8(text, bytes))
@@ -91,13 +91,29 @@ std::wstring SkinManifest::ReadText(const std::wstring& text)
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr || XmlText::Name(root) != Names::Manifest)
         return L"is no Echoverse manifest (its root is not <manifest>)";
-    Apply(&document);
+    Apply(&document, askEngine);
     return std::wstring();
 }
 
-void SkinManifest::Apply(TiXmlDocument* document)
+void SkinManifest::FillRoomFromEngine()
 {
-    if (IEngineMotion* engine = GetEngineMotion()) {
+    IEngineMotion* engine = GetEngineMotion();
+    if (engine == nullptr)
+        return;
+    const auto given = [this](const wchar_t* name) {
+        const auto found = properties.find(name);
+        return found != properties.end() && !found->second.empty();
+    };
+    if (!given(Names::RoomValue))
+        roomValue = engine->GetRoomEnvironment();
+    if (!given(Names::IntensityValue))
+        intensityValue = engine->GetRoomIntensity();
+}
+
+void SkinManifest::Apply(TiXmlDocument* document, bool askEngine)
+{
+    IEngineMotion* engine = askEngine ? GetEngineMotion() : nullptr;
+    if (engine != nullptr) {
         roomValue = engine->GetRoomEnvironment();
         intensityValue = engine->GetRoomIntensity();
     }

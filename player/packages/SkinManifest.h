@@ -36,7 +36,12 @@ public:
     // Reads a whole document as Deserialize does, but only one that is a
     // manifest: "" when read, else what is wrong with the text ("is no XML
     // document (...)"), the manifest then left in an unspecified state.
-    std::wstring ReadText(const std::wstring& text);
+    // Without `askEngine` (as any thread but the GUI thread reads) the
+    // integers absent keep their constructed values and the engine is not
+    // asked: FillRoomFromEngine does it later.
+    std::wstring ReadText(const std::wstring& text, bool askEngine = true);
+    // The integers the properties do not give, from the engine (GUI thread).
+    void FillRoomFromEngine();
     void ToXml(TiXmlNode* parent) override;
     // Reads the first "manifest" child of `parent`; nothing when there is none.
     void FromXml(TiXmlNode* parent) override;
@@ -74,7 +79,7 @@ public:
 private:
     // The flags and the two integers from the document's properties (the
     // integers from the engine when absent); no document leaves the rest as constructed.
-    void Apply(TiXmlDocument* document);
+    void Apply(TiXmlDocument* document, bool askEngine = true);
 
     std::vector<Song> songs_;
     std::vector<std::wstring> components_;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -182,6 +183,129 @@ void ListCustomFiles(const std::string& folder, const std::string& prefix, int d
             ListCustomFiles(folder, prefix + name + "/", depth + 1, names);
 }
 
+
+// Writes the current entry's data as the file of those parts (a name
+// EntryNames took) below `top`, making the folders between. Throws Exception
+// when it cannot be written whole or its data is damaged: no half file stays.
+void WriteEntryFile(const std::string& top, const std::vector<std::string>& parts, const std::wstring& name,
+                    API::IStreamContainer& container)
+{
+    int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = folder < 0 ? errno : 0;
+    for (std::size_t i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
+        int child = -1;
+        if (mkdirat(folder, parts[i].c_str(), 0755) == 0 || errno == EEXIST)
+            child = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        error = child < 0 ? errno : 0;
+        close(folder);
+        folder = child;
+    }
+    if (folder < 0)
+        throw Exception(L"the folder of " + EntryText(name) + L" could not be made (" + SystemError(error) + L")");
+    int file = openat(folder, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A folder an earlier Echoverse left in its place goes when nothing is in it.
+    if (file < 0 && errno == EISDIR && RemoveEmptyFolder(folder, parts.back(), 0))
+        file = openat(folder, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (file < 0) {
+        error = errno;
+        close(folder);
+        throw Exception(EntryText(name) + L" could not be written (" + SystemError(error) + L")");
+    }
+    wxInputStream* in = container.GetInputStream();
+    char buffer[64 * 1024];
+    bool failed = false;
+    for (;;) {
+        in->Read(buffer, sizeof buffer);
+        const std::size_t got = in->LastRead();
+        if (got == 0)
+            break;
+        std::size_t done = 0;
+        while (done < got && !failed) {
+            const ssize_t put = write(file, buffer + done, got - done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            failed = put <= 0;
+            if (failed)
+                error = put < 0 ? errno : EIO;
+            else
+                done += static_cast<std::size_t>(put);
+        }
+        if (failed)
+            break;
+    }
+    const bool damaged = in->GetLastError() == wxSTREAM_READ_ERROR;
+    if (close(file) != 0 && !failed) {
+        failed = true;
+        error = errno;
+    }
+    // Neither leaves a half file behind.
+    if (failed || damaged)
+        unlinkat(folder, parts.back().c_str(), 0);
+    close(folder);
+    if (damaged)
+        throw Exception(L"its visual entry " + Helpers::LogQuoted(name) + L" is damaged");
+    if (failed)
+        throw Exception(EntryText(name) + L" could not be written whole (" + SystemError(error) + L")");
+}
+
+// Removes everything below the folder open at `folder` (which it closes),
+// folders too; links are removed, never followed.
+void RemoveBelow(int folder, int depth)
+{
+    DIR* listing = fdopendir(folder);
+    if (listing == nullptr) {
+        close(folder);
+        return;
+    }
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        (S_ISDIR(info.st_mode) ? folders : files).push_back(name);
+    }
+    for (const std::string& name : files)
+        unlinkat(folder, name.c_str(), 0);
+    for (const std::string& name : folders) {
+        const int child = depth < MaxFolderDepth
+                              ? openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                              : -1;
+        if (child >= 0)
+            RemoveBelow(child, depth + 1);
+        unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    }
+    closedir(listing);
+}
+
+// Removes the folder with everything in it; nothing when it is no folder.
+void RemoveTree(const std::string& path)
+{
+    const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    RemoveBelow(folder, 0);
+    rmdir(path.c_str());
+}
+
+// The visual folder's path without a trailing separator.
+std::string WithoutSeparator(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// What a stage's folder is called: beside the visual folder, so that it
+// can take its place by a rename.
+std::string StagePrefix(const std::string& visual)
+{
+    return visual + ".loading-";
+}
+
 }  // namespace
 
 namespace {
@@ -322,66 +446,10 @@ void* VisualStreamHandler::Read(const std::wstring& name, API::IStreamContainer&
 
 void VisualStreamHandler::WriteFile(const std::wstring& name, API::IStreamContainer& container)
 {
-    const std::vector<std::string> parts = SafeParts(Bytes(name));
     if (!IsSafeVisualFolder())
         throw Exception(EntryText(name) + L" has no place: the visual folder \"" + visualFolder_ +
                         L"\" is not inside the user data folder");
-    int folder = open(Bytes(visualFolder_).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    int error = folder < 0 ? errno : 0;
-    for (std::size_t i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
-        int child = -1;
-        if (mkdirat(folder, parts[i].c_str(), 0755) == 0 || errno == EEXIST)
-            child = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        error = child < 0 ? errno : 0;
-        close(folder);
-        folder = child;
-    }
-    if (folder < 0)
-        throw Exception(L"the folder of " + EntryText(name) + L" could not be made (" + SystemError(error) + L")");
-    int file = openat(folder, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    // A folder an earlier Echoverse left in its place goes when nothing is in it.
-    if (file < 0 && errno == EISDIR && RemoveEmptyFolder(folder, parts.back(), 0))
-        file = openat(folder, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (file < 0) {
-        error = errno;
-        close(folder);
-        throw Exception(EntryText(name) + L" could not be written (" + SystemError(error) + L")");
-    }
-    wxInputStream* in = container.GetInputStream();
-    char buffer[4096];
-    bool failed = false;
-    for (;;) {
-        in->Read(buffer, sizeof buffer);
-        const std::size_t got = in->LastRead();
-        if (got == 0)
-            break;
-        std::size_t done = 0;
-        while (done < got && !failed) {
-            const ssize_t put = write(file, buffer + done, got - done);
-            if (put < 0 && errno == EINTR)
-                continue;
-            failed = put <= 0;
-            if (failed)
-                error = put < 0 ? errno : EIO;
-            else
-                done += static_cast<std::size_t>(put);
-        }
-        if (failed)
-            break;
-    }
-    const bool damaged = in->GetLastError() == wxSTREAM_READ_ERROR;
-    if (close(file) != 0 && !failed) {
-        failed = true;
-        error = errno;
-    }
-    // Neither leaves a half file behind.
-    if (failed || damaged)
-        unlinkat(folder, parts.back().c_str(), 0);
-    close(folder);
-    if (damaged)
-        throw Exception(L"its visual entry " + Helpers::LogQuoted(name) + L" is damaged");
-    if (failed)
-        throw Exception(EntryText(name) + L" could not be written whole (" + SystemError(error) + L")");
+    WriteEntryFile(Bytes(visualFolder_), SafeParts(Bytes(name)), name, container);
 }
 
 void VisualStreamHandler::Write(API::IStreamContainer& container)
@@ -414,6 +482,167 @@ void VisualStreamHandler::Write(API::IStreamContainer& container)
     WriteEntryText(*container.PutNextTextEntry(L"movies.xml"), keys);
     for (const auto& [name, text] : movieTexts_)
         WriteEntryText(*container.PutNextTextEntry(name), text);
+}
+
+// ---- a load read away from the GUI thread -------------------------------------------------------
+
+class VisualStreamHandler::Stage : public API::IStreamStage {
+public:
+    Stage(std::string visual, bool safe) : visual_(std::move(visual)), safe_(safe) {}
+
+    ~Stage() override
+    {
+        if (!folder_.empty())
+            RemoveTree(folder_);
+        RemoveLeftovers();
+    }
+
+    // As VisualStreamHandler::Read, into the stage.
+    void Read(const std::wstring& name, API::IStreamContainer& container) override
+    {
+        std::wstring text;
+        switch (KindOf(name)) {
+        case EntryKind::TimeLine: {
+            std::wstring wrong = ReadText(name, container, text);
+            MovieKeys read;
+            if (wrong.empty()) {
+                wrong = read.ReadText(text);
+                if (!wrong.empty())
+                    wrong = EntryText(name) + L" " + wrong;
+            }
+            if (!wrong.empty())
+                throw Exception(wrong);
+            keys.keys.insert(keys.keys.end(), read.keys.begin(), read.keys.end());
+            return;
+        }
+        case EntryKind::Text: {
+            const std::wstring wrong = ReadText(name, container, text);
+            if (!wrong.empty())
+                throw Exception(wrong);
+            texts[name] = std::move(text);
+            return;
+        }
+        case EntryKind::File:
+            break;
+        }
+        const std::wstring wrong = names_.Take(name);
+        if (!wrong.empty())
+            throw Exception(wrong);
+        if (!safe_)
+            throw Exception(EntryText(name) + L" has no place: the visual folder \"" + sonvia::PathText(visual_) +
+                            L"\" is not inside the user data folder");
+        if (!MakeFolder())
+            throw Exception(L"the folder of " + EntryText(name) + L" could not be made (" + SystemError(errno) + L")");
+        WriteEntryFile(folder_, SafeParts(Bytes(name)), name, container);
+    }
+
+    // The stage's folder beside the visual folder, made once.
+    bool MakeFolder()
+    {
+        if (!folder_.empty())
+            return true;
+        std::string pattern = StagePrefix(visual_) + "XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return false;
+        folder_ = pattern;
+        return true;
+    }
+
+    // Folders of stages that a run which ended abruptly left behind.
+    void RemoveLeftovers() const
+    {
+        const std::size_t slash = visual_.rfind('/');
+        if (slash == std::string::npos)
+            return;
+        const std::string parent = visual_.substr(0, slash);
+        const std::string prefix = StagePrefix(visual_).substr(slash + 1);
+        DIR* listing = opendir(parent.c_str());
+        if (listing == nullptr)
+            return;
+        std::vector<std::string> left;
+        while (const dirent* entry = readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name.compare(0, prefix.size(), prefix) == 0)
+                left.push_back(parent + "/" + name);
+        }
+        closedir(listing);
+        for (const std::string& path : left)
+            RemoveTree(path);
+    }
+
+    MovieKeys keys;
+    std::map<std::wstring, std::wstring> texts;
+    EntryNames names_;
+    const std::string visual_;  // without a trailing separator
+    const bool safe_;
+    // Holds the files read; once applied, the ones they replaced.
+    std::string folder_;
+};
+
+std::unique_ptr<API::IStreamStage> VisualStreamHandler::NewStage()
+{
+    return std::make_unique<Stage>(WithoutSeparator(Bytes(visualFolder_)), IsSafeVisualFolder());
+}
+
+void VisualStreamHandler::ApplyStage(API::IStreamStage& stage)
+{
+    auto& staged = static_cast<Stage&>(stage);
+    // Outside the user data folder the stage wrote no file (it refused any).
+    if (!IsSafeVisualFolder())
+        Helpers::CoreLog::LogError(L"The visual folder \"" + visualFolder_
+                                   + L"\" is not inside the user data folder: nothing in it was deleted.");
+    else if (!TakeStagedFolder(staged)) {
+        const int error = errno;
+        throw Exception(L"the visual folder \"" + visualFolder_ + L"\" could not take its files (" +
+                        SystemError(error) + L")");
+    }
+    movieKeys_ = std::move(staged.keys);
+    movieTexts_ = std::move(staged.texts);
+}
+
+bool VisualStreamHandler::TakeStagedFolder(Stage& stage)
+{
+    if (!stage.MakeFolder())
+        return false;
+    const std::string visual = stage.visual_;
+    const std::string& staged = stage.folder_;
+    struct stat live;
+    if (lstat(visual.c_str(), &live) == 0) {
+        if (!S_ISDIR(live.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
+        chmod(staged.c_str(), live.st_mode & 07777);
+    }
+    // The files that come with the program move along.
+    std::vector<std::string> moved;
+    for (const std::wstring& builtIn : BuiltInNames()) {
+        const std::string name = Bytes(builtIn);
+        if (rename((visual + "/" + name).c_str(), (staged + "/" + name).c_str()) == 0)
+            moved.push_back(name);
+    }
+    // One step where the system can: the folder is never seen half made.
+    if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, visual.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    const int error = errno;
+    if (error == ENOENT && rename(staged.c_str(), visual.c_str()) == 0) {
+        stage.folder_.clear();
+        return true;
+    }
+    if (error == EINVAL || error == ENOSYS) {
+        const std::string old = staged + "-old";
+        if (rename(visual.c_str(), old.c_str()) == 0) {
+            if (rename(staged.c_str(), visual.c_str()) == 0) {
+                stage.folder_ = old;
+                return true;
+            }
+            rename(old.c_str(), visual.c_str());
+        }
+    }
+    for (const std::string& name : moved)
+        rename((staged + "/" + name).c_str(), (visual + "/" + name).c_str());
+    errno = error;
+    return false;
 }
 
 void VisualStreamHandler::ResetMovieIndex()

@@ -40,6 +40,13 @@ public:
     // The custom files, also those in subfolders ("a/b.png"), then
     // "movies.xml", then each text.
     void Write(API::IStreamContainer& container) override;
+    // A load read away from the GUI thread: the stage reads as Read does,
+    // into a folder of its own beside the visual folder, which takes the
+    // visual folder's place (with the built-in files) once the load is made
+    // current; the folder with the files the stage replaced, or with the ones
+    // of a load dropped, goes with the stage, off the GUI thread.
+    std::unique_ptr<API::IStreamStage> NewStage() override;
+    void ApplyStage(API::IStreamStage& stage) override;
     std::wstring GetName() override { return L"visual"; }
     // The texts Read hands out stay the handler's.
     void DeleteReadResult(void*) override {}
@@ -79,10 +86,14 @@ public:
     static std::wstring CheckText(const std::wstring& name, API::IStreamContainer& container);
 
 private:
+    class Stage;
     bool IsSafeVisualFolder() const;
     // "scene.xml", or "sceneN.xml" when that name is taken.
     std::wstring FreeTextName() const;
     void WriteFile(const std::wstring& name, API::IStreamContainer& container);
+    // Puts the staged folder in the visual folder's place; false when it
+    // could not (the visual folder stays as it was).
+    bool TakeStagedFolder(Stage& stage);
 
     std::wstring visualFolder_;  // with a trailing separator
     std::wstring userDataFolder_;

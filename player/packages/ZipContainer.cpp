@@ -233,6 +233,8 @@ void ZipContainer::Rewind()
 std::wstring ZipContainer::GetNextEntry()
 {
     CloseReaderEntry();
+    if (watch_ && watch_->IsStopped())
+        ThrowPackageError(StoppedText);
     if (reader_ == nullptr)
         return std::wstring();
     for (;;) {
@@ -278,11 +280,34 @@ std::wstring ZipContainer::GetNextEntry()
             where.size = info.uncompressed_size;
             where.crc = static_cast<std::uint32_t>(info.crc);
             where.method = method;
-            SetReaderEntry(std::make_unique<ZipEntryInputStream>(reader_, *ArchiveBytes(), where));
+            SetReaderEntry(std::make_unique<ZipEntryInputStream>(reader_, *ArchiveBytes(), where, watch_));
         } else {
             SetReaderEntry(std::make_unique<ZipEntryInputStream>(wxSTREAM_READ_ERROR));
         }
         return name;
+    }
+}
+
+void ZipContainer::SetReadWatch(ReadWatch watch)
+{
+    watch_ = std::make_shared<const ReadWatch>(std::move(watch));
+}
+
+void ZipContainer::GetDirectoryTotals(std::uint64_t& entries, std::uint64_t& bytes)
+{
+    entries = 0;
+    bytes = 0;
+    if (reader_ == nullptr)
+        return;
+    // The walk moves the reader: it starts again at the first entry.
+    CloseReaderEntry();
+    atFirstEntry_ = true;
+    for (int moved = unzGoToFirstFile(reader_); moved == UNZ_OK; moved = unzGoToNextFile(reader_)) {
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(reader_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        ++entries;
+        bytes += info.uncompressed_size;
     }
 }
 

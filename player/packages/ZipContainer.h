@@ -3,6 +3,7 @@
 #include "CipherError.h"
 #include "IStreamContainer.h"
 #include "PackageKeys.h"
+#include "ReadWatch.h"
 
 #include <unzip.h>
 #include <zip.h>
@@ -75,6 +76,15 @@ public:
     static constexpr const wchar_t* HeaderDisagreesText = L"its own header and the archive's list of entries disagree";
     // The uncompressed size of the current entry (low 32 bits), 0 without one.
     std::uint32_t GetEntrySize() const;
+    // The entries the archive's directory lists and their uncompressed sizes
+    // in all, as it states them (nothing is inflated); both 0 without an
+    // archive. Reading starts again at the first entry.
+    void GetDirectoryTotals(std::uint64_t& entries, std::uint64_t& bytes);
+
+    // Watches every entry read from now on (ReadWatch); once stopped,
+    // GetNextEntry throws Exception StoppedText.
+    void SetReadWatch(ReadWatch watch);
+    static constexpr const wchar_t* StoppedText = L"its reading was stopped";
 
     // The folder that names of new entries are put in ("folder/name"); empty
     // puts them at the top.
@@ -115,6 +125,7 @@ private:
 
     std::optional<PackageKeys> keys_;
     std::wstring entryFolder_;
+    std::shared_ptr<const ReadWatch> watch_;
 
     // Reading
     std::vector<unsigned char> archive_;  // from OpenDeciphered

@@ -22,8 +22,9 @@ constexpr std::size_t InputSize = 1u << 20;
 
 }  // namespace
 
-ZipEntryInputStream::ZipEntryInputStream(unzFile archive, IArchiveBytes& bytes, const Location& where)
-    : archive_(archive), bytes_(&bytes), where_(where), open_(true)
+ZipEntryInputStream::ZipEntryInputStream(unzFile archive, IArchiveBytes& bytes, const Location& where,
+                                         std::shared_ptr<const ReadWatch> watch)
+    : archive_(archive), bytes_(&bytes), watch_(std::move(watch)), where_(where), open_(true)
 {
     bool usable = where.method == 0;
     if (where.method == Z_DEFLATED) {
@@ -88,6 +89,11 @@ bool ZipEntryInputStream::NextInput()
 
 std::size_t ZipEntryInputStream::Produce(unsigned char* out, std::size_t size)
 {
+    // A stopped reading ends here, as damaged data would: no reader takes it for whole.
+    if (open_ && watch_ && watch_->IsStopped()) {
+        End(true);
+        return 0;
+    }
     while (open_) {
         if (inputLeft_ == 0 && consumed_ < where_.compressedSize && !NextInput()) {
             End(true);
@@ -169,6 +175,8 @@ size_t ZipEntryInputStream::OnSysRead(void* buffer, size_t size)
             break;
     }
     delivered_ += done;
+    if (done > 0 && watch_ && watch_->read)
+        watch_->read(done);
     if (done == 0 && m_lasterror == wxSTREAM_NO_ERROR)
         m_lasterror = wxSTREAM_EOF;
     return done;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ReadWatch.h"
+
 #include <unzip.h>
 #include <wx/stream.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Sonvia {
@@ -30,7 +33,9 @@ public:
         int method = 0;  // 0 stored, Z_DEFLATED
     };
 
-    ZipEntryInputStream(unzFile archive, IArchiveBytes& bytes, const Location& where);
+    // `watch` (may be null) is looked at before each piece is made.
+    ZipEntryInputStream(unzFile archive, IArchiveBytes& bytes, const Location& where,
+                        std::shared_ptr<const ReadWatch> watch = nullptr);
     // No entry, or one that cannot be read (`state` wxSTREAM_READ_ERROR): reads nothing.
     explicit ZipEntryInputStream(wxStreamError state = wxSTREAM_EOF);
     ~ZipEntryInputStream() override;
@@ -59,6 +64,7 @@ private:
 
     unzFile archive_;
     IArchiveBytes* bytes_ = nullptr;
+    std::shared_ptr<const ReadWatch> watch_;
     Location where_;
     bool open_;
     bool inflating_ = false;

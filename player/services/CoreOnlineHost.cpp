@@ -6,6 +6,8 @@
 #include "services/PathManager.h"
 #include "services/StatusManager.h"
 
+#include "ReadWatch.h"
+
 #include "ILibrary.h"
 #include "ManifestNames.h"
 #include "SkinManager.h"
@@ -64,10 +66,11 @@ API::ILibrary* CoreOnlineHost::GetLibrary()
     return dynamic_cast<API::ILibrary*>(CoreImp::Get().GetService(API::IID_ILibrary));
 }
 
-void CoreOnlineHost::AddSkin(const std::wstring& path, const std::wstring& referrer)
+void CoreOnlineHost::AddSkin(const std::wstring& path, const std::wstring& referrer,
+                             const Services::SkinPackageInfo* read)
 {
     if (Services::SkinManager* skins = Skins())
-        skins->AddSkin(path, referrer);
+        skins->AddSkin(path, referrer, read);
 }
 
 void CoreOnlineHost::SetSkinShared(const std::wstring& path, int shared)
@@ -109,6 +112,49 @@ std::wstring CoreOnlineHost::CheckPackage(const std::wstring& path, PackageKind 
         // No manifest handler: no Echoverse can be read.
         return error.GetMessage();
     }
+}
+
+Services::IOnlineHost::PackageChecker CoreOnlineHost::GetPackageChecker(PackageKind kind)
+{
+    if (kind == PackageKind::AddOn) {
+        Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager();
+        if (playlists == nullptr)
+            return [](const std::wstring&, const std::atomic<bool>*, Services::SkinPackageInfo*) {
+                return std::wstring(L"no add-on package can be read now");
+            };
+        return [check = playlists->GetPackageCheck()](const std::wstring& path, const std::atomic<bool>* stop,
+                                                      Services::SkinPackageInfo*) {
+            IO::ReadWatch watch;
+            watch.stopped = [stop] { return stop != nullptr && stop->load(); };
+            return check(path, &watch);
+        };
+    }
+    Services::SkinManager* skins = Skins();
+    Services::SkinManager::HandlerNames names;
+    try {
+        if (skins != nullptr)
+            names = skins->GetHandlerNames();
+    } catch (const Exception&) {
+        // No manifest handler: no Echoverse can be read.
+        skins = nullptr;
+    }
+    if (skins == nullptr)
+        return [](const std::wstring&, const std::atomic<bool>*, Services::SkinPackageInfo*) {
+            return std::wstring(L"no Echoverse can be read now");
+        };
+    return [names](const std::wstring& path, const std::atomic<bool>* stop, Services::SkinPackageInfo* read) {
+        IO::ReadWatch watch;
+        watch.stopped = [stop] { return stop != nullptr && stop->load(); };
+        const std::wstring wrong = Services::SkinManager::CheckPackage(path, names, &watch);
+        if (wrong.empty() && read != nullptr) {
+            try {
+                *read = Services::SkinManager::ReadLibraryInfo(path);
+            } catch (const Exception&) {
+                *read = Services::SkinPackageInfo();
+            }
+        }
+        return wrong;
+    };
 }
 
 int CoreOnlineHost::PushStatus(const std::wstring& text)

@@ -17,10 +17,11 @@ public:
     std::wstring GetTempFolder() override;
     void OnFileCopied(const std::wstring& path) override;
     API::ILibrary* GetLibrary() override;
-    void AddSkin(const std::wstring& path, const std::wstring& referrer) override;
+    void AddSkin(const std::wstring& path, const std::wstring& referrer, const Services::SkinPackageInfo* read) override;
     void SetSkinShared(const std::wstring& path, int shared) override;
     std::wstring GetPackageUuid(const std::wstring& path) override;
     std::wstring CheckPackage(const std::wstring& path, PackageKind kind) override;
+    PackageChecker GetPackageChecker(PackageKind kind) override;
     int PushStatus(const std::wstring& text) override;
     void ClearStatus(int index) override;
     void BeginProgress() override;

@@ -26,6 +26,24 @@ Services::SkinManager* Skins()
     return CoreImp::Get().GetSkinManager();
 }
 
+// The Echoverse manager's handlers now, for readers that ask nothing of it
+// later; false, with `why`, when no Echoverse can be read.
+bool TakeHandlerNames(Services::SkinManager* skins, Services::SkinManager::HandlerNames& names, std::wstring& why)
+{
+    if (skins == nullptr) {
+        why = L"no Echoverse can be read now";
+        return false;
+    }
+    try {
+        names = skins->GetHandlerNames();
+    } catch (const Exception& error) {
+        // No manifest handler: no Echoverse can be read.
+        why = error.GetMessage();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CorePlaylistHost& CorePlaylistHost::Get()
@@ -174,17 +192,24 @@ std::wstring CorePlaylistHost::FindLocalSkin(const std::wstring& name)
     return skins != nullptr ? skins->FindLocalSkin(name) : std::wstring();
 }
 
-std::wstring CorePlaylistHost::CheckSkinPackageFile(int descriptor)
+Services::SkinPackageReader CorePlaylistHost::GetEchoverseReader()
 {
-    Services::SkinManager* skins = Skins();
-    if (skins == nullptr)
-        return L"no Echoverse can be read now";
-    try {
-        return skins->CheckPackageFile(descriptor);
-    } catch (const Exception& error) {
-        // No manifest handler: no Echoverse can be read.
-        return error.GetMessage();
-    }
+    Services::SkinManager::HandlerNames names;
+    std::wstring why;
+    if (!TakeHandlerNames(Skins(), names, why))
+        return [why](const std::wstring&) -> Services::SkinPackageInfo { throw Exception(why); };
+    return [names](const std::wstring& path) { return Services::SkinManager::ReadLibraryPackageInfo(path, names); };
+}
+
+Services::PlaylistHost::SkinFileCheck CorePlaylistHost::GetSkinPackageFileCheck()
+{
+    Services::SkinManager::HandlerNames names;
+    std::wstring why;
+    if (!TakeHandlerNames(Skins(), names, why))
+        return [why](int, const IO::ReadWatch*) { return why; };
+    return [names](int descriptor, const IO::ReadWatch* watch) {
+        return Services::SkinManager::CheckPackageFile(descriptor, names, watch);
+    };
 }
 
 API::IEvent* CorePlaylistHost::GetImportDoneEvent()

@@ -70,4 +70,10 @@ bool CoreSkinHost::TakeChoice(unsigned choice)
     return playlists == nullptr || playlists->TakeChoice(choice);
 }
 
+unsigned CoreSkinHost::GetEchoversesShown()
+{
+    Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager();
+    return playlists != nullptr ? playlists->GetEchoversesShown() : 0;
+}
+
 }  // namespace Sonvia

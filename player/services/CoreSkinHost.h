@@ -22,6 +22,7 @@ public:
     Services::PlayChoices::Echoverse AskEchoverse() override;
     bool TakeEchoverse(const Services::PlayChoices::Echoverse& echoverse) override;
     bool TakeChoice(unsigned choice) override;
+    unsigned GetEchoversesShown() override;
 };
 
 }  // namespace Sonvia

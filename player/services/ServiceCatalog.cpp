@@ -215,22 +215,17 @@ std::wstring ServiceCatalog::OpenSkinFile(const std::wstring& path)
         return std::wstring();
     // The row exists once it loaded; Added lets the Echoverse lists show it.
     std::wstring loading = local;
-    if (skins->LoadSkin(loading, true, true))
-        skins->AddSkin(local, L"");
+    skins->LoadSkin(loading, true, true, [skins, local](bool loaded) {
+        if (loaded)
+            skins->AddSkin(local, L"");
+    });
     return local;
 }
 
 void ServiceCatalog::InstallPackageFile(const std::wstring& path)
 {
-    Services::PlaylistManager* playlists = Playlists();
-    if (playlists == nullptr)
-        return;
-    const int id = playlists->ImportPackage(path);
-    if (Services::TaskManager* tasks = CoreImp::Get().GetTaskManager())
-        tasks->SetTaskVisibleById(1, true, 0);
-    playlists->SetActivePlaylist(id);
-    playlists->SetFocusedPlaylist(id);
-    playlists->PlayCurrentEntry(false);
+    if (Services::PlaylistManager* playlists = Playlists())
+        playlists->InstallPackageAndPlay(path);
 }
 
 }  // namespace Sonvia

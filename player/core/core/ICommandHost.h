@@ -26,15 +26,17 @@ public:
     virtual int AddLocations(int playlistId, const std::vector<std::wstring>& locations) = 0;
     virtual void PlayEntry(int playlistId, int index) = 0;
 
-    // Echoverse manager: loads a package; a bad one throws SkinException.
+    // Echoverse manager: loads a package, read away from the GUI thread; one
+    // that cannot be read is told then.
     virtual void LoadSkin(const std::wstring& path) = 0;
     // The user's own package files, given to the program (never one a page or
     // a link names). An Echoverse is copied into the skins folder (a copy of
     // that name there is used), loaded and listed; its path there, empty when
     // no copy could be made. An unreadable one is told by the loading.
     virtual std::wstring OpenSkinFile(const std::wstring& path) = 0;
-    // An add-on package becomes a playlist, which is made active and played;
-    // throws when the package cannot be installed.
+    // An add-on package is installed away from the GUI thread and becomes a
+    // playlist, made active and played once it is in (unless the user chose
+    // something to play meanwhile); what fails is told then.
     virtual void InstallPackageFile(const std::wstring& path) = 0;
 };
 

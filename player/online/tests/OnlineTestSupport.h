@@ -152,7 +152,7 @@ public:
     void OnFileCopied(const std::wstring& path) override { Record(copied, path); }
     API::ILibrary* GetLibrary() override { return library; }
     // As the Echoverse manager does it, over the library.
-    void AddSkin(const std::wstring& path, const std::wstring& referrer) override
+    void AddSkin(const std::wstring& path, const std::wstring& referrer, const Services::SkinPackageInfo*) override
     {
         if (library != nullptr) {
             Services::LibrarySession session(*library);
@@ -167,6 +167,13 @@ public:
     std::wstring CheckPackage(const std::wstring& path, PackageKind kind) override
     {
         return checkPackage ? checkPackage(path, kind) : std::wstring();
+    }
+    PackageChecker GetPackageChecker(PackageKind kind) override
+    {
+        return [check = checkPackage, kind](const std::wstring& path, const std::atomic<bool>*,
+                                            Services::SkinPackageInfo*) {
+            return check ? check(path, kind) : std::wstring();
+        };
     }
     void SetSkinShared(const std::wstring& path, int shared) override
     {

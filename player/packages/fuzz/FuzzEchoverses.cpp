@@ -34,6 +34,7 @@ public:
         return choices.TakeEchoverse(echoverse);
     }
     bool TakeChoice(unsigned choice) override { return choices.Take(choice); }
+    unsigned GetEchoversesShown() override { return choices.Shown(); }
 
     Services::PlayChoices choices;
 };

@@ -177,11 +177,14 @@ TEST_F(SkinManagerTest, AnAddOnPackageTheUserOpensBecomesTheActivePlaylist)
     EXPECT_EQ(L"Evening", playlists.GetPlaylistName(installed));
     EXPECT_EQ(installed, playlists.GetFocusedPlaylistId());
 
-    // One that cannot be installed is told.
+    // One that cannot be installed is told once its install ended.
     const fs::path damaged = package.parent_path() / "damaged.sna";
     WriteWholeFile(damaged, "not a package");
-    EXPECT_EQ(L"", commands.ExecuteUrl(sonvia::FromPath(damaged), nullptr, Services::CommandManager::Origin::User));
-    EXPECT_EQ(1u, status.Messages().size());
+    EXPECT_EQ(sonvia::FromPath(damaged),
+              commands.ExecuteUrl(sonvia::FromPath(damaged), nullptr, Services::CommandManager::Origin::User));
+    EXPECT_EQ(std::vector<std::wstring>{L"The package \"" + sonvia::FromPath(damaged) +
+                                        L"\" cannot be read: its first bytes are not those of a package."},
+              status.Messages());
     EXPECT_EQ(installed, playlists.GetActivePlaylistId());
 }
 

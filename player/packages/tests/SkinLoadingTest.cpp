@@ -108,26 +108,29 @@ TEST_F(SkinManagerTest, RefusedAndFailedLoadsLeaveTheCurrentEchoverse)
 
     // A package this program cannot read is refused before any handler
     // reads, told with the file and why and set aside; a handler that fails
-    // on a whole package throws. "{}" stands for the package's path.
+    // on a whole package is told, and the file stays. Nothing is thrown:
+    // nobody waits for a load. "{}" stands for the package's path.
     struct Case {
         const char* what;
         std::vector<PackageEntry> entries;
-        const wchar_t* thrown;
         const wchar_t* told;
+        bool setAside;
     };
     ManifestText newer{L"Newer", L"u-newer"};
     newer.version = "2.0.0.0";
     const Case cases[] = {
-        {"newer", {{L"manifest.xml", newer.Xml()}}, L"(none)",
+        {"newer", {{L"manifest.xml", newer.Xml()}},
          L"Error loading Echoverse: {} cannot be read (its format (2.0.0.0) is newer than this program reads).\n"
-         L"The file was kept as {}.bad."},
+         L"The file was kept as {}.bad.",
+         true},
         {"extra",
-         {{L"manifest.xml", ManifestText{L"Extra", L"u-extra"}.Xml()}, {L"extra/file.bin", "x"}}, L"(none)",
+         {{L"manifest.xml", ManifestText{L"Extra", L"u-extra"}.Xml()}, {L"extra/file.bin", "x"}},
          L"Error loading Echoverse: {} cannot be read (it holds \"extra/file.bin\", which is no part of an "
-         L"Echoverse).\nThe file was kept as {}.bad."},
+         L"Echoverse).\nThe file was kept as {}.bad.",
+         true},
         {"broken",
          {{L"manifest.xml", ManifestText{L"Broken", L"u-broken"}.Xml()}, {L"broken/x.bin", "x"}},
-         L"Error loading Echoverse: {} cannot be read (damaged entry).\nThe file was left as it is.", nullptr},
+         L"Error loading Echoverse: {} cannot be read (damaged entry).\nThe file was left as it is.", false},
     };
     StatusLog status;
     for (const Case& c : cases) {
@@ -138,13 +141,11 @@ TEST_F(SkinManagerTest, RefusedAndFailedLoadsLeaveTheCurrentEchoverse)
             return text;
         };
         status.entries.clear();
-        EXPECT_EQ(withPath(c.thrown), SkinErrorText([&] { skins->LoadSkin(path, false, false); })) << c.what;
-        EXPECT_EQ(c.told != nullptr ? std::vector<std::wstring>{withPath(c.told)} : std::vector<std::wstring>{},
-                  status.Messages())
-            << c.what;
+        EXPECT_EQ(L"(none)", SkinErrorText([&] { EXPECT_FALSE(skins->LoadSkin(path, false, false)); })) << c.what;
+        EXPECT_EQ(std::vector<std::wstring>{withPath(c.told)}, status.Messages()) << c.what;
         EXPECT_EQ(before, Current(*skins)) << c.what;
         EXPECT_EQ(-1, SkinId(path)) << c.what;
-        EXPECT_TRUE(fs::exists(Helpers::ToUtf8(path) + (c.told != nullptr ? ".bad" : "")))
+        EXPECT_TRUE(fs::exists(Helpers::ToUtf8(path) + (c.setAside ? ".bad" : "")))
             << "nothing is deleted for " << c.what;
         std::wstring again = first;
         EXPECT_TRUE(skins->LoadSkin(again, false, false)) << "a failed load leaves none running: " << c.what;
@@ -458,11 +459,12 @@ TEST_F(SkinManagerTest, ALateWebEchoverseDoesNotLoadOverWhatWasAskedForAfterIt)
             EXPECT_TRUE(sync->IsFetching());
             c.meanwhile();
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (sync->IsFetching() && std::chrono::steady_clock::now() < until) {
+            while ((sync->IsFetching() || skins->IsLoading()) && std::chrono::steady_clock::now() < until) {
                 marshaller.RunPending();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             ASSERT_FALSE(sync->IsFetching());
+            ASSERT_FALSE(skins->IsLoading());
             EXPECT_TRUE(fs::is_regular_file(SkinsFolder() / name)) << "it is in the folder either way";
             EXPECT_EQ(c.loads, skins->GetCurrentLocation() == Skins(name));
         }

@@ -66,6 +66,11 @@ bool TestSkinHost::TakeChoice(unsigned choice)
     return CoreSkinHost::Get().TakeChoice(choice);
 }
 
+unsigned TestSkinHost::GetEchoversesShown()
+{
+    return CoreSkinHost::Get().GetEchoversesShown();
+}
+
 void TestSkinHost::PlayWebLocation(const std::wstring& stream, const std::wstring& skinLocation,
                                    const std::wstring& name)
 {

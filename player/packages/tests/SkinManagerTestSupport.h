@@ -46,6 +46,7 @@ public:
     Services::PlayChoices::Echoverse AskEchoverse() override;
     bool TakeEchoverse(const Services::PlayChoices::Echoverse& echoverse) override;
     bool TakeChoice(unsigned choice) override;
+    unsigned GetEchoversesShown() override;
 
     // "location|referrer" per download asked for.
     std::vector<std::wstring> downloads;

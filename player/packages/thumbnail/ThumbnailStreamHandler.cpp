@@ -22,6 +22,11 @@ namespace {
 
 constexpr int ThumbnailSize = 128;
 
+class NoStage : public API::IStreamStage {
+public:
+    void Read(const std::wstring&, API::IStreamContainer&) override {}
+};
+
 void EnsureJpegHandler()
 {
     if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
@@ -33,6 +38,11 @@ void EnsureJpegHandler()
 ThumbnailStreamHandler::ThumbnailStreamHandler() = default;
 
 ThumbnailStreamHandler::~ThumbnailStreamHandler() = default;
+
+std::unique_ptr<API::IStreamStage> ThumbnailStreamHandler::NewStage()
+{
+    return std::make_unique<NoStage>();
+}
 
 void ThumbnailStreamHandler::ShowOptions(bool show)
 {

@@ -26,6 +26,8 @@ public:
     void Write(API::IStreamContainer& container) override;
     std::wstring GetName() override { return L"thumbnail.jpg"; }
     void DeleteReadResult(void* result) override;
+    // A load keeps no thumbnail: its stage reads nothing, and nothing is made current.
+    std::unique_ptr<API::IStreamStage> NewStage() override;
     SONVIA_RESERVED_SLOTS
 
     // The window whose client area becomes the thumbnail (not owned).

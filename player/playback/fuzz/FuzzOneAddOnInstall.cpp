@@ -108,6 +108,7 @@ std::wstring AddOnInstallTarget::Run(const uint8_t* data, size_t size)
         host.engine = &engine;
         host.tempFolder = sonvia::FromPath(state / "Temp");
         host.checkSkinFile = [&skins](int descriptor) { return skins.CheckPackageFile(descriptor); };
+        host.readSkin = [&skins](const std::wstring& path) { return skins.ReadLibraryPackageInfo(path); };
         Services::PlaylistManager manager(host);
 
         why = manager.CheckPackage(package, EntryLimit);

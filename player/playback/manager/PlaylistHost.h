@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ReadWatch.h"
+#include "SkinPackageInfo.h"
 #include "api/IEvent.h"
 #include "helpers/WebFileFetch.h"
 #include "metadata/MetaMap.h"
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace Sonvia::Services {
@@ -71,9 +74,16 @@ public:
     virtual void SetSkinShared(const std::wstring& path, int shared) = 0;
     // <Echoverses folder>/<name>.sns when that file exists; "" otherwise.
     virtual std::wstring FindLocalSkin(const std::wstring& name) = 0;
-    // Why the Echoverse package file open at the descriptor is no whole
-    // Echoverse, as the Echoverse manager's check tells ("" when it is one).
-    virtual std::wstring CheckSkinPackageFile(int descriptor) = 0;
+    // What the library records of an Echoverse package, read as the
+    // Echoverse manager reads one, by a reader that any thread may call
+    // (taken on the GUI thread; it throws for a package that is not whole).
+    virtual SkinPackageReader GetEchoverseReader() = 0;
+    // Why the Echoverse package file open at a descriptor (which stays the
+    // caller's) is no whole Echoverse, as the Echoverse manager's check tells
+    // ("" when it is one), by a check that any thread may call (taken on the
+    // GUI thread); it looks at the watch (when given) all along.
+    using SkinFileCheck = std::function<std::wstring(int descriptor, const IO::ReadWatch* watch)>;
+    virtual SkinFileCheck GetSkinPackageFileCheck() = 0;
 
     // ---- the import manager: fired on the GUI thread; null while there is none --------
     virtual API::IEvent* GetImportDoneEvent() = 0;

@@ -9,6 +9,7 @@
 #include "helpers/LowerText.h"
 #include "helpers/Utf8Text.h"
 #include "helpers/WildcardPattern.h"
+#include "helpers/JobProgress.h"
 #include "manager/ListImportQueue.h"
 #include "manager/PlaylistFilterJob.h"
 #include "manager/PlaylistHost.h"
@@ -107,6 +108,7 @@ PlaylistManager::PlaylistManager(PlaylistHost& host)
 
 PlaylistManager::~PlaylistManager()
 {
+    EndPackageInstalls();
     mWebListImports->Close();
     mListImports->Close();
 }
@@ -140,10 +142,21 @@ void PlaylistManager::Initialize()
 void PlaylistManager::Close()
 {
     // A list still coming in stops; what it wrote so far stays in the library.
+    // An add-on package being installed stops and undoes what it made.
+    EndPackageInstalls();
     mWebListImports->Close();
     mListImports->Close();
     mActivePlaylist = nullptr;
     mPlaylists.clear();
+}
+
+void PlaylistManager::EndPackageInstalls()
+{
+    if (mPackageInstalls)
+        mPackageInstalls->Close();
+    for (const std::shared_ptr<Helpers::JobProgress>& progress : mInstallProgress)
+        progress->Hide();
+    mInstallProgress.clear();
 }
 
 Library& PlaylistManager::TheLibrary()

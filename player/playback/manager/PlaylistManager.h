@@ -25,15 +25,20 @@
 
 namespace Sonvia::IO {
 class PackageManifest;
+struct ReadWatch;
 class ZipContainer;
+}
+
+namespace Sonvia::Helpers {
+class JobProgress;
 }
 
 namespace Sonvia::Services {
 
 class Library;
-class AddOnPackageReading;
 class ListImport;
 class ListImportQueue;
+class PackageInstall;
 class MessageEventArgs;
 class PlaylistFilterJob;
 class PlaylistSortJob;
@@ -103,7 +108,8 @@ public:
     //     there is used; else it is fetched away from the GUI thread), installs
     //     it once it is in, and shows the library task and plays the new
     //     playlist unless the user chose something after it (TakeChoice).
-    //     "returnValue" is the package's path when it was installed at once.
+    //     "returnValue" is the package's path when it lay there already (its
+    //     install is then under way).
     //     What fails (the fetch, with its address and why, or the install) is
     //     told to the user; a refused address shows "Failed to Load Package:
     //     <baseUrl>".
@@ -400,9 +406,26 @@ public:
     // not unpacked. The package is checked whole first (CheckPackage); one
     // that is refused or fails later (also when what it wrote cannot be
     // recorded) throws Exception naming it as `shownAs` (the file when empty)
-    // and leaves nothing of it: no file, folder, library row or playlist.
+    // and leaves nothing of it: no file, folder, library row or playlist. All
+    // of it on the calling thread: the program's own opens use InstallPackage.
     int ImportPackage(const std::wstring& path, const std::wstring& shownAs = std::wstring(),
                       std::uint64_t entryLimit = MaxPackageEntryBytes);
+    // ImportPackage away from the GUI thread, on a thread of the manager's
+    // own, with a library connection of its own, the status bar telling how
+    // far it got and offering Cancel: the window works meanwhile. `then`
+    // (when given) gets the new playlist's id on the GUI thread once it is
+    // there, or -1; a refusal is told to the user. A cancel, or a close of
+    // the program, ends the install where it is and undoes all it made.
+    // Without an event marshaller all of it happens before this returns.
+    void InstallPackage(const std::wstring& path, const std::wstring& shownAs = std::wstring(),
+                        std::function<void(int playlistId)> then = nullptr,
+                        std::uint64_t entryLimit = MaxPackageEntryBytes);
+    // InstallPackage of a package the user opened: once it is in, the
+    // library task shows its playlist, which plays from its first entry
+    // unless the user chose something to play after it (TakeChoice).
+    void InstallPackageAndPlay(const std::wstring& path);
+    // An install was asked for whose end has not come.
+    bool IsInstallingPackages() const;
     // Why the file is no add-on package ImportPackage takes ("" when it is
     // one): the container must open it, its manifest must come first and
     // carry a playlist whose entries name their songs and Echoverses by plain
@@ -410,8 +433,13 @@ public:
     // names must be in it, each song and Echoverse it names whole and at most
     // `entryLimit` bytes, each Echoverse one the Echoverse manager reads
     // whole (the host's check, on a copy no one else sees). Reads what the
-    // install reads and writes nothing where it could be seen.
-    std::wstring CheckPackage(const std::wstring& path, std::uint64_t entryLimit = MaxPackageEntryBytes);
+    // install reads and writes nothing where it could be seen. The reading
+    // looks at `watch` (when given) all along.
+    std::wstring CheckPackage(const std::wstring& path, std::uint64_t entryLimit = MaxPackageEntryBytes,
+                              const IO::ReadWatch* watch = nullptr);
+    // CheckPackage by a check that any thread may call (taken on the GUI thread).
+    using PackageCheck = std::function<std::wstring(const std::wstring& path, const IO::ReadWatch* watch)>;
+    PackageCheck GetPackageCheck(std::uint64_t entryLimit = MaxPackageEntryBytes);
 
     // ---- PlaylistOwner ------------------------------------------------------------------
     API::ILibrary* GetLibrary() override;
@@ -543,20 +571,19 @@ private:
     // carry a playlist; why it cannot be installed ("" when it can).
     static std::wstring ReadPackageManifest(IO::ZipContainer& container, IO::PackageManifest& manifest);
     // CheckPackage; `opened` tells whether the container opened the file.
-    std::wstring InspectPackage(const std::wstring& path, std::uint64_t entryLimit, bool& opened);
-    // The reading shared by the check and the install; Echoverses are
-    // checked on copies made in `copyFolder`.
-    AddOnPackageReading PackageReading(IO::PackageManifest& manifest, const std::wstring& copyFolder);
-    // What an install made, undone when it fails.
-    struct PackageInstall;
-    // Unpacks the entries the manifest names into the two folders and adds
-    // them to the library; why the package is refused ("" when it is whole).
-    std::wstring UnpackEntries(IO::ZipContainer& container, IO::PackageManifest& manifest,
-                               const std::wstring& songFolder, std::uint64_t entryLimit, PackageInstall& made);
-    void UndoInstall(PackageInstall& made);
-    // The Echoverse at `path` (the package's `name`) has its library row,
-    // shared when this install wrote it; throws Exception when it has none.
-    void RecordEchoverse(const std::wstring& path, const std::wstring& name, bool installed);
+    // CheckPackage on any thread, each Echoverse checked by `checkEchoverse`
+    // (PlaylistHost::GetSkinPackageFileCheck) on a copy made in `copyFolder`.
+    using EchoverseFileCheck = std::function<std::wstring(int descriptor, const IO::ReadWatch* watch)>;
+    static std::wstring InspectPackage(const std::wstring& path, std::uint64_t entryLimit, bool& opened,
+                                       const EchoverseFileCheck& checkEchoverse, const std::wstring& copyFolder,
+                                       const IO::ReadWatch* watch = nullptr);
+    friend class PackageInstall;
+    // Closes the installs' queue: the install under way stops and undoes
+    // what it made, and no install asked for ends any more.
+    void EndPackageInstalls();
+    // GUI thread, once an install ended: the new playlist and the
+    // Echoverses it brought are told, or why it failed.
+    void EndPackageInstall(PackageInstall& install, const std::function<void(int)>& then);
     // CreatePlaylistFromEntries in two steps: the rows (inside the caller's
     // transaction, if any) and, once they are kept, the cache and events.
     int WritePlaylistFromEntries(std::vector<API::MetaMap>& entries, const std::wstring& name,
@@ -564,10 +591,10 @@ private:
     void AnnounceNewPlaylist(int id);
     // The "qm" commands.
     void InstallWebPackage(std::map<std::wstring, std::wstring>& parameters);
-    // A package from `url`, in the Echoverses folder: a new playlist, shown
-    // and played when `choice` still holds (TakeChoice). What fails is told
-    // with the address, and the copy goes (false).
-    bool InstallFetchedPackage(const std::wstring& path, const std::wstring& url, unsigned choice);
+    // A package, in the Echoverses folder from `url` when given: a new
+    // playlist, shown and played when `choice` still holds (TakeChoice). What
+    // fails is told with the address, and a fetched copy goes.
+    void InstallChosenPackage(const std::wstring& path, const std::wstring& url, unsigned choice);
     void ShowOnlinePlaylist(std::map<std::wstring, std::wstring>& parameters, bool import);
 
     std::map<int, std::unique_ptr<Playlist>> mPlaylists;
@@ -598,6 +625,10 @@ private:
     // of this machine opened meanwhile does not wait behind them.
     std::unique_ptr<ListImportQueue> mListImports;
     std::unique_ptr<ListImportQueue> mWebListImports;
+    // Add-on packages are installed one after the other on a thread of their
+    // own; the status bar follows each install asked for until its end.
+    std::unique_ptr<ListImportQueue> mPackageInstalls;
+    std::vector<std::shared_ptr<Helpers::JobProgress>> mInstallProgress;
 };
 
 }  // namespace Sonvia::Services

@@ -112,35 +112,37 @@ void PlaylistManager::InstallWebPackage(std::map<std::wstring, std::wstring>& pa
             return;
         }
         // Installed whether or not its first song plays.
-        if (InstallFetchedPackage(fetched.path, url, choice))
-            *installed = fetched.path;
+        *installed = fetched.path;
+        InstallChosenPackage(fetched.path, url, choice);
     });
     if (!installed->empty())
         parameters[L"returnValue"] = *installed;
 }
 
-bool PlaylistManager::InstallFetchedPackage(const std::wstring& path, const std::wstring& url, unsigned choice)
+void PlaylistManager::InstallPackageAndPlay(const std::wstring& path)
 {
-    int id = -1;
-    try {
-        id = ImportPackage(path, url);
-    } catch (const Exception& error) {
-        // Kept, the copy would stand for its address, and asking again would
-        // fetch nothing and fail on it once more.
-        PackageFiles::RemoveFile(path);
-        LogManager::GetInstance()->LogError(L"Queue Manager: " + error.GetMessage());
-        mHost.ShowMessage(error.GetMessage());
-        return false;
-    }
-    if (!TakeChoice(choice))
-        return true;
-    mHost.ShowTask(LibraryTaskId);
-    SetActivePlaylist(id);
-    mFocusedPlaylistId = id;
-    Fire(FocusedPlaylistChange, id, -1);
-    // For the choice taken: a new one would pass over what was chosen after it.
-    StartCurrentEntry(false);
-    return true;
+    InstallChosenPackage(path, std::wstring(), ChooseLater());
+}
+
+void PlaylistManager::InstallChosenPackage(const std::wstring& path, const std::wstring& url, unsigned choice)
+{
+    InstallPackage(path, url, [this, path, url, choice](int id) {
+        if (id < 0) {
+            // Kept, a fetched copy would stand for its address, and asking
+            // again would fetch nothing and fail on it once more.
+            if (!url.empty())
+                PackageFiles::RemoveFile(path);
+            return;
+        }
+        if (!TakeChoice(choice))
+            return;
+        mHost.ShowTask(LibraryTaskId);
+        SetActivePlaylist(id);
+        mFocusedPlaylistId = id;
+        Fire(FocusedPlaylistChange, id, -1);
+        // For the choice taken: a new one would pass over what was chosen after it.
+        StartCurrentEntry(false);
+    });
 }
 
 void PlaylistManager::ShowOnlinePlaylist(std::map<std::wstring, std::wstring>& parameters, bool import)

@@ -5,8 +5,13 @@
 #include "errors/Exception.h"
 #include "helpers/FileNameParts.h"
 #include "helpers/LogText.h"
+#include "helpers/JobProgress.h"
+#include "helpers/Utf8Text.h"
 #include "manager/AddOnPackageReading.h"
+#include "manager/ListImport.h"
+#include "manager/ListImportQueue.h"
 #include "manager/PackageFiles.h"
+#include "manager/PackageInstall.h"
 #include "manager/PackageNames.h"
 #include "manager/PlaylistHost.h"
 #include "model/PlaylistViewColumn.h"
@@ -14,6 +19,7 @@
 #include "services/LogManager.h"
 
 #include "EntryText.h"
+#include "FileSystemPath.h"
 #include "Library.h"
 #include "LibrarySession.h"
 #include "PackageError.h"
@@ -22,6 +28,9 @@
 
 #include <wx/stream.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -30,23 +39,9 @@ namespace {
 
 namespace Column = PlaylistViewColumn;
 
-std::wstring Quoted(const std::wstring& name)
-{
-    return L"\"" + Helpers::LogLine(name) + L"\"";
-}
-
 API::IXMLSerializable* MakePlaylist()
 {
     return new Playlist();
-}
-
-std::wstring WithForwardSlashes(std::wstring location)
-{
-    for (wchar_t& c : location) {
-        if (c == L'\\')
-            c = L'/';
-    }
-    return location;
 }
 
 }  // namespace
@@ -127,35 +122,44 @@ std::wstring PlaylistManager::ReadPackageManifest(IO::ZipContainer& container, I
     return std::wstring();
 }
 
-std::wstring PlaylistManager::CheckPackage(const std::wstring& path, std::uint64_t entryLimit)
+std::wstring PlaylistManager::CheckPackage(const std::wstring& path, std::uint64_t entryLimit,
+                                           const IO::ReadWatch* watch)
 {
     bool opened = false;
-    return InspectPackage(path, entryLimit, opened);
+    return InspectPackage(path, entryLimit, opened, mHost.GetSkinPackageFileCheck(), mHost.GetTempFolder(), watch);
 }
 
-AddOnPackageReading PlaylistManager::PackageReading(IO::PackageManifest& manifest, const std::wstring& copyFolder)
+PlaylistManager::PackageCheck PlaylistManager::GetPackageCheck(std::uint64_t entryLimit)
 {
-    return AddOnPackageReading(*dynamic_cast<Playlist*>(manifest.GetPlaylist()),
-                               PackageNames::FolderName(manifest.name),
-                               [this](int descriptor) { return mHost.CheckSkinPackageFile(descriptor); }, copyFolder);
+    return [entryLimit, check = mHost.GetSkinPackageFileCheck(), copyFolder = mHost.GetTempFolder()](
+               const std::wstring& path, const IO::ReadWatch* watch) {
+        bool opened = false;
+        return InspectPackage(path, entryLimit, opened, check, copyFolder, watch);
+    };
 }
 
-std::wstring PlaylistManager::InspectPackage(const std::wstring& path, std::uint64_t entryLimit, bool& opened)
+std::wstring PlaylistManager::InspectPackage(const std::wstring& path, std::uint64_t entryLimit, bool& opened,
+                                             const EchoverseFileCheck& checkEchoverse, const std::wstring& copyFolder,
+                                             const IO::ReadWatch* watch)
 {
     opened = false;
     try {
         IO::ZipContainer container;
+        if (watch != nullptr)
+            container.SetReadWatch(*watch);
         container.Open(path);
         opened = true;
         IO::PackageManifest manifest(MakePlaylist);
         const std::wstring why = ReadPackageManifest(container, manifest);
         if (!why.empty())
             return why;
+        const AddOnPackageReading reading(*dynamic_cast<Playlist*>(manifest.GetPlaylist()),
+                                          PackageNames::FolderName(manifest.name),
+                                          PackageInstall::EchoverseCheckOf(checkEchoverse, watch), copyFolder);
         // An Echoverse reaches this whole, from the copy it was checked on.
-        return PackageReading(manifest, mHost.GetTempFolder())
-            .Read(container, entryLimit, [](const std::wstring&, bool echoverse, wxInputStream& data) {
-                return echoverse || AddOnPackageReading::ReadThrough(data);
-            });
+        return reading.Read(container, entryLimit, [](const std::wstring&, bool echoverse, wxInputStream& data) {
+            return echoverse || AddOnPackageReading::ReadThrough(data);
+        });
     } catch (const IO::PackageRefused& error) {
         return error.Reason();
     } catch (const Exception& error) {
@@ -166,162 +170,132 @@ std::wstring PlaylistManager::InspectPackage(const std::wstring& path, std::uint
     }
 }
 
-struct PlaylistManager::PackageInstall {
-    // Made by this install, each undone when it fails.
-    std::vector<std::wstring> folders;  // outermost first
-    std::vector<std::wstring> files;
-    std::vector<std::wstring> echoverses;
-};
+namespace {
+
+// What an install needs of the program, taken on the GUI thread for any thread.
+PackageInstall::Services InstallServicesOf(PlaylistHost& host, Engine& engine, std::uint64_t entryLimit)
+{
+    PackageInstall::Services services;
+    services.musicFolder = host.GetMusicFolder() + L"/" + host.GetApplicationFolderName();
+    services.skinsFolder = host.GetSkinsFolder();
+    services.tempFolder = host.GetTempFolder();
+    services.entryLimit = entryLimit;
+    Engine* tags = &engine;
+    services.readTags = [tags](const std::wstring& file, API::MetaMap& record) { tags->GetAudioFileInfo(file, &record); };
+    services.readEchoverse = host.GetEchoverseReader();
+    services.checkEchoverse = host.GetSkinPackageFileCheck();
+    return services;
+}
+
+// The bytes an install reads: the package's data, once for the check and
+// once for the install.
+std::uint64_t InstallBytes(const std::wstring& path)
+{
+    struct stat info;
+    if (::stat(sonvia::PathBytes(path).c_str(), &info) != 0)
+        return 0;
+    return 2 * static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace
 
 int PlaylistManager::ImportPackage(const std::wstring& path, const std::wstring& shownAs, std::uint64_t entryLimit)
 {
-    const std::wstring shown = L"\"" + Helpers::LogLine(shownAs.empty() ? path : shownAs) + L"\"";
-    // The check reads all that the install reads; the install reads it again
-    // (the file may have changed since), undoing all it made on any failure.
-    bool opened = false;
-    const std::wstring why = InspectPackage(path, entryLimit, opened);
-    if (!why.empty())
-        throw Exception(L"The package " + shown + (opened ? L" cannot be installed: " : L" cannot be read: ") + why +
-                        L".");
-
-    Library& library = TheLibrary();
-    PackageInstall made;
-    int id = 0;
-    std::wstring refused;
-    try {
-        IO::ZipContainer container;
-        container.Open(path);
-        IO::PackageManifest manifest(MakePlaylist);
-        refused = ReadPackageManifest(container, manifest);
-        const std::wstring songFolder = mHost.GetMusicFolder() + L"/" + mHost.GetApplicationFolderName() + L"/" +
-                                        PackageNames::FolderName(manifest.name);
-        library.BeginTransaction();
-        if (refused.empty())
-            refused = UnpackEntries(container, manifest, songFolder, entryLimit, made);
-        if (!refused.empty())
-            throw Exception(L"The package " + shown + L" cannot be installed: " + refused + L".");
-
-        // Every name here is a plain file name or a web address: the reading refused any other.
-        std::vector<API::MetaMap> records;
-        for (PlaylistItem& item : dynamic_cast<Playlist*>(manifest.GetPlaylist())->GetEntries()) {
-            const std::wstring& song = item.GetSongFile();
-            const std::wstring& skin = item.GetSkinLocation();
-            const bool webSong = PackageNames::IsWebAddress(song);
-            API::MetaMap record;
-            if (!song.empty())
-                record[API::LOCATION] = webSong ? song : songFolder + L"/" + song;
-            // A stream the library does not know yet is known by its address's name.
-            if (webSong) {
-                const FileNameParts parts = FileNameParts::Split(song);
-                const std::wstring name = parts.extension.empty() ? parts.name : parts.Joined();
-                record[API::NAME] = name.empty() ? song : name;
-            }
-            if (!skin.empty()) {
-                const std::wstring local = mHost.FindLocalSkin(FileNameParts::Split(skin).name);
-                if (!local.empty()) {
-                    RecordEchoverse(local, skin, false);
-                    record[API::SKIN_LOCATION] = local;
-                }
-            }
-            records.push_back(std::move(record));
-        }
-        id = WritePlaylistFromEntries(records, manifest.name, std::wstring());
-        library.CommitTransaction();
-    } catch (const Exception& error) {
-        UndoInstall(made);
-        if (!refused.empty())
-            throw;
-        throw Exception(L"The package " + shown + L" cannot be installed: " + error.GetMessage());
-    } catch (const std::exception&) {
-        // The cipher's: the file changed since its check.
-        UndoInstall(made);
-        throw Exception(L"The package " + shown + L" cannot be installed: it is damaged.");
-    } catch (...) {
-        UndoInstall(made);
-        throw;
-    }
+    PackageInstall install(path, shownAs);
+    install.Run(TheLibrary(), InstallServicesOf(mHost, TheEngine(), entryLimit));
+    const int id = install.GetPlaylistId();
+    if (id < 0)
+        throw Exception(install.GetRefusal());
     AnnounceNewPlaylist(id);
+    for (const std::wstring& echoverse : install.GetEchoverses())
+        mHost.AddSkin(echoverse, std::wstring());
     return id;
 }
 
-void PlaylistManager::UndoInstall(PackageInstall& made)
+void PlaylistManager::InstallPackage(const std::wstring& path, const std::wstring& shownAs,
+                                     std::function<void(int)> then, std::uint64_t entryLimit)
 {
-    Library& library = TheLibrary();
-    if (library.IsInTransaction())
-        library.RollbackTransaction();
-    for (const std::wstring& echoverse : made.echoverses) {
-        try {
-            mHost.RemoveSkin(echoverse);
-        } catch (const Exception& error) {
-            LogManager::GetInstance()->LogError(L"Queue Manager: " + error.GetMessage());
+    if (!mPackageInstalls || mPackageInstalls->IsClosing())
+        mPackageInstalls =
+            std::make_unique<ListImportQueue>([this] { mHost.RunPendingCalls(); }, L"add-on package install");
+    // The work holds the queue's link, never the queue: it may outlive both
+    // the queue and this manager once a close lets it go. Steps on the GUI
+    // thread run only while the queue is open.
+    std::shared_ptr<ListImportQueue::Link> queue = mPackageInstalls->GetLink();
+    const std::wstring name = FileNameParts::Split(shownAs.empty() ? path : shownAs).name;
+    auto progress = std::make_shared<Helpers::JobProgress>(L"Installing \"" + Helpers::LogLine(name) + L"\"",
+                                                           queue->GetStopFlag());
+    progress->SetTotal(InstallBytes(path));
+    auto install = std::make_shared<PackageInstall>(path, shownAs);
+    std::shared_ptr<Library> library = TheLibrary().OpenAnotherConnection();
+    PackageInstall::Services services = InstallServicesOf(mHost, TheEngine(), entryLimit);
+    services.watch.stopped = [progress] { return progress->IsStopped(); };
+    services.watch.read = [progress, queue](std::uint64_t bytes) {
+        if (progress->Advance(bytes)) {
+            const int percent = progress->GetPercent();
+            queue->RunOnGuiThread([&progress, percent] { progress->ShowPercent(percent); });
         }
+    };
+    services.step = [progress](const std::wstring& step) { progress->Step(step); };
+    mInstallProgress.push_back(progress);
+    progress->Show();
+
+    mPackageInstalls->Post(
+        [this, queue, install, library, services] {
+            try {
+                install->Run(*library, services);
+                // The rows are read where they were written; the GUI thread only takes them.
+                const int id = install->GetPlaylistId();
+                if (id >= 0) {
+                    auto rows = std::make_shared<CppSQLite3Table>(ListImport::ReadPlaylistRows(*library, id));
+                    Library::ChangeMark changes;
+                    const auto show = [&] {
+                        changes = TheLibrary().GetChangeMark();
+                        ShowImportedList(id, std::move(*rows));
+                    };
+                    if (queue->RunOnGuiThread(show)) {
+                        *rows = ListImport::ReadPlaylistRows(*library, LibraryPlaylistId);
+                        queue->RunOnGuiThread([&] { RefreshLibraryPlaylist(std::move(*rows), changes); });
+                    }
+                }
+            } catch (const Exception& error) {
+                LogManager::GetInstance()->LogError(L"Queue Manager: the package " + Helpers::LogQuoted(install->GetPath()) +
+                                                    L" was not shown: " + error.GetMessage());
+            }
+            library->Close();
+        },
+        [this, install, progress, then = std::move(then)] {
+            mInstallProgress.erase(std::remove(mInstallProgress.begin(), mInstallProgress.end(), progress),
+                                   mInstallProgress.end());
+            progress->Hide();
+            EndPackageInstall(*install, then);
+        });
+}
+
+bool PlaylistManager::IsInstallingPackages() const
+{
+    return !mInstallProgress.empty();
+}
+
+void PlaylistManager::EndPackageInstall(PackageInstall& install, const std::function<void(int)>& then)
+{
+    const int id = install.GetPlaylistId();
+    if (id < 0) {
+        if (install.WasStopped()) {
+            LogManager::GetInstance()->LogDebug(L"Queue Manager: the install of " + Helpers::LogQuoted(install.GetPath()) +
+                                               L" was stopped; nothing of it stays.");
+        } else {
+            LogManager::GetInstance()->LogError(L"Queue Manager: " + install.GetRefusal());
+            mHost.ShowMessage(install.GetRefusal());
+        }
+    } else {
+        Fire(PlaylistListChange, id, -1);
+        // The Echoverse lists show what came with it.
+        for (const std::wstring& echoverse : install.GetEchoverses())
+            mHost.AddSkin(echoverse, std::wstring());
     }
-    for (const std::wstring& file : made.files)
-        PackageFiles::RemoveFile(file);
-    for (auto folder = made.folders.rbegin(); folder != made.folders.rend(); ++folder)
-        PackageFiles::RemoveEmptyFolder(*folder);
-}
-
-std::wstring PlaylistManager::UnpackEntries(IO::ZipContainer& container, IO::PackageManifest& manifest,
-                                            const std::wstring& songFolder, std::uint64_t entryLimit,
-                                            PackageInstall& made)
-{
-    Library& library = TheLibrary();
-    const std::wstring skinsFolder = mHost.GetSkinsFolder();
-    PackageFiles::MakeFolders(skinsFolder);
-    made.folders = PackageFiles::MissingFolders(songFolder);
-    PackageFiles::MakeFolders(songFolder);
-    LibrarySession session(library);
-    const AddOnPackageReading reading = PackageReading(manifest, skinsFolder);
-    return reading.Read(container, entryLimit, [&](const std::wstring& name, bool echoverse, wxInputStream& data) {
-        if (echoverse) {
-            // Installed as "<name>.sns", the name by which packages are found.
-            const std::wstring target = skinsFolder + L"/" + FileNameParts::Split(name).name + L".sns";
-            if (PackageFiles::Exists(target))
-                return true;
-            const PackageFiles::Written written = PackageFiles::WriteNew(target, data);
-            if (written == PackageFiles::Written::Damaged)
-                return false;
-            if (written == PackageFiles::Written::AlreadyThere)
-                return true;
-            made.files.push_back(target);
-            made.echoverses.push_back(target);
-            RecordEchoverse(target, name, true);
-            return true;
-        }
-        const std::wstring target = songFolder + L"/" + name;
-        if (!PackageFiles::Exists(target)) {
-            const PackageFiles::Written written = PackageFiles::WriteNew(target, data);
-            if (written == PackageFiles::Written::Damaged)
-                return false;
-            if (written == PackageFiles::Written::Placed)
-                made.files.push_back(target);
-        }
-        if (library.FindSongId(WithForwardSlashes(target), false) < 0) {
-            API::MetaMap record;
-            TheEngine().GetAudioFileInfo(target, &record);
-            // A file without tags is known by its name.
-            if (record[API::NAME].empty())
-                record[API::NAME] = FileNameParts::Split(name).name;
-            if (library.AddSong(target, record, true) <= 0)
-                throw Exception(L"its song " + Quoted(name) + L" could not be recorded in the library");
-        }
-        return true;
-    });
-}
-
-void PlaylistManager::RecordEchoverse(const std::wstring& path, const std::wstring& name, bool installed)
-{
-    Library& library = TheLibrary();
-    LibrarySession session(library);
-    // The library keeps no row of a package it cannot read, and says nothing.
-    if (installed || library.FindSkinId(path) < 0)
-        mHost.AddSkin(path, std::wstring());
-    if (installed)
-        mHost.SetSkinShared(path, 1);
-    if (library.FindSkinId(path) < 0 || (installed && !library.IsSkinShared(path)))
-        throw Exception(L"its Echoverse " + Quoted(name) + L" could not be recorded in the library" +
-                        (installed ? std::wstring() : L" (the copy " + path + L" already there cannot be read)"));
+    if (then)
+        then(id);
 }
 
 }  // namespace Sonvia::Services

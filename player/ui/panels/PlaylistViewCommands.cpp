@@ -283,17 +283,8 @@ void PlaylistView::ImportPackageFile()
     PlaylistManager* playlists = Playlists();
     if (playlists == nullptr)
         return;
-    const std::wstring path = dialog.GetPath().ToStdWstring();
-    try {
-        wxBusyCursor busy;
-        playlists->ImportPackage(path);
-    } catch (const Exception& error) {
-        ModalBox::Show(this, error.GetMessage(), "Import Package", wxOK | wxICON_ERROR);
-    } catch (const std::exception&) {
-        // The container's cipher error: cipher text that is not whole blocks.
-        ModalBox::Show(this, L"The package " + Helpers::LogLine(path) + L" cannot be installed: it is damaged.",
-                       "Import Package", wxOK | wxICON_ERROR);
-    }
+    // Installed away from the window's thread; what fails is told then.
+    playlists->InstallPackage(dialog.GetPath().ToStdWstring());
 }
 
 void PlaylistView::ExportSelectedPackage()

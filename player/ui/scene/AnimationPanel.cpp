@@ -294,7 +294,9 @@ void AnimationPanel::LoadDefaultSkin()
     if (path.empty() || !std::filesystem::exists(sonvia::ToPath(path), error))
         skins.InstallDefaultSkin();
     path = skins.GetDefaultSkin();
-    skins.LoadSkin(path, true, true);
+    // One read away from this thread shows its first scene once it is in (OnSkinLoaded).
+    if (!skins.LoadSkin(path, true, true))
+        return;
     Services::Engine* engine = TheEngine();
     m_currentMovie = MovieForTime(engine != nullptr ? engine->GetCurrentTime() : 0);
     if (!m_currentMovie.empty()) {

@@ -52,7 +52,7 @@ TEST_F(PlaylistCommands, PackageDownloadsInstallsShowsAndPlays)
     // Fetched away from this thread: installed once it is in.
     EXPECT_EQ((Parameters{{L"baseUrl", url}, {L"referrer", L""}}), parameters);
     auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
-    ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching() && !playlists->IsInstallingPackages(); }));
 
     const fs::path local = SkinsFolder() / "RoadTrip.sna";
     EXPECT_TRUE(fs::is_regular_file(local)) << "the package stays in the Echoverses folder";
@@ -78,7 +78,8 @@ TEST_F(PlaylistCommands, PackageDownloadsInstallsShowsAndPlays)
     Parameters again{{L"baseUrl", url}, {L"referrer", L"http://127.0.0.1/page"}};
     ASSERT_TRUE(playlists->ExecuteCommand(L"package", again));
     EXPECT_EQ(requests, service.requestCount("/p/RoadTrip.sna"));
-    EXPECT_EQ(sonvia::FromPath(local), again[L"returnValue"]);
+    EXPECT_EQ(sonvia::FromPath(local), again[L"returnValue"]) << "its install is under way";
+    ASSERT_TRUE(PumpUntil([&] { return !playlists->IsInstallingPackages(); }));
     EXPECT_EQ(2u, PlaylistsNamed(L"Road Trip").size());
 }
 
@@ -90,7 +91,7 @@ TEST_F(PlaylistCommands, APackageThatComesInAfterAStopIsInstalledButDoesNotTakeT
     ASSERT_TRUE(playlists->ExecuteCommand(L"package", parameters));
     playlists->Stop();
     auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
-    ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching() && !playlists->IsInstallingPackages(); }));
     EXPECT_EQ(1u, PlaylistsNamed(L"Road Trip").size()) << "installed";
     EXPECT_EQ(active, playlists->GetActivePlaylistId());
     EXPECT_FALSE(playlists->IsPlaying());
@@ -118,7 +119,7 @@ TEST_F(PlaylistCommands, AFailedOrRefusedDownloadIsReportedAndImportsNothing)
         Parameters parameters{{L"baseUrl", url}};
         events.Take();
         EXPECT_TRUE(playlists->ExecuteCommand(L"package", parameters)) << address;
-        ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching() && !playlists->IsInstallingPackages(); }));
         EXPECT_EQ(0u, parameters.count(L"returnValue")) << address;
         EXPECT_EQ(std::vector<std::wstring>{L"message:" + (told.empty() ? L"Failed to Load Package: " + url : told)},
                   events.Starting(L"message:"))
@@ -134,7 +135,7 @@ TEST_F(PlaylistCommands, AFailedOrRefusedDownloadIsReportedAndImportsNothing)
     Parameters junk{{L"baseUrl", junkUrl}};
     events.Take();
     EXPECT_TRUE(playlists->ExecuteCommand(L"package", junk));
-    ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching() && !playlists->IsInstallingPackages(); }));
     EXPECT_EQ(0u, junk.count(L"returnValue"));
     EXPECT_EQ(std::vector<std::wstring>{L"message:What came from \"" + junkUrl +
                                         L"\" is no package that can be read: its first bytes are not those "
@@ -167,7 +168,7 @@ TEST_F(PlaylistCommands, ADamagedOrFailedPackageFromTheWebIsToldByItsAddressAndF
         Parameters parameters{{L"baseUrl", url}};
         events.Take();
         EXPECT_TRUE(playlists->ExecuteCommand(L"package", parameters));
-        EXPECT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
+        EXPECT_TRUE(PumpUntil([&] { return !sync->IsFetching() && !playlists->IsInstallingPackages(); }));
         return events.Starting(L"message:");
     };
     const auto nothingKept = [&](const char* what) {
@@ -322,7 +323,7 @@ TEST_F(PlaylistCommands, ALinkWithAUserAndPasswordIsFetchedAndItsPasswordStaysOu
     for (const char* path : {"/e/Gone.sns", "/p/Gone.sna"})
         CoreImp::Get().GetCommandManager()->ExecuteUrl(Helpers::FromUtf8("sns://" + authority + path), nullptr);
     auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
-    ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !sync->IsFetching() && !playlists->IsInstallingPackages(); }));
     const auto plain = [&](const char* path) { return Helpers::FromUtf8(service.url(path)); };
     const std::wstring why = L"\" could not be fetched: the server answered with an error (HTTP 404).";
     EXPECT_EQ((std::vector<std::wstring>{L"message:The Echoverse \"" + plain("/e/Gone.sns") + why,

@@ -103,15 +103,24 @@ void TestPlaylistHost::SetSkinShared(const std::wstring& path, int shared)
     }
 }
 
-std::wstring TestPlaylistHost::CheckSkinPackageFile(int descriptor)
+Services::PlaylistHost::SkinFileCheck TestPlaylistHost::GetSkinPackageFileCheck()
 {
-    return checkSkinFile ? checkSkinFile(descriptor) : std::wstring(L"no Echoverse is read here");
+    return [check = checkSkinFile](int descriptor, const IO::ReadWatch*) {
+        return check ? check(descriptor) : std::wstring(L"no Echoverse is read here");
+    };
 }
 
 std::wstring TestPlaylistHost::FindLocalSkin(const std::wstring& name)
 {
     skinCalls.push_back(L"find:" + name);
     return std::wstring();
+}
+
+Services::SkinPackageReader TestPlaylistHost::GetEchoverseReader()
+{
+    if (readSkin)
+        return readSkin;
+    return [](const std::wstring&) -> Services::SkinPackageInfo { throw Exception(L"no Echoverse is read here"); };
 }
 
 void TestPlaylistHost::FetchPackage(const std::wstring&, const std::wstring&, Helpers::FetchDone done)

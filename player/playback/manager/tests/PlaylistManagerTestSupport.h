@@ -55,8 +55,10 @@ public:
     void AddSkin(const std::wstring& path, const std::wstring& referrer) override;
     void SetSkinShared(const std::wstring& path, int shared) override;
     std::wstring FindLocalSkin(const std::wstring& name) override;
-    // checkSkinFile's answer; without one no Echoverse is read here.
-    std::wstring CheckSkinPackageFile(int descriptor) override;
+    // readSkin's reader; without one no Echoverse is read here.
+    Services::SkinPackageReader GetEchoverseReader() override;
+    // checkSkinFile; without one no Echoverse is read here.
+    SkinFileCheck GetSkinPackageFileCheck() override;
 
     API::IEvent* GetImportDoneEvent() override { return &ImportDone; }
     API::IEvent* GetImportProgressEvent() override { return &ImportProgress; }
@@ -83,6 +85,7 @@ public:
     // "find:<name>".
     std::vector<std::wstring> skinCalls;
     std::function<std::wstring(int descriptor)> checkSkinFile;
+    Services::SkinPackageReader readSkin;
     std::wstring unmatchedSkin;
     std::function<void()> skinAsked;
     int changesAnswer = 0;

@@ -66,7 +66,7 @@ TEST_F(NowPlaying, TheEchoverseLineFollowsLoadsSavesAndClears)
     EXPECT_EQ("Add Echoverse", Echoverse());
     Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
     std::wstring path = World().DefaultEchoverse();
-    ASSERT_TRUE(skins->LoadSkin(path, false, false));
+    ASSERT_TRUE(LoadEchoverse(path));
     ASSERT_FALSE(skins->GetCurrentName().empty());
     EXPECT_EQ(wxString(skins->GetCurrentName()), Echoverse());
     skins->GetCurrentManifest()->properties[L"name"] = L"Saved Under Another Name";

@@ -16,9 +16,11 @@
 #include "Library.h"
 #include "LibrarySession.h"
 #include "LoginCookies.h"
+#include "events/StatusEventArgs.h"
 #include "services/ActionManager.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
+#include "services/StatusManager.h"
 #include "services/TaskManager.h"
 #include "support/FakeOnlineService.h"
 
@@ -512,6 +514,25 @@ TEST_F(PlaylistList, APackageThatCannotBeReadIsReportedWhateverTheContainerThrow
     // The version word, then cipher text that is not whole blocks.
     std::ofstream(damaged, std::ios::binary) << std::string("\0\0\0\2", 4) << std::string(37, 'x');
     const size_t playlists = PlaylistIds().size();
+    // The messages the status bar is told to show.
+    class Told : public API::IEventHandler {
+    public:
+        int Invoke(API::IBase*, API::IEventArgs* args) override
+        {
+            auto* status = dynamic_cast<StatusEventArgs*>(args);
+            if (status != nullptr && status->Kind == StatusEventArgs::Message)
+                texts.push_back(status->Text);
+            return 0;
+        }
+        std::vector<std::wstring> texts;
+        SONVIA_RESERVED_SLOTS
+    } told;
+    struct Listening {
+        SnEvent& event;
+        API::IEventHandler& handler;
+        ~Listening() { event.Unsubscribe(&handler); }
+    } listening{CoreImp::Get().GetStatusManager()->StatusChanged, told};
+    listening.event.Subscribe(&told);
     struct Case {
         std::filesystem::path file;
         std::wstring text;
@@ -520,11 +541,12 @@ TEST_F(PlaylistList, APackageThatCannotBeReadIsReportedWhateverTheContainerThrow
          {Case{plain, L"The package \"" + sonvia::FromPath(plain) + L"\" cannot be read: its first bytes are not those of a package."},
           Case{damaged, L"The package \"" + sonvia::FromPath(damaged) + L"\" cannot be read: it is damaged."}}) {
         SCOPED_TRACE(c.file.string());
-        ModalAnswers::Get().Clear();
+        told.texts.clear();
         DialogScript::Get().QueuePaths({sonvia::FromPath(c.file)});
         View()->Execute(PlaylistView::ImportPackage);
-        EXPECT_EQ("Import Package", LastBox().caption);
-        EXPECT_EQ(c.text, LastBox().text.ToStdWstring());
+        // Checked away from the window's thread: told once its check ended.
+        ASSERT_TRUE(RunUntil([&] { return !told.texts.empty(); }));
+        EXPECT_EQ(std::vector<std::wstring>{c.text}, told.texts);
     }
     EXPECT_EQ(playlists, PlaylistIds().size());
 }

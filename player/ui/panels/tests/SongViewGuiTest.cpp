@@ -171,7 +171,7 @@ TEST_F(LibraryViews, TheColumnMenuInsertsBeforeTheRightClickedColumnAndFillsIt)
 TEST_F(LibraryViews, APressInThePairingColumnPairsAndUnpairsTheEntry)
 {
     std::wstring echoverse = World().DefaultEchoverse();
-    ASSERT_TRUE(CoreImp::Get().GetSkinManager()->LoadSkin(echoverse, false, false));
+    ASSERT_TRUE(LoadEchoverse(echoverse));
     const std::vector<GeneratedSong>& songs = World().Songs();
     const int id = World().MakePlaylist(L"Pairs", {songs[0].id, songs[1].id});
     SongView* view = Show(id);

@@ -17,6 +17,8 @@
 #include "services/StatusManager.h"
 #include "services/TaskManager.h"
 
+#include "SkinManager.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -37,6 +39,8 @@ protected:
         form = new UI::MainForm();
         form->Show();
         ASSERT_TRUE(RunUntil([this] { return form->IsIdleStarted(); }));
+        // The Echoverses the window's start loads are in: the bar tells nothing of them any more.
+        ASSERT_TRUE(RunUntil([] { return !CoreImp::Get().GetSkinManager()->IsLoading(); }));
         // The first idle pass asked about the empty library.
         ModalAnswers::Get().Clear();
         panel = dynamic_cast<StatusPanel*>(form->GetPanels().status);

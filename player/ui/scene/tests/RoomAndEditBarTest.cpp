@@ -123,8 +123,7 @@ TEST_F(RoomModelPanelTest, ALoadedEchoverseShowsItsRoomAndItsMotion)
     const std::wstring big = SavePackage(L"Big room", nullptr);
     engine.SetRoomEnvironment(1);
     engine.SetRoomIntensity(2);
-    std::wstring path = big;
-    ASSERT_TRUE(Skins().LoadSkin(path, false, false));
+    ASSERT_TRUE(LoadEchoverse(big));
     EXPECT_EQ(2, panel->GetSpaceControl()->GetIndex()) << "spa1.png, the third state";
     EXPECT_EQ(3.0, panel->GetSpaceControl()->GetValue());
     EXPECT_EQ(0, panel->GetReverbControl()->GetIndex()) << "int3.png, the first state";
@@ -279,6 +278,8 @@ TEST_F(SkinSourcePanelTest, CancelAsksOnlyAboutChangesAndYesGoesBackToTheFile)
         for (int answer : row.answers)
             ModalAnswers::Get().Queue(answer);
         Command(SkinSourcePanel::ID_CANCEL);
+        // The file is read again away from the GUI thread.
+        EXPECT_TRUE(Pump([] { return !Skins().IsLoading(); }));
         EXPECT_EQ(row.creating, Skins().IsCreating());
         EXPECT_EQ(row.loads, loaded.count);
         EXPECT_EQ(row.ends, ended.count);

@@ -361,6 +361,8 @@ PanelTest::~PanelTest()
         core.SetActiveVisualizer(nullptr);
         core.RegisterInterface(API::IID_IVisualizer, nullptr);
     }
+    // A load still being read is in before the next test begins.
+    EXPECT_TRUE(Pump([] { return !Skins().IsLoading(); }));
     frame->Destroy();
     ProcessEvents();
     UI::AnimationPanel::SetVisualizerMaker(nullptr);

@@ -71,11 +71,13 @@ std::vector<std::wstring> Only(const std::vector<std::wstring>& calls, std::init
 class ScenePanelTest : public PanelTest {
 protected:
     // A scene panel made and initialised in the frame.
+    // Its Echoverses are read away from the GUI thread: it is started once they are in.
     AnimationPanel* Start()
     {
         panel = new AnimationPanel(frame);
         ShowInFrame(panel);
         panel->Initialize();
+        EXPECT_TRUE(Pump([] { return !Skins().IsLoading(); }));
         return panel;
     }
     ~ScenePanelTest() override
@@ -109,11 +111,14 @@ TEST_F(ScenePanelTest, StartUpPublishesLoadsTheDefaultAndAddsTheSongsSounds)
         EXPECT_EQ(Wide((SceneServices::Get().SkinsFolder() / "8846d764-d1f2-46f1-ba5d-cf3c670429b9.sns").string()),
                   Skins().GetCurrentLocation());
 
-        std::vector<std::wstring> expected = {L"InitMovie(room.png)"};
+        // The default Echoverse comes in once the scene has started.
+        std::vector<std::wstring> expected;
         for (int i = 0; i < row.sounds; ++i)
             expected.push_back(L"AddSound(" + Wide(row.file) + L")");
         expected.push_back(L"SetGripEnable(1)");
         expected.push_back(L"Initialize()");
+        expected.push_back(L"InitMovie(room.png)");
+        expected.push_back(L"SetGripEnable(1)");
         EXPECT_EQ(expected, Only(Scene()->Calls(), {L"InitMovie", L"AddSound", L"SetGripEnable", L"Initialize"}));
         EXPECT_EQ(L"room.png", panel->GetCurrentMovie());
 
@@ -163,7 +168,9 @@ TEST_F(ScenePanelTest, UnreadableBuiltInPackagesAreReportedAndTheStartGoesOn)
     });
     EXPECT_NO_THROW(Start());
     WriteWholeFile(templateFile, templateBytes);
-    EXPECT_EQ(2u, messages.size()) << "each package that cannot be read is reported";
+    // The template gives way to the default Echoverse asked for after it
+    // before it is read: only the default is reported.
+    EXPECT_EQ(1u, messages.size()) << "the package that cannot be read is reported";
     EXPECT_FALSE(fs::exists(installed)) << "the damaged copy of the skins folder goes";
     EXPECT_TRUE(fs::exists(templateFile));
     const std::vector<std::wstring> calls = Scene()->Calls();
@@ -195,10 +202,7 @@ TEST_F(ScenePanelTest, TheEnginesAndTheManagersEventsBecomeSceneCalls)
         sonvia::FromPath(SceneServices::Get().AppData() / sonvia::ToPath(Services::SkinManager::SceneTemplateFile));
 
     auto fire = [](SnEvent& event, API::IEventArgs* args) { event.Fire(args, false); };
-    auto load = [](const std::wstring& package) {
-        std::wstring path = package;
-        Skins().LoadSkin(path, false, false);
-    };
+    auto load = [](const std::wstring& package) { LoadEchoverse(package); };
     using Calls = std::vector<std::wstring>;
     struct Row {
         const char* name;
@@ -360,17 +364,18 @@ TEST_F(ScenePanelTest, AClearedEchoverseGivesWayToTheDefaultUnlessHeadMotionReco
     Start();
     const std::wstring saved = SavePackage(L"Mine", nullptr);
     Skins().ClearSkin();
+    EXPECT_TRUE(Pump([] { return !Skins().IsLoading(); }));
     EXPECT_EQ(Wide((SceneServices::Get().SkinsFolder() / "8846d764-d1f2-46f1-ba5d-cf3c670429b9.sns").string()),
               Skins().GetCurrentLocation());
 
-    std::wstring path = saved;
-    ASSERT_TRUE(Skins().LoadSkin(path, false, false));
+    ASSERT_TRUE(LoadEchoverse(saved));
     engine.LoadFile(Wide(WriteWav("record.wav", 2, 30.0)));
     ASSERT_TRUE(Pump([&] { return engine.IsPlaying(); }));
     ASSERT_TRUE(engine.ExecuteCommand(L"RecordMode", {L"0", L"1"}));
     engine.SetRecordEnable(0, true);
     ASSERT_TRUE(Pump([&] { return engine.GetRecordMotion(0); }));
     Skins().ClearSkin();
+    EXPECT_TRUE(Pump([] { return !Skins().IsLoading(); }));
     EXPECT_EQ(L"", Skins().GetCurrentLocation()) << "the scene being recorded stays";
     engine.SetRecordEnable(0, false);
     engine.ExecuteCommand(L"RecordMode", {L"0", L"0"});
@@ -419,8 +424,11 @@ TEST_F(ScenePanelTest, ASceneWithChangesAsksBeforeItIsReplacedOrTheUserClosesThe
                 CoreImp::Get().PlayerExit.Fire(&exit, false);
                 stopped = exit.Cancel != 0;
             } else {
+                // Stopped at once, or read away from the GUI thread.
                 std::wstring path = other;
-                stopped = !Skins().LoadSkin(path, true, false);
+                Skins().LoadSkin(path, true, false);
+                stopped = !Skins().IsLoading();
+                EXPECT_TRUE(Pump([] { return !Skins().IsLoading(); }));
             }
             EXPECT_EQ(row.stopped, stopped);
             EXPECT_EQ(row.calls, Only(Scene()->Calls(), {L"SetShow", L"RequestMovie", L"SetDirty"}));
@@ -525,16 +533,17 @@ TEST_F(ScenePanelTest, TheMovieReceivesTheStartUpCallsInOrder)
     OnWorkerThread([&] {
         if (!peer.Connect(visualizer->GetLinkPort()))
             return;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 9; ++i) {
             const auto invoke = peer.NextInvoke();
             if (!invoke.has_value())
                 return;
             received.push_back(invoke->Call());
         }
     });
-    // The scene as the start-up left it: its sounds, then each switch's last value.
-    EXPECT_EQ((std::vector<std::string>{"deleteSound(1)", "addSound()", "addSound()", "setLogEnable(1)",
-                                        "initMovieString(\"room.png\")", "setPlayEnable(0)",
+    // The scene as the start-up left it: its sounds, then each switch's last
+    // value (the default Echoverse came in after the scene started).
+    EXPECT_EQ((std::vector<std::string>{"deleteSound(1)", "addSound()", "addSound()", "setPreLoad(1)",
+                                        "setLogEnable(1)", "initMovieString(\"room.png\")", "setPlayEnable(0)",
                                         "setStatusText(\"UnLocked\")", "setGripEnable(1)"}),
               received);
 
@@ -542,7 +551,7 @@ TEST_F(ScenePanelTest, TheMovieReceivesTheStartUpCallsInOrder)
     ASSERT_TRUE(peer.Send("GetMovieDescrip,0,room.png"));
     ASSERT_TRUE(Pump([&] { return visualizer->GetMovieDescription() == L"room.png"; }));
     std::wstring locked = SavePackage(L"Locked for the movie", [](IO::SkinManifest& m) { m.motionLock = true; });
-    ASSERT_TRUE(Skins().LoadSkin(locked, false, false));
+    ASSERT_TRUE(LoadEchoverse(locked));
     std::vector<std::string> grips;
     OnWorkerThread([&] {
         while (grips.size() < 2) {

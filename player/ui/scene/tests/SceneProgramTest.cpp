@@ -566,12 +566,14 @@ void SaveAs(const std::wstring& name)
 }
 
 // Loads the package at `path` (UTF-8) and asks the scene to describe itself
-// after it.
+// once it is in.
 void LoadAndDescribe(const std::string& path)
 {
     std::wstring location = Sonvia::Helpers::FromUtf8(path);
-    CoreImp::Get().GetSkinManager()->LoadSkin(location, false, false);
-    CoreImp::Get().GetActiveVisualizer()->RequestMovieDescription();
+    CoreImp::Get().GetSkinManager()->LoadSkin(location, false, false, [](bool) {
+        if (Sonvia::API::IMovieVisualizer* scene = CoreImp::Get().GetActiveVisualizer())
+            scene->RequestMovieDescription();
+    });
 }
 
 // The room shows no picture, and the scene's description names none.

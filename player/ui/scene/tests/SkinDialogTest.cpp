@@ -80,8 +80,7 @@ protected:
     static void LoadDefault()
     {
         Skins().InstallDefaultSkin();
-        std::wstring path = Skins().GetDefaultSkin();
-        ASSERT_TRUE(Skins().LoadSkin(path, false, false));
+        ASSERT_TRUE(LoadEchoverse(Skins().GetDefaultSkin()));
     }
     // Runs the dialog modally; `inside` acts in its modal loop.
     static int Run(SkinDialog& dialog, const std::function<void(SkinDialog&)>& inside)

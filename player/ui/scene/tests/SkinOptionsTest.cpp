@@ -132,8 +132,7 @@ TEST_F(SkinOptionsTest, UseCurrentAndResetChangeTheDefaultAtOnce)
 
 TEST_F(SkinOptionsTest, APictureIsShownOnlyFromAThumbnailThatIsAPicture)
 {
-    std::wstring path = Skins().GetDefaultSkin();
-    Skins().LoadSkin(path, false, false);
+    LoadEchoverse(Skins().GetDefaultSkin());
     ASSERT_TRUE(page->GetPicture()->GetBitmap().IsOk());
 
     // No thumbnail at all: the picture stays, the text changes.

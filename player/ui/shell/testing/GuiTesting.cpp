@@ -8,6 +8,7 @@
 #include "CoreTestSupport.h"
 #include "InfoProvider.h"
 #include "ServiceCatalog.h"
+#include "SkinManager.h"
 #include "UIResources.h"
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 namespace Sonvia::Testing {
@@ -93,6 +95,17 @@ bool RunUntilWorkEnded(const std::wstring& name, int timeoutMilliseconds)
             return std::find(running.begin(), running.end(), name) == running.end();
         },
         timeoutMilliseconds);
+}
+
+bool LoadEchoverse(const std::wstring& path, int timeoutMilliseconds)
+{
+    Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
+    if (skins == nullptr)
+        return false;
+    auto ended = std::make_shared<int>(-1);
+    std::wstring location = path;
+    skins->LoadSkin(location, false, false, [ended](bool loaded) { *ended = loaded ? 1 : 0; });
+    return RunUntil([ended] { return *ended != -1; }, timeoutMilliseconds) && *ended == 1;
 }
 
 bool EndWorkers()

@@ -32,6 +32,10 @@ bool SaveScreenshot(wxWindow* window, const std::string& artifactName);
 // Runs the toolkit's events until no worker of that name is at its work any
 // more (Helpers::ThreadReaper); false when one still is after the time.
 bool RunUntilWorkEnded(const std::wstring& name, int timeoutMilliseconds = 30000);
+// Makes the package the current Echoverse as the program does (read away
+// from the GUI thread), running the toolkit's events until the load ended:
+// true when it loaded.
+bool LoadEchoverse(const std::wstring& path, int timeoutMilliseconds = 30000);
 // The end of a test process, as the program's: the workers the tests let go
 // post nothing more to the GUI thread, and they are waited for a bounded
 // time. False, with their names on standard error, when some still run: the

@@ -238,9 +238,11 @@ const std::string SaveQuestion = "The current Echoverse has been modified, do yo
 
 // The scene is up with a change of the user's (a sound moved: the page says
 // so as this does).
+// The scene is up with the Echoverse the start loads.
 bool SceneUp(SonviaApp& app)
 {
-    return MainWindowUp(app) && Sonvia::CoreImp::Get().GetActiveVisualizer() != nullptr;
+    return MainWindowUp(app) && Sonvia::CoreImp::Get().GetActiveVisualizer() != nullptr &&
+           !Sonvia::CoreImp::Get().GetSkinManager()->IsLoading();
 }
 
 void ChangeTheScene(SonviaApp&)

@@ -372,6 +372,8 @@ TEST_F(MainWindowTest, PathsHeldBeforeTheWindowExistsAreOpenedAfterItsFirstIdleP
     EXPECT_EQ("/music/third.mp3", form->opened[2]);
     EXPECT_EQ("/music/fourth.mp3", form->opened[3]);
 
+    // What the window's start loads is in, and tells nothing more.
+    ASSERT_TRUE(RunUntil([] { return !CoreImp::Get().GetSkinManager()->IsLoading(); }));
     StatusRecorder status;
     const Sonvia::Testing::Subscription subscribed(CoreImp::Get().GetStatusManager()->StatusChanged, status);
     Sonvia::UI::OpenRequests::Open("");
@@ -641,10 +643,12 @@ bool WaitWithoutEvents(const std::function<bool()>& condition)
     return true;
 }
 
-// The window's panels load Echoverses at start, whose room settings the
-// engine answers from its own thread through the marshaller: run those first.
+// The window's panels load Echoverses at start, read away from the GUI
+// thread, whose room settings the engine answers from its own thread through
+// the marshaller: run those first.
 void SettleEngine()
 {
+    ASSERT_TRUE(RunUntil([] { return !CoreImp::Get().GetSkinManager()->IsLoading(); }));
     ASSERT_TRUE(Sonvia::Testing::DrainEngineParameterQueue(
         [](const std::function<bool()>& done) { return RunUntil(done); }));
 }

@@ -407,8 +407,8 @@ TEST_F(MyEchoverses, DeletingTheCurrentDefaultEchoverseInstallsAndLoadsItAgain)
     // (The fixture emptied the SKIN table: installing adds the row again.)
     Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
     skins->InstallDefaultSkin();
-    std::wstring fallback = skins->GetDefaultSkin();
-    ASSERT_TRUE(skins->LoadSkin(fallback, false, false));
+    const std::wstring fallback = skins->GetDefaultSkin();
+    ASSERT_TRUE(LoadEchoverse(fallback));
     Make();
     auto* grid = panel->GetGrid();
     const int index = grid->FindItemByLocation(fallback);
@@ -416,7 +416,8 @@ TEST_F(MyEchoverses, DeletingTheCurrentDefaultEchoverseInstallsAndLoadsItAgain)
     grid->SetSelection(index);
     ModalAnswers::Get().Queue(wxID_YES);
     panel->Execute(1);
-    ProcessEvents();
+    // Loaded again away from the GUI thread.
+    EXPECT_TRUE(RunUntil([skins] { return !skins->IsLoading(); }));
     EXPECT_TRUE(std::filesystem::exists(Helpers::ToUtf8(fallback))) << "installed again";
     EXPECT_EQ(fallback, skins->GetDefaultSkin());
     EXPECT_EQ(fallback, skins->GetCurrentLocation()) << "and loaded again";

@@ -1,0 +1,123 @@
+// An add-on package installed away from the GUI thread: that thread goes on
+// meanwhile, the status bar follows the install, and an install ended early
+// (Cancel, the close) in its check or half way through undoes all it made.
+#include "FileSystemPath.h"
+#include "PlaylistPackageTestSupport.h"
+
+#include "JobStepGate.h"
+
+#include "core/CoreImp.h"
+#include "helpers/Utf8Text.h"
+#include "manager/PlaylistManager.h"
+#include "services/StatusManager.h"
+
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace Sonvia::Testing {
+namespace {
+
+class PackageInstallAway : public PlaylistPackageTest {
+protected:
+    // A package named `name` of six songs and an Echoverse paired with the first.
+    std::wstring SixSongs(const std::string& name)
+    {
+        std::vector<std::pair<std::string, std::string>> items;
+        std::vector<PackageEntry> entries = {{L"manifest.xml", std::string()}};
+        const std::wstring room = Skin(Home() / "made" / (name + ".sns"), Helpers::FromUtf8(name), L"u-" + Helpers::FromUtf8(name));
+        for (int n = 1; n <= 6; ++n) {
+            const std::string song = "s" + std::to_string(n) + ".wav";
+            items.emplace_back(song, n == 1 ? name + ".sns" : std::string());
+            entries.push_back({Helpers::FromUtf8(song), Bytes(Song(song))});
+            if (n == 1)
+                entries.push_back({Helpers::FromUtf8(name) + L".sns", Bytes(room)});
+        }
+        entries[0].second = ManifestText(name, items);
+        return Package(Home() / "in" / (name + ".sna"), entries);
+    }
+
+    std::vector<std::string> Rows()
+    {
+        return Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN UNION ALL "
+                     "SELECT ID, NAME FROM PLAYLIST");
+    }
+};
+
+TEST_F(PackageInstallAway, TheWindowGoesOnAndAnInstallEndedEarlyUndoesAllItMade)
+{
+    Services::StatusManager& status = *CoreImp::Get().GetStatusManager();
+    fs::create_directories(SkinsFolder());
+
+    // Whole: the call returns at once, the playlist comes once this thread
+    // ran what the install handed it.
+    const std::wstring whole = SixSongs("Whole");
+    std::optional<int> made;
+    playlists->InstallPackage(whole, std::wstring(), [&](int id) { made = id; });
+    EXPECT_FALSE(made.has_value());
+    EXPECT_TRUE(playlists->IsInstallingPackages());
+    ASSERT_TRUE(PumpUntil([&] { return made.has_value(); }));
+    ASSERT_GT(*made, 0);
+    EXPECT_EQ(std::vector<int>{*made}, PlaylistsNamed(L"Whole"));
+    EXPECT_EQ(6u, EntriesOf(*made).size());
+    EXPECT_EQ(SkinsFolder() / "Whole.sns", sonvia::ToPath(EntriesOf(*made)[0].second));
+    EXPECT_EQ(1u, Query("SELECT ID FROM SKIN WHERE LOCATION = '" + (SkinsFolder() / "Whole.sns").string() +
+                        "' AND SHARED = 1").size());
+    EXPECT_EQ(nullptr, status.GetCurrentProgress());
+
+    struct Case {
+        const char* what;
+        const wchar_t* step;  // where the install is held
+        bool close;
+    };
+    const Case cases[] = {
+        {"cancelled in its check", L"check", false},
+        {"cancelled half way", L"s3.wav", false},
+        {"closed half way", L"s3.wav", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Cut" + std::to_string(++n);
+        const std::wstring package = SixSongs(name);
+        const Listing files = List(home.Root());
+        const std::vector<std::string> rows = Rows();
+        events.Take();
+        JobStepGate gate(c.step, Helpers::FromUtf8(name));
+        std::optional<int> ended;
+        playlists->InstallPackage(package, std::wstring(), [&](int id) { ended = id; });
+        ASSERT_TRUE(PumpUntil([&] { return gate.IsHeld(); }));
+        // Meanwhile the GUI thread is free, and the status bar offers Cancel.
+        API::IProgressCallback* progress = status.GetCurrentProgress();
+        ASSERT_NE(nullptr, progress);
+        EXPECT_EQ(L"Installing \"" + Helpers::FromUtf8(name) + L"\"", progress->GetProgressText());
+        if (std::wstring(c.step) != L"check") {
+            EXPECT_TRUE(fs::exists(MusicFolder() / name / "s3.wav")) << "held half way through";
+        }
+        if (c.close) {
+            playlists->Close();
+        } else {
+            // What the status bar's Cancel does.
+            progress->Cancel();
+            status.EndProgress(progress);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return gate.HasGone(); }));
+        EXPECT_TRUE(gate.Stopped());
+        // What it made goes on the install's own thread.
+        ASSERT_TRUE(PumpUntil([&] { return !fs::exists(MusicFolder() / name) && !playlists->IsInstallingPackages(); }));
+        if (!c.close) {
+            EXPECT_EQ(std::optional<int>(-1), ended);
+        }
+        EXPECT_FALSE(fs::exists(SkinsFolder() / (name + ".sns")));
+        EXPECT_EQ(rows, Rows());
+        for (const auto& [file, time] : List(home.Root())) {
+            if (files.count(file) == 0 && file.find("SONVIA.db") == std::string::npos)
+                ADD_FAILURE() << "left behind: " << file;
+        }
+        EXPECT_TRUE(events.Starting(L"message:").empty()) << "an install the user ended is not told";
+        EXPECT_EQ(nullptr, status.GetCurrentProgress());
+    }
+}
+
+}  // namespace
+}  // namespace Sonvia::Testing
