@@ -220,8 +220,13 @@ bool CRenderGroup::WaitToInitialize()
         while (mInitializeFlag != 1 && !mInitReleased)
             mInitCondition->Wait();
     }
+    // A stop may have come first: the group still starts and ends its run
+    // when its inputs did theirs (a group without inputs always does), so
+    // that what its modules took on before the play (a stream opened by its
+    // load) is let go at the end of every play, however soon the stop came.
+    const bool inputsStarted = mInitCount == static_cast<int>(mInputPorts.size());
     mInitMutex->Unlock();
-    return CRenderManager::GetRenderState() != RENDER_STATE_STOPPED;
+    return inputsStarted;
 }
 
 bool CRenderGroup::ReadyToRender() const

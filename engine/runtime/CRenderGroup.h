@@ -38,7 +38,10 @@ public:
     void OnPortInitialized(IEventArgs* args);
     void OnPortStateUpdate(IEventArgs* args);
 
-    // Render thread waits; false when the render state went to stopped.
+    // Render thread waits. WaitToInitialize: false when a stop released the
+    // group before its inputs were initialized (it then neither starts nor
+    // ends its modules' run); WaitToRender: false when the render state went
+    // to stopped.
     bool WaitToInitialize();
     bool WaitToRender();
 

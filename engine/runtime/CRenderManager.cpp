@@ -174,8 +174,6 @@ void* CRenderManager::RenderThreadFunc(void* argument)
     CRenderManager* manager = CDirector::GetInstance()->GetRenderManager();
     const int id = group->GetId();
     kova::log::Trace(L"Rendering thread started.");
-    if (GetRenderState() == RENDER_STATE_STOPPED)
-        return nullptr;
     if (!group->WaitToInitialize())
         return nullptr;
 

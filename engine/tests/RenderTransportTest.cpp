@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <chrono>
 #include <thread>
@@ -288,6 +289,33 @@ TEST_F(Render, APauseReturnsOnceNoBlockIsBeingRendered)
         transport->Pause(false);
     }
     transport->Stop(false);
+}
+
+// However soon a stop follows a play, the play is a whole run for the first
+// group's modules: each starts and ends it once, so what one took on before
+// the play (a stream its load opened) is let go at the end of every play.
+// Every module that started a run ends it.
+TEST_F(Render, EveryPlayStartsAndEndsTheFirstGroupsRunHoweverSoonItIsStopped)
+{
+    makeGroups();
+    constexpr long kPlays = 50;
+    // Stopped at once: whether a render thread has begun by then is the
+    // scheduler's choice.
+    for (long round = 0; round < kPlays; ++round) {
+        transport->Play(false);
+        transport->Stop(false);
+    }
+    const auto phases = [](const FlowRecord& record, int phase) {
+        return std::count_if(record.calls.begin(), record.calls.end(),
+                             [phase](const FlowCall& call) { return call.phase == phase; });
+    };
+    const FlowRecord source = takes[0]();
+    EXPECT_EQ(kPlays, phases(source, 1)) << "started";
+    EXPECT_EQ(kPlays, phases(source, 3)) << "ended";
+    for (size_t library = 1; library < takes.size(); ++library) {
+        const FlowRecord record = takes[library]();
+        EXPECT_EQ(phases(record, 1), phases(record, 3)) << "library " << library;
+    }
 }
 
 TEST_F(Render, MissingConnectionRefusesToPlay)

@@ -207,6 +207,9 @@ void AdvertPanel::OnCreationChanged()
 {
     Services::SkinManager* skins = CoreImp::Get().GetSkinManager();
     const bool creating = skins != nullptr && skins->IsCreating();
+    if (creating == Creating)
+        return;
+    Creating = creating;
     // Not known yet: the page waits for the answer on a local page.
     if (GetServiceState() != Net::ServiceReachability::State::Unreachable || !creating)
         Navigate(AppSetting(creating ? L"OnlineMediaUrl" : L"AdvertUrl"), true);

@@ -62,6 +62,9 @@ private:
 
     SkinManager_CreationChangedHandler CreationChangedHandler;
     bool Subscribed = false;
+    // Whether an Echoverse was being made when the panel last heard of it: a
+    // save ends a making that never began, which changes nothing here.
+    bool Creating = false;
 };
 
 }  // namespace Sonvia::UI::Panels

@@ -87,23 +87,23 @@ void WebRendering::NoteLoadedThreads()
         LoadedThreads().insert(task.path().filename().string());
 }
 
-int WebRendering::ProgramThreadsBesidesThis()
+std::vector<long> WebRendering::ProgramThreadsBesidesThis()
 {
     const std::string own = ThreadName("/proc/self/comm");
     const std::string self = std::to_string(static_cast<long>(::syscall(SYS_gettid)));
-    int count = 0;
+    std::vector<long> ids;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
         const std::string id = task.path().filename().string();
         if (id != self && LoadedThreads().count(id) == 0 && ThreadName(task.path().string() + "/comm") == own)
-            ++count;
+            ids.push_back(std::stol(id));
     }
-    return count;
+    return ids;
 }
 
 void WebRendering::Choose()
 {
-    const int running = ProgramThreadsBesidesThis();
+    const size_t running = ProgramThreadsBesidesThis().size();
     if (running > 0) {
         Services::LogManager::GetInstance()->LogError(
             L"Web views: the compositor switch was asked for with " + std::to_wstring(running) +

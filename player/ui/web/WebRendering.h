@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace Sonvia::UI::Controls {
 
 // How the web views draw their pages, decided once before the first one is
@@ -14,11 +16,11 @@ class WebRendering {
 public:
     static void Choose();
 
-    // The program's own threads running besides the calling one: those that
-    // bear the process's name, as a thread it starts does (the toolkit's and
-    // the GL driver's threads name themselves), and were not running when
-    // NoteLoadedThreads was called.
-    static int ProgramThreadsBesidesThis();
+    // The ids of the program's own threads running besides the calling one:
+    // those that bear the process's name, as a thread it starts does (the
+    // toolkit's and the GL driver's threads name themselves), and were not
+    // running when NoteLoadedThreads was called.
+    static std::vector<long> ProgramThreadsBesidesThis();
     // Notes the threads running now (the web engine's library starts one as
     // it is loaded): not the program's. First thing in main, one thread.
     static void NoteLoadedThreads();

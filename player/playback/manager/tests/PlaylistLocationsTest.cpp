@@ -36,6 +36,15 @@ HttpHandler ServeText(const std::string& text, const std::string& type = "text/p
     return [text, type](const HttpRequest&, HttpReply& reply) { reply.sendResponse(200, text, type); };
 }
 
+// The names in a folder, as a failure tells them.
+std::string FileNames(const fs::path& folder)
+{
+    std::string names;
+    for (const auto& file : fs::directory_iterator(folder))
+        names += (names.empty() ? "" : ", ") + file.path().filename().string();
+    return names;
+}
+
 class PlaylistLocationsTest : public PlaylistManagerTest {
 protected:
     std::wstring Url(const std::string& path) { return Helpers::FromUtf8(server.url(path)); }
@@ -130,16 +139,18 @@ TEST_F(PlaylistLocationsTest, PlayFilePlaysAFileOrTheFirstEntryOfAListThatPlaysD
     ASSERT_TRUE(PumpUntil([&] { return engine->IsPlaying() && engine->GetSourceName(0) == Url("/first.wav"); }));
     EXPECT_EQ(1u, DownloadedTargets().size());
     EXPECT_EQ(25000, engine->GetTotalTime());
+    // The stop lets the stream go, however soon it follows the play: its
+    // first bytes, kept in the same folder, are gone when it returns.
     engine->Stop();
+    EXPECT_TRUE(fs::is_empty(home.Path("Temp"))) << "left: " << FileNames(home.Path("Temp"));
 
     manager->PlayFile(Url("/local.m3u"), nullptr, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return !playlistHost.messages.empty(); }));
     EXPECT_FALSE(engine->IsPlaying());
     EXPECT_EQ((std::vector<std::wstring>{L"Could not find a valid entry in the playlist."}), playlistHost.messages);
     DownloadedTargets();
-    // The stream's first bytes, kept in the same folder, go once the engine
-    // has let the stopped stream go.
-    EXPECT_TRUE(PumpUntil([&] { return fs::is_empty(home.Path("Temp")); })) << "each copy went once it was read";
+    EXPECT_TRUE(fs::is_empty(home.Path("Temp"))) << "each copy went once it was read; left: "
+                                                 << FileNames(home.Path("Temp"));
 
     // A list of this machine plays from its first entry that plays, not the first file it names.
     WriteTextFile(home.Path("files/text.wav"), "not audio\n");

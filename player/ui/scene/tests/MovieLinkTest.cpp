@@ -1,6 +1,7 @@
 // The link with the scene movie over real loopback sockets, with a test peer
 // playing the movie and a thread of the test's own playing the GUI thread.
 #include "CoreTestSupport.h"
+#include "ForkedChild.h"
 #include "InvokeDocument.h"
 #include "LinkTestSupport.h"
 #include "MovieCommand.h"
@@ -12,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <netinet/in.h>
 
 namespace Sonvia::Testing {
@@ -359,9 +362,9 @@ TEST_F(MovieLinkTest, AProcessOfAnotherUserIsRefused)
         GTEST_SKIP() << "needs root to run a peer as another user";
     ASSERT_TRUE(link.Start());
     const uint16_t port = static_cast<uint16_t>(link.GetPort());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ForkedChild child(fork());
+    ASSERT_GE(child.Pid(), 0);
+    if (child.Pid() == 0) {
         // Only system calls from here on: this is a copy of a threaded process.
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(3);
@@ -372,13 +375,17 @@ TEST_F(MovieLinkTest, AProcessOfAnotherUserIsRefused)
         address.sin_port = htons(port);
         if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             _exit(4);
+        // A link that kept the connection would keep this wait going: the
+        // time only bounds a failing test.
+        const timeval patience{30, 0};
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         static const char message[] = "Intruder,1";
         send(s, message, sizeof message, MSG_NOSIGNAL);
         char byte;
-        _exit(recv(s, &byte, 1, 0) <= 0 ? 0 : 5);
+        const ssize_t got = recv(s, &byte, 1, 0);
+        _exit(got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ? 0 : got > 0 ? 5 : 6);
     }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
+    const int status = child.Wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status)) << "the link closed the other user's connection";
     EXPECT_EQ(1u, CountLines(log.Errors(), L"another user"));

@@ -7,6 +7,7 @@
 #include "PlayerInstance.h"
 
 #include "CoreTestSupport.h"
+#include "ForkedChild.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using Sonvia::Testing::EventuallyTrue;
 using Sonvia::Testing::ExitStatusOf;
+using Sonvia::Testing::ForkedChild;
 using Sonvia::Testing::Inbox;
+using Sonvia::Testing::Pipe;
 using Sonvia::Testing::RawClient;
 using Sonvia::Testing::ScopedVariable;
 using Sonvia::Testing::StartChild;
@@ -137,7 +140,7 @@ TEST(InstanceChannel, StartsOneAfterAnotherAreCarriedOutInThatOrder)
     for (size_t i = 0; i < kStarts; ++i)
         sent.push_back({"/music/" + std::to_string(i) + ".mp3"});
     const fs::path failure = runtime.Path() / "failure";
-    const pid_t starts = StartChild([&] {
+    ForkedChild starts = StartChild([&] {
         for (size_t i = 0; i < kStarts; ++i) {
             PlayerInstance later;
             std::string why;
@@ -431,8 +434,9 @@ TEST(InstanceChannel, AProcessOfAnotherUserIsRefusedEitherWay)
     ASSERT_TRUE(channel.Serve(path, inbox.Receiver(), error)) << error;
     channel.Open();
     ::chmod(path.c_str(), 0666);
-    const pid_t client = ::fork();
-    if (client == 0) {
+    ForkedChild client(::fork());
+    ASSERT_GE(client.Pid(), 0);
+    if (client.Pid() == 0) {
         if (::setuid(kNobody) != 0)
             ::_exit(9);
         RawClient raw;
@@ -444,19 +448,22 @@ TEST(InstanceChannel, AProcessOfAnotherUserIsRefusedEitherWay)
         raw.Write("GO\n");
         ::_exit(answered ? 0 : 1);
     }
-    int status = 0;
-    ::waitpid(client, &status, 0);
+    int status = client.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "another user's process was answered: " << status;
     channel.Stop();
     EXPECT_TRUE(inbox.Requests().empty());
 
-    // A socket another user serves gets nothing from this user.
-    int ready[2];
-    int done[2];
-    ASSERT_EQ(0, ::pipe(ready));
-    ASSERT_EQ(0, ::pipe(done));
-    const pid_t server = ::fork();
-    if (server == 0) {
+    // A socket another user serves gets nothing from this user. Each side
+    // keeps only its own ends: the server's wait for "done" ends also when
+    // the test has gone.
+    Pipe ready;
+    Pipe done;
+    ASSERT_TRUE(ready.IsOpen() && done.IsOpen());
+    ForkedChild server(::fork());
+    ASSERT_GE(server.Pid(), 0);
+    if (server.Pid() == 0) {
+        ready.CloseReading();
+        done.CloseWriting();
         if (::setuid(kNobody) != 0)
             ::_exit(9);
         InstanceChannel other;
@@ -465,24 +472,24 @@ TEST(InstanceChannel, AProcessOfAnotherUserIsRefusedEitherWay)
         other.Open();
         ::chmod(path.c_str(), 0666);
         const char byte = served ? 1 : 0;
-        if (::write(ready[1], &byte, 1) != 1)
+        if (::write(ready.Writing(), &byte, 1) != 1)
             ::_exit(8);
         char wait;
-        if (::read(done[0], &wait, 1) < 0)
+        if (::read(done.Reading(), &wait, 1) != 1)
             ::_exit(8);
         other.Stop();
         ::_exit(0);
     }
+    ready.CloseWriting();
+    done.CloseReading();
     char served = 0;
-    ASSERT_EQ(1, ::read(ready[0], &served, 1));
+    ASSERT_EQ(1, ::read(ready.Reading(), &served, 1)) << "the other user's server ended: " << server.Wait();
     ASSERT_EQ(1, served);
     EXPECT_EQ(InstanceChannel::Sent::Failed, InstanceChannel::Send(path, {"/music/a.mp3"}, error));
     EXPECT_NE(std::string::npos, error.find("another user")) << error;
-    EXPECT_EQ(1, ::write(done[1], "x", 1));
-    ::waitpid(server, &status, 0);
+    EXPECT_EQ(1, ::write(done.Writing(), "x", 1));
+    status = server.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's server received the request";
-    for (int end : {ready[0], ready[1], done[0], done[1]})
-        ::close(end);
 }
 
 TEST(InstanceChannel, RequestsAreParsedStrictly)

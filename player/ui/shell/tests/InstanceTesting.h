@@ -5,6 +5,8 @@
 // one step at a time.
 #include "InstanceChannel.h"
 
+#include "ForkedChild.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -182,20 +184,19 @@ private:
 
 // Runs `body` in a forked child (a later start is a process of its own: the
 // instance lock belongs to a process); its return value is the child's exit
-// status.
-inline pid_t StartChild(const std::function<int()>& body)
+// status. The child goes with the test that started it.
+inline ForkedChild StartChild(const std::function<int()>& body)
 {
     const pid_t pid = ::fork();
     if (pid == 0)
         ::_exit(body());
-    return pid;
+    return ForkedChild(pid);
 }
 
-inline int ExitStatusOf(pid_t child)
+inline int ExitStatusOf(ForkedChild& child)
 {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = child.Wait();
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace Sonvia::Testing

@@ -23,7 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using Sonvia::Testing::EventuallyTrue;
 using Sonvia::Testing::ExitStatusOf;
+using Sonvia::Testing::ForkedChild;
 using Sonvia::Testing::Inbox;
+using Sonvia::Testing::Pipe;
 using Sonvia::Testing::ScopedVariable;
 using Sonvia::Testing::StartChild;
 using Sonvia::UI::InstanceChannel;
@@ -92,7 +94,7 @@ protected:
 
     // A later start in another process: its claim, as its exit status.
     // It ends its wait when `stop` becomes readable.
-    pid_t StartLater(const std::vector<std::string>& arguments, int stop = -1)
+    ForkedChild StartLater(const std::vector<std::string>& arguments, int stop = -1)
     {
         return StartChild([&] {
             PlayerInstance later;
@@ -102,7 +104,11 @@ protected:
             return static_cast<int>(later.Take(arguments, nullptr, note, sending));
         });
     }
-    int LaterStart(const std::vector<std::string>& arguments) { return ExitStatusOf(StartLater(arguments)); }
+    int LaterStart(const std::vector<std::string>& arguments)
+    {
+        ForkedChild later = StartLater(arguments);
+        return ExitStatusOf(later);
+    }
 
     TemporaryFolder home;
     ScopedVariable runtime;
@@ -138,19 +144,17 @@ TEST_F(PlayerInstanceTest, ALaterStartWaitsForThePlayerAndBecomesItWhenThePlayer
     ASSERT_EQ(PlayerInstance::Claim::First, first->Take({}, inbox.Receiver(), note)) << note;
 
     // One that is stopped while it waits hands nothing over, now or later.
-    int stop[2];
-    ASSERT_EQ(0, ::pipe(stop));
-    const pid_t stopped = StartLater({"/music/stopped.mp3"}, stop[0]);
+    Pipe stop;
+    ASSERT_TRUE(stop.IsOpen());
+    ForkedChild stopped = StartLater({"/music/stopped.mp3"}, stop.Reading());
     ASSERT_TRUE(EventuallyTrue([&] { return first->WaitingRequests() == 1; }));
-    ASSERT_EQ(1, ::write(stop[1], "x", 1));
+    ASSERT_EQ(1, ::write(stop.Writing(), "x", 1));
     EXPECT_EQ(static_cast<int>(PlayerInstance::Claim::Stopped), ExitStatusOf(stopped));
-    ::close(stop[0]);
-    ::close(stop[1]);
     ASSERT_TRUE(EventuallyTrue([&] { return first->WaitingRequests() == 0; }));
 
     // The player's start fails before it takes requests: the waiting start
     // is let go, and becomes the player itself.
-    const pid_t later = StartLater({"/music/later.mp3"});
+    ForkedChild later = StartLater({"/music/later.mp3"});
     ASSERT_TRUE(EventuallyTrue([&] { return first->WaitingRequests() == 1; }));
     first->Release();
     EXPECT_EQ(static_cast<int>(PlayerInstance::Claim::First), ExitStatusOf(later));
@@ -184,14 +188,14 @@ TEST_F(PlayerInstanceTest, ACrowdOfLaterStartsIsAskedAgainUntilThePlayerTakesThe
 
         // Made before the crowd, so that no start holds a copy of its
         // connections; each begins when told.
-        int go[2];
-        ASSERT_EQ(0, ::pipe(go));
-        std::vector<pid_t> starts;
+        Pipe go;
+        ASSERT_TRUE(go.IsOpen());
+        std::vector<ForkedChild> starts;
         for (size_t i = 0; i < c.starts; ++i) {
             starts.push_back(StartChild([&] {
-                ::close(go[1]);
+                go.CloseWriting();
                 char byte;
-                if (::read(go[0], &byte, 1) != 1)
+                if (::read(go.Reading(), &byte, 1) != 1)
                     return 9;
                 PlayerInstance later;
                 InstanceChannel::SendOptions sending;
@@ -199,7 +203,7 @@ TEST_F(PlayerInstanceTest, ACrowdOfLaterStartsIsAskedAgainUntilThePlayerTakesThe
                 return static_cast<int>(later.Take({"/music/" + std::to_string(i) + ".mp3"}, nullptr, note, sending));
             }));
         }
-        ::close(go[0]);
+        go.CloseReading();
 
         const std::string socket = (Folder() / PlayerInstance::SocketName).string();
         std::vector<RawClient> crowd(InstanceChannel::MostConnections);
@@ -213,14 +217,14 @@ TEST_F(PlayerInstanceTest, ACrowdOfLaterStartsIsAskedAgainUntilThePlayerTakesThe
         EXPECT_EQ(1u, first.TurnedAway());
 
         const std::string bytes(c.starts, 'x');
-        ASSERT_EQ(static_cast<ssize_t>(bytes.size()), ::write(go[1], bytes.data(), bytes.size()));
-        ::close(go[1]);
+        ASSERT_EQ(static_cast<ssize_t>(bytes.size()), ::write(go.Writing(), bytes.data(), bytes.size()));
+        go.CloseWriting();
         if (c.oneLeaves) {
             ASSERT_TRUE(EventuallyTrue([&] { return first.TurnedAway() >= 1 + c.starts; }))
                 << "the starts were not turned away";
             crowd.front().Close();
         }
-        for (const pid_t start : starts)
+        for (ForkedChild& start : starts)
             EXPECT_EQ(static_cast<int>(c.claim), ExitStatusOf(start));
         if (c.claim == PlayerInstance::Claim::HandedOver) {
             ASSERT_TRUE(inbox.WaitFor(c.starts));
@@ -262,24 +266,25 @@ TEST_F(PlayerInstanceTest, ALockACrashedRunLeftDoesNotStopTheNextStart)
 
     // Its number now belongs to a process that is not a player (it waits
     // here on a pipe): nobody serves the channel, so the lock is taken over.
-    int pipeEnds[2];
-    ASSERT_EQ(0, ::pipe(pipeEnds));
-    const pid_t stranger = ::fork();
-    if (stranger == 0) {
+    Pipe wait;
+    ASSERT_TRUE(wait.IsOpen());
+    ForkedChild stranger(::fork());
+    ASSERT_GE(stranger.Pid(), 0);
+    if (stranger.Pid() == 0) {
         char byte;
-        ::close(pipeEnds[1]);
-        ::_exit(::read(pipeEnds[0], &byte, 1) < 0 ? 1 : 0);
+        wait.CloseWriting();
+        ::_exit(::read(wait.Reading(), &byte, 1) < 0 ? 1 : 0);
     }
-    ::close(pipeEnds[0]);
-    leaveLock(stranger);
+    wait.CloseReading();
+    leaveLock(stranger.Pid());
     {
         PlayerInstance player;
         EXPECT_EQ(PlayerInstance::Claim::First, player.Take({}, inbox.Receiver(), note)) << note;
         player.Open();
         EXPECT_EQ(static_cast<int>(PlayerInstance::Claim::HandedOver), LaterStart({"/b.mp3"}));
     }
-    ::close(pipeEnds[1]);
-    ::waitpid(stranger, nullptr, 0);
+    wait.CloseWriting();
+    stranger.Wait();
     ASSERT_TRUE(inbox.WaitFor(2));
 }
 

@@ -8,6 +8,8 @@
 #include "XvfbServer.h"
 #include "GrabHolder.h"
 
+#include "ForkedChild.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -204,17 +206,15 @@ TEST(XvfbServer, WhileAClientHoldsAGrabItAnswersNobodyElse)
     ASSERT_TRUE(server.Start("640x480x24", error)) << error;
     EXPECT_TRUE(Sonvia::Testing::DisplayAnswers(server.Display(), std::chrono::seconds(30)));
 
-    int told[2];
-    ASSERT_EQ(0, ::pipe(told));
-    const pid_t holder = Sonvia::Testing::HoldAGrab(server.Display(), told[1]);
+    Sonvia::Testing::Pipe told;
+    ASSERT_TRUE(told.IsOpen());
+    Sonvia::Testing::ForkedChild holder(Sonvia::Testing::HoldAGrab(server.Display(), told.Writing()));
+    told.CloseWriting();
     char byte = 0;
-    ASSERT_EQ(1, ::read(told[0], &byte, 1));
+    ASSERT_EQ(1, ::read(told.Reading(), &byte, 1));
     // A grabbed server never answers: the time only bounds the test.
     EXPECT_FALSE(Sonvia::Testing::DisplayAnswers(server.Display(), std::chrono::milliseconds(500)));
 
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    ::close(told[0]);
-    ::close(told[1]);
+    holder.Kill();
     EXPECT_TRUE(Sonvia::Testing::DisplayAnswers(server.Display(), std::chrono::seconds(30)));
 }

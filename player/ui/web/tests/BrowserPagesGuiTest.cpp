@@ -206,8 +206,15 @@ TEST_F(BrowserPages, MakingAnEchoverseShowsTheOnlineMediaPageAndLeavingItTheAdve
     skins->BeginCreate(true);
     EXPECT_EQ(L"http://ads.test/media", advert->GetUrl());
     EXPECT_EQ("http://ads.test/media", View()->loads.back());
+    // The advert's page has not come in when the Echoverse is saved: the
+    // save ends no making, and asks for the advert no second time.
+    View()->autoLoad = false;
     skins->EndCreate(true);
     EXPECT_EQ(L"http://ads.test/advert", advert->GetUrl());
+    EXPECT_EQ("http://ads.test/advert", View()->loads.back());
+    const size_t loads = View()->loads.size();
+    skins->EndCreate(true);  // as a save does
+    EXPECT_EQ(loads, View()->loads.size());
 
     service.reachable = false;
     skins->BeginCreate(true);

@@ -37,6 +37,7 @@
 #include "helpers/Utf8Text.h"
 #include "services/ActionManager.h"
 #include "engine/Engine.h"
+#include "engine/MotionEventArgs.h"
 #include "Library.h"
 #include "LibrarySession.h"
 #include "SkinManager.h"
@@ -178,6 +179,31 @@ int PercentChanged(const wxImage& before, const wxImage& after)
 
 wxImage sceneUncovered;
 
+// The scene shows the engine's listener, and shows it again whenever the
+// engine tells of a move (those of the Echoverses loaded at start come late
+// under load): a place given to the scene alone would not stay. So the
+// listener goes to (0.25, 0.75) in the engine, which takes it on its
+// parameter thread, and once it is there the engine's word of a move is
+// given as the engine gives it.
+void PlaceTheListener()
+{
+    Sonvia::CoreImp::Get().GetEngine()->TranslateListener(0.25f, 0.75f);
+}
+
+bool TheEngineHoldsTheListener()
+{
+    float x = 0;
+    float y = 0;
+    Sonvia::CoreImp::Get().GetEngine()->GetListenerPosition(&x, &y);
+    return x == 0.25f && y == 0.75f;
+}
+
+void TellTheListenersMove()
+{
+    Sonvia::Services::MotionEventArgs moved(0, -1.0f, -1.0f, -1.0f);
+    Sonvia::CoreImp::Get().GetEngine()->TranslationUpdate.Fire(&moved, true);
+}
+
 // A drag of the listener from where the page draws it (0.25, 0.75) to the right.
 void DragTheListener()
 {
@@ -264,7 +290,9 @@ TEST(WebProgram, TheSceneShowsThePageAndTheUsersDragMovesTheEngine)
     script.WaitFor("window", [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown(); })
         .WaitFor("scene connected", [](SonviaApp&) { return Scene() != nullptr && Scene()->GetLink().IsConnected(); },
                  60000)
-        .Then("listener placed", [](SonviaApp&) { Scene()->SetListenerPosition(0.25f, 0.75f); })
+        .Then("listener placed", [](SonviaApp&) { PlaceTheListener(); })
+        .WaitFor("engine holds the listener", [](SonviaApp&) { return TheEngineHoldsTheListener(); }, 10000)
+        .Then("listener's move told", [](SonviaApp&) { TellTheListenersMove(); })
         .WaitFor("page shows the listener",
                  [](SonviaApp&) { return PageSays("String(snMovie.scene.listener.x)", "0.25"); }, 30000)
         .Screenshot("web-program-scene.png")
@@ -318,8 +346,9 @@ TEST(WebProgram, TheSceneShowsThePageAndTheUsersDragMovesTheEngine)
     const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
     ASSERT_TRUE(outcome.finished) << outcome.Describe();
     EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
-    for (const char* step : {"ok window", "ok scene connected", "ok page shows the listener",
-                             "ok thumbnail shows the scene", "ok engine's listener moved", "ok advert shown"})
+    for (const char* step : {"ok window", "ok scene connected", "ok engine holds the listener",
+                             "ok page shows the listener", "ok thumbnail shows the scene",
+                             "ok engine's listener moved", "ok advert shown"})
         EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
     EXPECT_NE(std::string::npos, outcome.standardOutput.find("Found: SONVIA scene player")) << outcome.Describe();
     EXPECT_EQ(std::string::npos, outcome.Describe().find("Flash Player is not installed")) << outcome.Describe();
@@ -533,7 +562,9 @@ TEST(WebProgram, TheScenePageIsDrawnAgainWhenADialogOverItCloses)
     script.WaitFor("window", [](SonviaApp& app) { return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown(); })
         .WaitFor("scene connected", [](SonviaApp&) { return Scene() != nullptr && Scene()->GetLink().IsConnected(); },
                  60000)
-        .Then("listener placed", [](SonviaApp&) { Scene()->SetListenerPosition(0.25f, 0.75f); })
+        .Then("listener placed", [](SonviaApp&) { PlaceTheListener(); })
+        .WaitFor("engine holds the listener", [](SonviaApp&) { return TheEngineHoldsTheListener(); }, 10000)
+        .Then("listener's move told", [](SonviaApp&) { TellTheListenersMove(); })
         .WaitFor("page shows the listener",
                  [](SonviaApp&) { return PageSays("String(snMovie.scene.listener.x)", "0.25"); }, 30000)
         .Then("frames asked for",

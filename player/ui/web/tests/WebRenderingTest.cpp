@@ -5,15 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using Sonvia::UI::Controls::WebRendering;
+
+long ThisThread()
+{
+    return static_cast<long>(::syscall(SYS_gettid));
+}
 
 // A thread that runs until the object goes, named `name` when one is given.
 class RunningThread {
@@ -23,13 +32,13 @@ public:
               if (name != nullptr)
                   pthread_setname_np(pthread_self(), name);
               std::unique_lock<std::mutex> lock(mLock);
-              mStarted = true;
+              mId = ThisThread();
               mChanged.notify_all();
               mChanged.wait(lock, [this] { return mEnd; });
           })
     {
         std::unique_lock<std::mutex> lock(mLock);
-        mChanged.wait(lock, [this] { return mStarted; });
+        mChanged.wait(lock, [this] { return mId != 0; });
     }
     ~RunningThread()
     {
@@ -41,24 +50,38 @@ public:
         mThread.join();
     }
 
+    long Id() const { return mId; }
+
 private:
     std::mutex mLock;
     std::condition_variable mChanged;
-    bool mStarted = false;
+    long mId = 0;
     bool mEnd = false;
     std::thread mThread;
 };
 
+bool Counted(long id)
+{
+    const std::vector<long> ids = WebRendering::ProgramThreadsBesidesThis();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Only the threads the test starts are looked at: libraries start unnamed
+// threads of their own and end them when they like (the name lookups' helpers
+// a second after their last lookup, the web engine's memory scavenger when it
+// idles), so how many there are besides them is anybody's guess.
 TEST(WebRendering, ThreadsOfTheProgramAreCountedAndTheToolkitsAreNot)
 {
-    const int before = WebRendering::ProgramThreadsBesidesThis();
+    long program = 0;
     {
-        RunningThread program;
-        EXPECT_EQ(before + 1, WebRendering::ProgramThreadsBesidesThis());
-        RunningThread toolkit("gdbus");
-        EXPECT_EQ(before + 1, WebRendering::ProgramThreadsBesidesThis());
+        RunningThread programs;
+        RunningThread toolkits("gdbus");
+        program = programs.Id();
+        EXPECT_TRUE(Counted(program));
+        EXPECT_FALSE(Counted(toolkits.Id()));
+        EXPECT_FALSE(Counted(ThisThread())) << "the asking thread";
     }
-    EXPECT_EQ(before, WebRendering::ProgramThreadsBesidesThis());
+    EXPECT_FALSE(Counted(program)) << "ended";
 }
 
 TEST(WebRendering, AskedWhileAThreadOfTheProgramRunsItLeavesTheEnvironmentAsItIs)
