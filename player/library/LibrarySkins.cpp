@@ -43,12 +43,16 @@ int Library::AddSkin(const std::wstring& location, const std::wstring& referrer)
             return -1;
         package = m_services.readPackage(location);
     }
-    catch (const Exception&)
+    // A package that is not recorded is told in the log: its file stays where
+    // it is, and no caller has the reason to tell.
+    catch (const Exception& refusal)
     {
+        LogError(refusal.GetMessage());
         return -1;
     }
-    catch (const std::exception&)
+    catch (const std::exception& failure)
     {
+        LogError(L"An Echoverse at " + location + L" is not recorded: " + FromUtf8(failure.what()));
         return -1;
     }
     return AddSkin(location, referrer, package);

@@ -9,10 +9,13 @@
 
 #include "RecordingVisualizer.h"
 #include "core/CoreImp.h"
+#include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 #include "settings/PropertyCollection.h"
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -195,12 +198,24 @@ TEST_F(SkinManagerTest, ImportRecordsTheGoodPackagesAndDropsRowsOfGoneFiles)
     http[API::SKIN_AUTHOR] = L"ann";
     skins->AddSkinFromMetadata(http);
 
+    // What the import passes over is told, each file with its reason.
+    static std::vector<std::wstring> errors;
+    errors.clear();
+    const Helpers::CoreLog::Sink before = Helpers::CoreLog::SetSink([](int level, const std::wstring& text) {
+        if (level == Helpers::CoreLog::Error)
+            errors.push_back(text);
+    });
     skins->ImportSkins();
+    Helpers::CoreLog::SetSink(before);
     for (const std::wstring& path : good)
         EXPECT_NE(-1, SkinId(path)) << path;
     for (const auto& [name, bytes] : damaged) {
         EXPECT_EQ(-1, SkinId(Skins(name))) << name;
         EXPECT_EQ(bytes, ReadWholeFile(SkinsFolder() / name)) << "kept: " << name;
+        const std::wstring told = Skins(name) + L" is not recorded: ";
+        EXPECT_EQ(1, std::count_if(errors.begin(), errors.end(),
+                                   [&](const std::wstring& line) { return line.find(told) != std::wstring::npos; }))
+            << name;
     }
     EXPECT_EQ(-1, SkinId(gone));
     EXPECT_NE(-1, SkinId(https[API::SKIN_LOCATION]));
