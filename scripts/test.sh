@@ -17,18 +17,20 @@ bash "$top/scripts/build.sh" "$top/build"
 # A short benchmark run: checks that every benchmark group still runs.
 "$top/build/bin/sonvia_bench" --short
 
-# The sanitizer trees build only what their runs need (the target
-# engine_checks: the engine and module tests with what they run, and the
-# benchmark), not the whole program: the player and the installer are left
-# out, so the benchmark has only its engine groups there.
+# The sanitizer trees build only what their runs need, not the whole
+# program: the player and the installer are left out, so the benchmark has
+# only its engine groups there. The address sanitizer's tree builds the
+# target engine_checks (the engine and module tests with what they run, and
+# the benchmark for the soak), the thread sanitizer's engine_tests (the same
+# without the benchmark).
 sanitized_build() {
-  local dir="$1"
-  shift
+  local dir="$1" target="$2"
+  shift 2
   cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DSONVIA_EXCLUDE=player;installer" "$@"
-  cmake --build "$dir" -j"$(nproc)" --target engine_checks
+  cmake --build "$dir" -j"$(nproc)" --target "$target"
 }
 
-sanitized_build "$top/build-asan" -DSONVIA_SANITIZE=address,undefined
+sanitized_build "$top/build-asan" engine_checks -DSONVIA_SANITIZE=address,undefined
 # The leak checker's own record of dynamically loaded libraries' thread-local
 # storage guesses block bounds from their alignment and, for some layouts,
 # reads garbage and crashes at exit; the engine keeps nothing in thread-local
@@ -44,7 +46,7 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # history_size=7: the longest history, so the earlier access of a race is
 # shown with its stack.
-sanitized_build "$top/build-tsan" -DSONVIA_SANITIZE=thread
+sanitized_build "$top/build-tsan" engine_tests -DSONVIA_SANITIZE=thread
 (cd "$top/build-tsan" && \
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7" \
   ctest -L engine --output-on-failure -j"$(nproc)")
