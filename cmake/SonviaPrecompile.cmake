@@ -18,12 +18,14 @@
 #
 # GCC only: clang refuses a precompiled header made with other definitions
 # instead of reading the headers, so the clang tree (the fuzzers) has none.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# Not with a compiler cache either: a precompiled header names the tree it
+# was made in, so work trees would no longer share the cache's objects.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(_sonvia_precompile_default ON)
 else()
   set(_sonvia_precompile_default OFF)
 endif()
-option(SONVIA_PRECOMPILE "Precompile GoogleTest's, wx's and the standard library's headers (GCC)"
+option(SONVIA_PRECOMPILE "Precompile GoogleTest's, wx's and the standard library's headers (GCC, no compiler cache)"
   ${_sonvia_precompile_default})
 
 set(SONVIA_PRECOMPILED_STD
