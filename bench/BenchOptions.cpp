@@ -8,10 +8,10 @@ namespace {
 
 const std::vector<std::string>& KnownGroups()
 {
-    static const std::vector<std::string> groups = {"graph",  "startup", "room",    "peer",    "decode",   "latency",
-                                                    "memory", "paced",   "library", "package", "playlists",
-                                                    "playlist-package", "online", "import", "list-import",
-                                                    "link", "views", "gui"};
+    static const std::vector<std::string> groups = {
+        "graph", "startup", "room", "peer", "decode", "latency", "memory", "paced", "library",
+        "package", "motion", "playlists", "playlist-package", "online", "import", "list-import",
+        "link", "views", "gui", "boxes"};
     return groups;
 }
 
@@ -109,8 +109,8 @@ const char* BenchUsage()
            "one line of JSON per configuration.\n"
            "  --short              a few configurations on short inputs (CI: only checks it runs)\n"
            "  --only G[,G...]      only these groups: graph startup room peer decode latency memory\n"
-           "                       paced library package playlists playlist-package online\n"
-           "                       import list-import link views gui\n"
+           "                       paced library package motion playlists playlist-package online\n"
+           "                       import list-import link views gui boxes\n"
            "  --runs N             repeats per configuration (medians are reported)\n"
            "  --paced-seconds S    length of the paced run (default 60, 2 with --short)\n"
            "  --json FILE          also write the JSON lines to FILE\n"

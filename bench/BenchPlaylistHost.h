@@ -51,6 +51,7 @@ public:
     void AddSkin(const std::wstring&, const std::wstring&) override {}
     void SetSkinShared(const std::wstring&, int) override {}
     std::wstring FindLocalSkin(const std::wstring&) override { return std::wstring(); }
+    std::wstring CheckSkinPackageFile(int) override { return L"no Echoverse is read here"; }
     Sonvia::API::IEvent* GetImportDoneEvent() override { return nullptr; }
     Sonvia::API::IEvent* GetImportProgressEvent() override { return nullptr; }
     bool DownloadFile(const std::wstring&, const std::wstring&, std::size_t, const std::atomic<bool>*) override

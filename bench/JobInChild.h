@@ -13,10 +13,12 @@
 #include <type_traits>
 #include <unistd.h>
 
-// What one job cost: its time and its peak resident size.
+// What one job cost: its time and its peak resident size; and what it left
+// resident when it ended.
 struct JobMeasure {
     double seconds = 0.0;
     double peakMb = 0.0;
+    double endMb = 0.0;
 };
 
 inline double SteadySeconds()
@@ -37,10 +39,12 @@ inline long SelfStatusKb(const char* field)
 }
 
 // The job in a child process of its own, so that its peak is its own: the
-// peak resident size above the size before the job. A job may return false
-// to fail; a failure throws std::runtime_error naming `what`.
-template <typename Job>
-JobMeasure MeasureJobInChild(const char* what, Job job)
+// peak resident size above the size before the job. `prepare` runs first in
+// the child, outside the measure, and the job is given what it returns. A
+// job may return false to fail; a failure throws std::runtime_error naming
+// `what`.
+template <typename Prepare, typename Job>
+JobMeasure MeasureJobInChild(const char* what, Prepare prepare, Job job)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -51,25 +55,30 @@ JobMeasure MeasureJobInChild(const char* what, Job job)
         JobMeasure measure;
         // Large buffers come from and go back to the system, so the peak is the job's.
         mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-        malloc_trim(0);
-        const long before = SelfStatusKb("VmRSS:");
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double start = SteadySeconds();
         try {
-            if constexpr (std::is_same_v<decltype(job()), bool>) {
-                if (!job())
+            auto&& prepared = prepare();
+            malloc_trim(0);
+            const long before = SelfStatusKb("VmRSS:");
+            std::ofstream("/proc/self/clear_refs") << "5";
+            const double start = SteadySeconds();
+            if constexpr (std::is_same_v<decltype(job(prepared)), bool>) {
+                if (!job(prepared))
                     _exit(1);
             } else {
-                job();
+                job(prepared);
             }
+            measure.seconds = SteadySeconds() - start;
+            measure.peakMb = static_cast<double>(SelfStatusKb("VmHWM:") - before) / 1024.0;
+            measure.endMb = static_cast<double>(SelfStatusKb("VmRSS:") - before) / 1024.0;
         } catch (const Sonvia::Exception& error) {
             std::fprintf(stderr, "%s: %s\n", what, error.GetMessageUtf8().c_str());
+            _exit(1);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: %s\n", what, error.what());
             _exit(1);
         } catch (...) {
             _exit(1);
         }
-        measure.seconds = SteadySeconds() - start;
-        measure.peakMb = static_cast<double>(SelfStatusKb("VmHWM:") - before) / 1024.0;
         const ssize_t written = write(fds[1], &measure, sizeof measure);
         _exit(written == static_cast<ssize_t>(sizeof measure) ? 0 : 1);
     }
@@ -82,4 +91,10 @@ JobMeasure MeasureJobInChild(const char* what, Job job)
     if (child < 0 || got != static_cast<ssize_t>(sizeof measure) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(std::string("the ") + what + " job failed");
     return measure;
+}
+
+template <typename Job>
+JobMeasure MeasureJobInChild(const char* what, Job job)
+{
+    return MeasureJobInChild(what, [] { return 0; }, [&job](int) { return job(); });
 }

@@ -21,10 +21,12 @@
 #endif
 #include "PacedBench.h"
 #ifdef SONVIA_BENCH_PACKAGES
+#include "MotionBench.h"
 #include "PackageBench.h"
 #endif
 #include "PeerBench.h"
 #ifdef SONVIA_BENCH_GUI
+#include "BoxBench.h"
 #include "PlayBarBench.h"
 #endif
 #ifdef SONVIA_BENCH_PLAYLISTS
@@ -83,6 +85,7 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_PACKAGES
         {"package", RunPackageBench},
+        {"motion", RunMotionBench},
 #endif
 #ifdef SONVIA_BENCH_PLAYLISTS
         {"playlists", RunPlaylistBench},
@@ -103,6 +106,7 @@ int RunBenchmarks(const BenchOptions& options, std::FILE* display)
 #endif
 #ifdef SONVIA_BENCH_GUI
         {"gui", RunPlayBarBench},
+        {"boxes", RunBoxBench},
 #endif
     };
     int failures = 0;

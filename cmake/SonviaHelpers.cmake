@@ -1,6 +1,8 @@
-# Runs a test program under a private X server of its own:
-# COMMAND ${SONVIA_WITH_XVFB} 1024x768x24 <program> [arguments...].
-set(SONVIA_WITH_XVFB ${CMAKE_CURRENT_LIST_DIR}/with-xvfb.sh)
+# Runs a test program that starts no X server itself under a private one, in
+# a temporary folder of its own; both go with it however it ends:
+# COMMAND ${SONVIA_WITH_XVFB} 1024x768x24 <program> [arguments...], and the
+# program's target depends on sonvia_with_xvfb.
+set(SONVIA_WITH_XVFB $<TARGET_FILE:sonvia_with_xvfb>)
 
 # sonvia_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable, registered with CTest test by test. The label

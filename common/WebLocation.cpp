@@ -109,6 +109,21 @@ std::wstring LocationExtension(std::wstring_view location)
     return dot == std::wstring::npos || dot == 0 ? std::wstring() : name.substr(dot + 1);
 }
 
+std::wstring LowerExtension(std::wstring_view extension)
+{
+    std::wstring lowered(extension);
+    for (wchar_t& c : lowered) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return lowered;
+}
+
+std::wstring LocationLowerExtension(std::wstring_view location)
+{
+    return LowerExtension(LocationExtension(location));
+}
+
 bool IsWebLocation(std::wstring_view location)
 {
     return HasWebScheme(location);

@@ -34,4 +34,13 @@ std::wstring LocationFileName(std::wstring_view location);
 // (package, playlist, picture) reads it here.
 std::wstring LocationExtension(std::wstring_view location);
 
+// An extension as every decision by one compares it: its ASCII letters in
+// lower case ("XSPF" gives "xspf"), so that the letter case of a name never
+// changes what it is taken for. Other characters stay as they are.
+std::wstring LowerExtension(std::wstring_view extension);
+
+// LowerExtension of LocationExtension: "xspf" of
+// "http://host/lists/WEB3.XSPF?sig=x", "mp3" of "/music/STREAM.MP3".
+std::wstring LocationLowerExtension(std::wstring_view location);
+
 }  // namespace sonvia

@@ -5,13 +5,17 @@
 #      load it starts keeps every processor busy;
 #   2. every test binary once as one process, its tests shuffled with a
 #      printed seed (as CTest starts it: environment, working folder, X server);
-#   3. what the runs left: processes still running (Xvfb, web processes, the
-#      program, the test binaries) and entries in the temporary folders.
+#   3. what the runs left: processes they started that still run, and
+#      entries in their temporary folder and XDG_RUNTIME_DIR.
 #
 # Tests and load run under `nice -n 10` unless --no-nice is given. The runs
-# get a temporary folder and XDG_RUNTIME_DIR of their own, so what is left
-# there is theirs even while other runs share the machine. Exits non-zero if
-# a test failed or anything was left.
+# get a temporary folder (in $TMPDIR, or /tmp) and XDG_RUNTIME_DIR of their
+# own, removed at the end. Each run is the child of a reaper that every
+# process it started comes back to once orphaned, whatever it did with its
+# environment or session, so what a run left is told from the rest of the
+# machine's processes. Each failure is told with the command that repeats it
+# under the same conditions (this script, for that entry or binary alone).
+# Exits non-zero if a test or CTest failed or anything was left.
 #
 #   bash scripts/check-tests.sh [options]
 #     -b DIR        use this build as it is (default: build build/ first)
@@ -22,15 +26,20 @@
 #     -r N          repeat each shuffled binary's tests N times (--gtest_repeat, 1)
 #     -j N          tests or binaries at a time (default: twice the processors)
 #     -t SECONDS    longest run of one shuffled binary (1800)
-#     -o DIR        logs (default: check-tests/ in the build)
+#     -g SECONDS    how long what a run started may take to end after it (10)
+#     -o DIR        logs go into a new folder in DIR (default: check-tests/ in the build);
+#                   nothing in DIR is removed
+#     --binary NAME only the shuffled binary NAME
 #     --no-load     no load of our own
 #     --no-nice     tests and load at normal priority
 #     --no-repeat   skip part 1        --no-shuffle   skip part 2
 set -uo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cpus="$(nproc)"
-build="" logs="" repeat=3 regex="" exclude="" seeds=() gtest_repeat=1 jobs=$((2 * cpus)) binary_limit=1800
-load=1 nice_level=10 part_repeat=1 part_shuffle=1
+build="" logs_in="" repeat=3 regex="" exclude="" binary="" seeds=() gtest_repeat=1 jobs=$((2 * cpus))
+binary_limit=1800 grace=10 load=1 nice_level=10 part_repeat=1 part_shuffle=1
+# Debian's own (scripts/packages.txt), as the tests use it, not whatever else is first on PATH.
+python="$(command -v /usr/bin/python3 || command -v python3)"
 usage() { sed -n '/^#   bash/,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
 while [ "$#" -gt 0 ]; do
   case "$1" in
@@ -42,7 +51,9 @@ while [ "$#" -gt 0 ]; do
     -r) gtest_repeat="${2:?}"; shift ;;
     -j) jobs="${2:?}"; shift ;;
     -t) binary_limit="${2:?}"; shift ;;
-    -o) logs="${2:?}"; shift ;;
+    -g) grace="${2:?}"; shift ;;
+    -o) logs_in="${2:?}"; shift ;;
+    --binary) binary="${2:?}"; shift ;;
     --no-load) load=0 ;;
     --no-nice) nice_level=0 ;;
     --no-repeat) part_repeat=0 ;;
@@ -62,35 +73,25 @@ if [ -z "$build" ]; then
 fi
 [ -f "$build/CTestTestfile.cmake" ] || { echo "No CTest tree in $build" >&2; exit 2; }
 
-# Everything this run starts carries this mark in its environment, which is
-# how what it left running is told from the rest of the machine's processes.
+# The command that repeats a failure under this run's conditions; the
+# entry or binary is added to it.
+again=(bash "$top/scripts/check-tests.sh" -b "$build" -g "$grace")
+[ -z "$logs_in" ] || again+=(-o "$(realpath -m "$logs_in")")
+[ "$load" = 1 ] || again+=(--no-load)
+[ "$nice_level" != 0 ] || again+=(--no-nice)
+quoted() { local line; line="$(printf '%q ' "$@")"; printf '%s\n' "${line% }"; }
+
+# Everything this run starts carries this mark in its environment: what
+# escaped the reapers is still told by it.
 mark="SONVIA_CHECK_RUN=$$-$RANDOM"
 export "${mark?}"
-work="$(mktemp -d /tmp/svc.XXXXXX)"
-[ -n "$logs" ] || logs="$build/check-tests"
-rm -rf "$logs"
-mkdir -p "$logs" "$work/t" "$work/locks"
+work="$(mktemp -d "${TMPDIR:-/tmp}/sonvia-check.XXXXXX")" && work="$(cd "$work" && pwd)" || exit 2
+# Reachable by every user, as /tmp is: some tests become another user
+# (nobody) and meet the test process at a socket in TMPDIR.
+chmod 0755 "$work"
+mkdir -m 1777 "$work/t"
 mkdir -m 0700 "$work/r"
-export TMPDIR="$work/t" XDG_RUNTIME_DIR="$work/r"
-unset DISPLAY WAYLAND_DISPLAY
-tmp_before="$work/tmp-before"
-entries_of_tmp() { find /tmp -mindepth 1 -maxdepth 1 -printf '%f\n' | sort; }
-entries_of_tmp >"$tmp_before"
-
-load_pids=()
-# Ends what this run started and left: the load, the runs, and any process
-# carrying the mark, each by its id.
-stop_all() {
-  local pid
-  for pid in "${load_pids[@]}" $(jobs -p); do
-    kill -- "$pid" 2>/dev/null
-  done
-  wait 2>/dev/null
-  load_pids=()
-}
-trap 'stop_all; while read -r pid _; do kill -KILL "$pid" 2>/dev/null; done < <(left_processes); rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+mkdir "$work/locks" "$work/bin"
 
 # Processes that carry the mark, but for this script and the subshell asking.
 left_processes() {
@@ -108,6 +109,138 @@ left_processes() {
   done
 }
 
+load_pids=()
+# Ends what this run started and left: the load, the runs, and any process
+# carrying the mark, each by its id.
+stop_all() {
+  local pid
+  for pid in "${load_pids[@]}" $(jobs -p); do
+    kill -- "$pid" 2>/dev/null
+  done
+  wait 2>/dev/null
+  load_pids=()
+}
+trap 'stop_all; while read -r pid _; do kill -KILL "$pid" 2>/dev/null; done < <(left_processes); rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+[ -n "$logs_in" ] || logs_in="$build/check-tests"
+logs_in="$(realpath -m "$logs_in")"
+mkdir -p "$logs_in" && logs="$(mktemp -d "$logs_in/$(date +%Y%m%d-%H%M%S).XXXX")" || exit 2
+export TMPDIR="$work/t" XDG_RUNTIME_DIR="$work/r"
+unset DISPLAY WAYLAND_DISPLAY
+if [ "$(id -u)" = 0 ] && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -w "$TMPDIR" 2>/dev/null; then
+  echo "check-tests: the user nobody cannot reach $TMPDIR, so the tests that become that user fail;" \
+    "give a TMPDIR every user can reach" >&2
+fi
+
+# reaper.py LEFT GRACE TITLE COMMAND...: runs the command with every process
+# it starts coming back here once orphaned (a child subreaper). Once the
+# command has ended, what it started gets GRACE seconds to end; what still
+# runs then is written to LEFT under TITLE and killed. Exits with the
+# command's status (128 plus the signal that ended it).
+cat >"$work/reaper.py" <<'EOF'
+import ctypes, os, select, signal, sys, time
+
+left_file, grace, title, command = sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4:]
+libc = ctypes.CDLL(None, use_errno=True)
+if libc.prctl(36, 1, 0, 0, 0) != 0:  # PR_SET_CHILD_SUBREAPER
+    sys.exit("check-tests: no subreaper: " + os.strerror(ctypes.get_errno()))
+
+def processes():
+    """Every process's parent, by id."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry, "rb") as stat:
+                    fields = stat.read().rsplit(b")", 1)[1].split()
+            except (OSError, IndexError):
+                continue
+            parents[int(entry)] = int(fields[1])
+    return parents
+
+def descendants():
+    parents, found, todo = processes(), [], [os.getpid()]
+    while todo:
+        pid = todo.pop()
+        children = [child for child, parent in parents.items() if parent == pid]
+        found += children
+        todo += children
+    return found
+
+def reap():
+    try:
+        while os.waitpid(-1, os.WNOHANG)[0] != 0:
+            pass
+    except ChildProcessError:
+        pass
+
+def command_line(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as line:
+            return line.read().replace(b"\0", b" ").decode(errors="replace").strip()[:160]
+    except OSError:
+        return "?"
+
+# As a shell starts a command: a background job's ignored signals and
+# Python's own are not the test's.
+try:
+    pid = os.posix_spawnp(command[0], command, os.environ,
+                          setsigdef=(signal.SIGPIPE, signal.SIGXFSZ, signal.SIGINT, signal.SIGQUIT))
+except OSError as error:
+    print("check-tests: cannot run %s: %s" % (command[0], error.strerror), file=sys.stderr)
+    sys.exit(127)
+status = None
+def forward(number, frame):
+    if status is None:
+        os.kill(pid, number)
+for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+    signal.signal(number, forward)
+while status is None:
+    ended, how = os.wait()
+    if ended == pid:
+        status = os.waitstatus_to_exitcode(how)
+
+# Until the time is up, every child this process has (the orphans among
+# them keep coming) is waited for.
+deadline = time.monotonic() + grace
+while True:
+    reap()
+    children = [child for child, parent in processes().items() if parent == os.getpid()]
+    remaining = deadline - time.monotonic()
+    if not children or remaining <= 0:
+        break
+    ends, poller = [], select.poll()
+    for child in children:
+        try:
+            ends.append(os.pidfd_open(child))
+            poller.register(ends[-1], select.POLLIN)
+        except ProcessLookupError:
+            pass
+    poller.poll(remaining * 1000)
+    for end in ends:
+        os.close(end)
+
+left = descendants()
+if left:
+    with open(left_file, "a", encoding="utf-8") as out:
+        out.write(title + "\n" + "".join("  %d %s\n" % (process, command_line(process)) for process in left))
+while left:
+    for process in left:
+        try:
+            os.kill(process, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    try:
+        os.wait()
+    except ChildProcessError:
+        pass
+    reap()
+    left = descendants()
+sys.exit(128 - status if status < 0 else status)
+EOF
+
 if [ "$load" = 1 ]; then
   for _ in $(seq "$cpus"); do
     nice -n "$nice_level" bash -c 'while :; do :; done' &
@@ -121,30 +254,54 @@ echo "check-tests: build $build, logs $logs, nice $nice_level, load $([ "$load" 
 
 # Part 1: every entry as CTest runs it, repeated.
 if [ "$part_repeat" = 1 ]; then
-  args=(--test-dir "$build" --repeat "until-fail:$repeat" -j "$jobs" --output-on-failure)
+  args=(--test-dir "$build" --repeat "until-fail:$repeat" -j "$jobs" --output-on-failure --no-tests=error)
   [ -n "$regex" ] && args+=(-R "$regex")
   [ -n "$exclude" ] && args+=(-E "$exclude")
   echo "== CTest entries, each up to $repeat times, $jobs at a time (log: $logs/ctest.log)"
-  nice -n "$nice_level" ctest "${args[@]}" >"$logs/ctest.log" 2>&1 &
+  nice -n "$nice_level" "$python" "$work/reaper.py" "$work/left.ctest" "$grace" "after the CTest entries:" \
+    ctest "${args[@]}" >"$logs/ctest.log" 2>&1 &
   wait $!
+  status=$?
   tail -n 3 "$logs/ctest.log" | sed 's/^/   /'
-  sed -n '/^The following tests FAILED:/,$p' "$logs/ctest.log" |
-    sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (\(.*\))$/\1 \2/p' |
-    while read -r name why; do
-      printf 'ctest %s %s: ctest --test-dir %q -R %q --repeat until-fail:%s --output-on-failure\n' \
-        "$name" "$why" "$build" "^${name//./\\.}\$" "$repeat"
-    done >>"$failures"
+  # Every entry CTest names as failed, whatever its name holds; CTest's own
+  # failure (a tree it cannot read, no entry) when it names none.
+  "$python" - "$logs/ctest.log" "$status" "$regex" "$exclude" "${again[@]}" -n "$repeat" --no-shuffle <<'EOF' >>"$failures"
+import re, shlex, sys
+log, status, regex, exclude, again = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:]
+sys.stdout.reconfigure(encoding="utf-8", errors="surrogateescape")
+lines = open(log, encoding="utf-8", errors="surrogateescape").read().split("\n")
+failed = []
+if "The following tests FAILED:" in lines:
+    for line in lines[lines.index("The following tests FAILED:") + 1:]:
+        # "<number> - <name> (<why>)": the name may hold blanks and parentheses, the why none.
+        found = re.fullmatch(r"\s*\d+ - (.*) \(([^()]*)\)", line)
+        if not found:
+            break
+        failed.append(found.groups())
+for name, why in failed:
+    exact = "^" + re.sub(r"([\\^$.|?*+()\[\]{}])", r"\\\1", name) + "$"
+    print("ctest %s (%s)\n  %s\n" % (name, why, shlex.join(again + ["-R", exact])), end="")
+if status != 0 and not failed:
+    selection = (["-R", regex] if regex else []) + (["-E", exclude] if exclude else [])
+    print("ctest ended with status %d, naming no entry (log %s)\n  %s\n"
+              % (status, log, shlex.join(again + selection)), end="")
+EOF
 fi
 
 # Part 2: every binary as one process, shuffled. A runner per binary, made
 # from CTest's own entries: its command without the one-test filter, in the
 # entry's working folder and environment.
 if [ "$part_shuffle" = 1 ]; then
-  mkdir -p "$work/bin"
-  ctest --test-dir "$build" --show-only=json-v1 >"$work/tests.json" || exit 1
-  python3 - "$work/tests.json" "$work/bin" "$regex" "$exclude" <<'EOF'
+  if ! ctest --test-dir "$build" --show-only=json-v1 >"$work/tests.json" 2>"$logs/ctest-list.log"; then
+    printf 'ctest could not list the entries (log %s)\n  %s\n' "$logs/ctest-list.log" \
+      "$(quoted "${again[@]}" --no-repeat)" >>"$failures"
+    part_shuffle=0
+  fi
+fi
+if [ "$part_shuffle" = 1 ]; then
+  "$python" - "$work/tests.json" "$work/bin" "$regex" "$exclude" "$binary" <<'EOF'
 import json, re, shlex, sys
-tests, out, regex, exclude = json.load(open(sys.argv[1]))["tests"], sys.argv[2], sys.argv[3], sys.argv[4]
+tests, out, regex, exclude, only = json.load(open(sys.argv[1]))["tests"], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
 binaries = {}
 for test in tests:
     props = {p["name"]: p["value"] for p in test.get("properties", [])}
@@ -159,11 +316,11 @@ for test in tests:
     entry["timeout"] += float(props.get("TIMEOUT", 1500))
 number = 0
 for command, entry in binaries.items():
-    if not entry["match"]:
+    name = command[-1].rsplit("/", 1)[-1]
+    if not entry["match"] or (only and name != only):
         continue
     props = entry["props"]
     number += 1
-    name = command[-1].rsplit("/", 1)[-1]
     env = props.get("ENVIRONMENT", [])
     runner = "cd %s && exec env %s %s \"$@\"\n" % (
         shlex.quote(props.get("WORKING_DIRECTORY", ".")),
@@ -172,10 +329,15 @@ for command, entry in binaries.items():
     locks = ",".join(props.get("RESOURCE_LOCK", []))
     open("%s/%03d.meta" % (out, number), "w").write("%s %d %s\n" % (name, entry["timeout"], locks or "-"))
 EOF
+  if [ -n "$binary" ] && ! compgen -G "$work/bin/*.sh" >/dev/null; then
+    printf 'no binary %s holds a selected entry\n  %s\n' "$binary" \
+      "$(quoted "${again[@]}" --no-repeat --binary "$binary")" >>"$failures"
+  fi
   for seed in "${seeds[@]}"; do
     echo "== each binary once, shuffled with seed $seed, $jobs at a time (logs: $logs/<binary>.$seed.log)"
     runs=()
     for runner in "$work"/bin/*.sh; do
+      [ -e "$runner" ] || continue
       read -r name limit locks <"${runner%.sh}.meta"
       # CTest's time for each entry of the binary, once per repeat, at most -t.
       limit=$((limit * gtest_repeat))
@@ -190,7 +352,8 @@ EOF
           exec 9>"$work/locks/$locks"
           flock 9
         fi
-        nice -n "$nice_level" "${cmd[@]}" >"$log" 2>&1
+        nice -n "$nice_level" "$python" "$work/reaper.py" "$work/left.$(basename "$runner" .sh).$seed" "$grace" \
+          "after $name, shuffled with seed $seed:" "${cmd[@]}" >"$log" 2>&1
         status=$?
         exec 9>&-
         failed="$(sed -n 's/^\[  FAILED  \] \([^ ,]*\.[^ ,]*\).*/\1/p' "$log" | sort -u | tr '\n' ' ')"
@@ -198,28 +361,22 @@ EOF
           last="$(sed -n 's/^\[ RUN      \] //p' "$log" | tail -n 1)"
           why="exit $status"
           [ "$status" -eq 124 ] && why="ran out of ${limit}s"
-          [ -n "$failed" ] && why="$why; failed: $failed" || why="$why; last started: $last"
-          printf 'shuffle %s seed %s (%s; log %s): (%s --gtest_shuffle --gtest_random_seed=%s --gtest_repeat=%s)\n' \
-            "$name" "$seed" "$why" "$log" "$(tr -d '\n' <"$runner" | sed 's/exec env  //; s/exec env /env /; s/ "\$@"$//')" \
-            "$seed" "$gtest_repeat" >>"$failures"
+          [ -n "$failed" ] && why="$why; failed: ${failed% }" || why="$why; last started: $last"
+          printf 'shuffled %s, seed %s (%s; log %s)\n  %s\n' "$name" "$seed" "$why" "$log" \
+            "$(quoted "${again[@]}" --no-repeat --binary "$name" -s "$seed" -r "$gtest_repeat" -t "$binary_limit")" \
+            >>"$failures"
         fi
         echo "   $name: exit $status"
       ) &
       runs+=($!)
     done
-    wait "${runs[@]}"
+    [ "${#runs[@]}" -eq 0 ] || wait "${runs[@]}"
   done
 fi
 stop_all
 
-# Part 3: what was left. Processes given a few seconds to end by themselves
-# (a web process ends shortly after its view closes).
-left=""
-for _ in $(seq 10); do
-  left="$(left_processes)"
-  [ -z "$left" ] && break
-  sleep 1
-done
+# Part 3: what was left. The reapers have waited for, told and ended what
+# their runs started; anything else with the mark escaped them.
 indent() { sed 's/^/  /'; }
 status=0
 echo "== results"
@@ -228,22 +385,21 @@ if [ -s "$failures" ]; then
   indent <"$failures"
   status=1
 fi
+left="$(cat "$work"/left.* 2>/dev/null)"
+marked="$(left_processes)"
+if [ -n "$marked" ]; then
+  left="${left:+$left$'\n'}carrying this run's mark:"$'\n'"$(indent <<<"$marked")"
+  while read -r pid _; do kill -KILL "$pid" 2>/dev/null; done <<<"$marked"
+fi
 if [ -n "$left" ]; then
   echo "Left running (now ended by this check):"
   indent <<<"$left"
-  while read -r pid _; do kill -KILL "$pid" 2>/dev/null; done <<<"$left"
   status=1
 fi
 leftover="$(cd "$work" && find t r -mindepth 1 -maxdepth 2 | sort)"
 if [ -n "$leftover" ]; then
   echo "Left in the temporary folder (t) and XDG_RUNTIME_DIR (r):"
   indent <<<"$leftover"
-  status=1
-fi
-new_tmp="$(entries_of_tmp | grep -vxF -e "${work#/tmp/}" -f "$tmp_before" || true)"
-if [ -n "$new_tmp" ]; then
-  echo "New in /tmp (anything else running on this machine may have made some of these):"
-  indent <<<"$new_tmp"
   status=1
 fi
 [ "$status" -eq 0 ] && echo "All passed; nothing was left."

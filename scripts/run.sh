@@ -33,8 +33,9 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$program" "$@"
 fi
 
-# No display: a private X server of our own (cmake/with-xvfb.sh, as the tests
-# start theirs), and on it a private home in which the program plays a
+# No display: a private X server of our own (build/bin/sonvia_with_xvfb, as
+# some tests start theirs; the server and the temporary folder go with it
+# however it ends), and on it a private home in which the program plays a
 # generated demo song on the "Null" output device (unless the arguments name
 # something else to open).
 private_run() {
@@ -93,4 +94,4 @@ private_run() {
 }
 export -f private_run
 export top program
-exec bash "$top/cmake/with-xvfb.sh" 1600x1200x24 bash -c 'private_run "$@"' private_run "$@"
+exec "$top/build/bin/sonvia_with_xvfb" 1600x1200x24 bash -c 'private_run "$@"' private_run "$@"

@@ -148,7 +148,12 @@ SNV_EXPORT int SNV_GetMotionWarp(bool* on);
 
 // ---- motion data blocks -------------------------------------------------------
 // The Data2 getters hand out pointers into engine memory: copy the samples at
-// once, never free them. The loaders copy the caller's arrays.
+// once, never free them. The loaders copy the caller's arrays; a load is
+// whole in the engine when the loader returns.
+//
+// The most samples a block may hold: counts travel as float items, which hold
+// every whole number only up to 2^24. A loader refuses more with 1.
+#define SNV_MAX_MOTION_SAMPLES 16777216
 SNV_EXPORT int SNV_GetListenerRotationDataSize(int* count);
 SNV_EXPORT int SNV_GetListenerTranslationDataSize(int* count);
 SNV_EXPORT int SNV_GetSourceTranslationDataSize(SNV_AudioFileChannels* channels, int source, int* count);

@@ -3,6 +3,7 @@
 #include "EngineEntryPoints.h"
 #include "TextConversions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -95,6 +96,11 @@ int ApplyText(int id, const wchar_t* text, int item)
     return Editor().SetParameterStringAndWait(id, text, item, false);
 }
 
+int ApplyValueList(int id, std::vector<float>&& values, int item)
+{
+    return Editor().SetParameterValueVectorAndWait(id, std::move(values), item);
+}
+
 int ReadValue(int id, int item, float& value)
 {
     return Editor().GetParameterValue(id, value, item);
@@ -125,6 +131,16 @@ int ReadValueList(int id, int item, const std::vector<float>*& values)
     const int status = Editor().GetParameterValueVector(id, values, item);
     if (values == nullptr)
         values = &kNone;
+    return status;
+}
+
+int ReadValuesInPlace(int id, int item, const float*& values, int& count)
+{
+    const float* held = nullptr;
+    std::size_t length = 0;
+    const int status = Editor().GetParameterValues(id, held, length, item);
+    values = held;
+    count = static_cast<int>(std::min<std::size_t>(length, std::numeric_limits<int>::max()));
     return status;
 }
 

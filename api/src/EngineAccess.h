@@ -61,6 +61,8 @@ int QueueText(int id, const wchar_t* text, int item);
 // Change applied on the calling thread; the owning modules' result.
 int Apply(int id, float value, int item, bool force = false);
 int ApplyText(int id, const wchar_t* text, int item);
+// A whole list moved into the item at once (the vector is left empty).
+int ApplyValueList(int id, std::vector<float>&& values, int item);
 
 int ReadValue(int id, int item, float& value);
 // Float item truncated toward zero.
@@ -69,6 +71,9 @@ int ReadInt(int id, int item, int& value);
 int ReadFlag(int id, int item, bool& flag);
 // The item's lists; an item without one reads as empty.
 int ReadValueList(int id, int item, const std::vector<float>*& values);
+// The item's own values, no copy: valid until the item next changes. An item
+// without values gives null and 0.
+int ReadValuesInPlace(int id, int item, const float*& values, int& count);
 int ReadTextList(int id, int item, const std::vector<std::wstring>*& texts);
 
 inline float Flag(bool on)

@@ -3,12 +3,19 @@
 // 2 size; the samples travel in items 3 (and 4). The rotation is the head
 // tracker's 307 (request value 1.0), a translation the room's 213 (request
 // value = motion channel: 0 the listener, else a source's room channel).
+//
+// Every request, the load too, is answered on the calling thread: the data
+// items are shared by all requests of a parameter, so a load left to the
+// update thread would find them overwritten by a save or size request made
+// meanwhile, and would load that block in place of the one given.
 #include "EngineAccess.h"
 
+#include "EngineEntryPoints.h"
 #include "ParameterIds.h"
 #include "SourceChannel.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace sonvia::api;
@@ -32,38 +39,52 @@ int QuerySize(int id, float request, int& count)
     return ReadInt(id, kSizeRequest, count);
 }
 
-// `second` is null for the one-list rotation block.
+// `second` is null for the one-list rotation block. The outputs point into
+// the data items the module has just filled.
 int FetchBlock(int id, float request, const float*& first, const float** second, int& count)
 {
     int status = Apply(id, request, kSaveRequest, true);
     if (status != 0)
         return status;
-    const std::vector<float>* values = nullptr;
-    status = ReadValueList(id, kFirstData, values);
+    const float* values = nullptr;
+    int length = 0;
+    status = ReadValuesInPlace(id, kFirstData, values, length);
     if (status != 0)
         return status;
-    if (!values->empty())
-        first = values->data();
+    if (length > 0)
+        first = values;
     if (second != nullptr) {
-        status = ReadValueList(id, kSecondData, values);
+        status = ReadValuesInPlace(id, kSecondData, values, length);
         if (status != 0)
             return status;
-        if (!values->empty())
-            *second = values->data();
+        if (length > 0)
+            *second = values;
     }
-    count = static_cast<int>(values->size());
+    count = length;
     return 0;
 }
 
-int LoadBlock(int id, float request, const std::vector<float>& first, const std::vector<float>* second)
+// The module takes the block out of the data items when it loads: the engine
+// then holds the samples once, in the recorder.
+int LoadBlock(int id, float request, std::vector<float>&& first, std::vector<float>* second)
 {
-    int status = Editor().SetParameterValueVector(id, first, kFirstData);
+    int status = ApplyValueList(id, std::move(first), kFirstData);
     if (status == 0 && second != nullptr)
-        status = Editor().SetParameterValueVector(id, *second, kSecondData);
+        status = ApplyValueList(id, std::move(*second), kSecondData);
     if (status != 0)
         return status;
-    // Queued after the data, so the module finds the new block when it loads.
-    return Queue(id, request, kLoadRequest, true);
+    return Apply(id, request, kLoadRequest, true);
+}
+
+// More samples than a block may hold: told as the last error, nothing changes.
+bool TooLong(int count)
+{
+    if (count <= SNV_MAX_MOTION_SAMPLES)
+        return false;
+    const std::wstring text = L"A motion block of " + std::to_wstring(count) + L" samples was refused: the engine holds " +
+                              std::to_wstring(SNV_MAX_MOTION_SAMPLES) + L" at most.";
+    WriteToLog(5, text.c_str());
+    return true;
 }
 
 int LoadTranslation(const char* function, const float* x, const float* y, int count,
@@ -76,12 +97,14 @@ int LoadTranslation(const char* function, const float* x, const float* y, int co
     if (record != nullptr && !IsSourceIndex(source))
         return kRefused;
     return Guarded(function, [&] {
-        const std::vector<float> xs(x, x + count);
-        const std::vector<float> ys(y, y + count);
+        if (TooLong(count))
+            return kRefused;
+        std::vector<float> xs(x, x + count);
+        std::vector<float> ys(y, y + count);
         if (!Connected())
             return 0;
         const float channel = record != nullptr ? static_cast<float>(RoomChannel(*record, source)) : kListenerChannel;
-        return LoadBlock(ids::kMotionSerialize, channel, xs, &ys);
+        return LoadBlock(ids::kMotionSerialize, channel, std::move(xs), &ys);
     });
 }
 
@@ -158,10 +181,12 @@ int SNV_LoadListenerRotationData(const float* data, int count)
     if (data == nullptr)
         return kRefused;
     return Guarded(__func__, [&] {
-        const std::vector<float> samples(data, data + count);
+        if (TooLong(count))
+            return kRefused;
+        std::vector<float> samples(data, data + count);
         if (!Connected())
             return 0;
-        return LoadBlock(ids::kMotionData, kRotationRequest, samples, nullptr);
+        return LoadBlock(ids::kMotionData, kRotationRequest, std::move(samples), nullptr);
     });
 }
 

@@ -3,6 +3,8 @@
 #include "CallbackLog.h"
 #include "PlayableGraph.h"
 
+#include <cstring>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -17,6 +19,45 @@ std::vector<float> RotationBlock()
     if (SNV_GetListenerRotationData2(&data, &count) != 0 || data == nullptr)
         return {};
     return std::vector<float>(data, data + count);
+}
+
+// One kind of motion block through the flat API: its loader, its size query
+// and its getter (y stays null for the rotation).
+struct BlockKind {
+    const char* name;
+    std::function<int(const float* x, const float* y, int count)> load;
+    std::function<int(int* count)> size;
+    std::function<int(const float** x, const float** y, int* count)> read;
+};
+
+std::vector<BlockKind> BlockKinds()
+{
+    // A stereo primary's second channel is room channel 2.
+    static SNV_AudioFileChannels song = [] {
+        SNV_AudioFileChannels record{};
+        record.count = 2;
+        record.channels[0] = 1;
+        record.channels[1] = 2;
+        return record;
+    }();
+    return {
+        {"rotation", [](const float* x, const float*, int count) { return SNV_LoadListenerRotationData(x, count); },
+         [](int* count) { return SNV_GetListenerRotationDataSize(count); },
+         [](const float** x, const float**, int* count) { return SNV_GetListenerRotationData2(x, count); }},
+        {"listener translation", SNV_LoadListenerTranslationData, SNV_GetListenerTranslationDataSize,
+         SNV_GetListenerTranslationData2},
+        {"source translation",
+         [](const float* x, const float* y, int count) { return SNV_LoadSourceTranslationData(&song, 1, x, y, count); },
+         [](int* count) { return SNV_GetSourceTranslationDataSize(&song, 1, count); },
+         [](const float** x, const float** y, int* count) {
+             return SNV_GetSourceTranslationData2(&song, 1, x, y, count);
+         }},
+    };
+}
+
+bool SameBits(const float* a, const std::vector<float>& b)
+{
+    return a != nullptr && std::memcmp(a, b.data(), b.size() * sizeof(float)) == 0;
 }
 
 // Blocks in and out of the real tracker and room, without playing.
@@ -54,16 +95,51 @@ TEST_F(MotionBlocks, BeforeAnyRecordingTheBlockIsTheCurrentAzimuth)
     EXPECT_EQ(std::vector<float>{30.0f}, RotationBlock());
 }
 
-TEST_F(MotionBlocks, LoadedRotationComesBackWhole)
+// Whole in the engine the moment the loader returns, for every size a block
+// may have up to far beyond what a recording of hours holds.
+TEST_F(MotionBlocks, LoadedBlocksOfEveryKindComeBackWholeAtOnce)
 {
-    std::vector<float> block(100);
-    for (size_t i = 0; i < block.size(); ++i)
-        block[i] = 100.0f + static_cast<float>(i);
-    ASSERT_EQ(0, SNV_LoadListenerRotationData(block.data(), 100));
-    int count = 0;
-    EXPECT_TRUE(WaitFor([&] { return SNV_GetListenerRotationDataSize(&count) == 0 && count == 100; }));
-    EXPECT_EQ(block, RotationBlock());
+    for (const BlockKind& kind : BlockKinds()) {
+        for (const int count : {1, 100, 262144, 1000000}) {
+            SCOPED_TRACE(std::string(kind.name) + " of " + std::to_string(count));
+            std::vector<float> xs(static_cast<size_t>(count));
+            std::vector<float> ys(xs.size());
+            for (size_t i = 0; i < xs.size(); ++i) {
+                xs[i] = 100.0f + static_cast<float>(i);
+                ys[i] = -0.5f * static_cast<float>(i);
+            }
+            ASSERT_EQ(0, kind.load(xs.data(), ys.data(), count));
+            int size = -1;
+            ASSERT_EQ(0, kind.size(&size));
+            EXPECT_EQ(count, size);
+            const float* x = nullptr;
+            const float* y = nullptr;
+            int read = -1;
+            ASSERT_EQ(0, kind.read(&x, &y, &read));
+            ASSERT_EQ(count, read);
+            EXPECT_TRUE(SameBits(x, xs));
+            if (std::string(kind.name) != "rotation") {
+                EXPECT_TRUE(SameBits(y, ys));
+            }
+        }
+    }
     EXPECT_EQ(0, SNV_GetListenerRotationData(nullptr)) << "the older form reads and passes nothing out";
+}
+
+TEST_F(MotionBlocks, BlocksLongerThanTheEngineHoldsAreRefusedAndChangeNothing)
+{
+    const std::vector<float> held = {0.25f, 0.5f, 0.75f};
+    std::vector<float> tooLong(static_cast<size_t>(SNV_MAX_MOTION_SAMPLES) + 1);
+    for (const BlockKind& kind : BlockKinds()) {
+        SCOPED_TRACE(kind.name);
+        ASSERT_EQ(0, kind.load(held.data(), held.data(), 3));
+        EXPECT_EQ(1, kind.load(tooLong.data(), tooLong.data(), SNV_MAX_MOTION_SAMPLES + 1));
+        EXPECT_STREQ(L"A motion block of 16777217 samples was refused: the engine holds 16777216 at most.",
+                     SNV_GetLastError());
+        int size = -1;
+        ASSERT_EQ(0, kind.size(&size));
+        EXPECT_EQ(3, size) << "the block held before stays";
+    }
 }
 
 TEST_F(MotionData, RecordedRotationIsSavedResetAndPlayedBack)
@@ -96,7 +172,8 @@ TEST_F(MotionData, RecordedRotationIsSavedResetAndPlayedBack)
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = 100.0f + static_cast<float>(i);
     ASSERT_EQ(0, SNV_LoadListenerRotationData(block.data(), static_cast<int>(block.size())));
-    ASSERT_TRUE(WaitFor([&] { return SNV_GetListenerRotationDataSize(&count) == 0 && count == static_cast<int>(block.size()); }));
+    ASSERT_EQ(0, SNV_GetListenerRotationDataSize(&count));
+    ASSERT_EQ(static_cast<int>(block.size()), count);
     CallbackLog& rotations = heard;
     ASSERT_EQ(0, SNV_SetListenerRotationCallback(CallbackLog::Record, &rotations));
     ASSERT_EQ(0, SNV_SetPlayMotion(0, true));
@@ -130,7 +207,8 @@ TEST_F(MotionBlocks, TranslationBlocksGoInAndComeBack)
     ASSERT_EQ(0, SNV_SetTranslationCallback(CallbackLog::Record, &moves));
     ASSERT_EQ(0, SNV_LoadListenerTranslationData(xs.data(), ys.data(), 3));
     int count = 0;
-    ASSERT_TRUE(WaitFor([&] { return SNV_GetListenerTranslationDataSize(&count) == 0 && count == 3; }));
+    ASSERT_EQ(0, SNV_GetListenerTranslationDataSize(&count));
+    ASSERT_EQ(3, count);
     const float* x = nullptr;
     const float* y = nullptr;
     ASSERT_EQ(0, SNV_GetListenerTranslationData2(&x, &y, &count));
@@ -155,7 +233,8 @@ TEST_F(MotionBlocks, TranslationBlocksGoInAndComeBack)
     const std::vector<float> sx = {0.1f, 0.15f, 0.2f, 0.25f, 0.3f};
     const std::vector<float> sy = {0.9f, 0.85f, 0.8f, 0.75f, 0.7f};
     ASSERT_EQ(0, SNV_LoadSourceTranslationData(&song, 1, sx.data(), sy.data(), 5));
-    ASSERT_TRUE(WaitFor([&] { return SNV_GetSourceTranslationDataSize(&song, 1, &count) == 0 && count == 5; }));
+    ASSERT_EQ(0, SNV_GetSourceTranslationDataSize(&song, 1, &count));
+    ASSERT_EQ(5, count);
     ASSERT_EQ(0, SNV_GetSourceTranslationData2(&song, 1, &x, &y, &count));
     ASSERT_EQ(5, count);
     EXPECT_EQ(sx, std::vector<float>(x, x + 5));
@@ -174,7 +253,8 @@ TEST_F(MotionData, PlayedTranslationMovesTheListenerBlockByBlock)
         xs[i] = 0.2f + 0.01f * static_cast<float>(i);
     ASSERT_EQ(0, SNV_LoadListenerTranslationData(xs.data(), ys.data(), static_cast<int>(xs.size())));
     int count = 0;
-    ASSERT_TRUE(WaitFor([&] { return SNV_GetListenerTranslationDataSize(&count) == 0 && count == 60; }));
+    ASSERT_EQ(0, SNV_GetListenerTranslationDataSize(&count));
+    ASSERT_EQ(60, count);
     CallbackLog& moves = heard;
     ASSERT_EQ(0, SNV_SetTranslationCallback(CallbackLog::Record, &moves));
     ASSERT_EQ(0, SNV_SetPlayMotion(1, true)) << "room item 1 is the listener's recorder";

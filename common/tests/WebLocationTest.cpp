@@ -121,3 +121,21 @@ TEST(WebLocation, AWebLocationsKindIsReadFromItsPathAlone)
         EXPECT_EQ(c.extension, sonvia::LocationExtension(c.location)) << c.location;
     }
 }
+
+// Decisions by extension compare it in lower case: only ASCII letters change.
+TEST(WebLocation, AnExtensionIsComparedInLowerCase)
+{
+    const struct {
+        const wchar_t* location;
+        const wchar_t* lowered;
+    } cases[] = {
+        {L"http://h/lists/WEB3.XSPF", L"xspf"},
+        {L"http://h/WEB3.PLS?sig=x", L"pls"},
+        {L"/music/STREAM.MP3", L"mp3"},
+        {L"/music/Mix.M3u8", L"m3u8"},
+        {L"/music/a.\u00C4\u00D6", L"\u00C4\u00D6"},
+        {L"/music/a", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.lowered, sonvia::LocationLowerExtension(c.location)) << c.location;
+}

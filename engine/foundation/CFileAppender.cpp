@@ -1,10 +1,10 @@
 #include "CFileAppender.h"
 
 #include "CDirector.h"
+#include "FileSystemPath.h"
 #include "IConfiguration.h"
 #include "LogLineText.h"
 #include "OwnFileForWriting.h"
-#include "TextConversions.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -45,7 +45,7 @@ bool CFileAppender::OpenFile()
         folder = configuration->GetPaths().LogPath;
     const std::wstring path = folder + SafeFileName(mName) + L".log";
     std::string refused;
-    mFile = OpenOwnFileForWriting(Utf16ToUtf8(path.data(), static_cast<int>(path.size())), 0644, refused);
+    mFile = OpenOwnFileForWriting(sonvia::PathBytes(path), 0644, refused);
     mFailed = mFile < 0;
     return !mFailed;
 }

@@ -162,6 +162,23 @@ std::wstring CParameter::StringAt(int index)
     return item.values.empty() ? std::wstring() : FormatFixed(item.values[0]);
 }
 
+bool CParameter::ValuesInPlace(int index, const float*& values, std::size_t& count)
+{
+    values = nullptr;
+    count = 0;
+    if (!CheckIndex(index) || mType != PARAMETER_TYPE_VALUE)
+        return false;
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (index >= static_cast<int>(mItems.size()))
+        return false;
+    const std::vector<float>& held = mItems[static_cast<size_t>(index)].values;
+    if (held.empty())
+        return false;
+    values = held.data();
+    count = held.size();
+    return true;
+}
+
 float CParameter::GetParameterValue(int index)
 {
     if (!CheckIndex(index))
@@ -283,7 +300,7 @@ void CParameter::ApplySavedValue(int index, const std::wstring& addedText, float
             kova::log::Warning(L"Paramter item is being set by a value but the parameter persists as a KSTR, ID=" +
                                std::to_wstring(mId) + L", index=" + std::to_wstring(index) + L", data=" + saved);
     }
-    mManager->QueueChangedParameter(change);
+    mManager->QueueChangedParameter(std::move(change));
 }
 
 void CParameter::ClearParameterItem(int index)
@@ -367,7 +384,7 @@ void CParameter::SetParameterValue(float value, int index, bool notify, bool for
     }
     if (!warning.empty())
         kova::log::Warning(warning);
-    mManager->QueueChangedParameter(change);
+    mManager->QueueChangedParameter(std::move(change));
 }
 
 void CParameter::SetParameterString(const wchar_t* text, int index, bool notify, bool force)
@@ -405,31 +422,48 @@ void CParameter::SetParameterString(const wchar_t* text, int index, bool notify,
     }
     if (!warning.empty())
         kova::log::Warning(warning);
-    mManager->QueueChangedParameter(change);
+    mManager->QueueChangedParameter(std::move(change));
 }
 
 void CParameter::SetParameterValueVector(const std::vector<float>* values, int index)
 {
-    if (!CheckIndex(index) || mType != PARAMETER_TYPE_VALUE || values == nullptr)
+    if (values != nullptr)
+        SetParameterValueVector(std::vector<float>(*values), index);
+}
+
+void CParameter::SetParameterValueVector(std::vector<float>&& values, int index)
+{
+    if (!CheckIndex(index) || mType != PARAMETER_TYPE_VALUE)
         return;
-    SetParameterValueVectorFromQueue(*values, index);
+    SetParameterValueVectorFromQueue(std::move(values), index);
+    // Callbacks hear which item changed and read it themselves: the change
+    // carries no copy of the list.
     ChangedParameter change;
     change.id = mId;
     change.index = index;
-    change.values = *values;
-    mManager->QueueChangedParameter(change);
+    mManager->QueueChangedParameter(std::move(change));
+}
+
+void CParameter::TakeParameterValueVector(std::vector<float>& values, int index)
+{
+    std::vector<float> taken;
+    if (CheckIndex(index) && mType == PARAMETER_TYPE_VALUE) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (index < static_cast<int>(mItems.size()))
+            taken.swap(mItems[static_cast<size_t>(index)].values);
+    }
+    values = std::move(taken);
 }
 
 void CParameter::SetParameterStringVector(const std::vector<std::wstring>* texts, int index)
 {
     if (!CheckIndex(index) || mType != PARAMETER_TYPE_STRING || texts == nullptr)
         return;
-    SetParameterStringVectorFromQueue(*texts, index);
+    SetParameterStringVectorFromQueue(std::vector<std::wstring>(*texts), index);
     ChangedParameter change;
     change.id = mId;
     change.index = index;
-    change.strings = *texts;
-    mManager->QueueChangedParameter(change);
+    mManager->QueueChangedParameter(std::move(change));
 }
 
 void CParameter::SetParameterValueFromQueue(float value, int index)
@@ -456,18 +490,22 @@ void CParameter::SetParameterStringFromQueue(const std::wstring& text, int index
         texts[0] = text;
 }
 
-void CParameter::SetParameterValueVectorFromQueue(const std::vector<float>& values, int index)
+void CParameter::SetParameterValueVectorFromQueue(std::vector<float>&& values, int index)
 {
+    // The list it replaces is released after the lock.
+    std::vector<float> old;
     std::lock_guard<std::mutex> lock(mMutex);
-    if (index >= 0 && index < static_cast<int>(mItems.size()))
-        mItems[static_cast<size_t>(index)].values = values;
+    if (index >= 0 && index < static_cast<int>(mItems.size())) {
+        old.swap(mItems[static_cast<size_t>(index)].values);
+        mItems[static_cast<size_t>(index)].values = std::move(values);
+    }
 }
 
-void CParameter::SetParameterStringVectorFromQueue(const std::vector<std::wstring>& texts, int index)
+void CParameter::SetParameterStringVectorFromQueue(std::vector<std::wstring>&& texts, int index)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     if (index >= 0 && index < static_cast<int>(mItems.size()))
-        mItems[static_cast<size_t>(index)].texts = texts;
+        mItems[static_cast<size_t>(index)].texts = std::move(texts);
 }
 
 void CParameter::Attach(int mid, IParameterUpdate* observer, bool)

@@ -3,6 +3,7 @@
 #include "IParameter.h"
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
@@ -46,6 +47,8 @@ public:
     void SetParameterValueVector(const std::vector<float>* values, int index) override;
     const std::vector<std::wstring>* GetParameterStringVector(int index) override;
     const std::vector<float>* GetParameterValueVector(int index) override;
+    void SetParameterValueVector(std::vector<float>&& values, int index) override;
+    void TakeParameterValueVector(std::vector<float>& values, int index) override;
 
     // Observers and callbacks.
     void Attach(int mid, IParameterUpdate* observer, bool flag);
@@ -63,8 +66,8 @@ public:
     // Stored changes: write element 0 (created if missing) or the whole list.
     void SetParameterValueFromQueue(float value, int index);
     void SetParameterStringFromQueue(const std::wstring& text, int index);
-    void SetParameterValueVectorFromQueue(const std::vector<float>& values, int index);
-    void SetParameterStringVectorFromQueue(const std::vector<std::wstring>& texts, int index);
+    void SetParameterValueVectorFromQueue(std::vector<float>&& values, int index);
+    void SetParameterStringVectorFromQueue(std::vector<std::wstring>&& texts, int index);
 
     PARAMETER_TYPE GetType() const { return mType; }
     // A value its owner publishes every block for callbacks (the play time):
@@ -76,6 +79,9 @@ public:
     // Copies for the engine's own use.
     float ValueAt(int index);
     std::wstring StringAt(int index);
+    // The item's own values (IParameterEditor::GetParameterValues); false
+    // for an item that holds no values.
+    bool ValuesInPlace(int index, const float*& values, std::size_t& count);
 
 private:
     bool CheckIndex(int index);  // logs the index error when outside the items

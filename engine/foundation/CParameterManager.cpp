@@ -138,7 +138,7 @@ void CParameterManager::RunUpdateLoop()
     kova::log::Trace(L"Exiting parameter update thread");
 }
 
-void CParameterManager::Deliver(const ChangedParameter& change)
+void CParameterManager::Deliver(ChangedParameter& change)
 {
     std::shared_ptr<CParameter> parameter = GetParameterShared(change.id);
     if (!parameter) {
@@ -148,9 +148,9 @@ void CParameterManager::Deliver(const ChangedParameter& change)
     }
     if (change.apply) {
         if (parameter->GetType() == PARAMETER_TYPE_VALUE)
-            parameter->SetParameterValueVectorFromQueue(change.values, change.index);
+            parameter->SetParameterValueVectorFromQueue(std::move(change.values), change.index);
         else
-            parameter->SetParameterStringVectorFromQueue(change.strings, change.index);
+            parameter->SetParameterStringVectorFromQueue(std::move(change.strings), change.index);
     }
     parameter->AddIndextoChangedQueue(change.index);
     struct Unmark {
@@ -174,20 +174,21 @@ bool CParameterManager::HasPendingChange(int id, int index)
     return std::any_of(mChangedParameters.begin(), mChangedParameters.end(), writes);
 }
 
-void CParameterManager::QueueChangedParameter(const ChangedParameter& change)
+void CParameterManager::QueueChangedParameter(ChangedParameter&& change)
 {
     bool wake;
     {
         std::lock_guard<std::mutex> lock(mQueueMutex);
         if (mExitRequested)
             return;
-        mChangedParameters.push_back(change);
+        const bool batched = change.batched;
+        mChangedParameters.push_back(std::move(change));
         ++mQueuedCount;
-        if (!change.batched)
+        if (!batched)
             ++mUrgentCount;
         // A held batch waits for its deadline; anything else wakes the
         // thread, once.
-        wake = mWaiting && !mWoken && (!mHolding || !change.batched);
+        wake = mWaiting && !mWoken && (!mHolding || !batched);
         mWoken = mWoken || wake;
         if (wake)
             ++mWakeUps;
@@ -287,7 +288,7 @@ int CParameterManager::SetParameterValue(int id, float value, int index, bool fo
         kova::log::Warning(L"Paramter is being set by a value but persists as a string, ID=" + std::to_wstring(id) +
                            L", data=" + change.strings.back());
     }
-    QueueChangedParameter(change);
+    QueueChangedParameter(std::move(change));
     return 0;
 }
 
@@ -306,7 +307,7 @@ int CParameterManager::SetParameterString(int id, const wchar_t* text, int index
     } else {
         change.strings.push_back(given);
     }
-    QueueChangedParameter(change);
+    QueueChangedParameter(std::move(change));
     return 0;
 }
 
@@ -322,7 +323,7 @@ int CParameterManager::SetParameterValueVector(int id, const std::vector<float>&
     change.index = index;
     change.apply = true;
     change.values = values;
-    QueueChangedParameter(change);
+    QueueChangedParameter(std::move(change));
     return 0;
 }
 
@@ -338,7 +339,7 @@ int CParameterManager::SetParameterStringVector(int id, const std::vector<std::w
     change.index = index;
     change.apply = true;
     change.strings = texts;
-    QueueChangedParameter(change);
+    QueueChangedParameter(std::move(change));
     return 0;
 }
 
@@ -377,12 +378,17 @@ int CParameterManager::SetParameterStringAndWait(int id, const wchar_t* text, in
 
 int CParameterManager::SetParameterValueVectorAndWait(int id, const std::vector<float>& values, int index)
 {
+    return SetParameterValueVectorAndWait(id, std::vector<float>(values), index);
+}
+
+int CParameterManager::SetParameterValueVectorAndWait(int id, std::vector<float>&& values, int index)
+{
     auto parameter = LookupItem(id, index, L"SetParameterString");
     if (parameter->GetType() != PARAMETER_TYPE_VALUE) {
         kova::log::Warning(L"Cannot convert string vector to a value vector.");
         return 1;
     }
-    parameter->SetParameterValueVectorFromQueue(values, index);
+    parameter->SetParameterValueVectorFromQueue(std::move(values), index);
     WaitAndDeliver(parameter, index);
     return 0;
 }
@@ -394,7 +400,7 @@ int CParameterManager::SetParameterStringVectorAndWait(int id, const std::vector
         kova::log::Warning(L"Cannot convert value vector to a string vector.");
         return 1;
     }
-    parameter->SetParameterStringVectorFromQueue(texts, index);
+    parameter->SetParameterStringVectorFromQueue(std::vector<std::wstring>(texts), index);
     WaitAndDeliver(parameter, index);
     return 0;
 }
@@ -422,6 +428,12 @@ int CParameterManager::GetParameterStringVector(int id, const std::vector<std::w
 int CParameterManager::GetParameterValueVector(int id, const std::vector<float>*& values, int index)
 {
     values = LookupItem(id, index, L"GetParameterString")->GetParameterValueVector(index);
+    return 0;
+}
+
+int CParameterManager::GetParameterValues(int id, const float*& values, std::size_t& count, int index)
+{
+    LookupItem(id, index, L"GetParameterValues")->ValuesInPlace(index, values, count);
     return 0;
 }
 
@@ -530,7 +542,7 @@ int CParameterManager::CreateParameter(int mid, const std::wstring& name, float 
         change.index = 0;
         change.apply = true;
         change.values.push_back(TextToFloat(saved));
-        QueueChangedParameter(change);
+        QueueChangedParameter(std::move(change));
     }
     return 0;
 }
@@ -549,7 +561,7 @@ int CParameterManager::CreateParameter(int mid, const std::wstring& name, const 
         change.index = 0;
         change.apply = true;
         change.strings.push_back(saved);
-        QueueChangedParameter(change);
+        QueueChangedParameter(std::move(change));
     }
     return 0;
 }

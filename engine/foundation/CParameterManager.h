@@ -68,6 +68,8 @@ public:
     int GetParameterString(int id, const wchar_t*& text, int index) override;
     int GetParameterStringVector(int id, const std::vector<std::wstring>*& texts, int index) override;
     int GetParameterValueVector(int id, const std::vector<float>*& values, int index) override;
+    int SetParameterValueVectorAndWait(int id, std::vector<float>&& values, int index) override;
+    int GetParameterValues(int id, const float*& values, std::size_t& count, int index) override;
     int RegisterParameterCallback(int id, ParameterCallbackFunction callback, void* user) override;
     int UnregisterParameterCallback(int id, ParameterCallbackFunction callback) override;
     IInfoIterator<IParameterInfo*>* GetParameters(int mid) override;
@@ -109,7 +111,7 @@ public:
     void PrintParameters();
     void PrintSavedParameters();
 
-    void QueueChangedParameter(const ChangedParameter& change);
+    void QueueChangedParameter(ChangedParameter&& change);
     // Waits until every queued change has been delivered, those that the
     // deliveries queue in turn included, or the time is up (false then). On
     // the update thread itself, which cannot wait for its own queue, it
@@ -137,7 +139,8 @@ private:
 
     static void* UpdateParameterFunc(void* self);
     void RunUpdateLoop();
-    void Deliver(const ChangedParameter& change);
+    // Moves what the change carries into the item.
+    void Deliver(ChangedParameter& change);
     bool HasPendingChange(int id, int index);
 
     enum class Kind { Value, String };

@@ -45,6 +45,11 @@ public:
     virtual void SetParameterValueVector(const std::vector<float>* values, int index) = 0;
     virtual const std::vector<std::wstring>* GetParameterStringVector(int index) = 0;
     virtual const std::vector<float>* GetParameterValueVector(int index) = 0;
+    // A whole list changes hands without a copy: moved into the item (the
+    // caller's vector is left empty; notified as the form above), or moved
+    // out of it (the item is left empty).
+    virtual void SetParameterValueVector(std::vector<float>&& values, int index) = 0;
+    virtual void TakeParameterValueVector(std::vector<float>& values, int index) = 0;
 };
 
 // Implemented by every module: the parameter with this id has changed.

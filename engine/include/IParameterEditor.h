@@ -3,6 +3,7 @@
 #include "IInfoIterator.h"
 #include "IParameter.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,4 +30,10 @@ public:
     virtual int UnregisterParameterCallback(int id, ParameterCallbackFunction callback) = 0;
     // Module id -1 lists every parameter. One listing at a time.
     virtual IInfoIterator<IParameterInfo*>* GetParameters(int mid) = 0;
+    // The list moved into the item (the caller's vector is left empty).
+    virtual int SetParameterValueVectorAndWait(int id, std::vector<float>&& values, int index) = 0;
+    // The item's own values, not a copy: valid until the item's list next
+    // changes, so read only while nothing else changes that item. An item
+    // without values gives none (null, 0).
+    virtual int GetParameterValues(int id, const float*& values, std::size_t& count, int index) = 0;
 };

@@ -4,6 +4,7 @@
 #include "CModuleManager.h"
 #include "CParameterManager.h"
 #include "CPortManager.h"
+#include "FileSystemPath.h"
 #include "TextConversions.h"
 
 #include <cstdio>
@@ -23,7 +24,7 @@ std::wstring executableFolder()
         return L"./";
     std::string path(buffer, static_cast<size_t>(length));
     path.erase(path.find_last_of('/') + 1);
-    return Utf8ToUtf16(path.data(), static_cast<int>(path.size()));
+    return sonvia::PathText(path);
 }
 
 }  // namespace
@@ -109,7 +110,7 @@ int CConfigManager::LoadParameter(int mid, int id, const std::wstring& name, con
 void CConfigManager::PrintPaths()
 {
     auto print = [](const char* label, const std::wstring& folder) {
-        std::printf("%s = %s\n", label, toNarrowString(folder.c_str(), -1).c_str());
+        std::printf("%s = %s\n", label, sonvia::PathBytes(folder).c_str());
     };
     print("App Path", mPaths.AppPath);
     print("KOVA Files Path", mPaths.KovaFilesPath);

@@ -1,7 +1,7 @@
 #include "CLibraryProxy.h"
 
+#include "FileSystemPath.h"
 #include "KovaLog.h"
-#include "TextConversions.h"
 
 #include <dlfcn.h>
 
@@ -21,8 +21,7 @@ bool CLibraryProxy::Open()
 {
     if (mOpen)
         return true;
-    // UTF-8, so a folder with a non-ASCII name still loads.
-    const std::string path = Utf16ToUtf8(mFullLibraryName.data(), static_cast<int>(mFullLibraryName.size()));
+    const std::string path = sonvia::PathBytes(mFullLibraryName);
     mHandle = dlopen(path.c_str(), RTLD_NOW);
     if (mHandle == nullptr) {
         kova::log::Error(L"Could not open the library, " + mFullLibraryName);

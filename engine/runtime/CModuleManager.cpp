@@ -3,11 +3,11 @@
 #include "CDirector.h"
 #include "CFileAppender.h"
 #include "CLogManager.h"
+#include "FileSystemPath.h"
 #include "IConfiguration.h"
 #include "KovaErrors.h"
 #include "KovaLog.h"
 #include "LibraryNames.h"
-#include "TextConversions.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -74,12 +74,12 @@ int CModuleManager::FindModuleLibraries()
     kova::log::Debug(L"Searching for modules...");
     const std::wstring folder = CDirector::GetInstance()->GetConfiguration()->GetPaths().ModulePath;
     int count = 0;
-    for (const std::string& name : DirectoryContentsAtPath(Utf16ToUtf8(folder.data(), static_cast<int>(folder.size())))) {
+    for (const std::string& name : DirectoryContentsAtPath(sonvia::PathBytes(folder))) {
         const size_t dot = name.find_last_of('.');
         const std::string suffix = dot == std::string::npos ? name : name.substr(dot + 1);
         if (suffix != sonvia::libraries::kModuleSuffix)
             continue;
-        const std::wstring path = folder + Utf8ToUtf16(name.data(), static_cast<int>(name.size()));
+        const std::wstring path = folder + sonvia::PathText(name);
         if (CreateModuleFactory(new CLibraryProxy(path)))
             ++count;
     }

@@ -411,6 +411,52 @@ TEST_F(Parameters, ItemsAndEdgeCases)
     EXPECT_THROW(manager->GetParameterString(3, text, -1), invalid_parameter_index);
 }
 
+// Whole recordings pass through items: they change hands without a copy.
+TEST_F(Parameters, WholeListsChangeHandsWithoutACopy)
+{
+    IParameter* block = nullptr;
+    manager->CreateParameter(0, L"Block", 0.0f, nullptr, block, 0, true);
+    const int id = block->GetParameterID();
+    manager->RegisterParameterCallback(id, &recordCallback, nullptr);
+    const auto holds = [&](const float* storage, std::size_t length) {
+        const float* values = reinterpret_cast<const float*>(1);
+        std::size_t count = 99;
+        EXPECT_EQ(0, manager->GetParameterValues(id, values, count, 0));
+        return values == storage && count == length;
+    };
+
+    // From outside at once: the item holds the caller's storage itself.
+    std::vector<float> given = {1.0f, 2.0f, 3.0f};
+    const float* storage = given.data();
+    ASSERT_EQ(0, manager->SetParameterValueVectorAndWait(id, std::move(given), 0));
+    EXPECT_TRUE(given.empty());
+    EXPECT_TRUE(holds(storage, 3));
+
+    // Out to its module, which leaves the item empty, and back in from it.
+    std::vector<float> taken;
+    block->TakeParameterValueVector(taken, 0);
+    EXPECT_EQ(storage, taken.data());
+    EXPECT_TRUE(holds(nullptr, 0));
+    block->SetParameterValueVector(std::move(taken), 0);
+    EXPECT_TRUE(holds(storage, 3));
+
+    // A queued list lands whole when it is delivered.
+    manager->SetParameterValueVector(id, {4.0f, 5.0f}, 0);
+    drain();
+    const std::vector<float>* landed = nullptr;
+    ASSERT_EQ(0, manager->GetParameterValueVector(id, landed, 0));
+    ASSERT_NE(nullptr, landed);
+    EXPECT_EQ((std::vector<float>{4.0f, 5.0f}), *landed);
+
+    manager->UnregisterParameterCallback(id, &recordCallback);
+    std::vector<int> heard;
+    for (const CallbackRecord& record : takeCallbacks()) {
+        if (record.id == id)
+            heard.push_back(record.index);
+    }
+    EXPECT_EQ(std::vector<int>{0}, heard) << "callbacks hear the module's own change, as ever";
+}
+
 TEST_F(Parameters, QueuedChangeForARemovedParameterIsReported)
 {
     IParameter* doomed = nullptr;

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "DownloadSheet.h"
+#include "LogLineText.h"
 
 namespace sonvia::installer {
 
@@ -143,7 +144,8 @@ AlertAnswer InstallerFrame::ShowErrorAlert(const std::string& title, const std::
     // The title leads inside the box too: without a window manager, or with
     // one that hides dialog captions, it would not be seen at all.
     wxMessageDialog alert(this, fromUtf8(title), fromUtf8(title), wxYES_NO | wxYES_DEFAULT | wxICON_INFORMATION);
-    alert.SetExtendedMessage(fromUtf8(message));
+    // What went wrong may hold an address or a path: as the log writes it.
+    alert.SetExtendedMessage(LogLinesText(fromUtf8(message).ToStdWstring()));
     alert.SetYesNoLabels(fromUtf8(retry), fromUtf8(skip));
     switch (alert.ShowModal()) {
     case wxID_YES:

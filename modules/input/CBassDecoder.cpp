@@ -1,6 +1,7 @@
 #include "CBassDecoder.h"
 
 #include "CId3TagReader.h"
+#include "FileSystemPath.h"
 #include "IAudioInfo.h"
 #include "KdxApi.h"
 #include "LogLineText.h"
@@ -78,7 +79,7 @@ bool CBassDecoder::LogPasses(int level) const
 
 bool CBassDecoder::Create()
 {
-    const std::string path = Utf16ToUtf8(mAudioInfo->GetFilename(), -1);
+    const std::string path = sonvia::PathBytes(mAudioInfo->GetFilename());
     mStream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, kCreateFlags);
     if (mStream == 0) {
         ReportError(BASS_ErrorGetCode());

@@ -1,5 +1,6 @@
 #include "CBassInput.h"
 
+#include "FileSystemPath.h"
 #include "KdxApi.h"
 #include "LibraryNames.h"
 #include "PortTypes.h"
@@ -84,7 +85,7 @@ int CBassInput::LoadPlugin(const char* fileName)
     // system's library search load any library of that name.
     if (mPaths.AppPath.empty())
         return BASS_ERROR_FILEOPEN;
-    const std::string path = Utf16ToUtf8(mPaths.AppPath.c_str(), -1) + fileName;
+    const std::string path = sonvia::PathBytes(mPaths.AppPath) + fileName;
     return BASS_PluginLoad(path.c_str(), 0) != 0 ? BASS_OK : BASS_ErrorGetCode();
 }
 

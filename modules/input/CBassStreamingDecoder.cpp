@@ -1,5 +1,6 @@
 #include "CBassStreamingDecoder.h"
 
+#include "FileSystemPath.h"
 #include "IAudioInfo.h"
 #include "KdxApi.h"
 #include "LogLineText.h"
@@ -65,8 +66,7 @@ size_t Id3v2Size(const unsigned char* bytes, size_t length)
 // format BASS does not name comes out as for a file.
 std::string TempSuffix(const std::wstring& url)
 {
-    const std::wstring path = url.substr(0, url.find_first_of(L"?#"));
-    const std::wstring extension = sonvia::input::TypeExtension(path);
+    const std::wstring extension = sonvia::input::TypeExtension(url);
     if (extension.empty() || extension.size() > 5)
         return "";
     std::string suffix = ".";
@@ -497,7 +497,7 @@ void CBassStreamingDecoder::OpenTempFile()
     if (paths.TempPath.empty())
         return;
     const std::string suffix = TempSuffix(mUrl);
-    std::string name = Utf16ToUtf8(paths.TempPath.c_str(), -1) + "stream-XXXXXX" + suffix;
+    std::string name = sonvia::PathBytes(paths.TempPath) + "stream-XXXXXX" + suffix;
     const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
     if (fd < 0) {
         KDX_Log(mModuleId, kWarning, L"Could not create a temporary file for the stream, %s", mLogUrl.c_str());
@@ -524,7 +524,7 @@ void CBassStreamingDecoder::CloseTempFile()
 
 void CBassStreamingDecoder::GetMetaData(std::vector<std::wstring>& list)
 {
-    CBassDecoder::GetMetaData(Utf8ToUtf16(mTempFilePath.c_str(), -1), sonvia::input::DisplayName(mUrl), list);
+    CBassDecoder::GetMetaData(sonvia::PathText(mTempFilePath), sonvia::input::DisplayName(mUrl), list);
     if (mStream == 0)
         return;
     std::wstring name = sonvia::input::StationName(BASS_ChannelGetTags(mStream, BASS_TAG_ICY));

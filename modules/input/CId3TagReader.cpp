@@ -1,5 +1,6 @@
 #include "CId3TagReader.h"
 
+#include "FileSystemPath.h"
 #include "Id3Text.h"
 #include "Id3v2Tag.h"
 #include "TextConversions.h"
@@ -130,7 +131,7 @@ void CId3TagReader::GetTags(const std::wstring& file, std::vector<std::wstring>&
         {L"TRACK_NUMBER", {ID3FID_TRACKNUM, "TRCK", "TRCK", "TRK"}},
         {L"YEAR", {ID3FID_YEAR, "TDRC", "TYER", "TYE"}},
     };
-    const std::string path = Utf16ToUtf8(file.c_str(), -1);
+    const std::string path = sonvia::PathBytes(file);
     const std::vector<std::string> rawTags = sonvia::input::ReadId3v2Tags(path);
     const std::string rawTag = rawTags.empty() ? std::string() : rawTags.front();
     const bool wellFormed = rawTags.size() == 1 && sonvia::input::IsWellFormedId3v2Tag(rawTag);

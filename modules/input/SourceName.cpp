@@ -25,8 +25,7 @@ std::wstring LowerCase(std::wstring text)
 
 std::wstring LoadExtension(const std::wstring& name)
 {
-    const size_t dot = name.rfind(L'.');
-    return LowerCase(dot == std::wstring::npos ? name : name.substr(dot + 1));
+    return sonvia::LocationLowerExtension(name);
 }
 
 bool IsStreamName(const std::wstring& name)
@@ -43,9 +42,7 @@ std::wstring DisplayName(const std::wstring& name)
 
 std::wstring TypeExtension(const std::wstring& name)
 {
-    const std::wstring part = LastPart(name);
-    const size_t dot = part.rfind(L'.');
-    return dot == std::wstring::npos ? std::wstring() : part.substr(dot + 1);
+    return sonvia::LocationExtension(name);
 }
 
 }  // namespace sonvia::input

@@ -76,6 +76,16 @@ void FromReferenceInPlace(std::vector<float>& track, int rate, int bufferSize)
     ResampleInPlaceUnlessOne(track, BufferFromReference(bufferSize));
 }
 
+// Takes the given samples' storage over, with the room reserved for recording
+// (a small block is copied into that room; the old storage goes).
+void Adopt(std::vector<float>& track, std::vector<float>&& given)
+{
+    if (given.capacity() < kReservedSamples)
+        given.reserve(kReservedSamples);
+    track.swap(given);
+    std::vector<float>().swap(given);
+}
+
 int CountOf(std::size_t samples)
 {
     return static_cast<int>(std::min<std::size_t>(samples, std::numeric_limits<int>::max()));
@@ -220,8 +230,17 @@ void MotionSaver<2>::Save(std::vector<float>& out1, std::vector<float>& out2) co
 void MotionSaver<2>::Load(const std::vector<float>& in1, const std::vector<float>& in2)
 {
     const std::size_t length = std::min(in1.size(), in2.size());
-    values1.assign(in1.begin(), in1.begin() + static_cast<std::ptrdiff_t>(length));
-    values2.assign(in2.begin(), in2.begin() + static_cast<std::ptrdiff_t>(length));
+    Load(std::vector<float>(in1.begin(), in1.begin() + static_cast<std::ptrdiff_t>(length)),
+         std::vector<float>(in2.begin(), in2.begin() + static_cast<std::ptrdiff_t>(length)));
+}
+
+void MotionSaver<2>::Load(std::vector<float>&& in1, std::vector<float>&& in2)
+{
+    const std::size_t length = std::min(in1.size(), in2.size());
+    in1.resize(length);
+    in2.resize(length);
+    Adopt(values1, std::move(in1));
+    Adopt(values2, std::move(in2));
     cursor = 0;
     FromReferenceInPlace(values1, rate, bufferSize);
     FromReferenceInPlace(values2, rate, bufferSize);
@@ -332,7 +351,12 @@ void MotionSaver<1>::Save(std::vector<float>& out) const
 
 void MotionSaver<1>::Load(const std::vector<float>& in)
 {
-    values.assign(in.begin(), in.end());
+    Load(std::vector<float>(in));
+}
+
+void MotionSaver<1>::Load(std::vector<float>&& in)
+{
+    Adopt(values, std::move(in));
     cursor = 0;
     FromReferenceInPlace(values, rate, bufferSize);
 }

@@ -51,8 +51,10 @@ public:
     // Appends the recording, on the reference basis.
     void Save(std::vector<float>& out1, std::vector<float>& out2) const;
     // Replaces the recording with one given on the reference basis; the
-    // longer vector is cut to the length of the shorter.
+    // longer vector is cut to the length of the shorter. The moving form
+    // takes the given storage over, so the samples are not held twice.
     void Load(const std::vector<float>& in1, const std::vector<float>& in2);
+    void Load(std::vector<float>&& in1, std::vector<float>&& in2);
     // Moves the recording to a new basis; non-positive values are refused.
     void SetRate(int newBufferSize, int newSampleRate);
     int WriteDataToFile(const std::wstring& fileName) const;
@@ -107,6 +109,7 @@ public:
     void DoResample(float factor, std::vector<float>* out);
     void Save(std::vector<float>& out) const;
     void Load(const std::vector<float>& in);
+    void Load(std::vector<float>&& in);
     void SetRate(int newBufferSize, int newSampleRate);
     int WriteDataToFile(const std::wstring& fileName) const;
 

@@ -209,11 +209,13 @@ void CMouseTracker::ExchangeMotion(int item)
             recorder->GetCurrent(current);
             values.push_back(current);
         }
-        motionDataParam->SetParameterValueVector(&values, kValuesItem);
+        motionDataParam->SetParameterValueVector(std::move(values), kValuesItem);
         motionDataParam->SetParameterValue(0.0f, kSaveItem, false, true);
     } else if (item == kLoadItem) {
-        const std::vector<float>* given = motionDataParam->GetParameterValueVector(kValuesItem);
-        recorder->Load(given != nullptr ? *given : std::vector<float>());
+        // The block moves into the recorder: held once, not also in the item.
+        std::vector<float> given;
+        motionDataParam->TakeParameterValueVector(given, kValuesItem);
+        recorder->Load(std::move(given));
         if (IsStoppedOrPaused()) {
             const float before = azimuth;
             float played = before;

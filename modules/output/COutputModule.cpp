@@ -2,6 +2,7 @@
 
 #include "CNullDevice.h"
 #include "CPortAudioSession.h"
+#include "FileSystemPath.h"
 #include "InterleaveStereo.h"
 #include "KdxApi.h"
 #include "MasterGain.h"
@@ -187,7 +188,7 @@ int COutputModule::OpenFile()
         return 1;
     }
     std::wstring error;
-    if (!mFile.Open(Utf16ToUtf8(path.c_str(), -1), mSampleRate, error)) {
+    if (!mFile.Open(sonvia::PathBytes(path), mSampleRate, error)) {
         KDX_Error(mMid, L"Could not create the output file %s: %s", path.c_str(), error.c_str());
         return 1;
     }

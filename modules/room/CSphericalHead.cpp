@@ -42,11 +42,6 @@ int Truncate(float value)
     return static_cast<int>(value);
 }
 
-std::vector<float> CopyOf(const std::vector<float>* values)
-{
-    return values != nullptr ? *values : std::vector<float>();
-}
-
 }  // namespace
 
 CSphericalHead::CSphericalHead(int moduleId) : moduleId(moduleId), model(moduleId, MakeEngineRoomLog(moduleId))
@@ -528,17 +523,19 @@ int CSphericalHead::ExchangeMotion(int item, float value)
             first.assign(1, posX.Get(k));
             second.assign(1, posY.Get(k));
         }
-        motionSerializeParam->SetParameterValueVector(&first, kFirstValuesItem);
-        motionSerializeParam->SetParameterValueVector(&second, kSecondValuesItem);
+        motionSerializeParam->SetParameterValueVector(std::move(first), kFirstValuesItem);
+        motionSerializeParam->SetParameterValueVector(std::move(second), kSecondValuesItem);
         if (Logs(kLogDebug))
             KDX_Log(moduleId, kLogDebug, L"Saved %d motion samples for channel %d", saved, target);
     } else if (item == kLoadItem) {
-        const std::vector<float> first = CopyOf(motionSerializeParam->GetParameterValueVector(kFirstValuesItem));
-        const std::vector<float> second = CopyOf(motionSerializeParam->GetParameterValueVector(kSecondValuesItem));
-        recorder->Load(first, second);
+        // The block moves into the recorder: held once, not also in the items.
+        std::vector<float> first, second;
+        motionSerializeParam->TakeParameterValueVector(first, kFirstValuesItem);
+        motionSerializeParam->TakeParameterValueVector(second, kSecondValuesItem);
+        const int loaded = static_cast<int>(first.size());
+        recorder->Load(std::move(first), std::move(second));
         if (Logs(kLogDebug))
-            KDX_Log(moduleId, kLogDebug, L"Loaded %d motion samples for channel %d", static_cast<int>(first.size()),
-                    target);
+            KDX_Log(moduleId, kLogDebug, L"Loaded %d motion samples for channel %d", loaded, target);
         motionSerializeParam->SetParameterValue(-1.0f, kLoadItem, false, true);
         if (!IsPlaying()) {
             float x = 0.0f, y = 0.0f;

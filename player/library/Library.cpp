@@ -1,6 +1,7 @@
 #include "Library.h"
 
 #include "CppSQLite3Exception.h"
+#include "FileSystemPath.h"
 #include "LibraryText.h"
 #include "helpers/CoreLog.h"
 
@@ -105,7 +106,7 @@ std::unique_ptr<Library> Library::OpenAnotherConnection() const
     other->m_songColumns = m_songColumns;
     other->m_skinColumns = m_skinColumns;
     other->m_db.setBusyTimeout(other->m_services.busyTimeoutMs);
-    other->m_db.open(ToUtf8(m_databasePath).c_str());
+    other->m_db.open(sonvia::PathBytes(m_databasePath).c_str());
     other->m_db.execDML("PRAGMA synchronous = OFF; PRAGMA count_changes = 0;");
     return other;
 }

@@ -3,8 +3,10 @@
 #include "Library.h"
 
 #include "CppSQLite3Exception.h"
+#include "FileSystemPath.h"
 #include "LibrarySchema.h"
 #include "LibraryText.h"
+#include "helpers/KeepAside.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,7 +100,7 @@ void Library::Initialize()
     m_songColumns.clear();
     m_skinColumns.clear();
 
-    const std::string path = ToUtf8(m_databasePath);
+    const std::string path = sonvia::PathBytes(m_databasePath);
     std::error_code error;
     const bool exists = fs::exists(path, error);
     m_db.setBusyTimeout(m_services.busyTimeoutMs);
@@ -284,12 +286,9 @@ int Library::ReadVersion(int& major, int& minor)
 void Library::SetAside(const std::wstring& reason)
 {
     m_db.close();
-    const std::string path = ToUtf8(m_databasePath);
-    std::string aside = path + ".bad";
+    const std::string path = sonvia::PathBytes(m_databasePath);
     std::error_code error;
-    for (int number = 1; fs::exists(aside, error); ++number)
-        aside = path + ".bad." + std::to_string(number);
-    fs::rename(path, aside, error);
+    const std::string aside = Helpers::KeepAside(path, ".bad", error);
     if (error)
     {
         throw Exception(L"The media library " + m_databasePath + L" cannot be read (" + reason +
@@ -303,19 +302,19 @@ void Library::SetAside(const std::wstring& reason)
             fs::rename(path + suffix, aside + suffix, ignored);
     }
     LogError(L"The media library " + m_databasePath + L" cannot be read (" + reason + L"). It was kept as " +
-             FromUtf8(aside.c_str()) + L" and a new library was created.");
+             sonvia::PathText(aside) + L" and a new library was created.");
     m_db.open(path.c_str());
     CreateSchema();
     if (m_services.tellUser)
         m_services.tellUser(L"The media library " + m_databasePath +
                             L" could not be read.\nSONVIA started a new, empty library in its place; the old file "
                             L"was kept as " +
-                            FromUtf8(aside.c_str()) + L".");
+                            sonvia::PathText(aside) + L".");
 }
 
 void Library::CopyBackup()
 {
-    const std::string path = ToUtf8(m_databasePath);
+    const std::string path = sonvia::PathBytes(m_databasePath);
     const std::string backup = path + ".backup";
     const std::string partial = backup + ".partial";
     std::error_code error;
@@ -328,7 +327,7 @@ void Library::CopyBackup()
         fs::remove(partial, ignored);
         m_db.close();
         throw Exception(L"The media library " + m_databasePath + L" needs an upgrade, but its copy " +
-                        FromUtf8(backup.c_str()) + L" could not be written (" + FromUtf8(error.message().c_str()) +
+                        sonvia::PathText(backup) + L" could not be written (" + FromUtf8(error.message().c_str()) +
                         L"). The library was left unchanged.");
     }
 }
@@ -341,7 +340,7 @@ void Library::Upgrade(int minor)
     {
         // Nothing of so old a layout is carried over; the backup copy keeps it.
         m_db.close();
-        const std::string path = ToUtf8(m_databasePath);
+        const std::string path = sonvia::PathBytes(m_databasePath);
         std::error_code ignored;
         fs::remove(path, ignored);
         for (const char* suffix : CompanionSuffixes)

@@ -1,5 +1,6 @@
 #include "EventManager.h"
 
+#include "FileSystemPath.h"
 #include "ILibrary.h"
 #include "IOnlineHost.h"
 #include "LibrarySession.h"
@@ -171,7 +172,7 @@ std::wstring EventManager::GetInstalledEmail()
 {
     if (!mInstalledEmailRead) {
         mInstalledEmailRead = true;
-        std::ifstream file(Helpers::ToUtf8(mHost.GetMachineDataFolder() + L"/contactinfo.txt"), std::ios::binary);
+        std::ifstream file(sonvia::ToPath(mHost.GetMachineDataFolder() + L"/contactinfo.txt"), std::ios::binary);
         std::string line;
         if (file && std::getline(file, line)) {
             if (!line.empty() && line.back() == '\r')

@@ -1,5 +1,6 @@
 #include "PlayerIdFile.h"
 
+#include "FileSystemPath.h"
 #include "PackageKeys.h"
 #include "ZipContainer.h"
 #include "errors/Exception.h"
@@ -29,7 +30,7 @@ constexpr size_t kLongestIdEntry = 256;
 // Why the file cannot be a container at all, "" when it might be one.
 std::wstring Unreadable(const std::wstring& path)
 {
-    const std::string bytes = Helpers::ToUtf8(path);
+    const std::string bytes = sonvia::PathBytes(path);
     const int file = ::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0)
         return Helpers::FromUtf8(std::strerror(errno));
@@ -103,8 +104,8 @@ void WriteId(const std::wstring& path, const std::wstring& id)
 bool SetAside(const std::wstring& path, const std::wstring& fault)
 {
     const std::wstring aside = path + L".save";
-    const fs::path from(Helpers::ToUtf8(path));
-    const fs::path to(Helpers::ToUtf8(aside));
+    const fs::path from = sonvia::ToPath(path);
+    const fs::path to = sonvia::ToPath(aside);
     std::error_code error;
     fs::remove(to, error);
     if (!error)
@@ -142,7 +143,7 @@ PlayerIdFile::Result PlayerIdFile::Load(const std::wstring& path)
     }
 
     std::error_code error;
-    if (fs::exists(fs::path(Helpers::ToUtf8(path)), error)) {
+    if (fs::exists(sonvia::ToPath(path), error)) {
         // The container throws the program's Exception or, for cipher text
         // that is not whole blocks, the cipher's.
         std::wstring fault;

@@ -1,6 +1,7 @@
 // The plug-in manager's downloads: the "pm" command group, the allowed sites,
 // and installing a signed library.
 #include "OnlineSettings.h"
+#include "FileSystemPath.h"
 #include "PluginManager.h"
 #include "PluginSignature.h"
 #include "PluginTrust.h"
@@ -213,7 +214,8 @@ bool PluginManager::ExecuteCommand(const std::wstring& command, std::map<std::ws
     } else {
         StatusManager* status = CoreImp::Get().GetStatusManager();
         if (status != nullptr &&
-            status->AskQuestion(L"Do you want to download and install this plugin from " + Wide(parts.host) + L"?") == 1)
+            status->AskQuestion(L"Do you want to download and install this plugin from " +
+                                Helpers::LogLine(Wide(parts.host)) + L"?") == 1)
             DownloadPlugin(url);
     }
     return true;
@@ -261,7 +263,7 @@ bool PluginManager::DownloadPlugin(const std::wstring& url)
         name = name.substr(0, name.size() - extension.size()) + "so";
     const std::wstring target = folder + paths->GetSeparator() + Wide(name);
 
-    if (!paths->CheckPermissions(folder, true) || !PluginTrust::IsWritableFolder(Helpers::ToUtf8(folder))) {
+    if (!paths->CheckPermissions(folder, true) || !PluginTrust::IsWritableFolder(sonvia::PathBytes(folder))) {
         ShowMessage(L"Could not download requested plugin because you don't have correct permissions.");
         return false;
     }
@@ -272,7 +274,7 @@ bool PluginManager::DownloadPlugin(const std::wstring& url)
         ShowMessage(kFailedDownload);
         return false;
     }
-    const bool update = access(Helpers::ToUtf8(target).c_str(), F_OK) == 0;
+    const bool update = access(sonvia::PathBytes(target).c_str(), F_OK) == 0;
     return Install(url, target, update);
 }
 
@@ -290,7 +292,7 @@ bool PluginManager::Install(const std::wstring& url, const std::wstring& target,
         ShowMessage(kFailedDownload);
         return false;
     }
-    const std::string temporary = Helpers::ToUtf8(paths->GetTempFolder()) + "/plugin-XXXXXX";
+    const std::string temporary = sonvia::PathBytes(paths->GetTempFolder()) + "/plugin-XXXXXX";
     auto download = std::make_shared<Download>();
     download->downloading = true;
     mDownload = download;
@@ -329,7 +331,7 @@ bool PluginManager::Fetch(const std::wstring& url, const std::string& temporary,
         download.Close();
         Net::WebClient client(false);
         client.SetAbortFlag(&stop);
-        if (client.DownloadFile(url, Wide(download.Path()), kMaxLibraryBytes) && ReadWhole(download.Path(), library)) {
+        if (client.DownloadFile(url, sonvia::PathText(download.Path()), kMaxLibraryBytes) && ReadWhole(download.Path(), library)) {
             LimitedBuffer buffer(PluginSignature::SignatureBytes);
             std::ostream out(&buffer);
             Net::WebClient quiet(true);
@@ -361,14 +363,14 @@ void PluginManager::FinishInstall(const std::wstring& url, const std::wstring& t
     if (!genuine)
         LogError(L"Plugin Manager: the signature of " + Helpers::LogQuoted(url) +
                  L" does not match; the download was deleted");
-    const std::string destination = Helpers::ToUtf8(update ? target + L".new" : target);
+    const std::string destination = sonvia::PathBytes(update ? target + L".new" : target);
     bool kept = false;
     if (genuine) {
         const std::string folder = destination.substr(0, destination.find_last_of('/'));
         TemporaryFile installing(folder + "/.install-XXXXXX");
         kept = installing.IsOpen() && WriteWhole(installing.Descriptor(), library) && installing.MoveTo(destination);
         if (!kept)
-            LogError(L"Plugin Manager: could not write " + Wide(destination) + L": " + Wide(std::strerror(errno)));
+            LogError(L"Plugin Manager: could not write " + sonvia::PathText(destination) + L": " + Wide(std::strerror(errno)));
     }
 
     if (update) {
@@ -386,9 +388,10 @@ void PluginManager::FinishInstall(const std::wstring& url, const std::wstring& t
     const int index = kept ? LoadPluginInfo(target) : -1;
     if (index != -1 && InitializePlugin(index)) {
         const char* described = mPlugins[static_cast<size_t>(index)]->mInfo->GetName();
-        ShowMessage(L"Plugin " + Helpers::FromUtf8(described != nullptr ? described : "") + L" successfully installed ");
+        ShowMessage(L"Plugin " + Helpers::LogLine(Helpers::FromUtf8(described != nullptr ? described : "")) +
+                    L" successfully installed ");
     } else {
-        ShowMessage(L"Plugin " + target + L" failed to load");
+        ShowMessage(L"Plugin " + Helpers::LogLine(target) + L" failed to load");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "PluginManager.h"
 
+#include "FileSystemPath.h"
 #include "PluginTrust.h"
 #include "api/IInfoProvider.h"
 #include "api/PluginExports.h"
@@ -66,7 +67,7 @@ std::vector<std::string> ListLibraries(const std::string& folder)
     std::vector<std::string> names;
     DIR* listing = opendir(folder.c_str());
     if (listing == nullptr)
-        throw Exception(L"Plugin Manager: cannot list " + Wide(folder) + L": " + Wide(std::strerror(errno)));
+        throw Exception(L"Plugin Manager: cannot list " + sonvia::PathText(folder) + L": " + Wide(std::strerror(errno)));
     while (dirent* item = readdir(listing)) {
         const std::string name = item->d_name;
         const size_t dot = name.find_last_of('.');
@@ -163,7 +164,7 @@ void PluginManager::LoadPlugins()
         PathManager* paths = CoreImp::Get().GetPathManager();
         if (paths == nullptr)
             throw Exception(L"Plugin Manager: there is no path manager");
-        const std::string folder = Helpers::ToUtf8(paths->GetPluginFolder());
+        const std::string folder = sonvia::PathBytes(paths->GetPluginFolder());
         std::string why;
         if (!PluginTrust::IsTrustedFolder(folder, why)) {
             LogError(L"Plugin Manager: no plug-in is loaded: " + Wide(why));
@@ -171,7 +172,7 @@ void PluginManager::LoadPlugins()
         }
         for (const std::string& name : ListLibraries(folder)) {
             const std::string path = folder + "/" + name;
-            const std::wstring widePath = Wide(path);
+            const std::wstring widePath = sonvia::PathText(path);
             // A pending update replaces the library.
             const std::string update = path + ".new";
             if (Exists(update)) {
@@ -210,7 +211,7 @@ int PluginManager::LoadPluginInfo(const std::wstring& path)
     API::IInfoProvider* provider = CoreImp::Get().GetInfoProvider();
     if (provider == nullptr)
         return -1;
-    const std::string bytes = Helpers::ToUtf8(path);
+    const std::string bytes = sonvia::PathBytes(path);
     std::string why;
     if (!PluginTrust::IsTrustedFile(bytes, why)) {
         LogError(L"Plugin Manager: not loaded: " + Wide(why));
@@ -265,7 +266,7 @@ bool PluginManager::InitializePlugin(int index)
         return true;
     }
 
-    const std::string bytes = Helpers::ToUtf8(entry.mPath);
+    const std::string bytes = sonvia::PathBytes(entry.mPath);
     std::string why;
     std::unique_ptr<PluginLibrary> library;
     int result = -1;

@@ -1,5 +1,6 @@
 #include "SyncManager.h"
 
+#include "FileSystemPath.h"
 #include "GuiThreadCall.h"
 #include "IOnlineHost.h"
 #include "LoginCookies.h"
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 
 fs::path Native(const std::wstring& path)
 {
-    return fs::path(Helpers::ToUtf8(path));
+    return sonvia::ToPath(path);
 }
 
 bool IsFile(const std::wstring& path)
@@ -345,7 +346,7 @@ bool SyncManager::Uploads::UploadItem(const UploadRequest& request)
         if (error.GetResultCode() == CURLE_WRITE_ERROR) {
             uploaded = true;  // sent; only the answer could not be kept
         } else if (!stopping) {
-            host.ShowMessage(L"Error uploading file: " + request.name);
+            host.ShowMessage(L"Error uploading file: " + Helpers::LogLine(request.name));
         }
     } catch (const Exception& error) {
         client.ClearForm();

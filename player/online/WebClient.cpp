@@ -1,5 +1,6 @@
 #include "WebClient.h"
 
+#include "FileSystemPath.h"
 #include "GuiThreadGuard.h"
 #include "LoginCookies.h"
 #include "ServiceReachability.h"
@@ -113,7 +114,7 @@ bool WebClient::DownloadFile(const std::wstring& url, const std::wstring& path, 
     TransferHandle handle(mQuiet, mAbort);
     ApplyTimeouts(handle);
     try {
-        const bool done = DownloadToFile(handle, Helpers::ToUtf8(url), Helpers::ToUtf8(path), maxBytes);
+        const bool done = DownloadToFile(handle, Helpers::ToUtf8(url), sonvia::PathBytes(path), maxBytes);
         mLastResultCode = handle.GetResultCode();
         return done;
     } catch (const WebException& error) {
@@ -168,7 +169,7 @@ bool WebClient::DownloadToFile(TransferHandle& handle, const std::string& url, c
     const std::string partPath = path + ".part";
     std::ofstream file(partPath, std::ios::binary | std::ios::trunc);
     if (!file)
-        return Fail(handle, L"Could not open file ('" + Helpers::FromUtf8(path) + L"') for write.", 0);
+        return Fail(handle, L"Could not open file ('" + sonvia::PathText(path) + L"') for write.", 0);
 
     std::wstring failure;
     int failureCode = 0;
@@ -215,7 +216,7 @@ bool WebClient::DownloadToFile(TransferHandle& handle, const std::string& url, c
     }
     if (std::rename(partPath.c_str(), path.c_str()) != 0) {
         std::remove(partPath.c_str());
-        return Fail(handle, L"Could not open file ('" + Helpers::FromUtf8(path) + L"') for write.", 0);
+        return Fail(handle, L"Could not open file ('" + sonvia::PathText(path) + L"') for write.", 0);
     }
     return true;
 }
@@ -244,7 +245,7 @@ bool WebClient::PostForm(const char* url, bool quiet)
         for (const auto& [name, file] : mFileParts) {
             curl_mimepart* part = curl_mime_addpart(form);
             TransferHandle::CheckResult(curl_mime_name(part, Helpers::ToUtf8(name).c_str()));
-            TransferHandle::CheckResult(curl_mime_filedata(part, Helpers::ToUtf8(file.first).c_str()));
+            TransferHandle::CheckResult(curl_mime_filedata(part, sonvia::PathBytes(file.first).c_str()));
             TransferHandle::CheckResult(curl_mime_type(part, Helpers::ToUtf8(file.second).c_str()));
         }
         handle.SetOption(CURLOPT_URL, address.c_str());

@@ -1,11 +1,14 @@
 #include "wxDirTraverserRSS.h"
 
+#include "FileSystemPath.h"
 #include "RSSSerializer.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/wfstream.h>
 #include <wx/txtstrm.h>
+#include <wx/wfstream.h>
+
+#include <cstdio>
 
 namespace Sonvia::IO {
 namespace {
@@ -18,10 +21,10 @@ wxString FolderOf(const wxString& path)
 
 wxString ReadLink(const wxString& path)
 {
-    wxLogNull quiet;  // an unreadable file gives an empty link, no message box
-    wxFileInputStream file(path);
-    if (!file.IsOk())
+    std::FILE* opened = std::fopen(sonvia::PathBytes(path.ToStdWstring()).c_str(), "rb");
+    if (opened == nullptr)
         return wxString();
+    wxFFileInputStream file(opened);
     wxTextInputStream text(file, wxT(" \t"), wxConvUTF8);
     for (int line = 0; line < wxDirTraverserRSS::MaxLines && !file.Eof(); ++line) {
         wxString content = text.ReadLine();

@@ -1,7 +1,14 @@
 #pragma once
 
+#include "SonviaAPI.h"
+
+#include <cstdint>
+
 namespace Sonvia {
 namespace IO {
+
+// The most samples one motion block may hold: what the engine takes.
+constexpr std::uint32_t MaxMotionSamples = SNV_MAX_MOTION_SAMPLES;
 
 // What the package handlers use of the engine service: sources, blocks of
 // recorded motion in and out of the engine, and the room. The getters hand

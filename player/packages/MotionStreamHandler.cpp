@@ -9,7 +9,6 @@
 #include <wx/stream.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 namespace Sonvia {
@@ -27,15 +26,40 @@ std::wstring SourceEntryName(int source, int channel)
     return L"file" + std::to_wstring(source) + L"chan" + std::to_wstring(channel) + L"trans.xybin";
 }
 
-void WriteValues(wxDataOutputStream& out, const std::vector<float>& values)
+// The engine's block is valid only until its next call: written out before
+// any, so it is never copied.
+void WriteValues(wxDataOutputStream& out, const float* values, int count)
 {
-    for (const float value : values)
-        out.WriteFloat(value);
+    for (int i = 0; i < count; ++i)
+        out.WriteFloat(values[i]);
 }
 
 bool IsDigit(wchar_t c)
 {
     return c >= L'0' && c <= L'9';
+}
+
+// The decimal number at `at` (at most three digits), which `at` is moved past; -1 when there is none.
+int ReadNumber(const std::wstring& text, std::size_t& at)
+{
+    int value = -1;
+    for (int digits = 0; digits < 3 && at < text.size() && IsDigit(text[at]); ++digits, ++at)
+        value = (value < 0 ? 0 : value * 10) + (text[at] - L'0');
+    return value;
+}
+
+// "file<source>chan<channel>trans.xybin", as Write names it.
+bool ParseSourceName(const std::wstring& name, int& source, int& channel)
+{
+    if (name.compare(0, 4, L"file") != 0)
+        return false;
+    std::size_t at = 4;
+    source = ReadNumber(name, at);
+    if (source < 0 || name.compare(at, 4, L"chan") != 0)
+        return false;
+    at += 4;
+    channel = ReadNumber(name, at);
+    return channel >= 0 && name.compare(at, std::wstring::npos, L"trans.xybin") == 0;
 }
 
 }  // namespace
@@ -70,11 +94,12 @@ void MotionStreamHandler::WriteListenerRotation(wxDataOutputStream& out)
     int count = 0;
     if (IEngineMotion* engine = GetEngineMotion())
         engine->GetListenerRotationData(&data, &count);
-    // The engine's block is valid only until its next call: copied at once.
-    const std::vector<float> rotation =
-        data != nullptr && count > 0 ? std::vector<float>(data, data + count) : std::vector<float>{defaultRotation_};
-    out.Write32(static_cast<wxUint32>(rotation.size()));
-    WriteValues(out, rotation);
+    if (data == nullptr || count <= 0) {
+        data = &defaultRotation_;
+        count = 1;
+    }
+    out.Write32(static_cast<wxUint32>(count));
+    WriteValues(out, data, count);
 }
 
 void MotionStreamHandler::WriteListenerTranslation(wxDataOutputStream& out)
@@ -84,12 +109,7 @@ void MotionStreamHandler::WriteListenerTranslation(wxDataOutputStream& out)
     int count = 0;
     if (IEngineMotion* engine = GetEngineMotion())
         engine->GetListenerTranslationData(&x, &y, &count);
-    const bool recorded = x != nullptr && y != nullptr && count > 0;
-    const std::vector<float> xs = recorded ? std::vector<float>(x, x + count) : std::vector<float>{defaultListenerX_};
-    const std::vector<float> ys = recorded ? std::vector<float>(y, y + count) : std::vector<float>{defaultListenerY_};
-    out.Write32(static_cast<wxUint32>(xs.size()));
-    WriteValues(out, xs);
-    WriteValues(out, ys);
+    WriteTranslation(out, x, y, count, defaultListenerX_, defaultListenerY_);
 }
 
 void MotionStreamHandler::WriteSourceTranslation(wxDataOutputStream& out, int source, int channel)
@@ -99,14 +119,21 @@ void MotionStreamHandler::WriteSourceTranslation(wxDataOutputStream& out, int so
     int count = 0;
     if (IEngineMotion* engine = GetEngineMotion())
         engine->GetSourceTranslationData(source, channel, &x, &y, &count);
-    const bool recorded = x != nullptr && y != nullptr && count > 0;
-    const float defaultX = channel < 2 ? defaultSourceX_[channel] : FurtherChannelX;
-    const float defaultY = channel < 2 ? defaultSourceY_[channel] : FurtherChannelY;
-    const std::vector<float> xs = recorded ? std::vector<float>(x, x + count) : std::vector<float>{defaultX};
-    const std::vector<float> ys = recorded ? std::vector<float>(y, y + count) : std::vector<float>{defaultY};
-    out.Write32(static_cast<wxUint32>(xs.size()));
-    WriteValues(out, xs);
-    WriteValues(out, ys);
+    WriteTranslation(out, x, y, count, channel < 2 ? defaultSourceX_[channel] : FurtherChannelX,
+                     channel < 2 ? defaultSourceY_[channel] : FurtherChannelY);
+}
+
+void MotionStreamHandler::WriteTranslation(wxDataOutputStream& out, const float* x, const float* y, int count,
+                                           float defaultX, float defaultY)
+{
+    if (x == nullptr || y == nullptr || count <= 0) {
+        x = &defaultX;
+        y = &defaultY;
+        count = 1;
+    }
+    out.Write32(static_cast<wxUint32>(count));
+    WriteValues(out, x, count);
+    WriteValues(out, y, count);
 }
 
 // ---- Reading ----
@@ -121,19 +148,23 @@ std::wstring MotionStreamHandler::ReadEntry(const std::wstring& name, API::IStre
         perSample = 1;
     } else if (name == L"listtrans.xybin") {
         samples.kind = Samples::Kind::ListenerTranslation;
-    } else if (name.compare(0, 4, L"file") == 0) {
-        // One digit each for the source and the channel: the engine has at most three sources.
-        if (name.size() < 10 || !IsDigit(name[4]) || !IsDigit(name[9]))
-            return std::wstring();
+    } else if (ParseSourceName(name, samples.source, samples.channel)) {
         samples.kind = Samples::Kind::SourceTranslation;
-        samples.source = name[4] - L'0';
-        samples.channel = name[9] - L'0';
     } else {
-        return std::wstring();
+        // Nothing would read it: it would be lost unseen.
+        return L"it holds " + Helpers::LogQuoted(L"motion/" + name) + L", which is no part of an Echoverse";
     }
-    if (!ReadSamples(container, perSample, samples.values, samples.count))
-        return L"its entry " + Helpers::LogQuoted(L"motion/" + name) + L" holds no whole motion (damaged or cut)";
-    return std::wstring();
+    const std::wstring entry = Helpers::LogQuoted(L"motion/" + name);
+    switch (ReadSamples(container, perSample, samples.values, samples.count)) {
+    case Reading::Whole:
+        return std::wstring();
+    case Reading::TooLong:
+        return L"its entry " + entry + L" holds " + std::to_wstring(samples.count) + L" samples, more than the " +
+               std::to_wstring(MaxMotionSamples) + L" the engine holds";
+    case Reading::Damaged:
+        break;
+    }
+    return L"its entry " + entry + L" holds no whole motion (damaged or cut)";
 }
 
 void* MotionStreamHandler::Read(const std::wstring& name, API::IStreamContainer& container)
@@ -166,27 +197,32 @@ void* MotionStreamHandler::Read(const std::wstring& name, API::IStreamContainer&
     return nullptr;
 }
 
-bool MotionStreamHandler::ReadSamples(API::IStreamContainer& container, int perSample, std::vector<float>& values,
-                                      std::uint32_t& count)
+MotionStreamHandler::Reading MotionStreamHandler::ReadSamples(API::IStreamContainer& container, int perSample,
+                                                              std::vector<float>& values, std::uint32_t& count)
 {
     wxInputStream* raw = container.GetInputStream();
     wxDataInputStream* in = container.GetDataInputStream();
     count = in->Read32();
-    if (raw->LastRead() != 4 || count > INT_MAX)
-        return false;
+    if (raw->LastRead() != 4)
+        return Reading::Damaged;
     // N must fill the entry's stated size exactly before anything is read for it.
     const std::uint64_t needed = 4 + static_cast<std::uint64_t>(perSample) * 4 * count;
     const wxFileOffset size = raw->GetLength();
     if (size < 0 || needed != static_cast<std::uint64_t>(size))
-        return false;
+        return Reading::Damaged;
+    if (count > MaxMotionSamples)
+        return Reading::TooLong;
+    // N is bounded by the limit: room for every sample is made once, so the
+    // samples are held once while read.
     const std::uint64_t total = static_cast<std::uint64_t>(perSample) * count;
+    values.reserve(static_cast<std::size_t>(total));
     std::vector<wxUint32> chunk;
     while (values.size() < total) {
         const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(ChunkValues, total - values.size()));
         chunk.resize(piece);
         in->Read32(chunk.data(), piece);
         if (raw->LastRead() != piece * 4)
-            return false;
+            return Reading::Damaged;
         for (const wxUint32 bits : chunk) {
             float value;
             static_assert(sizeof value == sizeof bits, "floats are 32 bits");
@@ -197,7 +233,7 @@ bool MotionStreamHandler::ReadSamples(API::IStreamContainer& container, int perS
     // The entry ends here; reading on lets the container check what it holds.
     char probe;
     raw->Read(&probe, 1);
-    return raw->LastRead() == 0 && raw->GetLastError() != wxSTREAM_READ_ERROR;
+    return raw->LastRead() == 0 && raw->GetLastError() != wxSTREAM_READ_ERROR ? Reading::Whole : Reading::Damaged;
 }
 
 }  // namespace IO

@@ -35,9 +35,11 @@ public:
         std::vector<float> values;  // all x, then all y
     };
     // Reads the current entry of `container` named `name` (inside the folder)
-    // without touching the engine: "" when it is whole or no motion entry
-    // (kind None), else what is wrong with it. An entry is whole when N fills
-    // its size exactly and its data reads to the end unharmed.
+    // without touching the engine: "" when it is whole, else what is wrong
+    // with it, also for a name that is none of the motion entries (kind None).
+    // An entry is whole when N fills its size exactly and its data reads to
+    // the end unharmed; one of more than MaxMotionSamples samples is refused,
+    // as the engine would refuse it.
     static std::wstring ReadEntry(const std::wstring& name, API::IStreamContainer& container, Samples& samples);
 
     // Loads the entry's samples into the engine; always null. Throws
@@ -52,10 +54,16 @@ private:
     void WriteListenerRotation(wxDataOutputStream& out);
     void WriteListenerTranslation(wxDataOutputStream& out);
     void WriteSourceTranslation(wxDataOutputStream& out, int source, int channel);
-    // Reads N and then `perSample` x N floats to the entry's end, or false
-    // when the entry is malformed. `values` grows only with the data actually read.
-    static bool ReadSamples(API::IStreamContainer& container, int perSample, std::vector<float>& values,
-                            std::uint32_t& count);
+    // N, the x values and the y values; one sample of the defaults when the
+    // engine has none.
+    static void WriteTranslation(wxDataOutputStream& out, const float* x, const float* y, int count, float defaultX,
+                                 float defaultY);
+    enum class Reading { Whole, Damaged, TooLong };
+    // Reads N and then `perSample` x N floats to the entry's end. Damaged when
+    // the entry is malformed; TooLong, with nothing read after N, when it
+    // holds more samples than the engine takes.
+    static Reading ReadSamples(API::IStreamContainer& container, int perSample, std::vector<float>& values,
+                               std::uint32_t& count);
 
     const float defaultRotation_ = 0.0f;
     const float defaultListenerX_ = 0.5f;

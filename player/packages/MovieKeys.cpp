@@ -1,6 +1,8 @@
 #include "MovieKeys.h"
 
 #include "XmlText.h"
+#include "helpers/Utf8Text.h"
+#include "helpers/XmlDocumentReader.h"
 
 #include <tinyxml.h>
 
@@ -31,6 +33,22 @@ void MovieKeys::Deserialize(std::istream& in)
     TiXmlDocument document;
     if (XmlText::ReadDocument(in, document))
         FromXml(&document);
+}
+
+std::wstring MovieKeys::ReadText(const std::wstring& text)
+{
+    keys.clear();
+    std::string bytes;
+    if (!Helpers::TryToUtf8(text, bytes))
+        return L"is no text";
+    TiXmlDocument document;
+    std::string reason;
+    if (!Helpers::XmlDocumentReader::Parse(bytes, document, reason))
+        return L"is no XML document (" + Helpers::FromUtf8(reason) + L")";
+    if (XmlText::FirstChildElement(&document, L"MovieKeys") == nullptr)
+        return L"is no time line (it holds no <MovieKeys>)";
+    FromXml(&document);
+    return std::wstring();
 }
 
 void MovieKeys::ToXml(TiXmlNode* parent)

@@ -4,6 +4,7 @@
 #include "api/ISerializable.h"
 #include "api/IXMLSerializable.h"
 
+#include <string>
 #include <vector>
 
 namespace Sonvia {
@@ -26,6 +27,10 @@ public:
     // `parent`, whatever the child's name.
     void FromXml(TiXmlNode* parent) override;
     SONVIA_RESERVED_SLOTS
+
+    // Takes the keys of a "movies.xml" text: "" when it is one, else what it
+    // is instead ("is no XML document (...)"), with no keys taken.
+    std::wstring ReadText(const std::wstring& text);
 
     std::vector<MovieKey> keys;
 };

@@ -1,5 +1,6 @@
 #include "SkinLocations.h"
 
+#include "FileSystemPath.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 
@@ -14,10 +15,8 @@ bool IsWebAddress(const std::wstring& location)
 
 bool IsFile(const std::wstring& path)
 {
-    std::string bytes;
     struct stat info;
-    return !path.empty() && Helpers::TryToUtf8(path, bytes) && ::stat(bytes.c_str(), &info) == 0 &&
-           S_ISREG(info.st_mode);
+    return !path.empty() && ::stat(sonvia::PathBytes(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::wstring FileNameOf(const std::wstring& path)

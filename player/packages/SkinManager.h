@@ -54,6 +54,7 @@ public:
     static constexpr const wchar_t* DefaultSkinFile = L"8846d764-d1f2-46f1-ba5d-cf3c670429b9.sns";
     static constexpr const wchar_t* SceneTemplateFile = L"58b90c3c-5719-4563-8d19-97d9fd88b5f1.sns";
     static constexpr const wchar_t* MotionHandlerName = L"motion";
+    static constexpr const wchar_t* VisualHandlerName = L"visual";
     // The largest "thumbnail.jpg" a package may hold.
     static constexpr std::size_t MaxThumbnailBytes = 8u << 20;
     // The largest any other entry may inflate to: no larger than a whole package fetched.
@@ -141,15 +142,23 @@ public:
     std::unique_ptr<IO::SkinManifest> ReadPackageEntries(IO::ZipContainer& container,
                                                          const std::wstring& path = std::wstring());
     // Why the file is no whole Echoverse package: "" when it is one. The
-    // container must open it; every entry must be one a registered handler
-    // reads, inflate whole (its CRC checked) and stay under MaxEntryBytes
+    // container must open it (each entry's header agreeing with the
+    // archive's list); every entry must be one a registered handler reads,
+    // inflate whole (its CRC checked) and stay under MaxEntryBytes
     // (MaxThumbnailBytes for the thumbnail); the one manifest must read as
     // a manifest of a format this program reads, with a name and a uuid; each
-    // motion entry must hold exactly its samples. Nothing current changes:
-    // a load runs the same reading before any handler reads.
+    // motion entry must be one the motion handler knows and hold exactly its
+    // samples; each visual entry must be one the visual handler takes whole
+    // (its name, its time line or text). Nothing current changes: a load
+    // runs the same reading before any handler reads, and refuses what it
+    // would pass over.
     std::wstring CheckPackage(const std::wstring& path);
     // The same for a package opened here; rewinds it.
     std::wstring CheckOpenedPackage(IO::ZipContainer& container);
+    // The same for the package file open at `descriptor` (which stays the
+    // caller's), as an add-on package's Echoverse is checked before anything
+    // of it is written.
+    std::wstring CheckPackageFile(int descriptor);
     // A load's reading of a package file: CheckPackage's reading and, only
     // when that finds it whole, `beforeRead` and ReadPackageEntries. Null,
     // with `wrong` telling why, when it is not whole: no handler read any of
@@ -162,9 +171,10 @@ public:
     // the current Echoverse. False when refused (a load runs, or the changes
     // check said stop) or when the package is not whole (CheckPackage; read
     // before PreLoad fires and any handler reads: the user is told the file
-    // and why, and the library row goes; a file in the skins folder is kept aside as
-    // "<name>.bad", a file elsewhere stays; with package key settings that
-    // cannot be parsed nothing is touched). Other failures throw
+    // and why, and the library row goes; a file in the skins folder is kept
+    // aside as "<name>.bad" (".bad.1", ... beside older ones), a file
+    // elsewhere stays; with package key settings that cannot be parsed
+    // nothing is touched). Other failures throw
     // SkinException and leave the current Echoverse as it was.
     // An address loads its copy in the skins folder, and `path` becomes that
     // copy's path; a copy still to be fetched comes in away from the GUI
@@ -246,8 +256,8 @@ private:
                           const PlayChoices::Echoverse& asked);
     // A load asked for earlier whose package came in now: what it throws is told.
     void LoadFetched(const std::wstring& local, bool checkChanges, bool playStream);
-    // Opens the package into `container` and checks it: CheckPackage's answer.
-    std::wstring OpenChecked(IO::ZipContainer& container, const std::wstring& path);
+    // Opens the package into `container` through `open` and checks it: CheckPackage's answer.
+    std::wstring OpenChecked(IO::ZipContainer& container, const std::function<void(IO::ZipContainer&)>& open);
     // Tells the user the package cannot be read and why; see LoadSkin.
     void OnUnreadablePackage(const std::wstring& path, const std::wstring& why);
     void RemoveSkin(const std::wstring& path, bool deleteFile);
@@ -263,6 +273,11 @@ private:
     static bool IsReadableFormat(const IO::SkinManifest& manifest);
     // The handler registered under the name; null when none.
     API::IStreamHandler* EntryHandler(const std::wstring& name) const;
+    // Why no handler reads the entry ("it holds ..., which is no part of an
+    // Echoverse"): "" when its handler is registered and the entry has the
+    // shape the handler reads (a handler of one entry its own name, one of a
+    // folder a name inside it).
+    std::wstring EntryRefusal(const std::wstring& entry) const;
 
     SkinManagerHost& mHost;
     int mUnmatchedSongsMode = 1;

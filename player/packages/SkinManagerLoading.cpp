@@ -2,6 +2,7 @@
 #include "SkinManager.h"
 
 #include "CipherError.h"
+#include "FileSystemPath.h"
 #include "ManifestNames.h"
 #include "MotionStreamHandler.h"
 #include "PackageError.h"
@@ -9,6 +10,7 @@
 #include "SkinEventArgs.h"
 #include "SkinLocations.h"
 #include "SkinManagerHost.h"
+#include "VisualStreamHandler.h"
 #include "ZipContainer.h"
 
 #include "Library.h"
@@ -17,6 +19,7 @@
 
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
+#include "helpers/KeepAside.h"
 #include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
@@ -52,10 +55,10 @@ private:
 
 // Opens the package; an archive that is no zip (a wrong key, damaged or
 // truncated cipher text) counts as one that cannot be opened.
-void OpenPackage(ZipContainer& container, const std::wstring& path)
+void OpenPackage(ZipContainer& container, const std::function<void(ZipContainer&)>& open)
 {
     try {
-        container.Open(path);
+        open(container);
     } catch (const Plugins::exception&) {
         throw Exception(L"Invalid Echoverse file");
     }
@@ -121,37 +124,36 @@ std::wstring ReadWholeEntry(ZipContainer& container, const std::wstring& entry, 
 // A handler could not read an entry; the file stays as it is.
 std::wstring ReadFailure(const std::wstring& path, const std::wstring& message)
 {
-    return L"Error loading Echoverse: " + (path.empty() ? std::wstring(L"the package") : path) +
+    return L"Error loading Echoverse: " + (path.empty() ? std::wstring(L"the package") : Helpers::LogLine(path)) +
            L" cannot be read (" + message + L").\nThe file was left as it is.";
 }
 
 // The package as the user knows it: its library name, where it has one, and its file.
 std::wstring PackageLabel(const std::wstring& name, const std::wstring& path)
 {
-    return name.empty() ? path : L"\"" + name + L"\" (" + path + L")";
+    const std::wstring file = Helpers::LogLine(path);
+    return name.empty() ? file : L"\"" + Helpers::LogLine(name) + L"\" (" + file + L")";
 }
 
 // Keeps a package the program cannot read beside its place as "<name>.bad"
-// (the newest only), out of the "*.sns" files the Echoverses folder lists.
-// The path it was kept under; empty when it could not be moved.
+// (then ".bad.1", ".bad.2", ...: an earlier one stays), out of the "*.sns"
+// files the Echoverses folder lists. The path it was kept under; empty when
+// it could not be moved.
 std::wstring SetAside(const std::wstring& path)
 {
-    std::string bytes;
-    if (!Helpers::TryToUtf8(path, bytes))
-        return std::wstring();
+    const std::string bytes = sonvia::PathBytes(path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(bytes, error))
         return std::wstring();
-    const std::string aside = bytes + ".bad";
-    std::filesystem::rename(bytes, aside, error);
+    const std::string aside = Helpers::KeepAside(bytes, ".bad", error);
     if (error) {
         LogManager::GetInstance()->LogError(L"Echoverse Manager: could not set " + path + L" aside: " +
                                             Helpers::FromUtf8(error.message()));
         return std::wstring();
     }
     LogManager::GetInstance()->LogError(L"Echoverse Manager: the unreadable package was kept as " +
-                                        Helpers::FromUtf8(aside));
-    return Helpers::FromUtf8(aside);
+                                        sonvia::PathText(aside));
+    return sonvia::PathText(aside);
 }
 
 }  // namespace
@@ -172,12 +174,11 @@ bool SkinManager::ReadPackageInfo(const std::wstring& path, std::unique_ptr<Skin
     container.Open(path);
     bool manifestFound = false;
     int found = 0;
+    // Entries of exactly these names: "manifest.xml/x" is neither.
     for (std::wstring entry = container.GetNextEntry(); !entry.empty() && found < 2; entry = container.GetNextEntry()) {
-        std::wstring rest = entry;
-        const std::wstring handler = SplitEntryName(rest);
-        if (handler == ManifestHandlerName && manifest != nullptr && !manifestFound) {
+        if (entry == ManifestHandlerName && manifest != nullptr && !manifestFound) {
             try {
-                manifest->reset(static_cast<SkinManifest*>(manifestHandler->Read(rest, container)));
+                manifest->reset(static_cast<SkinManifest*>(manifestHandler->Read(entry, container)));
             } catch (const Exception&) {
                 // Names nothing, as a package without one.
                 manifest->reset();
@@ -185,7 +186,7 @@ bool SkinManager::ReadPackageInfo(const std::wstring& path, std::unique_ptr<Skin
             }
             manifestFound = *manifest != nullptr;
             ++found;
-        } else if (handler == ThumbnailHandlerName && thumbnail != nullptr) {
+        } else if (entry == ThumbnailHandlerName && thumbnail != nullptr) {
             if (!ReadEntryBytes(container, MaxThumbnailBytes, *thumbnail))
                 LogManager::GetInstance()->LogDebug(L"Echoverse Manager: the thumbnail of " + path +
                                                     L" is too large; it is left out.");
@@ -208,7 +209,7 @@ SkinPackageInfo SkinManager::ReadLibraryPackageInfo(const std::wstring& path)
     // Only a whole package is recorded.
     const std::wstring wrong = CheckPackage(path);
     if (!wrong.empty())
-        throw Exception(L"Echoverse Manager: " + path + L" is not recorded: " + wrong + L".");
+        throw Exception(L"Echoverse Manager: " + Helpers::LogLine(path) + L" is not recorded: " + wrong + L".");
     std::unique_ptr<SkinManifest> manifest;
     info.hasManifest = ReadPackageInfo(path, &manifest, &info.thumbnail) && manifest != nullptr;
     if (!info.hasManifest)
@@ -262,11 +263,14 @@ std::unique_ptr<SkinManifest> SkinManager::ReadPackageEntries(ZipContainer& cont
         for (std::wstring entry = container.GetNextEntry(); !entry.empty(); entry = container.GetNextEntry()) {
             std::wstring rest = entry;
             const std::wstring name = SplitEntryName(rest);
-            if (name == ManifestHandlerName)
-                continue;
             API::IStreamHandler* handler = EntryHandler(name);
             if (handler == nullptr)
                 throw SkinException(L"Echoverse handler not found for: " + name, 0);
+            const std::wstring refused = EntryRefusal(entry);
+            if (!refused.empty())
+                throw SkinException(ReadFailure(path, refused), 0);
+            if (name == ManifestHandlerName)
+                continue;
             void* result = nullptr;
             try {
                 result = handler->Read(rest, container);
@@ -292,9 +296,8 @@ std::unique_ptr<SkinManifest> SkinManager::ReadManifestEntry(ZipContainer& conta
 {
     container.Rewind();
     for (std::wstring entry = container.GetNextEntry(); !entry.empty(); entry = container.GetNextEntry()) {
-        std::wstring rest = entry;
-        if (SplitEntryName(rest) == ManifestHandlerName)
-            return std::unique_ptr<SkinManifest>(static_cast<SkinManifest*>(manifestHandler.Read(rest, container)));
+        if (entry == ManifestHandlerName)
+            return std::unique_ptr<SkinManifest>(static_cast<SkinManifest*>(manifestHandler.Read(entry, container)));
     }
     return nullptr;
 }
@@ -310,10 +313,27 @@ API::IStreamHandler* SkinManager::EntryHandler(const std::wstring& name) const
     return found != mHandlers.end() ? found->second : nullptr;
 }
 
+std::wstring SkinManager::EntryRefusal(const std::wstring& entry) const
+{
+    std::wstring rest = entry;
+    API::IStreamHandler* handler = EntryHandler(SplitEntryName(rest));
+    // A handler of one entry reads that name only, one of a folder the names inside it.
+    const bool inFolder = entry.find(L'/') != std::wstring::npos;
+    if (handler == nullptr || (handler->IsSingleEntry() ? inFolder : !inFolder || rest.empty()))
+        return L"it holds " + Helpers::LogQuoted(entry) + L", which is no part of an Echoverse";
+    return std::wstring();
+}
+
 std::wstring SkinManager::CheckPackage(const std::wstring& path)
 {
     ZipContainer container;
-    return OpenChecked(container, path);
+    return OpenChecked(container, [&path](ZipContainer& opening) { opening.Open(path); });
+}
+
+std::wstring SkinManager::CheckPackageFile(int descriptor)
+{
+    ZipContainer container;
+    return OpenChecked(container, [descriptor](ZipContainer& opening) { opening.Open(descriptor); });
 }
 
 std::unique_ptr<SkinManifest> SkinManager::ReadWholePackage(const std::wstring& path, std::wstring& wrong,
@@ -322,7 +342,7 @@ std::unique_ptr<SkinManifest> SkinManager::ReadWholePackage(const std::wstring& 
     // The whole package is read before any handler reads a part of it: one
     // that is not whole is refused as a whole.
     ZipContainer container;
-    wrong = OpenChecked(container, path);
+    wrong = OpenChecked(container, [&path](ZipContainer& opening) { opening.Open(path); });
     if (!wrong.empty())
         return nullptr;
     if (beforeRead)
@@ -333,12 +353,12 @@ std::unique_ptr<SkinManifest> SkinManager::ReadWholePackage(const std::wstring& 
     return manifest;
 }
 
-std::wstring SkinManager::OpenChecked(ZipContainer& container, const std::wstring& path)
+std::wstring SkinManager::OpenChecked(ZipContainer& container, const std::function<void(ZipContainer&)>& open)
 {
     if (GetHandler(ManifestHandlerName) == nullptr)
         throw SkinException(L"Manifest handler not found", 0);
     try {
-        OpenPackage(container, path);
+        OpenPackage(container, open);
     } catch (const IO::PackageRefused& error) {
         return error.Reason();
     } catch (const Exception&) {
@@ -357,12 +377,17 @@ std::wstring SkinManager::CheckOpenedPackage(ZipContainer& container)
     std::wstring wrong;
     try {
         std::unique_ptr<SkinManifest> manifest;
+        IO::VisualStreamHandler::EntryNames visualNames;
         container.Rewind();
-        // Every entry is read as a load reads it, into nothing that lasts.
+        // Every entry is read as a load reads it, into nothing that lasts,
+        // and refused for all that would make a load refuse it.
         for (std::wstring entry = container.GetNextEntry(); !entry.empty() && wrong.empty();
              entry = container.GetNextEntry()) {
             std::wstring rest = entry;
             const std::wstring name = SplitEntryName(rest);
+            wrong = EntryRefusal(entry);
+            if (!wrong.empty())
+                break;
             if (name == ManifestHandlerName) {
                 if (manifest)
                     return L"it holds more than one manifest";
@@ -373,16 +398,18 @@ std::wstring SkinManager::CheckOpenedPackage(ZipContainer& container)
                     return L"its format (" + manifest->GetReadVersion().ToString() + L") is newer than this program reads";
                 if (manifest->properties[Names::Name].empty() || manifest->properties[Names::Uuid].empty())
                     return L"its manifest names no Echoverse (it has no name or no uuid)";
-            } else if (EntryHandler(name) == nullptr) {
-                return L"it holds " + Helpers::LogQuoted(entry) + L", which is no part of an Echoverse";
             } else if (name == MotionHandlerName && EntryLength(container) <= MaxEntryBytes) {
                 IO::MotionStreamHandler::Samples samples;
                 wrong = IO::MotionStreamHandler::ReadEntry(rest, container, samples);
-                // A name the motion handler passes over is still read whole.
-                if (wrong.empty() && samples.kind == IO::MotionStreamHandler::Samples::Kind::None)
-                    wrong = ReadWholeEntry(container, entry, MaxEntryBytes);
+            } else if (name == VisualHandlerName &&
+                       IO::VisualStreamHandler::KindOf(rest) != IO::VisualStreamHandler::EntryKind::File) {
+                wrong = IO::VisualStreamHandler::CheckText(rest, container);
             } else {
-                wrong = ReadWholeEntry(container, entry, name == ThumbnailHandlerName ? MaxThumbnailBytes : MaxEntryBytes);
+                if (name == VisualHandlerName)
+                    wrong = visualNames.Take(rest);
+                if (wrong.empty())
+                    wrong = ReadWholeEntry(container, entry,
+                                           name == ThumbnailHandlerName ? MaxThumbnailBytes : MaxEntryBytes);
             }
         }
         if (wrong.empty() && !manifest)
@@ -558,7 +585,7 @@ void SkinManager::OnUnreadablePackage(const std::wstring& path, const std::wstri
     if (IsInSkinsFolder(path)) {
         const std::wstring aside = SetAside(path);
         fate = aside.empty() ? std::wstring(L"It could not be moved aside and stays where it is.")
-                             : L"The file was kept as " + aside + L".";
+                             : L"The file was kept as " + Helpers::LogLine(aside) + L".";
     }
     if (StatusManager* status = CoreImp::Get().GetStatusManager())
         status->ShowMessage(L"Error loading Echoverse: " + PackageLabel(name, path) + L" cannot be read (" + why +
@@ -569,10 +596,10 @@ void SkinManager::OnUnreadablePackage(const std::wstring& path, const std::wstri
 bool SkinManager::IsInSkinsFolder(const std::wstring& path) const
 {
     const std::wstring skins = SkinsFolder();
-    std::string pathBytes;
-    std::string skinsBytes;
-    if (skins.empty() || path.empty() || !Helpers::TryToUtf8(path, pathBytes) || !Helpers::TryToUtf8(skins, skinsBytes))
+    if (skins.empty() || path.empty())
         return false;
+    const std::string pathBytes = sonvia::PathBytes(path);
+    const std::string skinsBytes = sonvia::PathBytes(skins);
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::canonical(skinsBytes, error);
     if (error)

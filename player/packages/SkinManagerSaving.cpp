@@ -2,6 +2,7 @@
 // author, importing the skins folder, and the library rows with their events.
 #include "SkinManager.h"
 
+#include "FileSystemPath.h"
 #include "ManifestNames.h"
 #include "ManifestStreamHandler.h"
 #include "SkinEventArgs.h"
@@ -16,10 +17,14 @@
 #include "api/IMovieVisualizer.h"
 #include "core/CoreImp.h"
 #include "errors/SkinException.h"
+#include "helpers/AsciiCase.h"
+#include "helpers/LogText.h"
 #include "helpers/ScopedStatus.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
 #include "services/PathManager.h"
+
+#include "WebLocation.h"
 
 #include <wx/stream.h>
 
@@ -48,9 +53,9 @@ void LogError(const std::wstring& text)
 // Removes a file (a link itself, never its target); never a folder.
 void DeleteFile(const std::wstring& path)
 {
-    std::string bytes;
+    const std::string bytes = sonvia::PathBytes(path);
     struct stat info;
-    if (!Helpers::TryToUtf8(path, bytes) || ::lstat(bytes.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (::lstat(bytes.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return;
     if (::unlink(bytes.c_str()) != 0)
         LogError(L"the file " + path + L" could not be deleted.");
@@ -68,13 +73,13 @@ void CopyEntry(ZipContainer& source, ZipContainer& target, const std::wstring& n
         if (read > 0) {
             out->Write(block.data(), read);
             if (out->LastWrite() != read)
-                throw Exception(L"The entry " + name + L" could not be copied.");
+                throw Exception(L"The entry " + Helpers::LogLine(name) + L" could not be copied.");
         }
         if (read == 0 || in->Eof())
             break;
     }
     if (in->GetLastError() == wxSTREAM_READ_ERROR)
-        throw Exception(L"The entry " + name + L" could not be read.");
+        throw Exception(L"The entry " + Helpers::LogLine(name) + L" could not be read.");
 }
 
 }  // namespace
@@ -87,7 +92,7 @@ std::wstring SkinManager::SaveSkin(std::wstring& path, bool replace)
     LibrarySession session(library);
     EndCreate(true);
 
-    if (Locations::ExtensionOf(path) != L"sns")
+    if (sonvia::LowerExtension(Locations::ExtensionOf(path)) != L"sns")
         path += L".sns";
     PathManager::GetPathInFolder(path, SkinsFolder());
 
@@ -155,7 +160,7 @@ void SkinManager::SetAuthorToCurrentUser(const std::wstring& path)
             if (name == ManifestHandlerName) {
                 std::unique_ptr<SkinManifest> manifest(static_cast<SkinManifest*>(handler->Read(rest, source)));
                 if (!manifest)
-                    throw Exception(L"The manifest of " + path + L" cannot be read.");
+                    throw Exception(L"The manifest of " + Helpers::LogLine(path) + L" cannot be read.");
                 manifest->properties[Names::Author] = author;
                 manifestHandler->WriteManifest(copy, *manifest);
             } else {
@@ -164,7 +169,7 @@ void SkinManager::SetAuthorToCurrentUser(const std::wstring& path)
         }
         copy.Save();
         std::error_code error;
-        std::filesystem::rename(Helpers::ToUtf8(copyPath), Helpers::ToUtf8(path), error);
+        std::filesystem::rename(sonvia::ToPath(copyPath), sonvia::ToPath(path), error);
         if (error)
             throw Exception(L"The file " + path + L" could not be replaced: " + Helpers::FromUtf8(error.message()));
     } catch (...) {
@@ -205,15 +210,15 @@ void SkinManager::ImportSkins()
     std::vector<std::wstring> files;
     const std::wstring folder = SkinsFolder();
     std::error_code error;
-    for (std::filesystem::directory_iterator it(Helpers::ToUtf8(folder), error), end; !error && it != end;
+    for (std::filesystem::directory_iterator it(sonvia::ToPath(folder), error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
-        std::wstring wide;
         std::error_code kind;
-        if (name.empty() || name[0] == '.' || name.size() <= 4 || name.compare(name.size() - 4, 4, ".sns") != 0 ||
-            !it->is_regular_file(kind) || !Helpers::TryFromUtf8(name, wide))
+        // An Echoverse is a ".sns" file in any letter case.
+        if (name.empty() || name[0] == '.' || name.size() <= 4 ||
+            Helpers::AsciiLowered(name.substr(name.size() - 4)) != ".sns" || !it->is_regular_file(kind))
             continue;
-        files.push_back(folder + L"/" + wide);
+        files.push_back(folder + L"/" + sonvia::PathText(name));
     }
     std::sort(files.begin(), files.end());
 

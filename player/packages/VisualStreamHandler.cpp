@@ -1,6 +1,7 @@
 #include "VisualStreamHandler.h"
 
 #include "EntryText.h"
+#include "FileSystemPath.h"
 #include "core/CoreImp.h"
 #include "services/PathManager.h"
 #include "errors/Exception.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,7 +32,7 @@ constexpr int MaxFolderDepth = 64;
 
 std::string Bytes(const std::wstring& text)
 {
-    return Helpers::ToUtf8(text);
+    return sonvia::PathBytes(text);
 }
 
 bool IsBuiltIn(const std::string& name)
@@ -74,7 +76,7 @@ void DeleteFilesBelow(int folder, bool top, int depth)
     for (const std::string& name : files)
         if (unlinkat(folder, name.c_str(), 0) != 0)
             Helpers::CoreLog::LogDebug(L"A visual file could not be deleted: " +
-                                       Helpers::LogQuoted(Helpers::FromUtf8(name)));
+                                       Helpers::LogQuoted(sonvia::PathText(name)));
     if (depth < MaxFolderDepth)
         for (const std::string& name : folders) {
             const int child = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -85,7 +87,9 @@ void DeleteFilesBelow(int folder, bool top, int depth)
 }
 
 // The parts of an entry name, or nothing when the name is absolute or has an
-// empty, "." or ".." part: every file must land inside the visual folder.
+// empty, "." or ".." part, a NUL (which would end the name the system sees)
+// or a part longer than a file name: every file must land inside the
+// visual folder, under the name it has in the package.
 std::vector<std::string> SafeParts(const std::string& name)
 {
     std::vector<std::string> parts;
@@ -95,13 +99,60 @@ std::vector<std::string> SafeParts(const std::string& name)
     for (;;) {
         const std::size_t end = name.find('/', start);
         const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part.empty() || part == "." || part == "..")
+        if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos ||
+            part.size() > NAME_MAX)
             return {};
         parts.push_back(part);
         if (end == std::string::npos)
             return parts;
         start = end + 1;
     }
+}
+
+// Removes the folder `name` in `parent` when it holds nothing but folders
+// (as one an earlier Echoverse left, once BeginRead emptied it); false when
+// something else is in it.
+bool RemoveEmptyFolder(int parent, const std::string& name, int depth)
+{
+    const int folder = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    DIR* listing = fdopendir(folder);
+    if (listing == nullptr) {
+        close(folder);
+        return false;
+    }
+    bool empty = true;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string child = entry->d_name;
+        if (child == "." || child == "..")
+            continue;
+        struct stat info;
+        empty = depth < MaxFolderDepth && fstatat(folder, child.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(info.st_mode) && RemoveEmptyFolder(folder, child, depth + 1);
+        if (!empty)
+            break;
+    }
+    closedir(listing);
+    return empty && unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+std::wstring EntryText(const std::wstring& name)
+{
+    return L"its entry " + Helpers::LogQuoted(L"visual/" + name);
+}
+
+std::wstring SystemError(int error)
+{
+    return Helpers::FromUtf8(std::strerror(error));
+}
+
+// The text of a time line or text entry, joined as the handler keeps it.
+std::wstring ReadText(const std::wstring& name, API::IStreamContainer& container, std::wstring& text)
+{
+    if (!ReadJoinedLines(container, text))
+        return EntryText(name) + L" cannot be read whole";
+    return std::wstring();
 }
 
 // The custom files under `folder` + `prefix`, by their names relative to
@@ -178,6 +229,7 @@ void VisualStreamHandler::BeginRead()
 {
     movieKeys_.keys.clear();
     movieTexts_.clear();
+    entryNames_ = EntryNames();
     if (!IsSafeVisualFolder()) {
         Helpers::CoreLog::LogError(L"The visual folder \"" + visualFolder_
                                    + L"\" is not inside the user data folder: nothing in it was deleted.");
@@ -188,23 +240,82 @@ void VisualStreamHandler::BeginRead()
         DeleteFilesBelow(folder, true, 0);
 }
 
+VisualStreamHandler::EntryKind VisualStreamHandler::KindOf(const std::wstring& name)
+{
+    if (name == L"movies.xml")
+        return EntryKind::TimeLine;
+    const std::size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos && name.compare(dot + 1, std::wstring::npos, L"xml") == 0)
+        return EntryKind::Text;
+    return EntryKind::File;
+}
+
+std::wstring VisualStreamHandler::EntryNames::Take(const std::wstring& name)
+{
+    const std::vector<std::string> parts = SafeParts(Bytes(name));
+    if (parts.empty() || parts.size() > static_cast<std::size_t>(MaxFolderDepth) + 1)
+        return EntryText(name) + L" names no place inside the visual folder";
+    if (IsBuiltIn(parts.front()))
+        return EntryText(name) + L" takes the name of a file of the program";
+    std::string path;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        path += parts[i];
+        if (files_.count(path) != 0)
+            return EntryText(name) + L" needs a folder where the package has a file";
+        folders_.insert(path);
+        path += '/';
+    }
+    path += parts.back();
+    if (folders_.count(path) != 0)
+        return EntryText(name) + L" is a file where the package has a folder";
+    files_.insert(path);
+    return std::wstring();
+}
+
+std::wstring VisualStreamHandler::CheckText(const std::wstring& name, API::IStreamContainer& container)
+{
+    std::wstring text;
+    std::wstring wrong = ReadText(name, container, text);
+    if (wrong.empty() && KindOf(name) == EntryKind::TimeLine) {
+        wrong = MovieKeys().ReadText(text);
+        if (!wrong.empty())
+            wrong = EntryText(name) + L" " + wrong;
+    }
+    return wrong;
+}
+
 void* VisualStreamHandler::Read(const std::wstring& name, API::IStreamContainer& container)
 {
-    if (name == L"movies.xml") {
+    switch (KindOf(name)) {
+    case EntryKind::TimeLine: {
         std::wstring text;
-        ReadJoinedLines(container, text);
-        SerializationHelper().LoadFromString(text, movieKeys_);
+        std::wstring wrong = ReadText(name, container, text);
+        MovieKeys keys;
+        if (wrong.empty()) {
+            wrong = keys.ReadText(text);
+            if (!wrong.empty())
+                wrong = EntryText(name) + L" " + wrong;
+        }
+        if (!wrong.empty())
+            throw Exception(wrong);
+        movieKeys_.keys.insert(movieKeys_.keys.end(), keys.keys.begin(), keys.keys.end());
         return nullptr;
     }
-    const std::size_t dot = name.rfind(L'.');
-    if (dot != std::wstring::npos && name.compare(dot + 1, std::wstring::npos, L"xml") == 0
-        && name.find(L'/', dot) == std::wstring::npos) {
+    case EntryKind::Text: {
         std::wstring text;
-        ReadJoinedLines(container, text);
+        const std::wstring wrong = ReadText(name, container, text);
+        if (!wrong.empty())
+            throw Exception(wrong);
         std::wstring& stored = movieTexts_[name];
         stored = text;
         return &stored;
     }
+    case EntryKind::File:
+        break;
+    }
+    const std::wstring wrong = entryNames_.Take(name);
+    if (!wrong.empty())
+        throw Exception(wrong);
     WriteFile(name, container);
     return nullptr;
 }
@@ -212,35 +323,29 @@ void* VisualStreamHandler::Read(const std::wstring& name, API::IStreamContainer&
 void VisualStreamHandler::WriteFile(const std::wstring& name, API::IStreamContainer& container)
 {
     const std::vector<std::string> parts = SafeParts(Bytes(name));
-    if (parts.empty() || (parts.size() == 1 && IsBuiltIn(parts[0]))) {
-        Helpers::CoreLog::LogError(L"A visual entry was refused: " + Helpers::LogQuoted(name));
-        return;
-    }
-    if (!IsSafeVisualFolder()) {
-        Helpers::CoreLog::LogError(L"The visual folder is not inside the user data folder: "
-                                   + Helpers::LogQuoted(name) + L" was not written.");
-        return;
-    }
+    if (!IsSafeVisualFolder())
+        throw Exception(EntryText(name) + L" has no place: the visual folder \"" + visualFolder_ +
+                        L"\" is not inside the user data folder");
     int folder = open(Bytes(visualFolder_).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = folder < 0 ? errno : 0;
     for (std::size_t i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
-        if (mkdirat(folder, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
-            close(folder);
-            folder = -1;
-            break;
-        }
-        const int child = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int child = -1;
+        if (mkdirat(folder, parts[i].c_str(), 0755) == 0 || errno == EEXIST)
+            child = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        error = child < 0 ? errno : 0;
         close(folder);
         folder = child;
     }
-    if (folder < 0) {
-        Helpers::CoreLog::LogError(L"The folder of a visual entry could not be made: " + Helpers::LogQuoted(name));
-        return;
-    }
-    const int file = openat(folder, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (folder < 0)
+        throw Exception(L"the folder of " + EntryText(name) + L" could not be made (" + SystemError(error) + L")");
+    int file = openat(folder, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A folder an earlier Echoverse left in its place goes when nothing is in it.
+    if (file < 0 && errno == EISDIR && RemoveEmptyFolder(folder, parts.back(), 0))
+        file = openat(folder, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file < 0) {
+        error = errno;
         close(folder);
-        Helpers::CoreLog::LogError(L"A visual file could not be created: " + Helpers::LogQuoted(name));
-        return;
+        throw Exception(EntryText(name) + L" could not be written (" + SystemError(error) + L")");
     }
     wxInputStream* in = container.GetInputStream();
     char buffer[4096];
@@ -256,23 +361,27 @@ void VisualStreamHandler::WriteFile(const std::wstring& name, API::IStreamContai
             if (put < 0 && errno == EINTR)
                 continue;
             failed = put <= 0;
-            if (!failed)
+            if (failed)
+                error = put < 0 ? errno : EIO;
+            else
                 done += static_cast<std::size_t>(put);
         }
         if (failed)
             break;
     }
     const bool damaged = in->GetLastError() == wxSTREAM_READ_ERROR;
-    if (close(file) != 0)
+    if (close(file) != 0 && !failed) {
         failed = true;
-    // A damaged entry leaves no half file behind.
+        error = errno;
+    }
+    // Neither leaves a half file behind.
     if (failed || damaged)
         unlinkat(folder, parts.back().c_str(), 0);
     close(folder);
     if (damaged)
         throw Exception(L"its visual entry " + Helpers::LogQuoted(name) + L" is damaged");
     if (failed)
-        Helpers::CoreLog::LogError(L"A visual file could not be written whole: " + Helpers::LogQuoted(name));
+        throw Exception(EntryText(name) + L" could not be written whole (" + SystemError(error) + L")");
 }
 
 void VisualStreamHandler::Write(API::IStreamContainer& container)
@@ -281,7 +390,7 @@ void VisualStreamHandler::Write(API::IStreamContainer& container)
     ListCustomFiles(Bytes(visualFolder_), std::string(), 0, names);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        const std::wstring wideName = Helpers::FromUtf8(name);
+        const std::wstring wideName = sonvia::PathText(name);
         // "movies.xml" and the texts are written from memory below; a file of the same name would be a second entry.
         if (wideName == L"movies.xml" || movieTexts_.count(wideName) != 0)
             continue;

@@ -4,6 +4,7 @@
 #include "MovieKeys.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,10 @@ public:
     void EndRead() override {}
     // "movies.xml" becomes the keys; another "*.xml" entry becomes a text, and
     // a pointer to it (owned by the handler) comes back; any other entry
-    // becomes a file under the visual folder, unless its name is absolute,
-    // climbs out or names a built-in file. Throws Exception for an entry
-    // whose data is damaged (no half file stays).
+    // becomes a file under the visual folder. Throws Exception for an entry
+    // it cannot take whole (no half file stays): a name EntryNames refuses,
+    // a time line or text that is not whole, damaged data, a file that
+    // cannot be written.
     void* Read(const std::wstring& name, API::IStreamContainer& container) override;
     // The custom files, also those in subfolders ("a/b.png"), then
     // "movies.xml", then each text.
@@ -55,6 +57,27 @@ public:
 
     static const std::vector<std::wstring>& BuiltInNames();
 
+    // What a load makes of an entry (by its name inside the folder).
+    enum class EntryKind { TimeLine, Text, File };
+    static EntryKind KindOf(const std::wstring& name);
+    // The names of a package's visual files, given one by one as a load
+    // meets them: why a load refuses one ("" when it takes it). A name must
+    // be relative, of plain parts (no "", "." or "..", no NUL, each a file
+    // name the system takes, at most as deep as a save lists), not begin
+    // with a built-in name, and not stand for a file where another needs a
+    // folder or the other way round.
+    class EntryNames {
+    public:
+        std::wstring Take(const std::wstring& name);
+
+    private:
+        std::set<std::string> files_;
+        std::set<std::string> folders_;
+    };
+    // Reads a time line or text entry as Read does, keeping nothing: "" when
+    // Read takes it, else why not.
+    static std::wstring CheckText(const std::wstring& name, API::IStreamContainer& container);
+
 private:
     bool IsSafeVisualFolder() const;
     // "scene.xml", or "sceneN.xml" when that name is taken.
@@ -66,6 +89,7 @@ private:
     int movieIndex_ = 0;
     MovieKeys movieKeys_;
     std::map<std::wstring, std::wstring> movieTexts_;
+    EntryNames entryNames_;  // of the package being read
 };
 
 }  // namespace IO

@@ -3,10 +3,12 @@
 #include "CRijndael.h"
 #include "CipheredFileZipIo.h"
 #include "CNewRandom.h"
+#include "FileSystemPath.h"
 #include "MemoryZipIo.h"
 #include "PackageError.h"
 #include "Sha256.h"
 #include "ValidUtf8InputStream.h"
+#include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/Utf8Text.h"
 #include "ZipEntryInputStream.h"
@@ -35,6 +37,8 @@ namespace {
 const unsigned char VersionTwoHeader[4] = {0, 0, 0, 2};
 const unsigned char VersionOneHeader[4] = {0, 0, 0, 1};
 constexpr std::size_t SaltLength = 16;
+// A zip entry's own header before its name and extra field.
+constexpr std::size_t LocalHeaderSize = 30;
 
 std::string ToBytes(const std::wstring& text)
 {
@@ -132,16 +136,27 @@ void ZipContainer::Open(const std::wstring& path)
     // A web address is downloaded first, never looked for below this folder.
     if (Services::IsWebLocation(path))
         ThrowPackageError(L"Echoverse not found.");
-    const std::string bytes = ToBytes(path);
+    const std::string bytes = sonvia::PathBytes(path);
     struct stat info;
     if (::stat(bytes.c_str(), &info) != 0)
         ThrowPackageRefused(L"Echoverse not found.", ErrorText(errno));
     if (S_ISDIR(info.st_mode))
         ThrowPackageRefused(L"Echoverse not found.", L"it is a folder");
 
+    OpenFrom(::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+}
+
+void ZipContainer::Open(int descriptor)
+{
+    OpenFrom(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+}
+
+void ZipContainer::OpenFrom(int descriptor)
+{
     // Only the header and the salt are read now; the archive is read and
     // deciphered piece by piece as its entries are.
-    OpenFile file(::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    OpenFile file(descriptor);
+    struct stat info;
     unsigned char head[4 + SaltLength];
     std::uint64_t size = 0;
     // Why the file cannot be a package, once that is known.
@@ -253,6 +268,12 @@ std::wstring ZipContainer::GetNextEntry()
         if ((info.flag & 1) == 0 && unzOpenCurrentFile2(reader_, &method, nullptr, 1) == UNZ_OK) {
             ZipEntryInputStream::Location where;
             where.offset = unzGetCurrentFileZStreamPos64(reader_);
+            // Another reader may go by the entry's own header: both must tell one story.
+            if (!LocalHeaderAgrees(info, nameBytes, where.offset)) {
+                unzCloseCurrentFile(reader_);
+                ThrowPackageError(L"its entry " + Helpers::LogQuoted(name) + L" is damaged (" + HeaderDisagreesText +
+                                  L")");
+            }
             where.compressedSize = info.compressed_size;
             where.size = info.uncompressed_size;
             where.crc = static_cast<std::uint32_t>(info.crc);
@@ -263,6 +284,46 @@ std::wstring ZipContainer::GetNextEntry()
         }
         return name;
     }
+}
+
+bool ZipContainer::LocalHeaderAgrees(const unz_file_info64& info, const std::vector<char>& name,
+                                     std::uint64_t dataOffset)
+{
+    const int extra = unzGetLocalExtrafield(reader_, nullptr, 0);
+    const std::uint64_t nameLength = info.size_filename;
+    if (extra < 0 || dataOffset < LocalHeaderSize + nameLength + static_cast<std::uint64_t>(extra))
+        return false;
+    std::vector<unsigned char> header(LocalHeaderSize + nameLength);
+    std::uint64_t at = dataOffset - header.size() - static_cast<std::uint64_t>(extra);
+    for (std::size_t done = 0; done < header.size();) {
+        std::size_t available = 0;
+        const unsigned char* bytes = ArchiveBytes()->View(at, header.size() - done, available);
+        if (available == 0)
+            return false;
+        std::memcpy(header.data() + done, bytes, available);
+        done += available;
+        at += available;
+    }
+    const auto field = [&header](std::size_t offset, int size) {
+        std::uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = value << 8 | header[offset + static_cast<std::size_t>(i)];
+        return value;
+    };
+    // What changes how the entry reads: encryption, where its sizes are, how its name is written.
+    constexpr std::uint32_t ReadingFlags = 0x0001 | 0x0008 | 0x0040 | 0x0800 | 0x2000;
+    if (field(0, 4) != 0x04034b50 || ((field(6, 2) ^ info.flag) & ReadingFlags) != 0)
+        return false;
+    // With a data descriptor the header may leave these empty (and minizip
+    // compares them only without one); any value it gives must be the list's,
+    // a size that stands in for a 64-bit one aside.
+    const auto agrees = [](std::uint32_t local, std::uint64_t listed, bool size) {
+        return local == 0 || local == listed || (size && local == 0xffffffffu);
+    };
+    if (!agrees(field(14, 4), info.crc, false) || !agrees(field(18, 4), info.compressed_size, true) ||
+        !agrees(field(22, 4), info.uncompressed_size, true))
+        return false;
+    return std::memcmp(header.data() + LocalHeaderSize, name.data(), nameLength) == 0;
 }
 
 IArchiveBytes* ZipContainer::ArchiveBytes()
@@ -484,7 +545,7 @@ void ZipContainer::Save()
 std::vector<unsigned char> ZipContainer::ReadFile(const std::wstring& path)
 {
     std::vector<unsigned char> data;
-    const int descriptor = ::open(ToBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor = ::open(sonvia::PathBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return data;
     struct stat info;
@@ -511,7 +572,7 @@ std::vector<unsigned char> ZipContainer::ReadFile(const std::wstring& path)
 
 void ZipContainer::WriteFile(const std::wstring& path, const unsigned char* data, std::size_t size)
 {
-    const std::string target = ToBytes(path);
+    const std::string target = sonvia::PathBytes(path);
     const std::string temporary = target + ".tmp";
     int error = 0;
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

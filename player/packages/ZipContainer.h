@@ -53,6 +53,10 @@ public:
     // then unchanged. A wrong key or damaged cipher text reads as an archive
     // without entries, or as entries that end with a read error.
     void Open(const std::wstring& path);
+    // The same for the package file open at `descriptor`, which stays the
+    // caller's (the container reads through a copy of it): the failures of
+    // Open past finding the file.
+    void Open(int descriptor);
     // Reads an archive that is not enciphered (the bytes of the zip itself).
     void OpenDeciphered(std::vector<unsigned char> archive);
     // Finishes the archive, enciphers it with a new salt and writes it, through
@@ -62,9 +66,13 @@ public:
     void Save();
 
     // Moves to the next entry: its name, or "" when there is none. Throws
-    // Exception DamagedListText when a record after the first cannot be read.
+    // Exception DamagedListText when a record after the first cannot be read,
+    // and "its entry "<name>" is damaged (HeaderDisagreesText)" when the
+    // entry's own header gives another name, other flags that change how it
+    // reads, or another CRC or size than the archive's list.
     std::wstring GetNextEntry();
     static constexpr const wchar_t* DamagedListText = L"the archive's list of entries is damaged";
+    static constexpr const wchar_t* HeaderDisagreesText = L"its own header and the archive's list of entries disagree";
     // The uncompressed size of the current entry (low 32 bits), 0 without one.
     std::uint32_t GetEntrySize() const;
 
@@ -91,7 +99,13 @@ public:
 
 private:
     PackageKeys Keys() const;
+    // Open's reading of the file open at `descriptor` (taken over; -1 when
+    // it could not be opened, errno telling why).
+    void OpenFrom(int descriptor);
     IArchiveBytes* ArchiveBytes();
+    // The header before the current entry's data (at `dataOffset`) says what
+    // the archive's list says of it.
+    bool LocalHeaderAgrees(const unz_file_info64& info, const std::vector<char>& name, std::uint64_t dataOffset);
     void CloseReaderEntry();
     void CloseReader();
     void SetReaderEntry(std::unique_ptr<ZipEntryInputStream> entry);

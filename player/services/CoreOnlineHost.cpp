@@ -95,8 +95,11 @@ std::wstring CoreOnlineHost::GetPackageUuid(const std::wstring& path)
 
 std::wstring CoreOnlineHost::CheckPackage(const std::wstring& path, PackageKind kind)
 {
-    if (kind == PackageKind::AddOn)
-        return Services::PlaylistManager::CheckPackage(path);
+    if (kind == PackageKind::AddOn) {
+        Services::PlaylistManager* playlists = CoreImp::Get().GetPlaylistManager();
+        return playlists != nullptr ? playlists->CheckPackage(path)
+                                    : std::wstring(L"no add-on package can be read now");
+    }
     Services::SkinManager* skins = Skins();
     if (skins == nullptr)
         return L"no Echoverse can be read now";

@@ -1,6 +1,7 @@
 #include "CorePlaylistHost.h"
 
 #include "core/CoreImp.h"
+#include "errors/Exception.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 #include "services/StatusManager.h"
@@ -171,6 +172,19 @@ std::wstring CorePlaylistHost::FindLocalSkin(const std::wstring& name)
 {
     Services::SkinManager* skins = Skins();
     return skins != nullptr ? skins->FindLocalSkin(name) : std::wstring();
+}
+
+std::wstring CorePlaylistHost::CheckSkinPackageFile(int descriptor)
+{
+    Services::SkinManager* skins = Skins();
+    if (skins == nullptr)
+        return L"no Echoverse can be read now";
+    try {
+        return skins->CheckPackageFile(descriptor);
+    } catch (const Exception& error) {
+        // No manifest handler: no Echoverse can be read.
+        return error.GetMessage();
+    }
 }
 
 API::IEvent* CorePlaylistHost::GetImportDoneEvent()

@@ -39,6 +39,7 @@ public:
     void AddSkin(const std::wstring& path, const std::wstring& referrer) override;
     void SetSkinShared(const std::wstring& path, int shared) override;
     std::wstring FindLocalSkin(const std::wstring& name) override;
+    std::wstring CheckSkinPackageFile(int descriptor) override;
 
     // None while the import manager's stand-in holds its place.
     API::IEvent* GetImportDoneEvent() override;

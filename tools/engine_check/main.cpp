@@ -1,6 +1,7 @@
 // Connects to the engine with a folder tree of its own, writes to the engine
 // log, disconnects, and prints what happened at each step.
 #include "EngineEntryPoints.h"
+#include "FileSystemPath.h"
 #include "HomeFolder.h"
 #include "IConfiguration.h"
 #include "ILogManager.h"
@@ -17,14 +18,14 @@
 
 namespace {
 
-std::string narrow(const std::wstring& text)
+std::string narrow(const std::wstring& path)
 {
-    return Utf16ToUtf8(text.data(), static_cast<int>(text.size()));
+    return sonvia::PathBytes(path);
 }
 
-std::wstring wide(const std::string& text)
+std::wstring wide(const std::string& path)
 {
-    return Utf8ToUtf16(text.data(), static_cast<int>(text.size()));
+    return sonvia::PathText(path);
 }
 
 // Never a shared folder: without a home, a private one of its own.
@@ -77,7 +78,7 @@ int main()
     const int connected = ConnectToAudioEngine(&engine, &paths);
     std::printf("ConnectToAudioEngine -> %d\n", connected);
     if (connected != 0 || engine == nullptr) {
-        std::printf("engine error: %s\n", engine != nullptr ? narrow(engine->GetLastError()).c_str() : "(no engine)");
+        std::printf("engine error: %s\n", engine != nullptr ? Utf16ToUtf8(engine->GetLastError(), -1).c_str() : "(no engine)");
         DisconnectFromAudioEngine();
         return 1;
     }

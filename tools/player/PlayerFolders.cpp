@@ -1,6 +1,6 @@
 #include "PlayerFolders.h"
 
-#include "TextConversions.h"
+#include "FileSystemPath.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -60,9 +60,9 @@ std::string ExecutableFolder()
     return executable.parent_path().string();
 }
 
-std::wstring Wide(const std::string& text)
+std::wstring Wide(const std::string& path)
 {
-    return Utf8ToUtf16(text.data(), static_cast<int>(text.size()));
+    return sonvia::PathText(path);
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
 #include "SongArgument.h"
 
+#include "FileSystemPath.h"
 #include "TextConversions.h"
 #include "WebLocation.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -97,7 +95,7 @@ std::string SongArgument::CannotPlay(const std::string& argument)
     return IsStreamAddress(argument) ? std::string() : CannotRead(argument);
 }
 
-bool SongArgument::Prepare(const std::string& argument, const std::string& linkFolder, std::string& why)
+bool SongArgument::Prepare(const std::string& argument, std::string& why)
 {
     mStream = IsStreamAddress(argument);
     if (mStream) {
@@ -113,27 +111,6 @@ bool SongArgument::Prepare(const std::string& argument, const std::string& linkF
     why = CannotRead(argument);
     if (!why.empty())
         return false;
-    mEngineName = Wide(argument);
-    if (!mEngineName.empty())
-        return true;
-    // The engine opens names it is given in UTF-8: it gets a link of a valid
-    // name, in a folder of its own so that two songs never share a name.
-    std::error_code error;
-    const fs::path target = fs::absolute(argument, error);
-    const std::string name = ValidUtf8(fs::path(argument).filename().string());
-    const fs::path link = fs::path(linkFolder) / name;
-    if (!error)
-        fs::create_directories(linkFolder, error);
-    if (!error)
-        fs::create_symlink(target, link, error);
-    if (error) {
-        why = "the file name is not valid UTF-8, and a link to it cannot be made: " + error.message();
-        return false;
-    }
-    mEngineName = Wide(link.string());
-    if (mEngineName.empty()) {
-        why = "the file name is not valid UTF-8, and the player's folder is not either";
-        return false;
-    }
+    mEngineName = sonvia::PathText(argument);
     return true;
 }

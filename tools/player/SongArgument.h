@@ -3,9 +3,8 @@
 // A song named on the command line, made into what the engine is given: an
 // internet stream's address (its scheme in lower case, as the engine looks
 // for it), or a file's name. A file must be a regular file that can be read
-// (a FIFO or a device would leave the engine waiting in open()); a file name
-// that is not valid UTF-8, which the engine cannot be given, is reached
-// through a link of a valid name in the player's private folder.
+// (a FIFO or a device would leave the engine waiting in open()); its name
+// goes to the engine as the program's paths do, whatever bytes it holds.
 #include <string>
 
 class SongArgument {
@@ -13,9 +12,8 @@ public:
     // Why the argument cannot be played, found without opening it; empty
     // when it may be.
     static std::string CannotPlay(const std::string& argument);
-    // False with `why` set when the argument cannot be played. `linkFolder`
-    // is a private folder for the link, kept while the engine uses it.
-    bool Prepare(const std::string& argument, const std::string& linkFolder, std::string& why);
+    // False with `why` set when the argument cannot be played.
+    bool Prepare(const std::string& argument, std::string& why);
 
     const std::wstring& EngineName() const { return mEngineName; }
     bool IsStream() const { return mStream; }

@@ -105,12 +105,12 @@ int RoomSources()
 }
 
 // The songs as the engine is given them; the first failure ends the run.
-int PrepareSongs(const std::vector<std::string>& files, const std::string& linkFolder, std::vector<SongArgument>& songs)
+int PrepareSongs(const std::vector<std::string>& files, std::vector<SongArgument>& songs)
 {
     songs.resize(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         std::string why;
-        if (!songs[i].Prepare(files[i], linkFolder + "/song-" + std::to_string(i), why))
+        if (!songs[i].Prepare(files[i], why))
             return Fail(files[i] + ": " + why);
     }
     return 0;
@@ -171,7 +171,7 @@ int Play(const PlayerOptions& options)
     PlayProgress progress(console.Display());
     PlayerFolders folders;
     std::vector<SongArgument> songs;
-    if (const int failed = PrepareSongs(options.files, folders.Temp(), songs); failed != 0)
+    if (const int failed = PrepareSongs(options.files, songs); failed != 0)
         return failed;
     EngineConnection engine(folders.Paths());
     if (!engine.Failure().empty())

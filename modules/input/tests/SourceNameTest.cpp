@@ -6,12 +6,14 @@ namespace {
 
 using namespace sonvia::input;
 
-TEST(SourceName, LoadExtensionIsTheLowerCasedTextAfterTheLastDot)
+TEST(SourceName, LoadExtensionIsTheLowerCasedExtensionOfWhatTheNameNames)
 {
     EXPECT_EQ(L"mp3", LoadExtension(L"/music/Song.MP3"));
-    EXPECT_EQ(L"/music/readme", LoadExtension(L"/music/ReadMe"));
+    EXPECT_EQ(L"", LoadExtension(L"/music/ReadMe"));
+    EXPECT_EQ(L"", LoadExtension(L"/music.d/ReadMe"));
     EXPECT_EQ(L"m3u", LoadExtension(L"list.m3u"));
     EXPECT_EQ(L"", LoadExtension(L"trailing."));
+    EXPECT_EQ(L"mp3", LoadExtension(L"ftp://host/a.MP3?sig=b.txt"));
 }
 
 TEST(SourceName, StreamsAreNamedByTheirWebSchemeInAnyLetterCase)
@@ -38,6 +40,8 @@ TEST(SourceName, TypeExtensionComesFromTheLastPartOnly)
     EXPECT_EQ(L"xyz", TypeExtension(L"/music/track.xyz"));
     EXPECT_EQ(L"", TypeExtension(L"/music.d/track"));
     EXPECT_EQ(L"", TypeExtension(L"track"));
+    EXPECT_EQ(L"OGG", TypeExtension(L"http://host/a.OGG?sig=b.mp3"));
+    EXPECT_EQ(L"", TypeExtension(L"http://host.ogg"));
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "StatusImageWriter.h"
 
+#include "FileSystemPath.h"
 #include "InfoObject.h"
 
 #include <wx/image.h>
+#include <wx/wfstream.h>
+
+#include <cstdio>
 
 namespace Sonvia::Helpers {
 
@@ -21,7 +25,12 @@ bool WriteStatusImage(API::IInfo* info, const std::wstring& path)
     image.SetMask(true);
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
         wxImage::AddHandler(new wxPNGHandler);
-    return image.SaveFile(wxString(path), wxBITMAP_TYPE_PNG);
+    // Opened here: a path handed to the toolkit goes through its own conversion.
+    std::FILE* file = std::fopen(sonvia::PathBytes(path).c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    wxFFileOutputStream out(file);
+    return image.SaveFile(out, wxBITMAP_TYPE_PNG) && out.Close();
 }
 
 }  // namespace Sonvia::Helpers

@@ -43,47 +43,67 @@ size_t AuthorityEnd(const std::wstring& text, size_t from)
     return end;
 }
 
+// The last '@' from `from` up to `end`; npos when there is none. Looked for
+// within the authority alone: a search back through the whole text for each
+// word would make a long text's line take time with its square.
+size_t LastAt(const std::wstring& text, size_t from, size_t end)
+{
+    for (size_t at = end; at > from; --at) {
+        if (text[at - 1] == L'@')
+            return at - 1;
+    }
+    return std::wstring::npos;
+}
+
 }  // namespace
 
 std::wstring WithoutCredentials(const std::wstring& text)
 {
-    std::wstring result = text;
+    // Both passes copy what they keep instead of erasing what they drop, so
+    // a long text with many addresses takes time with its length.
     // "scheme://user:pass@host", and "http//user:pass@host" as a link of the
     // program's own scheme may write it.
+    std::wstring kept;
+    kept.reserve(text.size());
+    size_t copied = 0;
     size_t from = 0;
-    for (size_t mark = result.find(L"//"); mark != std::wstring::npos; mark = result.find(L"//", from)) {
+    for (size_t mark = text.find(L"//"); mark != std::wstring::npos; mark = text.find(L"//", from)) {
         from = mark + 2;
-        const bool colon = mark > 0 && result[mark - 1] == L':';
+        const bool colon = mark > 0 && text[mark - 1] == L':';
         const size_t name = colon ? mark - 1 : mark;
         size_t scheme = name;
-        while (scheme > 0 && IsSchemeCharacter(result[scheme - 1]))
+        while (scheme > 0 && IsSchemeCharacter(text[scheme - 1]))
             --scheme;
-        while (scheme < name && !IsLetter(result[scheme]))
+        while (scheme < name && !IsLetter(text[scheme]))
             ++scheme;
-        if (scheme == name || (!colon && !sonvia::IsWebLocation(result.substr(scheme, name - scheme) + L":")))
+        if (scheme == name || (!colon && !sonvia::IsWebLocation(text.substr(scheme, name - scheme) + L":")))
             continue;
-        const size_t end = AuthorityEnd(result, from);
-        const size_t at = end > from ? result.rfind(L'@', end - 1) : std::wstring::npos;
-        if (at != std::wstring::npos && at >= from)
-            result.erase(from, at + 1 - from);
+        const size_t end = AuthorityEnd(text, from);
+        const size_t at = LastAt(text, from, end);
+        if (at != std::wstring::npos) {
+            kept.append(text, copied, from - copied);
+            copied = at + 1;
+            from = at + 1;
+        }
     }
+    kept.append(text, copied, std::wstring::npos);
     // "user:pass@host" with no scheme at all: a word whose authority holds a
     // ':' before its last '@' loses everything up to that '@'.
-    for (size_t word = 0; word < result.size();) {
-        if (EndsAuthority(result[word])) {
+    std::wstring result;
+    result.reserve(kept.size());
+    for (size_t word = 0; word < kept.size();) {
+        if (EndsAuthority(kept[word])) {
+            result += kept[word];
             ++word;
             continue;
         }
-        const size_t end = AuthorityEnd(result, word);
-        const size_t at = result.rfind(L'@', end - 1);
-        const bool credentials = StartsWord(result, word) && at != std::wstring::npos && at >= word &&
-                                 std::find(result.begin() + word, result.begin() + at, L':') != result.begin() + at;
-        if (credentials) {
-            result.erase(word, at + 1 - word);
-            word = end - (at + 1 - word);
-        } else {
-            word = end;
-        }
+        const size_t end = AuthorityEnd(kept, word);
+        const size_t at = LastAt(kept, word, end);
+        const bool credentials = StartsWord(kept, word) && at != std::wstring::npos &&
+                                 std::find(kept.begin() + word, kept.begin() + at, L':') != kept.begin() + at;
+        const size_t keep = credentials ? at + 1 : word;
+        result.append(kept, keep, end - keep);
+        word = end;
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "helpers/WebFileFetch.h"
 
+#include "FileSystemPath.h"
 #include "errors/WebException.h"
 #include "helpers/CoreLog.h"
 #include "helpers/LogText.h"
@@ -87,7 +88,7 @@ bool WebFileFetch::Run(const std::wstring& address, const std::wstring& extensio
         return false;
     }
     // A name of its own, made here: a fetch never meets another's copy.
-    std::string name = ToUtf8(mFolder + L"/" + mKind.stem + L"-XXXXXX." + extension);
+    std::string name = sonvia::PathBytes(mFolder + L"/" + mKind.stem + L"-XXXXXX." + extension);
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     const int file = ::mkstemps(buffer.data(), static_cast<int>(extension.size() + 1));
@@ -96,7 +97,7 @@ bool WebFileFetch::Run(const std::wstring& address, const std::wstring& extensio
         return false;
     }
     ::close(file);
-    mPath = FromUtf8(buffer.data());
+    mPath = sonvia::PathText(buffer.data());
 
     std::wstring why;
     bool done = false;
@@ -148,7 +149,7 @@ bool WebFileFetch::MoveTo(const std::wstring& path)
 {
     if (mPath.empty())
         return false;
-    if (std::rename(ToUtf8(mPath).c_str(), ToUtf8(path).c_str()) != 0) {
+    if (std::rename(sonvia::PathBytes(mPath).c_str(), sonvia::PathBytes(path).c_str()) != 0) {
         Remove();
         return false;
     }
@@ -160,7 +161,7 @@ void WebFileFetch::Remove()
 {
     if (mPath.empty())
         return;
-    std::remove(ToUtf8(mPath).c_str());
+    std::remove(sonvia::PathBytes(mPath).c_str());
     mPath.clear();
 }
 

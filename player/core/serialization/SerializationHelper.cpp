@@ -1,5 +1,6 @@
 #include "serialization/SerializationHelper.h"
 
+#include "FileSystemPath.h"
 #include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 void LogSaveFailure(const std::string& path, const char* what, int error)
 {
-    Helpers::CoreLog::LogError(L"Could not save \"" + Helpers::FromUtf8(path) + L"\": " + Helpers::FromUtf8(what) +
+    Helpers::CoreLog::LogError(L"Could not save \"" + sonvia::PathText(path) + L"\": " + Helpers::FromUtf8(what) +
                                L" (" + Helpers::FromUtf8(std::strerror(error)) + L")");
 }
 
@@ -61,8 +62,8 @@ bool SerializationHelper::SaveToFile(const std::wstring& path, API::ISerializabl
     std::ostringstream bytes(std::ios::binary);
     object.Serialize(bytes);
 
-    std::string utf8Path;
-    if (!Helpers::TryToUtf8(path, utf8Path) || utf8Path.empty())
+    const std::string utf8Path = sonvia::PathBytes(path);
+    if (utf8Path.empty())
         return false;
     const std::string target = ResolveTarget(utf8Path);
 
@@ -102,12 +103,7 @@ bool SerializationHelper::SaveToFile(const std::wstring& path, API::ISerializabl
 
 bool SerializationHelper::LoadFromFile(const std::wstring& path, API::ISerializable& object)
 {
-    std::string utf8Path;
-    std::ifstream in;
-    if (Helpers::TryToUtf8(path, utf8Path))
-        in.open(utf8Path, std::ios::binary);
-    else
-        in.setstate(std::ios::failbit);
+    std::ifstream in(sonvia::PathBytes(path), std::ios::binary);
     const bool opened = in.is_open();
     object.Deserialize(in);
     return opened;

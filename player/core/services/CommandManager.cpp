@@ -1,5 +1,6 @@
 #include "services/CommandManager.h"
 
+#include "FileSystemPath.h"
 #include "core/CoreImp.h"
 #include "core/IAppUpgrader.h"
 #include "core/ICommandHost.h"
@@ -81,17 +82,22 @@ bool ReadTruncatedNumber(const std::wstring& text, int& number)
 
 bool IsFile(const std::wstring& path)
 {
-    std::string bytes;
     struct stat info;
-    return !path.empty() && Helpers::TryToUtf8(path, bytes) && stat(bytes.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return !path.empty() && stat(sonvia::PathBytes(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The extension in lower case of what the location names ("sns" of
-// ".../a.b.sns" and of a signed link ".../a.sns?token=..."); empty when it
+// ".../a.b.SNS" and of a signed link ".../a.sns?token=..."); empty when it
 // has none.
 std::wstring ExtensionOf(const std::wstring& location)
 {
-    return Helpers::AsciiLowered(sonvia::LocationExtension(location));
+    return sonvia::LocationLowerExtension(location);
+}
+
+// A link of the program's own scheme, in any letter case.
+bool IsCommandLink(const std::wstring& url)
+{
+    return Helpers::AsciiLowered(url.substr(0, 6)) == L"sns://";
 }
 
 // "user:password@host/..." or "host:8080/..." after "sns://" reads as a
@@ -287,7 +293,7 @@ std::wstring CommandManager::OpenPackageFile(const std::wstring& path, bool echo
         }
         const std::wstring local = host.OpenSkinFile(path);
         if (local.empty()) {
-            Tell(L"Failed to Load Echoverse: " + path);
+            Tell(L"Failed to Load Echoverse: " + Helpers::LogLine(path));
             return std::wstring();
         }
         if (!host.IsPlaying())
@@ -297,7 +303,7 @@ std::wstring CommandManager::OpenPackageFile(const std::wstring& path, bool echo
         Tell(error.GetMessage());
     } catch (const std::exception&) {
         // The container's cipher error: cipher text that is not whole blocks.
-        Tell(L"The package " + path + L" cannot be opened: it is damaged.");
+        Tell(L"The package " + Helpers::LogLine(path) + L" cannot be opened: it is damaged.");
     }
     return std::wstring();
 }
@@ -345,7 +351,7 @@ CommandManager::Parameters CommandManager::ParseUrl(const std::wstring& url)
 std::wstring CommandManager::ExecuteUrl(const std::wstring& url, int* schemeFlag, Origin origin)
 {
     if (schemeFlag != nullptr)
-        *schemeFlag = url.compare(0, 6, L"sns://") == 0 ? 1 : 0;
+        *schemeFlag = IsCommandLink(url) ? 1 : 0;
     if (!Running())
         return std::wstring();
     try {
@@ -367,7 +373,7 @@ std::wstring CommandManager::DispatchUrl(const std::wstring& url, int* schemeFla
     bool valid = true;
 
     // A scheme is read in any letter case.
-    if (Helpers::AsciiLowered(text.substr(0, 6)) == L"sns://") {
+    if (IsCommandLink(text)) {
         std::wstring rest = text.substr(6);
         const Helpers::UriParts uri = Helpers::UriParts::Parse(Helpers::ToUtf8(rest));
         if (!uri.hasScheme || ReadsAsAuthority(uri)) {

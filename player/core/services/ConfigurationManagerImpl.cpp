@@ -1,16 +1,15 @@
 #include "services/ConfigurationManagerImpl.h"
 
+#include "FileSystemPath.h"
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
+#include "helpers/KeepAside.h"
 #include "helpers/Utf8Text.h"
 #include "serialization/SerializationHelper.h"
 #include "services/LogManager.h"
 #include "services/PathManager.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace Sonvia::Services {
@@ -26,9 +25,8 @@ const wchar_t* const kOptionsMinor = L"3";
 
 bool FileExists(const std::wstring& path)
 {
-    std::string bytes;
     struct stat info;
-    return Helpers::TryToUtf8(path, bytes) && stat(bytes.c_str(), &info) == 0;
+    return stat(sonvia::PathBytes(path).c_str(), &info) == 0;
 }
 
 // Leading blanks, a sign and the leading digits, as strtol reads them; 0
@@ -51,24 +49,24 @@ int LeadingInteger(const std::wstring& text)
     return static_cast<int>(negative ? -value : value);
 }
 
-// Keeps a file the program could not take beside it as "<name>.bad" (the
-// newest only), so the user loses nothing, and tells the user where it went.
+// Keeps a file the program could not take beside it as "<name>.bad" (then
+// ".bad.1", ".bad.2", ...: an earlier one stays), so the user loses nothing,
+// and tells the user where it went.
 void MoveAside(const std::wstring& path, const wchar_t* what)
 {
-    std::string bytes;
-    if (!Helpers::TryToUtf8(path, bytes))
-        return;
-    const std::string aside = bytes + ".bad";
-    if (std::rename(bytes.c_str(), aside.c_str()) == 0) {
-        LogManager::GetInstance()->LogError(L"The file was kept as " + Helpers::FromUtf8(aside) +
+    const std::string bytes = sonvia::PathBytes(path);
+    std::error_code error;
+    const std::string aside = Helpers::KeepAside(bytes, ".bad", error);
+    if (!error) {
+        LogManager::GetInstance()->LogError(L"The file was kept as " + sonvia::PathText(aside) +
                                             L"; the program goes on with the defaults.");
         CoreImp::Get().AddUserNote(std::wstring(L"The ") + what + L" " + path +
                                    L" could not be read.\nSONVIA goes on with the default settings; the old file was "
                                    L"kept as " +
-                                   Helpers::FromUtf8(aside) + L".");
+                                   sonvia::PathText(aside) + L".");
     } else {
         LogManager::GetInstance()->LogError(L"Could not move " + path + L" aside: " +
-                                            Helpers::FromUtf8(std::strerror(errno)));
+                                            Helpers::FromUtf8(error.message()));
     }
 }
 

@@ -22,10 +22,11 @@ namespace Sonvia::Services {
 // happens at every player-exit request and when the options dialog is confirmed.
 //
 // A file that cannot be read (or an options file of another version) is moved
-// aside to "<name>.bad", replacing an older one, and the program goes on with
-// the defaults; the next save writes a whole new options file. The
-// configuration file is read tolerantly (PropertyMap::ReadMode): only one that
-// is no XML at all, or beyond the size and depth limits, counts as unreadable.
+// aside to "<name>.bad" (".bad.1", ".bad.2", ... beside older ones), and the
+// program goes on with the defaults; the next save writes a whole new options
+// file. The configuration file is read tolerantly (PropertyMap::ReadMode):
+// only one that is no XML at all, or beyond the size and depth limits, counts
+// as unreadable.
 class ConfigurationManagerImpl : public API::IService {
 public:
     ConfigurationManagerImpl();

@@ -1,5 +1,6 @@
 #include "services/PathManager.h"
 
+#include "FileSystemPath.h"
 #include "HomeFolder.h"
 #include "helpers/CoreLog.h"
 #include "helpers/UriText.h"
@@ -49,6 +50,19 @@ std::string XdgFolder(const char* variable, const char* fallback)
     return !value.empty() && value[0] == '/' ? value : Home() + "/" + fallback;
 }
 
+// The text between the quotes of a user-dirs.dirs line, whose backslashes
+// escape the next character ("\"", "\\", "\$", "\`" in a folder's name).
+std::string UnescapedUserDir(const std::string& quoted)
+{
+    std::string value;
+    for (size_t at = 0; at < quoted.size(); ++at) {
+        if (quoted[at] == '\\' && at + 1 < quoted.size())
+            ++at;
+        value += quoted[at];
+    }
+    return value;
+}
+
 // A user folder from user-dirs.dirs (XDG_MUSIC_DIR="$HOME/Music"), else the fallback.
 std::string UserDirsFolder(const char* key, const char* fallback)
 {
@@ -58,9 +72,9 @@ std::string UserDirsFolder(const char* key, const char* fallback)
     while (std::getline(file, line)) {
         if (line.compare(0, prefix.size(), prefix) != 0 || line.size() < prefix.size() + 1 || line.back() != '"')
             continue;
-        std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
-        if (value.compare(0, 5, "$HOME") == 0)
-            value = Home() + value.substr(5);
+        const std::string quoted = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+        const std::string value = quoted.compare(0, 5, "$HOME") == 0 ? Home() + UnescapedUserDir(quoted.substr(5))
+                                                                     : UnescapedUserDir(quoted);
         // A relative entry or one naming the home folder itself means "not set".
         if (!value.empty() && value[0] == '/' && value != Home() && value != Home() + "/")
             return value;
@@ -111,13 +125,12 @@ bool MakeFolder(const std::string& path, mode_t mode)
 
 std::wstring Wide(const std::string& path)
 {
-    return Helpers::FromUtf8(path);
+    return sonvia::PathText(path);
 }
 
 std::string Narrow(const std::wstring& path)
 {
-    std::string bytes;
-    return Helpers::TryToUtf8(path, bytes) ? bytes : std::string();
+    return sonvia::PathBytes(path);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Text commands and "sns://" links, dispatched to recording groups and a
 // recording command host; malformed input is refused, never run.
+#include "FileSystemPath.h"
 #include "CoreTestSupport.h"
 #include "FakeServiceCatalog.h"
 
@@ -54,7 +55,7 @@ protected:
         catalog.connectEngine = false;
         CoreImp::Get().SetServiceCatalog(&catalog);
         CoreImp::Get().SetAppUpgrader(&upgrader);
-        CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+        CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false);
         CoreImp::Get().CreateServices();
         CoreImp::Get().GetActionManager()->RegisterActionGroup(&group);
         Journal().clear();
@@ -118,8 +119,8 @@ TEST_F(CommandTest, TextCommands)
         {L"ExecuteAction", L"grp,,", false, {}},
         {L"PlayFile", L"/music/a.mp3", true, {"PlayFile /music/a.mp3"}},
         {L"PlayFile", L"", false, {}},
-        {L"LoadSkin", song.wstring(), true, {}},
-        {L"LoadSkin", package.wstring(), true, {"LoadSkin " + package.string(), "PlayCurrentEntry"}},
+        {L"LoadSkin", sonvia::FromPath(song), true, {}},
+        {L"LoadSkin", sonvia::FromPath(package), true, {"LoadSkin " + package.string(), "PlayCurrentEntry"}},
         // A package from the web: the Echoverse group loads it once it is in.
         {L"LoadSkin", L"http://host/remote.sns", true,
          {"Echoverse Manager load baseUrl=http://host/remote.sns sonvia:playWhenIdle=1"}},
@@ -128,7 +129,7 @@ TEST_F(CommandTest, TextCommands)
         {L"LoadSkin", L"http://host/remote.sns?token=abc", true,
          {"Echoverse Manager load baseUrl=http://host/remote.sns?token=abc sonvia:playWhenIdle=1"}},
         {L"LoadSkin", L"http://host/get?f=remote.sns", false, {}},
-        {L"LoadSkin", (home.Root() / "missing.sns").wstring(), false, {}},
+        {L"LoadSkin", sonvia::FromPath(home.Root() / "missing.sns"), false, {}},
         {L"LoadSkin", L"", false, {}},
         {L"PlayAudio", L"1,,2,,", true, {"Audio Engine PlayAudio [1] [] [2]"}},
         {L"StopAudio", L"", true, {"Audio Engine StopAudio"}},
@@ -140,10 +141,10 @@ TEST_F(CommandTest, TextCommands)
     }
 
     catalog.playing = true;
-    EXPECT_TRUE(Commands().ExecuteCommand(L"LoadSkin", package.wstring()));
+    EXPECT_TRUE(Commands().ExecuteCommand(L"LoadSkin", sonvia::FromPath(package)));
     EXPECT_EQ((std::vector<std::string>{"LoadSkin " + package.string()}), Take()) << "already playing";
     catalog.skinFails = true;
-    EXPECT_FALSE(Commands().ExecuteCommand(L"LoadSkin", package.wstring()));
+    EXPECT_FALSE(Commands().ExecuteCommand(L"LoadSkin", sonvia::FromPath(package)));
     ServiceNamed("ae").answer = false;
     EXPECT_FALSE(Commands().ExecuteCommand(L"ShowItems", L"1"));
 }
@@ -241,7 +242,7 @@ TEST_F(CommandTest, SchemeAddressesReachTheirGroupOrPlay)
 
 std::wstring Wide(const std::string& text)
 {
-    return std::wstring(text.begin(), text.end());
+    return sonvia::PathText(text);
 }
 
 // Message boxes the command service shows, in the journal as "told TEXT".
@@ -307,6 +308,13 @@ TEST_F(CommandTest, APackageFileTheUserOpensIsLoadedOrInstalledWhereAPageNamingI
     catalog.downloadedPath.clear();
     EXPECT_EQ(L"", Commands().ExecuteUrl(Wide(echoverse), nullptr, Origin::User));
     EXPECT_EQ((std::vector<std::string>{"OpenSkinFile " + echoverse, "told Failed to Load Echoverse: " + echoverse}),
+              Take());
+    // A name from outside shows as the log writes it: its line feed makes no line of the box.
+    const std::string odd = (home.Root() / "ro\nom\x1b.sns").string();
+    Sonvia::Testing::WriteWholeFile(odd, "x");
+    Commands().ExecuteUrl(Wide(odd), nullptr, Origin::User);
+    EXPECT_EQ((std::vector<std::string>{"OpenSkinFile " + odd, "told Failed to Load Echoverse: " +
+                                                                   home.Root().string() + "/ro\\nom\\x1b.sns"}),
               Take());
     catalog.skinFails = true;
     Commands().ExecuteUrl(Wide(echoverse), nullptr, Origin::User);

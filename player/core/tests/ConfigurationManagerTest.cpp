@@ -1,6 +1,7 @@
 // The configuration manager with real files under a temporary home: the
 // built-in settings, "Sonvia.exe.config" on top, and "options.xml" read,
 // checked, kept aside when bad, and saved.
+#include "FileSystemPath.h"
 #include "CoreTestSupport.h"
 
 #include "core/CoreImp.h"
@@ -46,7 +47,7 @@ public:
 
 class ConfigurationTest : public ::testing::Test {
 protected:
-    void Start() { CoreImp::Get().Initialize(home.AppData().wstring(), false, false); }
+    void Start() { CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false); }
     void TearDown() override { CoreImp::Get().CloseServices(); }
 
     ConfigurationManagerImpl& Manager() { return *CoreImp::Get().GetConfiguration(); }
@@ -133,7 +134,7 @@ TEST_F(ConfigurationTest, UnreadableConfigurationFileIsKeptAsideAndDefaultsStand
     EXPECT_TRUE(fs::exists(ConfigFile().string() + ".bad"));
     const std::vector<std::wstring> notes = CoreImp::Get().TakeUserNotes();
     ASSERT_EQ(1u, notes.size()) << "the user hears of it";
-    EXPECT_NE(std::wstring::npos, notes[0].find(ConfigFile().wstring() + L".bad")) << "and where the file went";
+    EXPECT_NE(std::wstring::npos, notes[0].find(sonvia::FromPath(ConfigFile()) + L".bad")) << "and where the file went";
 }
 
 // A file of the installation, written by hand or by other tools: what is not
@@ -189,8 +190,8 @@ TEST_F(ConfigurationTest, CurrentOptionsFileLoadsAsItIs)
 }
 
 // Each of these is set aside whole: the user's file is kept as options.xml.bad
-// (replacing an older one), the program runs on the defaults, and the next
-// save writes a whole valid file.
+// (as options.xml.bad.1 beside an older one), the program runs on the
+// defaults, and the next save writes a whole valid file.
 TEST_F(ConfigurationTest, OptionsFileThatCannotBeTakenIsKeptAsideAndRewrittenWhole)
 {
     const std::pair<const char*, std::string> cases[] = {
@@ -212,11 +213,13 @@ TEST_F(ConfigurationTest, OptionsFileThatCannotBeTakenIsKeptAsideAndRewrittenWho
         Start();
         EXPECT_FALSE(Manager().HasOptionsFile());
         EXPECT_EQ(L"", Audio().Get(L"OutputDevice")) << "nothing of it is used";
-        EXPECT_EQ(bytes, ReadWholeFile(OptionsFile().string() + ".bad")) << "the user's file is kept, the newest only";
+        EXPECT_EQ("an older bad file", ReadWholeFile(OptionsFile().string() + ".bad")) << "an earlier copy stays";
+        EXPECT_EQ(bytes, ReadWholeFile(OptionsFile().string() + ".bad.1")) << "the user's file is kept beside it";
         EXPECT_FALSE(fs::exists(OptionsFile()));
         const std::vector<std::wstring> notes = CoreImp::Get().TakeUserNotes();
         ASSERT_EQ(1u, notes.size()) << "the user hears of it";
-        EXPECT_NE(std::wstring::npos, notes[0].find(OptionsFile().wstring() + L".bad")) << "and where the file went";
+        EXPECT_NE(std::wstring::npos, notes[0].find(sonvia::FromPath(OptionsFile()) + L".bad.1")) << "and where the file went";
+        fs::remove(OptionsFile().string() + ".bad.1");
 
         OptionOwner owner;
         Manager().GetOptions().Changed.Subscribe(&owner);

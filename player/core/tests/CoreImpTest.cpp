@@ -1,6 +1,7 @@
 // The core object: the services' start and close orders with their timing
 // lines in the real "app.log", failures half way, lookups by id, and the
 // player-exit question.
+#include "FileSystemPath.h"
 #include "CoreTestSupport.h"
 #include "FakeServiceCatalog.h"
 
@@ -65,7 +66,7 @@ protected:
     }
     void Start()
     {
-        CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+        CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false);
         CoreImp::Get().CreateServices();
     }
     // The names in the timing lines of "app.log", in order.
@@ -153,7 +154,7 @@ TEST_F(CoreTest, AStartLogsNoLineKeptByAnEarlierStartThatWasClosed)
 {
     WriteConfiguration("<add key=\"LogLevel\" value=\"trace\"/>");
     // Only the first two services came up: their lines are still kept, unwritten.
-    CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+    CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false);
     CoreImp::Get().CloseServices();
     Start();
     EXPECT_EQ(kStartOrder, TimingLines("initialized"));
@@ -184,7 +185,7 @@ TEST_F(CoreTest, AFailedStartClosesWhatCameUpOnceInReverse)
         if (std::string(service.GetName()) == "Library Manager")
             service.onInitialize = [] { throw Sonvia::Exception(L"the disk is on fire"); };
     };
-    CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+    CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false);
     try {
         CoreImp::Get().CreateServices();
         FAIL() << "the failure must end the start";
@@ -370,7 +371,7 @@ TEST_F(CoreTest, OptionsLoadedIsAnnouncedOnceWhenAnOptionsFileWasRead)
                                             "<add key=\"MinorVersion\" value=\"3\"/></options>");
         }
         owner.calls = 0;
-        CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+        CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false);
         CoreImp::Get().GetConfiguration()->GetOptions().Changed.Subscribe(&owner);
         CoreImp::Get().CreateServices();
         EXPECT_EQ(withFile ? 1 : 0, owner.calls);
@@ -391,7 +392,7 @@ TEST_F(CoreTest, TheCommandGroupsAreRegistered)
 TEST_F(CoreTest, CreationFailuresEndTheStart)
 {
     CoreImp::Get().SetServiceCatalog(nullptr);
-    CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+    CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false);
     EXPECT_THROW(CoreImp::Get().CreateServices(), Sonvia::Exception);
 
     class Throwing : public Sonvia::Testing::FakeServiceCatalog {

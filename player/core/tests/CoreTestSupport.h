@@ -128,14 +128,22 @@ private:
     std::filesystem::path mPath;
 };
 
+// The name of the folder every test home lies in: accents, a sharp s, CJK
+// and an emoji, so every test that uses a home goes through names beyond ASCII.
+inline const std::string& HomeFolderName()
+{
+    static const std::string name = "jos\xC3\xA9 \xC3\x9F \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x8E\xB5";
+    return name;
+}
+
 // Points HOME and the XDG folders at a private temporary folder for the
 // life of the object (each test runs in a process of its own), so the path
-// manager and everything after it work in there.
+// manager and everything after it work in there. Its name is beyond ASCII.
 class TemporaryHome {
 public:
-    TemporaryHome()
+    TemporaryHome() : mRoot(mFolder.Path() / HomeFolderName())
     {
-        const std::filesystem::path& root = mFolder.Path();
+        const std::filesystem::path& root = mRoot;
         Set("HOME", root / "home");
         Set("XDG_CONFIG_HOME", root / "config");
         Set("XDG_DATA_HOME", root / "data");
@@ -153,7 +161,7 @@ public:
                 unsetenv(name.c_str());
         }
     }
-    const std::filesystem::path& Root() const { return mFolder.Path(); }
+    const std::filesystem::path& Root() const { return mRoot; }
     std::filesystem::path Settings() const { return Root() / "config" / "SONVIA"; }
     std::filesystem::path UserData() const { return Root() / "data" / "SONVIA"; }
     std::filesystem::path Logs() const { return Root() / "state" / "SONVIA" / "Logs"; }
@@ -169,6 +177,7 @@ private:
     }
 
     TemporaryFolder mFolder;
+    std::filesystem::path mRoot;
     std::map<std::string, std::pair<bool, std::string>> mSaved;
 };
 

@@ -4,6 +4,7 @@
 // recording stand-in that can be told to fail, the engine service connects
 // the real engine (so the log service writes "app.log"), and the command host
 // records what links and commands ask of playback and packages.
+#include "FileSystemPath.h"
 #include "api/ICommandGroup.h"
 #include "api/IWebClient.h"
 #include "core/CoreImp.h"
@@ -33,7 +34,7 @@ inline std::vector<std::string>& Journal()
 
 inline std::string Narrow(const std::wstring& text)
 {
-    return std::string(text.begin(), text.end());
+    return sonvia::PathBytes(text);
 }
 
 class FakeService : public API::IService, public Services::ICommandGroup {
@@ -117,7 +118,7 @@ public:
             engine->onInitialize = [this, then] {
                 Services::PathManager* paths = CoreImp::Get().GetPathManager();
                 EnginePaths engine;
-                engine.AppPath = appFolder.wstring();
+                engine.AppPath = sonvia::FromPath(appFolder);
                 engine.LogPath = paths->GetLogFolder();
                 engine.TempPath = paths->GetTempFolder();
                 std::filesystem::create_directories(appFolder / "Modules");

@@ -1,12 +1,18 @@
-// Guid, RandomInRange, the shortened label's text and outside text in log lines.
+// Guid, RandomInRange, the shortened label's text, outside text in log lines
+// and files kept aside.
+#include "CoreTestSupport.h"
+
 #include "helpers/EllipsizeText.h"
 #include "helpers/Guid.h"
+#include "helpers/KeepAside.h"
 #include "helpers/LogText.h"
 #include "helpers/RandomInRange.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -125,6 +131,7 @@ TEST(LogText, AddressesLoseTheirUserAndPassword)
         {L"http://host/dir/a:b@c", L"http://host/dir/a:b@c"},
         {L"://user@host", L"://user@host"},
         {L"http://@host/", L"http://host/"},
+        {L"http://a:b@one/ http://c:d@two/ e:f@three", L"http://one/ http://two/ three"},
         {L"", L""},
     };
     for (const auto& c : cases)
@@ -152,6 +159,41 @@ TEST(LogText, QuotedTextCannotEndTheLineOrTheQuotes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.logged, Sonvia::Helpers::LogQuoted(c.text));
+}
+
+// Whatever stands at the path goes to the first free name; no earlier copy is replaced.
+TEST(KeepAside, EveryCopyKeepsANameOfItsOwn)
+{
+    namespace fs = std::filesystem;
+    Sonvia::Testing::TemporaryFolder folder;
+    const std::string path = (folder.Path() / "Mine.sns").string();
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string keptAs;
+    } cases[] = {
+        {"a file", [&] { Sonvia::Testing::WriteWholeFile(path, "first"); }, path + ".bad"},
+        {"another file", [&] { Sonvia::Testing::WriteWholeFile(path, "second"); }, path + ".bad.1"},
+        {"a folder", [&] { fs::create_directories(fs::path(path) / "inside"); }, path + ".bad.2"},
+        {"a link", [&] { fs::create_symlink("/nonexistent", path); }, path + ".bad.3"},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        std::error_code error;
+        EXPECT_EQ(c.keptAs, Sonvia::Helpers::KeepAside(path, ".bad", error)) << c.what;
+        EXPECT_FALSE(error) << c.what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << c.what;
+    }
+    EXPECT_EQ("first", Sonvia::Testing::ReadWholeFile(path + ".bad"));
+    EXPECT_EQ("second", Sonvia::Testing::ReadWholeFile(path + ".bad.1"));
+    EXPECT_TRUE(fs::is_directory(path + ".bad.2/inside"));
+    EXPECT_TRUE(fs::is_symlink(path + ".bad.3"));
+
+    // Nothing there: nothing is made, and the reason comes back.
+    std::error_code error;
+    EXPECT_EQ("", Sonvia::Helpers::KeepAside(path, ".bad", error));
+    EXPECT_EQ(std::make_error_code(std::errc::no_such_file_or_directory), error);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".bad.4")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The log manager: level words, and lines kept before the engine is there and
 // written through the real engine's "app" logger into "app.log".
+#include "FileSystemPath.h"
 #include "CoreTestSupport.h"
 
 #include "core/CoreImp.h"
@@ -23,7 +24,7 @@ namespace {
 
 class LogManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { CoreImp::Get().Initialize(home.AppData().wstring(), false, false); }
+    void SetUp() override { CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false); }
     void TearDown() override
     {
         CoreImp::Get().CloseServices();
@@ -41,7 +42,7 @@ protected:
     {
         Sonvia::Services::PathManager* paths = CoreImp::Get().GetPathManager();
         EnginePaths enginePaths;
-        enginePaths.AppPath = (home.Root() / "app").wstring();
+        enginePaths.AppPath = sonvia::FromPath(home.Root() / "app");
         enginePaths.LogPath = paths->GetLogFolder();
         enginePaths.TempPath = paths->GetTempFolder();
         fs::create_directories(home.Root() / "app" / "Modules");

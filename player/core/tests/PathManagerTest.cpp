@@ -1,4 +1,5 @@
 // The path manager's folders under a temporary home, their modes, and its URL helpers.
+#include "FileSystemPath.h"
 #include "CoreTestSupport.h"
 
 #include "services/PathManager.h"
@@ -30,13 +31,13 @@ std::set<std::string> Tree(const fs::path& root)
 
 fs::path P(const std::wstring& path)
 {
-    return fs::path(path);
+    return sonvia::ToPath(path);
 }
 
 TEST(PathManager, EveryFolderResolvesUnderTheXdgFoldersWithItsMode)
 {
     TemporaryHome home;
-    PathManager paths(home.AppData().wstring());
+    PathManager paths(sonvia::FromPath(home.AppData()));
     paths.Initialize();
 
     const fs::path data = home.UserData();
@@ -93,7 +94,7 @@ TEST(PathManager, RunningTwiceChangesNothingAndRepairsOnlyItsOwnModes)
     Sonvia::Testing::WriteWholeFile(home.Settings() / "options.xml", "<options/>");
     chmod((home.Settings() / "options.xml").c_str(), 0666);
 
-    PathManager first(home.AppData().wstring());
+    PathManager first(sonvia::FromPath(home.AppData()));
     first.Initialize();
     EXPECT_EQ(0700, ModeOf(home.Root() / "home" / "Music")) << "a folder of the user keeps its mode";
     EXPECT_EQ(0755, ModeOf(home.Settings()));
@@ -101,7 +102,7 @@ TEST(PathManager, RunningTwiceChangesNothingAndRepairsOnlyItsOwnModes)
     EXPECT_FALSE(fs::exists(home.Settings() / "Sonvia.exe.config"));
 
     const std::set<std::string> before = Tree(home.Root());
-    PathManager second(home.AppData().wstring());
+    PathManager second(sonvia::FromPath(home.AppData()));
     second.Initialize();
     EXPECT_EQ(before, Tree(home.Root()));
 }
@@ -122,7 +123,7 @@ TEST(PathManager, WhatStandsInThePlaceOfItsFilesAndFoldersKeepsItsMode)
     Sonvia::Testing::WriteWholeFile(data / "skins", "not a folder");
     chmod((data / "skins").c_str(), 0600);
 
-    PathManager paths(home.AppData().wstring());
+    PathManager paths(sonvia::FromPath(home.AppData()));
     paths.Initialize();
     EXPECT_EQ(0750, ModeOf(data / "SONVIA.db"));
     EXPECT_TRUE(fs::is_directory(data / "SONVIA.db" / "inside"));
@@ -137,11 +138,39 @@ TEST(PathManager, UserDirsNameTheMusicAndPicturesFolders)
     fs::create_directories(home.Root() / "config");
     Sonvia::Testing::WriteWholeFile(home.Root() / "config" / "user-dirs.dirs",
                                     "# comment\nXDG_MUSIC_DIR=\"$HOME/Songs\"\nXDG_PICTURES_DIR=\"$HOME/\"\n");
-    PathManager paths(home.AppData().wstring());
+    PathManager paths(sonvia::FromPath(home.AppData()));
     paths.Initialize();
     EXPECT_EQ(home.Root() / "home" / "Songs", P(paths.GetMusicFolder()));
     EXPECT_TRUE(fs::is_directory(home.Root() / "home" / "Songs"));
     EXPECT_EQ(home.Root() / "home" / "Pictures", P(paths.GetPicturesFolder())) << "the home folder itself means unset";
+}
+
+// The file holds the names' bytes with the shell's escapes; whatever they
+// are, the folder is the one named, and its path gives those bytes back.
+TEST(PathManager, UserDirsNamesOfAnyCharacters)
+{
+    const struct {
+        const char* what;
+        std::string written;  // between the quotes, after "$HOME/"
+        std::string folder;   // the name on the disk
+    } cases[] = {
+        {"accents, CJK and an emoji", "Musique \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x8E\xB5",
+         "Musique \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x8E\xB5"},
+        {"bytes that are no UTF-8", "M\xFCsik \xE9", "M\xFCsik \xE9"},
+        {"the shell's escapes", "a \\\"b\\\" \\$c \\`d\\` \\\\e", "a \"b\" $c `d` \\e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryHome home;
+        fs::create_directories(home.Root() / "config");
+        Sonvia::Testing::WriteWholeFile(home.Root() / "config" / "user-dirs.dirs",
+                                        "XDG_MUSIC_DIR=\"$HOME/" + c.written + "\"\n");
+        PathManager paths(sonvia::FromPath(home.AppData()));
+        paths.Initialize();
+        const fs::path expected = home.Root() / "home" / c.folder;
+        EXPECT_EQ(expected.native(), sonvia::PathBytes(paths.GetMusicFolder()));
+        EXPECT_TRUE(fs::is_directory(expected));
+    }
 }
 
 TEST(PathManager, PermissionsProbeAndSetter)
@@ -150,14 +179,14 @@ TEST(PathManager, PermissionsProbeAndSetter)
     const fs::path file = home.Root() / "file";
     Sonvia::Testing::WriteWholeFile(file, "x");
     PathManager paths;
-    paths.SetPermissions(file.wstring(), 0444);
+    paths.SetPermissions(sonvia::FromPath(file), 0444);
     EXPECT_EQ(0444, ModeOf(file));
-    EXPECT_TRUE(paths.CheckPermissions(file.wstring(), false));
+    EXPECT_TRUE(paths.CheckPermissions(sonvia::FromPath(file), false));
     if (geteuid() != 0) {
-        EXPECT_FALSE(paths.CheckPermissions(file.wstring(), true));
+        EXPECT_FALSE(paths.CheckPermissions(sonvia::FromPath(file), true));
     }
-    EXPECT_FALSE(paths.CheckPermissions((home.Root() / "missing").wstring(), false));
-    paths.SetPermissions((home.Root() / "missing").wstring(), 0644);  // logged, not thrown
+    EXPECT_FALSE(paths.CheckPermissions(sonvia::FromPath(home.Root() / "missing"), false));
+    paths.SetPermissions(sonvia::FromPath(home.Root() / "missing"), 0644);  // logged, not thrown
 }
 
 TEST(PathManager, RemoteSchemes)

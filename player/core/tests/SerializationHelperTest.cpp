@@ -1,3 +1,4 @@
+#include "FileSystemPath.h"
 #include "CoreTestSupport.h"
 
 #include "errors/Exception.h"
@@ -48,7 +49,7 @@ TEST_F(SerializationHelperTest, SavingOverALongerFileLeavesNothingOfIt)
     chmod(path.c_str(), 0640);
     PropertyCollection options(L"options");
     options.Set(L"MajorVersion", L"0");
-    ASSERT_TRUE(mHelper.SaveToFile(path.wstring(), options));
+    ASSERT_TRUE(mHelper.SaveToFile(sonvia::FromPath(path), options));
     EXPECT_EQ(FileBytes(path), "<options><add key=\"MajorVersion\" value=\"0\" /></options>");
     EXPECT_EQ(FileCount(mFolder.Path()), 1u);  // no temporary file left behind
     struct stat info;
@@ -56,7 +57,7 @@ TEST_F(SerializationHelperTest, SavingOverALongerFileLeavesNothingOfIt)
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 
     PropertyCollection read(L"options");
-    EXPECT_TRUE(mHelper.LoadFromFile(path.wstring(), read));
+    EXPECT_TRUE(mHelper.LoadFromFile(sonvia::FromPath(path), read));
     EXPECT_EQ(read.Get(L"MajorVersion"), L"0");
 }
 
@@ -64,7 +65,7 @@ TEST_F(SerializationHelperTest, AMissingFolderGetsNothing)
 {
     const fs::path path = mFolder.Path() / "absent" / "options.xml";
     PropertyCollection options(L"options");
-    EXPECT_FALSE(mHelper.SaveToFile(path.wstring(), options));
+    EXPECT_FALSE(mHelper.SaveToFile(sonvia::FromPath(path), options));
     EXPECT_FALSE(fs::exists(mFolder.Path() / "absent"));
     EXPECT_TRUE(mLog.Errors().empty());
 }
@@ -73,14 +74,14 @@ TEST_F(SerializationHelperTest, LoadingAMissingFileChangesNothing)
 {
     PropertyCollection options(L"options");
     options.Set(L"kept", L"1");
-    EXPECT_FALSE(mHelper.LoadFromFile((mFolder.Path() / "none.xml").wstring(), options));
+    EXPECT_FALSE(mHelper.LoadFromFile(sonvia::FromPath(mFolder.Path() / "none.xml"), options));
     EXPECT_EQ(options.GetEntries(), (PropertyMap::Entries{{L"kept", L"1"}}));
     EXPECT_TRUE(mLog.Errors().empty());
 }
 
 TEST_F(SerializationHelperTest, NonAsciiPathsReachTheFileSystemAsUtf8)
 {
-    const std::wstring path = mFolder.Path().wstring() + L"/M\u00fcsik \u97f3\u697d.xml";
+    const std::wstring path = sonvia::FromPath(mFolder.Path()) + L"/M\u00fcsik \u97f3\u697d.xml";
     PropertyMap map(L"m");
     map.Set(L"k", L"v");
     ASSERT_TRUE(mHelper.SaveToFile(path, map));
@@ -104,7 +105,7 @@ TEST_F(SerializationHelperTest, AFailingObjectLeavesTheOldFile)
     } failing;
     const fs::path path = mFolder.Path() / "options.xml";
     WriteBytes(path, "<options />");
-    EXPECT_THROW(mHelper.SaveToFile(path.wstring(), failing), Exception);
+    EXPECT_THROW(mHelper.SaveToFile(sonvia::FromPath(path), failing), Exception);
     EXPECT_EQ(FileBytes(path), "<options />");
     EXPECT_EQ(FileCount(mFolder.Path()), 1u);
 }
@@ -122,7 +123,7 @@ TEST_F(SerializationHelperTest, AFullDiskLeavesTheOldFile)
     rlimit small = previous;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = mHelper.SaveToFile(path.wstring(), options);
+    const bool saved = mHelper.SaveToFile(sonvia::FromPath(path), options);
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -141,7 +142,7 @@ TEST_F(SerializationHelperTest, ASymbolicLinkStaysALink)
     fs::create_symlink(real, link);
     PropertyMap map(L"m");
     map.Set(L"k", L"v");
-    ASSERT_TRUE(mHelper.SaveToFile(link.wstring(), map));
+    ASSERT_TRUE(mHelper.SaveToFile(sonvia::FromPath(link), map));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(FileBytes(real), "<m><add key=\"k\" value=\"v\" /></m>");
 }

@@ -1,5 +1,6 @@
 // The status manager: the status stack, progress sinks, questions answered on
 // the GUI thread, and the status picture.
+#include "FileSystemPath.h"
 #include "CoreTestSupport.h"
 #include "RecordingVisualizer.h"
 
@@ -193,7 +194,7 @@ TEST_F(StatusTest, AWorkerWaitsForTheAnswerGivenOnTheGuiThread)
 TEST_F(StatusTest, StatusPictureIsWrittenAndShownOnlyInModeTwo)
 {
     Sonvia::Testing::TemporaryHome home;
-    Sonvia::CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+    Sonvia::CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false);
     Sonvia::Testing::RecordingVisualizer scene;
     Sonvia::CoreImp::Get().SetActiveVisualizer(&scene);
     std::vector<std::wstring> written;
@@ -223,7 +224,7 @@ TEST_F(StatusTest, StatusPictureIsWrittenAndShownOnlyInModeTwo)
     Sonvia::API::IInfo* info = &blank;
 
     status.ShowStatusImage(info, 1);
-    const std::wstring file = (home.UserData() / "temp" / "flashStatus").wstring();
+    const std::wstring file = sonvia::FromPath(home.UserData() / "temp" / "flashStatus");
     EXPECT_EQ(std::vector<std::wstring>{file}, written);
     EXPECT_TRUE(scene.statusImages.empty());
     status.ShowStatusImage(info, 2);

@@ -1,5 +1,6 @@
 #include "FileImporter.h"
 
+#include "FileSystemPath.h"
 #include "ImportBatch.h"
 #include "LibrarySchema.h"
 
@@ -10,11 +11,9 @@
 #include "helpers/RemoteTest.h"
 #include "helpers/ScopedStatus.h"
 
-#include <wx/filefn.h>
-#include <wx/log.h>
-
 #include <algorithm>
 #include <cwctype>
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -35,6 +34,12 @@ std::wstring FileNameOf(const std::wstring& path)
 {
     const size_t slash = path.find_last_of(L'/');
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+bool HasKind(const std::wstring& path, mode_t kind)
+{
+    struct stat status;
+    return ::stat(sonvia::PathBytes(path).c_str(), &status) == 0 && (status.st_mode & S_IFMT) == kind;
 }
 
 void LogError(const std::wstring& text)
@@ -97,17 +102,16 @@ void FileImporter::Import(const std::wstring& path, API::IProgressCallback* prog
     mBatch = std::make_unique<ImportBatch>(mLibrary);
     try
     {
-        const wxString name(path);
         // A web location is never looked for on this machine.
         if (IsWebLocation(path))
         {
             ImportFile(path, playlistId, false);
         }
-        else if (wxDirExists(name))
+        else if (HasKind(path, S_IFDIR))
         {
             Walk(path, progress, playlistId);
         }
-        else if (wxFileExists(name))
+        else if (HasKind(path, S_IFREG))
         {
             ImportFile(path, playlistId, true);
         }
@@ -128,16 +132,49 @@ void FileImporter::Walk(const std::wstring& folder, API::IProgressCallback* prog
     mPlaylistId = playlistId;
     mVisited.clear();
     Visit(folder);
-    {
-        // Folders that cannot be read are reported through OnOpenError.
-        wxLogNull quiet;
-        wxDir dir(folder);
-        if (dir.IsOpened())
-            dir.Traverse(*this, wxEmptyString, wxDIR_FILES | wxDIR_DIRS);
-        else
-            SkipFolder(folder);
-    }
+    WalkFolder(folder);
     mProgress = nullptr;
+}
+
+bool FileImporter::WalkFolder(const std::wstring& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator listing(sonvia::ToPath(folder), error);
+    if (error)
+    {
+        SkipFolder(folder);
+        return true;
+    }
+    const std::wstring prefix = !folder.empty() && folder.back() == L'/' ? folder : folder + L"/";
+    std::vector<std::wstring> folders;
+    std::vector<std::wstring> files;
+    for (; !error && listing != fs::directory_iterator(); listing.increment(error))
+    {
+        const std::wstring name = sonvia::FromPath(listing->path().filename());
+        if (name.empty() || name[0] == L'.')
+            continue;
+        // Links count as what they point at.
+        std::error_code unknown;
+        (listing->is_directory(unknown) ? folders : files).push_back(prefix + name);
+    }
+    for (const std::wstring& path : folders)
+    {
+        if (IsCancelled())
+            return false;
+        if (!Visit(path))
+            continue;
+        ShowStatus(L"Scanning \"" + path + L"\"");
+        if (!WalkFolder(path))
+            return false;
+    }
+    for (const std::wstring& path : files)
+    {
+        if (IsCancelled())
+            return false;
+        ImportFile(path, mPlaylistId, true);
+    }
+    return true;
 }
 
 bool FileImporter::IsCancelled()
@@ -148,34 +185,9 @@ bool FileImporter::IsCancelled()
 bool FileImporter::Visit(const std::wstring& folder)
 {
     struct stat status;
-    if (::stat(wxString(folder).fn_str(), &status) != 0)
+    if (::stat(sonvia::PathBytes(folder).c_str(), &status) != 0)
         return true;
     return mVisited.insert({status.st_dev, status.st_ino}).second;
-}
-
-wxDirTraverseResult FileImporter::OnDir(const wxString& folder)
-{
-    if (IsCancelled())
-        return wxDIR_STOP;
-    const std::wstring path = folder.ToStdWstring();
-    if (!Visit(path))
-        return wxDIR_IGNORE;
-    ShowStatus(L"Scanning \"" + path + L"\"");
-    return wxDIR_CONTINUE;
-}
-
-wxDirTraverseResult FileImporter::OnFile(const wxString& file)
-{
-    if (IsCancelled())
-        return wxDIR_STOP;
-    ImportFile(file.ToStdWstring(), mPlaylistId, true);
-    return wxDIR_CONTINUE;
-}
-
-wxDirTraverseResult FileImporter::OnOpenError(const wxString& folder)
-{
-    SkipFolder(folder.ToStdWstring());
-    return wxDIR_IGNORE;
 }
 
 void FileImporter::SkipFolder(const std::wstring& folder)
@@ -249,7 +261,7 @@ void FileImporter::ImportFile(const std::wstring& path, int playlistId, bool loc
         {
             // A pipe or device would keep the engine's read waiting.
             struct stat status;
-            if (::stat(wxString(path).fn_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            if (::stat(sonvia::PathBytes(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
             {
                 LeaveOut(path, L"it is not a plain file.");
                 return;

@@ -5,8 +5,6 @@
 
 #include "metadata/MetaMap.h"
 
-#include <wx/dir.h>
-
 #include <functional>
 #include <memory>
 #include <set>
@@ -51,7 +49,7 @@ struct FileImporterServices
 // engine cannot open as audio (or that is no plain file), is left out with a
 // log line (a folder also with a status text) and the walk goes on; the
 // import manager tells the user how many at the end.
-class FileImporter : public API::IImporter, public wxDirTraverser, public ImportLeftOut
+class FileImporter : public API::IImporter, public ImportLeftOut
 {
 public:
     explicit FileImporter(FileImporterServices services = {});
@@ -69,11 +67,6 @@ public:
 
     SONVIA_RESERVED_SLOTS
 
-    // The walk.
-    wxDirTraverseResult OnFile(const wxString& file) override;
-    wxDirTraverseResult OnDir(const wxString& folder) override;
-    wxDirTraverseResult OnOpenError(const wxString& folder) override;
-
     // One file (local) or web location into the library and the playlist.
     void ImportFile(const std::wstring& path, int playlistId, bool local);
 
@@ -87,6 +80,9 @@ public:
 
 private:
     void Walk(const std::wstring& folder, API::IProgressCallback* progress, int playlistId);
+    // The subfolders of the folder first, each with all it holds, then its
+    // files. False once the import is cancelled.
+    bool WalkFolder(const std::wstring& folder);
     bool IsCancelled();
     bool HasImportExtension(const std::wstring& path) const;
     // False when the folder was walked already in this import.

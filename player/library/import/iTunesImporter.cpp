@@ -1,6 +1,7 @@
 #include "iTunesImporter.h"
 
 #include "FileImporter.h"
+#include "FileSystemPath.h"
 #include "ImportBatch.h"
 
 #include "core/CoreImp.h"
@@ -128,14 +129,14 @@ void iTunesImporter::Import(const std::wstring& path, API::IProgressCallback* pr
 {
     mAccepted = 0;
     struct stat status;
-    if (::stat(Helpers::ToUtf8(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::stat(sonvia::PathBytes(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
     ParseLibrary(path, progress);
 }
 
 void iTunesImporter::ParseLibrary(const std::wstring& path, API::IProgressCallback* progress)
 {
-    std::ifstream file(Helpers::ToUtf8(path), std::ios::binary);
+    std::ifstream file(sonvia::PathBytes(path), std::ios::binary);
     std::string bytes;
     char chunk[65536];
     while (file.good() && bytes.size() <= MaxFileBytes)
@@ -339,7 +340,7 @@ std::wstring iTunesImporter::TrackLocation(const TrackFields& fields)
 
     const std::string bytes = Helpers::ToUtf8(location);
     const Helpers::UriParts parts = Helpers::UriParts::Parse(bytes);
-    std::wstring path = Helpers::FromUtf8(Helpers::PercentDecode(parts.path));
+    std::wstring path = sonvia::PathText(Helpers::PercentDecode(parts.path));
     if (!path.empty() && (path.back() == L'/' || path.back() == L'\\'))
         path.pop_back();
     const std::wstring localhost = L"localhost";

@@ -1,6 +1,7 @@
 // Plug-ins offered by web pages: the "pm" group's checks of the site and the
 // file, the user's answer, and downloads from the fake online service that
 // are kept only with a valid signature.
+#include "FileSystemPath.h"
 #include "PluginTestSupport.h"
 
 #include "PluginSignature.h"
@@ -147,7 +148,7 @@ TEST_F(PluginDownloads, ASignedNewPluginIsInstalledAndStarted)
 
     // Listed and enabled from now on.
     CoreImp::Get().GetConfiguration()->SaveOptions();
-    EXPECT_EQ(L"0", CoreImp::Get().GetConfiguration()->GetOptions().GetSection(L"plugins")->Get((folder / "good.so").wstring()));
+    EXPECT_EQ(L"0", CoreImp::Get().GetConfiguration()->GetOptions().GetSection(L"plugins")->Get(sonvia::FromPath(folder / "good.so")));
 }
 
 TEST_F(PluginDownloads, AnUpdateWaitsForTheNextStart)
@@ -246,7 +247,7 @@ TEST_F(PluginDownloads, WhatIsNotKept)
         std::wstring message = c.message;
         const size_t slot = message.find(L"%s");
         if (slot != std::wstring::npos)
-            message.replace(slot, 2, (folder / "good.so").wstring());
+            message.replace(slot, 2, sonvia::FromPath(folder / "good.so"));
         EXPECT_EQ((std::vector<std::wstring>{message}), status.messages);
         EXPECT_EQ(before, FolderFiles()) << "nothing new in the plug-ins folder";
         EXPECT_EQ(c.requested, service.requestCount("/plugins/good.so") > requests);

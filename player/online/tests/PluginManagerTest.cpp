@@ -1,6 +1,7 @@
 // The plug-in manager with real plug-in libraries: the start-up scan with its
 // statuses, updates, removals and broken libraries, which files may run at
 // all, the core object and action groups plug-ins see, settings, and closing.
+#include "FileSystemPath.h"
 #include "PluginTestSupport.h"
 
 #include "services/ActionManager.h"
@@ -120,7 +121,7 @@ TEST_F(PluginScan, StoredStatusesDisableRemoveAndAreWrittenBack)
 
     CoreImp::Get().GetConfiguration()->SaveOptions();
     const PropertyMap::Entries saved = CoreImp::Get().GetConfiguration()->GetOptions().GetSection(L"plugins")->GetEntries();
-    EXPECT_EQ((PropertyMap::Entries{{good.wstring(), L"0"}, {incompatible.wstring(), L"1"}, {plain.wstring(), L"-1"}}),
+    EXPECT_EQ((PropertyMap::Entries{{sonvia::FromPath(good), L"0"}, {sonvia::FromPath(incompatible), L"1"}, {sonvia::FromPath(plain), L"-1"}}),
               saved)
         << "only listed libraries, each with its status; the removed and the vanished ones are gone";
     const std::string file = ReadWholeFile(home.Settings() / "options.xml");
@@ -141,7 +142,7 @@ TEST_F(PluginScan, WithoutAnOptionsFileEveryLibraryIsEnabledAndTheFirstSaveKeeps
     EXPECT_EQ(L"Enabled", Plugins().GetStatusText(0));
     Plugins().GetPlugins()[0]->SetStatus(3);
     CoreImp::Get().GetConfiguration()->SaveOptions();
-    EXPECT_EQ(L"3", CoreImp::Get().GetConfiguration()->GetOptions().GetSection(L"plugins")->Get(good.wstring()));
+    EXPECT_EQ(L"3", CoreImp::Get().GetConfiguration()->GetOptions().GetSection(L"plugins")->Get(sonvia::FromPath(good)));
 }
 
 TEST_F(PluginScan, APendingUpdateReplacesItsLibraryAndALoneOneIsIgnored)
@@ -188,7 +189,7 @@ TEST_F(PluginScan, LibrariesOthersCouldChangeAreNotLoaded)
 TEST_F(PluginScan, AFolderOthersCanWriteLoadsNothing)
 {
     Install("good");
-    CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+    CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false);
     fs::permissions(folder, fs::perms(0775));  // after the path manager made it ours
     CoreImp::Get().CreateServices();
 

@@ -6,6 +6,7 @@
 // the test plug-in libraries copied into the machine-wide plug-ins folder of
 // a private home, the status channel recorded and its questions answered, and
 // an Ed25519 key pair to sign downloads with.
+#include "FileSystemPath.h"
 #include "CoreTestSupport.h"
 #include "FakeServiceCatalog.h"
 
@@ -222,7 +223,7 @@ protected:
 
     void Start()
     {
-        CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+        CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false);
         CoreImp::Get().CreateServices();
         ASSERT_NE(nullptr, CoreImp::Get().GetPluginManager());
     }
@@ -241,7 +242,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& entry : Plugins().GetPlugins())
-            names.push_back(fs::path(entry->GetPath()).filename().string());
+            names.push_back(sonvia::ToPath(entry->GetPath()).filename().string());
         return names;
     }
     std::vector<std::string> Journal() const

@@ -1,3 +1,4 @@
+#include "FileSystemPath.h"
 #include "helpers/Guid.h"
 #include "helpers/LogText.h"
 #include "helpers/ThreadReaper.h"
@@ -307,9 +308,9 @@ TEST_F(SyncDownloadTest, AVisualFileGetsAGuidNameAndATakenNameANumber)
     EXPECT_EQ(".jpg", file.extension().string());
     EXPECT_EQ(36u, file.stem().string().size());
     Guid guid;
-    EXPECT_TRUE(guid.Parse(file.stem().wstring().c_str()));
+    EXPECT_TRUE(guid.Parse(sonvia::FromPath(file.stem()).c_str()));
     EXPECT_EQ(JpegBytes, ReadBytes(file));
-    EXPECT_EQ(std::vector<std::wstring>{file.filename().wstring()}, previewed.texts);
+    EXPECT_EQ(std::vector<std::wstring>{sonvia::FromPath(file.filename())}, previewed.texts);
 
     const std::string guidName = "6f1e2d3c-1111-2222-3333-444455556666.png";
     service.addFile("/pictures/" + guidName, PngBytes, "image/png");
@@ -387,7 +388,7 @@ TEST_F(SyncFetchTest, AFetchedPackageComesInPlaceRecordedAndItsCopyGoes)
     sync.FetchVisualFile(Url("/pictures/a.png"), [] { return true; }, Keep());
     ASSERT_TRUE(WaitForResults(3));
     EXPECT_EQ(PngBytes, ReadBytes(Narrow(results[2].path)));
-    EXPECT_EQ(std::vector<std::wstring>{fs::path(Narrow(results[2].path)).filename().wstring()}, previewed.texts);
+    EXPECT_EQ(std::vector<std::wstring>{sonvia::FromPath(fs::path(Narrow(results[2].path)).filename())}, previewed.texts);
     sync.FetchVisualFile(Url("/pictures/a.png"), [] { return false; }, Keep());
     EXPECT_TRUE(host.WaitFor([&] { return !sync.IsFetching(); }, Pump()));
     EXPECT_EQ(3u, results.size()) << "one no longer wanted is not told";

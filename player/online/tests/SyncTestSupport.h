@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSystemPath.h"
 #include "Library.h"
 #include "LibrarySession.h"
 #include "OnlineTestSupport.h"
@@ -45,7 +46,7 @@ protected:
             container.Open(location);
             Services::SkinPackageInfo info;
             info.hasManifest = container.GetNextEntry() == L"manifest.xml";
-            const std::wstring stem = fs::path(Narrow(location)).stem().wstring();
+            const std::wstring stem = sonvia::FromPath(fs::path(Narrow(location)).stem());
             info.properties["name"] = L"Package " + stem;
             info.properties["uuid"] = stem;
             return info;

@@ -5,6 +5,7 @@
 // shows a picture of its room from the start of every song (its visual
 // movie) and has a thumbnail; the template is an empty scene.
 #include "EntryText.h"
+#include "FileSystemPath.h"
 #include "ManifestNames.h"
 #include "ManifestStreamHandler.h"
 #include "MotionStreamHandler.h"
@@ -127,7 +128,7 @@ int main(int argc, char** argv)
     wxImage::AddHandler(new wxJPEGHandler);
     try {
         std::filesystem::create_directories(argv[1]);
-        const std::wstring folder = Helpers::FromUtf8(argv[1]) + L"/";
+        const std::wstring folder = sonvia::PathText(argv[1]) + L"/";
         using Services::SkinManager;
         WritePackage(folder + SkinManager::DefaultSkinFile, UuidOf(SkinManager::DefaultSkinFile),
                      L"Default Echoverse", L"The room every song plays in until it has an Echoverse of its own.", true);

@@ -168,6 +168,28 @@ bool SpoilCentralRecord(std::string& archive, const std::string& entry)
     return true;
 }
 
+std::size_t CentralRecordOf(const std::string& archive, const std::string& entry)
+{
+    return CentralRecord(archive, entry);
+}
+
+std::size_t LocalHeaderOf(const std::string& archive, const std::string& entry)
+{
+    const std::size_t central = CentralRecord(archive, entry);
+    return central == std::string::npos ? central : Get32(archive, central + 42);
+}
+
+std::uint32_t Field(const std::string& archive, std::size_t at, int size)
+{
+    return size == 2 ? Get16(archive, at) : Get32(archive, at);
+}
+
+void SetField(std::string& archive, std::size_t at, int size, std::uint32_t value)
+{
+    for (int i = 0; i < size; ++i)
+        archive[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
 }  // namespace ZipDamage
 
 }  // namespace Fuzz

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -30,6 +31,13 @@ bool SpoilData(std::string& archive, const std::string& entry);
 bool SetStatedSize(std::string& archive, const std::string& entry, std::uint32_t size);
 // The signature of the central record of the entry: the list of entries is damaged there.
 bool SpoilCentralRecord(std::string& archive, const std::string& entry);
+// Where the entry's record in the list of entries, or its own header, starts;
+// npos when the archive has no such entry.
+std::size_t CentralRecordOf(const std::string& archive, const std::string& entry);
+std::size_t LocalHeaderOf(const std::string& archive, const std::string& entry);
+// The little-endian field of `size` bytes at `at`.
+std::uint32_t Field(const std::string& archive, std::size_t at, int size);
+void SetField(std::string& archive, std::size_t at, int size, std::uint32_t value);
 }  // namespace ZipDamage
 
 }  // namespace Fuzz

@@ -163,7 +163,8 @@ std::vector<std::pair<std::string, std::string>> SkinLoadSeeds()
         "<components><component>c</component></components></manifest>";
     const std::string rotation("\3\0\0\0\0\0\0\0\0\0\x80\x3f\0\0\0\x40", 16);
     const std::string translation("\1\0\0\0\0\0\0\x3f\0\0\0\x3f", 12);
-    const std::string movies = "<movies><movie time=\"0\" file=\"scene.xml\"/></movies>";
+    const std::string movies =
+        "<MovieKeys><MovieKey><FileName>scene.xml</FileName><Time>0</Time></MovieKey></MovieKeys>";
     const std::vector<std::pair<std::string, Entries>> packages = {
         {"whole",
          {{L"manifest.xml", manifest},

@@ -1,11 +1,11 @@
 #include "FuzzOneWholePackage.h"
 
+#include "FuzzEchoverses.h"
+
 #include "EngineMotion.h"
 #include "ManifestNames.h"
-#include "ManifestStreamHandler.h"
 #include "MotionStreamHandler.h"
 #include "SkinManager.h"
-#include "SkinManagerHost.h"
 #include "VisualStreamHandler.h"
 #include "ZipContainer.h"
 
@@ -19,34 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 namespace Sonvia {
 namespace IO {
 namespace Fuzz {
 
 namespace {
-
-// Downloads nothing, plays nothing.
-class NoHost : public Services::SkinManagerHost {
-public:
-    std::wstring FetchSkin(const std::wstring&, const std::wstring&, Helpers::FetchDone done) override
-    {
-        done(Helpers::FetchedFile());
-        return std::wstring();
-    }
-    std::wstring GetLoginUserName() override { return std::wstring(); }
-    void PlayWebLocation(const std::wstring&, const std::wstring&, const std::wstring&) override {}
-    void PlayCurrentEntryWhenIdle() override {}
-    void ShowEchoverse() override { choices.ShowEchoverse(); }
-    Services::PlayChoices::Echoverse AskEchoverse() override { return choices.AskEchoverse(false); }
-    bool TakeEchoverse(const Services::PlayChoices::Echoverse& echoverse) override
-    {
-        return choices.TakeEchoverse(echoverse);
-    }
-    bool TakeChoice(unsigned choice) override { return choices.Take(choice); }
-
-    Services::PlayChoices choices;
-};
 
 // Counts the motion blocks it is given.
 class CountingEngine : public IEngineMotion {
@@ -78,31 +57,6 @@ public:
 
 private:
     float mZero = 0.0f;
-};
-
-// "thumbnail.jpg" without a display: the bytes.
-class BytesThumbnailHandler : public API::IStreamHandler {
-public:
-    bool IsSingleEntry() override { return true; }
-    void BeginRead() override {}
-    void EndRead() override {}
-    void* Read(const std::wstring&, API::IStreamContainer& container) override
-    {
-        auto* bytes = new std::string;
-        wxInputStream* in = container.GetInputStream();
-        char block[4096];
-        for (;;) {
-            in->Read(block, sizeof block);
-            if (in->LastRead() == 0)
-                break;
-            bytes->append(block, in->LastRead());
-        }
-        return bytes;
-    }
-    void Write(API::IStreamContainer&) override {}
-    std::wstring GetName() override { return L"thumbnail.jpg"; }
-    void DeleteReadResult(void* result) override { delete static_cast<std::string*>(result); }
-    SONVIA_RESERVED_SLOTS
 };
 
 std::wstring Wide(const std::string& text)
@@ -141,21 +95,38 @@ int MotionBlocks(const std::wstring& path)
     return blocks;
 }
 
+// The size of each file a load writes into the visual folder, by its name
+// there (a later entry of the same name replaces an earlier one). Read on
+// its own, past the manager.
+std::map<std::string, std::uintmax_t> VisualFiles(const std::wstring& path)
+{
+    std::map<std::string, std::uintmax_t> files;
+    ZipContainer container;
+    container.Open(path);
+    for (std::wstring entry = container.GetNextEntry(); !entry.empty(); entry = container.GetNextEntry()) {
+        if (entry.compare(0, 7, L"visual/") != 0 ||
+            VisualStreamHandler::KindOf(entry.substr(7)) != VisualStreamHandler::EntryKind::File)
+            continue;
+        std::uintmax_t size = 0;
+        wxInputStream* in = container.GetInputStream();
+        char block[4096];
+        for (in->Read(block, sizeof block); in->LastRead() > 0; in->Read(block, sizeof block))
+            size += in->LastRead();
+        files[Helpers::ToUtf8(entry.substr(7))] = size;
+    }
+    return files;
+}
+
 }  // namespace
 
 // ---- the target ------------------------------------------------------------------------------
 
 struct WholePackageTarget::Parts {
     explicit Parts(const std::string& folder)
-        : visualFolder(folder + "/data/visual"), package(folder + "/package.sns"),
-          visual(Wide(visualFolder), Wide(folder + "/data")), manager(host)
+        : package(folder + "/package.sns"), reader(folder), visualFolder(reader.VisualFolder()),
+          manager(reader.Manager())
     {
-        std::filesystem::create_directories(visualFolder);
         SetEngineMotion(&engine);
-        manager.RegisterHandler(L"manifest.xml", &manifest);
-        manager.RegisterHandler(L"motion", &motion);
-        manager.RegisterHandler(L"visual", &visual);
-        manager.RegisterHandler(L"thumbnail.jpg", &thumbnail);
     }
     ~Parts()
     {
@@ -163,15 +134,11 @@ struct WholePackageTarget::Parts {
         std::remove(package.c_str());
     }
 
-    std::string visualFolder;
     std::string package;
-    NoHost host;
+    EchoverseReader reader;
+    const std::string& visualFolder;
+    Services::SkinManager& manager;
     CountingEngine engine;
-    ManifestStreamHandler manifest;
-    MotionStreamHandler motion;
-    VisualStreamHandler visual;
-    BytesThumbnailHandler thumbnail;
-    Services::SkinManager manager;
     std::wstring refusal;
 };
 
@@ -227,6 +194,13 @@ void WholePackageTarget::Run(const uint8_t* data, size_t size)
         Broken("a package loads with its room in range", refusal);
     if (parts.engine.loads != MotionBlocks(path))
         Broken("every motion entry of a package the check passes reaches the engine", refusal);
+    for (const auto& [name, size] : VisualFiles(path)) {
+        std::error_code error;
+        const std::filesystem::path file = std::filesystem::path(parts.visualFolder) / name;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error)) ||
+            std::filesystem::file_size(file, error) != size)
+            Broken("every visual file of a package the check passes lands whole in the visual folder", refusal);
+    }
 }
 
 // ---- seeds -------------------------------------------------------------------------------------
@@ -246,7 +220,8 @@ std::vector<std::pair<std::string, std::string>> WholePackageSeeds()
         {L"motion/file0chan0trans.xybin", translation},
         {L"thumbnail.jpg", std::string("\xff\xd8\xff\xe0 thumbnail \xff\xd9", 16)},
         {L"visual/a/pic.png", std::string(600, 'p')},
-        {L"visual/movies.xml", "<movies><movie time=\"0\" file=\"scene.xml\"/></movies>"},
+        {L"visual/movies.xml",
+         "<MovieKeys><MovieKey><FileName>scene.xml</FileName><Time>0</Time></MovieKey></MovieKeys>"},
         {L"visual/scene.xml", "<scene/>"}};
     const std::string good = MakeArchive(whole);
     std::vector<std::pair<std::string, std::string>> seeds = {{"whole", good}};
@@ -274,6 +249,18 @@ std::vector<std::pair<std::string, std::string>> WholePackageSeeds()
     bad = good;
     ZipDamage::SpoilCentralRecord(bad, "thumbnail.jpg");
     seeds.emplace_back("damaged-list", bad);
+    const auto plus = [&whole](const std::wstring& name, const std::string& bytes) {
+        auto entries = whole;
+        entries.emplace_back(name, bytes);
+        return MakeArchive(entries);
+    };
+    seeds.emplace_back("climbing-visual", plus(L"visual/../../out.txt", "x"));
+    seeds.emplace_back("visual-file-and-folder", plus(L"visual/a", "x"));
+    seeds.emplace_back("unknown-motion", plus(L"motion/other.bin", translation));
+    bad = good;
+    const std::size_t central = ZipDamage::CentralRecordOf(bad, "motion/listtrans.xybin");
+    bad[central + 46 + 10] = '\xef';
+    seeds.emplace_back("names-disagree", bad);
     return seeds;
 }
 

@@ -1,6 +1,7 @@
 // The packages on the core's own services: the key settings from the
 // configuration's "appSettings" (and "Sonvia.exe.config"), the visual folder
 // from the path manager.
+#include "FileSystemPath.h"
 #include "CoreTestSupport.h"
 #include "PackageErrorText.h"
 #include "PackageKeys.h"
@@ -27,7 +28,7 @@ protected:
             fs::create_directories(home_.Settings());
             Sonvia::Testing::WriteWholeFile(home_.Settings() / "Sonvia.exe.config", config);
         }
-        CoreImp::Get().Initialize(home_.AppData().wstring(), false, false);
+        CoreImp::Get().Initialize(sonvia::FromPath(home_.AppData()), false, false);
     }
     void TearDown() override { CoreImp::Get().CloseServices(); }
 
@@ -51,7 +52,7 @@ TEST_F(CoreWiringTest, TheKeysComeFromTheConfigurationFile)
     EXPECT_EQ(keys.Legacy()[0], 0xe1);  // not named: the default
 
     // A package saved under the configured constant does not read under the default.
-    const std::wstring path = (home_.Root() / "p.sns").wstring();
+    const std::wstring path = sonvia::FromPath(home_.Root() / "p.sns");
     {
         ZipContainer container;
         container.Create(path);
@@ -74,7 +75,7 @@ TEST_F(CoreWiringTest, AMalformedKeyIsReportedByName)
     EXPECT_EQ(message, L"The setting \"LegacyPackageKey\" must be 32 hexadecimal digits.");
     EXPECT_NE(PackageErrorText([&] {
                   ZipContainer container;
-                  container.Create((home_.Root() / "p.sns").wstring());
+                  container.Create(sonvia::FromPath(home_.Root() / "p.sns"));
                   container.PutNextEntry(L"a");
                   container.Save();
               }),
@@ -86,7 +87,7 @@ TEST_F(CoreWiringTest, TheVisualHandlerWorksInThePathManagersVisualFolder)
     Start("");
     const Sonvia::Services::PathManager* paths = CoreImp::Get().GetPathManager();
     ASSERT_NE(paths, nullptr);
-    const fs::path visual = paths->GetVisualFolder();
+    const fs::path visual = sonvia::ToPath(paths->GetVisualFolder());
     fs::create_directories(visual);
     Sonvia::Testing::WriteWholeFile(visual / "custom.png", "x");
     Sonvia::Testing::WriteWholeFile(visual / "SONVIA.html", "x");

@@ -88,25 +88,32 @@ TEST(MotionStreamHandlerTest, RecordedMotionRoundTrips)
     EXPECT_EQ(loaded.sources[std::make_pair(0, 1)].x, std::vector<float>{0.7f});
 }
 
-TEST(MotionStreamHandlerTest, OddNamesAreSkippedOneSampleLoadsAndEntriesNotWholeAreRefused)
+// A name the handler does not know would be lost unseen: it is refused like
+// an entry that is not whole.
+TEST(MotionStreamHandlerTest, OddNamesAndEntriesNotWholeAreRefusedOneSampleLoads)
 {
     TempFolder folder;
+    enum Outcome { Whole, NotWhole, Unknown };
     const struct {
         const wchar_t* name;
         std::string bytes;
-        bool whole;
+        Outcome outcome;
         std::vector<float> rotation;
     } cases[] = {
-        {L"listrotate.htbin", Bin("01000000 0000c842"), true, {100.0f}},              // N = 1: loads one sample
-        {L"file1chan1trans.xybin", Bin("00000000"), true, {}},                        // N = 0: nothing
-        {L"fileXchanYtrans.xybin", Bin("01000000 0000803f 0000803f"), true, {}},      // no digits
-        {L"file1", Bin("01000000 0000803f 0000803f"), true, {}},                      // too short a name
-        {L"other.bin", Bin("01000000 0000803f"), true, {}},
-        {L"listtrans.xybin", Bin("05000000 0000803f 0000803f"), false, {}},           // N larger than the entry
-        {L"file0chan0trans.xybin", Bin("ffffffff 0000803f"), false, {}},              // N far larger
-        {L"file2chan0trans.xybin", Bin("0100"), false, {}},                           // shorter than N
-        {L"listrotate.htbin", Bin("01000000 0000c842 00"), false, {}},                // a byte to spare
-        {L"listrotate.htbin", Bin(""), false, {}},                                    // empty
+        {L"listrotate.htbin", Bin("01000000 0000c842"), Whole, {100.0f}},              // N = 1: loads one sample
+        {L"file1chan1trans.xybin", Bin("00000000"), Whole, {}},                        // N = 0: nothing
+        {L"fileXchanYtrans.xybin", Bin("01000000 0000803f 0000803f"), Unknown, {}},    // no digits
+        {L"file1", Bin("01000000 0000803f 0000803f"), Unknown, {}},                    // too short a name
+        {L"file1chan1", Bin("01000000 0000803f 0000803f"), Unknown, {}},
+        {L"file1chan1trans.xybin.old", Bin("01000000 0000803f 0000803f"), Unknown, {}},
+        {L"file1chan1trans.htbin", Bin("01000000 0000803f 0000803f"), Unknown, {}},
+        {L"file1234chan1trans.xybin", Bin("01000000 0000803f 0000803f"), Unknown, {}},  // beyond any source
+        {L"other.bin", Bin("01000000 0000803f"), Unknown, {}},
+        {L"listtrans.xybin", Bin("05000000 0000803f 0000803f"), NotWhole, {}},          // N larger than the entry
+        {L"file0chan0trans.xybin", Bin("ffffffff 0000803f"), NotWhole, {}},             // N far larger
+        {L"file2chan0trans.xybin", Bin("0100"), NotWhole, {}},                          // shorter than N
+        {L"listrotate.htbin", Bin("01000000 0000c842 00"), NotWhole, {}},               // a byte to spare
+        {L"listrotate.htbin", Bin(""), NotWhole, {}},                                   // empty
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
@@ -120,8 +127,10 @@ TEST(MotionStreamHandlerTest, OddNamesAreSkippedOneSampleLoadsAndEntriesNotWhole
         } catch (const Sonvia::Exception& error) {
             thrown = error.GetMessage();
         }
-        EXPECT_EQ(c.whole ? std::wstring()
-                          : L"its entry \"motion/" + std::wstring(c.name) + L"\" holds no whole motion (damaged or cut)",
+        const std::wstring quoted = L"\"motion/" + std::wstring(c.name) + L"\"";
+        EXPECT_EQ(c.outcome == Whole      ? std::wstring()
+                  : c.outcome == NotWhole ? L"its entry " + quoted + L" holds no whole motion (damaged or cut)"
+                                          : L"it holds " + quoted + L", which is no part of an Echoverse",
                   thrown);
         EXPECT_EQ(engine.rotation, c.rotation);
         EXPECT_TRUE(engine.listener.x.empty());

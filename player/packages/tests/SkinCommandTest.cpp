@@ -1,5 +1,6 @@
 // The command group "ev" and the "LoadSkin" text command: what web pages and
 // "sns://" links can make the Echoverse manager do.
+#include "FileSystemPath.h"
 #include "SkinManagerTestSupport.h"
 
 #include "Library.h"
@@ -29,7 +30,7 @@ int MakeEveningPlaylist(Services::Library& library, const fs::path& folder, doub
     const int playlist = library.CreatePlaylist(L"Evening");
     API::MetaMap record;
     record[API::NAME] = L"Evening song";
-    library.AppendPlaylistEntry(playlist, library.AddSong(song.wstring(), record, true), 0);
+    library.AppendPlaylistEntry(playlist, library.AddSong(sonvia::FromPath(song), record, true), 0);
     return playlist;
 }
 
@@ -88,7 +89,7 @@ TEST_F(SkinManagerTest, CommandsNeverLoadOrDeleteLocalFiles)
     ASSERT_TRUE(skins->LoadSkin(current, false, false));
     host.downloads.clear();
 
-    for (const std::wstring& address : {theirs.wstring(), L"file://" + theirs.wstring(), own, L"file://" + own,
+    for (const std::wstring& address : {sonvia::FromPath(theirs), L"file://" + sonvia::FromPath(theirs), own, L"file://" + own,
                                         std::wstring(L"javascript:alert(1)"), std::wstring()}) {
         Parameters parameters{{L"baseUrl", address}};
         EXPECT_TRUE(skins->ExecuteCommand(L"load", parameters)) << address;
@@ -96,13 +97,13 @@ TEST_F(SkinManagerTest, CommandsNeverLoadOrDeleteLocalFiles)
     }
     EXPECT_TRUE(host.downloads.empty()) << "no local path is handed to the download";
     EXPECT_EQ(6u, status.Messages().size());
-    EXPECT_EQ(L"Failed to Load Echoverse: " + theirs.wstring(), status.Messages().front());
+    EXPECT_EQ(L"Failed to Load Echoverse: " + sonvia::FromPath(theirs), status.Messages().front());
     EXPECT_EQ(current, skins->GetCurrentLocation());
     EXPECT_EQ("not a package", ReadWholeFile(theirs));
     EXPECT_TRUE(fs::exists(Helpers::ToUtf8(own)));
 
     // The text command: a package of this machine it cannot open is no address to fetch.
-    EXPECT_FALSE(CoreImp::Get().GetCommandManager()->ExecuteCommand(L"LoadSkin", L"file://" + theirs.wstring()));
+    EXPECT_FALSE(CoreImp::Get().GetCommandManager()->ExecuteCommand(L"LoadSkin", L"file://" + sonvia::FromPath(theirs)));
     EXPECT_TRUE(host.downloads.empty());
 }
 
@@ -145,7 +146,7 @@ TEST_F(SkinManagerTest, APackageFileTheUserOpensIsCopiedIntoTheSkinsFolderListed
     // One that cannot be read is told; the user's own file stays as it is.
     const fs::path damaged = downloads / "damaged.sns";
     WriteWholeFile(damaged, "not a package");
-    EXPECT_EQ(Skins("damaged.sns"), commands.ExecuteUrl(damaged.wstring(), nullptr, Origin::User));
+    EXPECT_EQ(Skins("damaged.sns"), commands.ExecuteUrl(sonvia::FromPath(damaged), nullptr, Origin::User));
     ASSERT_EQ(1u, status.Messages().size());
     EXPECT_EQ(0u, status.Messages()[0].find(L"Error loading Echoverse: " + Skins("damaged.sns") + L" cannot be read (its first bytes are not those of a package).\n"))
         << Helpers::ToUtf8(status.Messages()[0]);
@@ -161,15 +162,15 @@ TEST_F(SkinManagerTest, AnAddOnPackageTheUserOpensBecomesTheActivePlaylist)
     const int exported = MakeEveningPlaylist(TheLibrary(), home.Root(), 1.0);
     const fs::path package = home.Root() / "Downloads" / "evening.sna";
     fs::create_directories(package.parent_path());
-    ASSERT_TRUE(playlists.ExportPlaylistPackage(exported, package.wstring(), L"Evening"));
+    ASSERT_TRUE(playlists.ExportPlaylistPackage(exported, sonvia::FromPath(package), L"Evening"));
 
     // A page or a link naming the file: refused, as ever.
-    EXPECT_EQ(L"", commands.ExecuteUrl(package.wstring(), nullptr));
-    EXPECT_EQ(std::vector<std::wstring>{L"Failed to Load Package: " + package.wstring()}, status.Messages());
+    EXPECT_EQ(L"", commands.ExecuteUrl(sonvia::FromPath(package), nullptr));
+    EXPECT_EQ(std::vector<std::wstring>{L"Failed to Load Package: " + sonvia::FromPath(package)}, status.Messages());
     status.entries.clear();
 
-    EXPECT_EQ(package.wstring(),
-              commands.ExecuteUrl(package.wstring(), nullptr, Services::CommandManager::Origin::User));
+    EXPECT_EQ(sonvia::FromPath(package),
+              commands.ExecuteUrl(sonvia::FromPath(package), nullptr, Services::CommandManager::Origin::User));
     EXPECT_TRUE(status.Messages().empty());
     const int installed = playlists.GetActivePlaylistId();
     EXPECT_NE(exported, installed);
@@ -179,7 +180,7 @@ TEST_F(SkinManagerTest, AnAddOnPackageTheUserOpensBecomesTheActivePlaylist)
     // One that cannot be installed is told.
     const fs::path damaged = package.parent_path() / "damaged.sna";
     WriteWholeFile(damaged, "not a package");
-    EXPECT_EQ(L"", commands.ExecuteUrl(damaged.wstring(), nullptr, Services::CommandManager::Origin::User));
+    EXPECT_EQ(L"", commands.ExecuteUrl(sonvia::FromPath(damaged), nullptr, Services::CommandManager::Origin::User));
     EXPECT_EQ(1u, status.Messages().size());
     EXPECT_EQ(installed, playlists.GetActivePlaylistId());
 }
@@ -199,7 +200,7 @@ TEST_F(SkinManagerTest, AWebAnswerThatIsNoPackageIsToldAndNotKeptAndItsAddressIs
                                                                           ManifestText{L"Room", L"u-room"})));
     const int exported = MakeEveningPlaylist(TheLibrary(), home.Root(), 0.5);
     const fs::path made = home.Root() / "evening.sna";
-    ASSERT_TRUE(playlists.ExportPlaylistPackage(exported, made.wstring(), L"Evening"));
+    ASSERT_TRUE(playlists.ExportPlaylistPackage(exported, sonvia::FromPath(made), L"Evening"));
     const std::string addOn = ReadWholeFile(made);
 
     std::mt19937 random(7);

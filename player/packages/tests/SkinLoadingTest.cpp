@@ -1,5 +1,6 @@
 // Loading an Echoverse package: what becomes current, what the library
 // records, what is refused, downloaded, reported and removed.
+#include "FileSystemPath.h"
 #include "SkinManagerTestSupport.h"
 
 #include "Library.h"
@@ -34,19 +35,11 @@ namespace fs = std::filesystem;
 namespace Sonvia::Testing {
 namespace {
 
-// True once the engine's listener rotation has a sample count that passes, within 20 s.
-bool WaitForRotationSamples(const std::function<bool(int)>& passes)
+int RotationSamples()
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        int count = -1;
-        SNV_GetListenerRotationDataSize(&count);
-        if (passes(count))
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    int count = -1;
+    SNV_GetListenerRotationDataSize(&count);
+    return count;
 }
 
 // The current Echoverse as one text.
@@ -257,10 +250,10 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndKeptAsideNeverDeleted)
     const fs::path elsewhere = home.Root() / "downloads" / "theirs.sns";
     fs::create_directories(elsewhere.parent_path());
     WriteWholeFile(elsewhere, goodBytes);
-    skins->AddSkin(elsewhere.wstring(), L"");
+    skins->AddSkin(sonvia::FromPath(elsewhere), L"");
     WriteWholeFile(elsewhere, "not a package");
     status.entries.clear();
-    std::wstring outside = elsewhere.wstring();
+    std::wstring outside = sonvia::FromPath(elsewhere);
     EXPECT_FALSE(skins->LoadSkin(outside, false, false));
     EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: \"Good\" (" + outside +
                                         L") cannot be read (its first bytes are not those of a package).\n"
@@ -309,19 +302,33 @@ TEST_F(SkinManagerTest, PackageKeySettingsThatCannotBeParsedTouchNoPackage)
 TEST_F(SkinManagerTest, HostileEntriesStayInsideTheirFolders)
 {
     const fs::path visual = Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetVisualFolder());
-    std::wstring path = MakePackage(
-        "hostile.sns",
-        {{L"manifest.xml", ManifestText{L"Hostile", L"u-hostile"}.Xml()},
-         {L"visual/../../escaped.txt", "x"},
-         {L"visual//abs.txt", "x"},
-         {L"visual/ok/picture.png", "png"},
-         {L"thumbnail.jpg", "\xff\xd8 not a picture"}});
+    const std::vector<PackageEntry> fine = {{L"manifest.xml", ManifestText{L"Hostile", L"u-hostile"}.Xml()},
+                                            {L"visual/ok/picture.png", "png"},
+                                            {L"thumbnail.jpg", "\xff\xd8 not a picture"}};
+    // Refused whole, before anything of it is written.
+    for (const auto& [entry, why] : std::vector<std::pair<std::wstring, std::wstring>>{
+             {L"visual/../../escaped.txt",
+              L"its entry \"visual/../../escaped.txt\" names no place inside the visual folder"},
+             {L"visual//abs.txt", L"its entry \"visual//abs.txt\" names no place inside the visual folder"}}) {
+        std::vector<PackageEntry> entries = fine;
+        entries.insert(entries.begin() + 1, {entry, "x"});
+        std::wstring path = MakePackage("hostile.sns", entries);
+        EXPECT_EQ(why, skins->CheckPackage(path));
+        StatusLog status;
+        EXPECT_FALSE(skins->LoadSkin(path, false, false));
+        EXPECT_EQ(1u, status.Messages().size());
+        EXPECT_NE(L"Hostile", skins->GetCurrentName());
+        EXPECT_FALSE(fs::exists(visual / "ok" / "picture.png")) << "nothing of it is written";
+        for (const fs::path& outside : {visual.parent_path() / "escaped.txt",
+                                        visual.parent_path().parent_path() / "escaped.txt", fs::path("/abs.txt")})
+            EXPECT_FALSE(fs::exists(outside)) << outside;
+        fs::remove(Helpers::ToUtf8(path) + ".bad");
+    }
+    // Without them it loads, a thumbnail that is no picture and all.
+    std::wstring path = MakePackage("hostile.sns", fine);
     ASSERT_TRUE(skins->LoadSkin(path, false, false));
     EXPECT_EQ(L"Hostile", skins->GetCurrentName());
     EXPECT_EQ("png", ReadWholeFile(visual / "ok" / "picture.png"));
-    for (const fs::path& outside : {visual.parent_path() / "escaped.txt", visual.parent_path().parent_path() / "escaped.txt",
-                                    fs::path("/abs.txt")})
-        EXPECT_FALSE(fs::exists(outside)) << outside;
 
     // A thumbnail above the limit: the package is not whole and not recorded.
     std::string huge(Services::SkinManager::MaxThumbnailBytes + 1, '\0');
@@ -431,7 +438,7 @@ TEST_F(SkinManagerTest, ALateWebEchoverseDoesNotLoadOverWhatWasAskedForAfterIt)
         {"nothing", [] {}, true},
         {"another Echoverse", [&] { std::wstring path = mine; skins->LoadSkin(path, false, false); }, false},
         {"no Echoverse", [&] { skins->ClearSkin(); }, false},
-        {"a song", [&] { playlists->PlayFile(song.wstring(), nullptr, nullptr); }, false},
+        {"a song", [&] { playlists->PlayFile(sonvia::FromPath(song), nullptr, nullptr); }, false},
         {"a stop", [&] { playlists->Stop(); }, false},
     };
     int served = 0;
@@ -475,10 +482,9 @@ TEST_F(SkinManagerTest, TheEngineServiceResetsMotionBeforeALoadAndReloadsForNewC
 
     const float rotation[] = {10.0f, 20.0f, 30.0f};
     engine.LoadListenerRotationData(rotation, 3);
-    // The engine takes motion blocks on its own thread.
-    ASSERT_TRUE(WaitForRotationSamples([](int count) { return count == 3; }));
+    ASSERT_EQ(3, RotationSamples());
     ASSERT_TRUE(skins->LoadSkin(path, false, false));
-    EXPECT_TRUE(WaitForRotationSamples([](int count) { return count <= 1; })) << "the recorded rotation is gone";
+    EXPECT_LE(RotationSamples(), 1) << "the recorded rotation is gone";
     engine.RefreshMotionStatus();
     EXPECT_FALSE(engine.IsMotionDataPresent());
 
@@ -486,7 +492,7 @@ TEST_F(SkinManagerTest, TheEngineServiceResetsMotionBeforeALoadAndReloadsForNewC
     const fs::path mono = home.Root() / "mono.wav";
     WriteWav(mono, 1, 0.5);
     events.Clear();
-    engine.LoadFile(mono.wstring());
+    engine.LoadFile(sonvia::FromPath(mono));
     EXPECT_EQ(1u, events.Of(L"Loaded").size());
     engine.Stop();
     engine.LoadFile(L"");

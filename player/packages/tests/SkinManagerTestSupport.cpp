@@ -1,3 +1,4 @@
+#include "FileSystemPath.h"
 #include "SkinManagerTestSupport.h"
 
 #include "CoreSkinHost.h"
@@ -233,7 +234,7 @@ void SkinManagerTest::SetUp()
 
     CoreImp& core = CoreImp::Get();
     core.SetServiceCatalog(&catalog);
-    core.Initialize(home.AppData().wstring(), false, false);
+    core.Initialize(sonvia::FromPath(home.AppData()), false, false);
     core.CreateServices();
     skins = core.GetSkinManager();
     ASSERT_NE(nullptr, skins);
@@ -349,7 +350,7 @@ int SkinManagerTest::AddPairedEntry(int skinId)
     const int playlist = library.CreatePlaylist(L"Paired " + std::to_wstring(skinId));
     API::MetaMap record;
     record[API::NAME] = L"Song";
-    const int song = library.AddSong(home.Root().wstring() + L"/song" + std::to_wstring(playlist) + L".mp3", record,
+    const int song = library.AddSong(sonvia::FromPath(home.Root()) + L"/song" + std::to_wstring(playlist) + L".mp3", record,
                                      true);
     return library.AppendPlaylistEntry(playlist, song, skinId);
 }

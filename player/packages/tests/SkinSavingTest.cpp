@@ -1,5 +1,6 @@
 // Saving the current Echoverse, rewriting a package's author, importing the
 // skins folder, and removing packages.
+#include "FileSystemPath.h"
 #include "SkinManagerTestSupport.h"
 
 #include "Library.h"
@@ -67,8 +68,8 @@ TEST_F(SkinManagerTest, SaveWritesTheHandlersEntriesIntoTheSkinsFolder)
         std::wstring given;
         std::string file;
     };
-    for (const Case& c : {Case{L"x", "x.sns"}, Case{L"x.sns", "x.sns"}, Case{L"x.SNS", "x.SNS.sns"},
-                          Case{home.Root().wstring() + L"/elsewhere/y.sns", "y.sns"}}) {
+    for (const Case& c : {Case{L"x", "x.sns"}, Case{L"x.sns", "x.sns"}, Case{L"X.SNS", "X.SNS"},
+                          Case{sonvia::FromPath(home.Root()) + L"/elsewhere/y.sns", "y.sns"}}) {
         std::wstring path = c.given;
         EXPECT_EQ(Skins(c.file), skins->SaveSkin(path, false)) << c.given;
         EXPECT_EQ(Skins(c.file), path);
@@ -99,7 +100,7 @@ TEST_F(SkinManagerTest, SaveWritesTheHandlersEntriesIntoTheSkinsFolder)
 TEST_F(SkinManagerTest, TheBuiltInDefaultEchoverseListsItsEntriesInTheHandlersOrder)
 {
     const std::vector<std::wstring> names =
-        EntryNames((home.AppData() / Helpers::ToUtf8(Services::SkinManager::DefaultSkinFile)).wstring());
+        EntryNames(sonvia::FromPath(home.AppData() / Helpers::ToUtf8(Services::SkinManager::DefaultSkinFile)));
     ExpectHandlerOrder(names);
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), L"visual/room.png"));
 }
@@ -164,6 +165,8 @@ TEST_F(SkinManagerTest, ImportRecordsTheGoodPackagesAndDropsRowsOfGoneFiles)
         good.push_back(MakeSkin("good" + std::to_string(i) + ".sns",
                                 ManifestText{L"Good " + std::to_wstring(i), L"u-good" + std::to_wstring(i)}));
     }
+    // An Echoverse in capitals is one all the same.
+    good.push_back(MakeSkin("LOUD.SNS", ManifestText{L"Loud", L"u-loud"}));
     const std::string goodBytes = ReadWholeFile(Helpers::ToUtf8(good[0]));
     const std::vector<std::pair<std::string, std::string>> damaged = {
         {"cut.sns", goodBytes.substr(0, goodBytes.size() - 20)}, {"noise.sns", std::string(4096, '\x13')},
@@ -202,7 +205,7 @@ TEST_F(SkinManagerTest, ImportRecordsTheGoodPackagesAndDropsRowsOfGoneFiles)
     EXPECT_EQ(-1, SkinId(gone));
     EXPECT_NE(-1, SkinId(https[API::SKIN_LOCATION]));
     EXPECT_NE(-1, SkinId(http[API::SKIN_LOCATION]));
-    EXPECT_EQ(7, CountSkinRows()) << "no hidden file, no other extension, no subfolder";
+    EXPECT_EQ(8, CountSkinRows()) << "no hidden file, no other extension, no subfolder";
     EXPECT_EQ((std::vector<std::wstring>{L"status:Importing Echoverses", L"status:"}), status.entries);
 }
 

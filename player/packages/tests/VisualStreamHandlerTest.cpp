@@ -2,6 +2,9 @@
 #include "TempFolder.h"
 #include "VisualStreamHandler.h"
 
+#include "errors/Exception.h"
+#include "helpers/Utf8Text.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -100,6 +103,8 @@ TEST_F(VisualStreamHandlerTest, AVisualFolderOutsideTheUserDataIsNeverEmptied)
 TEST_F(VisualStreamHandlerTest, EntriesBecomeFilesTextsOrKeysAndNothingLandsOutside)
 {
     WriteWholeFile(InVisual("SONVIA.html"), "ours");
+    // A folder an earlier package left, emptied, where this one has a file.
+    fs::create_directories(InVisual("left/empty"));
     WritePackage(folder_.WideFile("p.sns"),
                  {
                      {L"visual/a/b/c.png", "png"},
@@ -107,14 +112,11 @@ TEST_F(VisualStreamHandlerTest, EntriesBecomeFilesTextsOrKeysAndNothingLandsOuts
                      {L"visual/scene.xml", "<scene>\n<x/>\n</scene>"},
                      {L"visual/movies.xml", "<MovieKeys><MovieKey><FileName>scene.xml</FileName><Time>0</Time>"
                                             "</MovieKey></MovieKeys>"},
-                     {L"visual/../escape.png", "no"},
-                     {L"visual//abs.png", "no"},
-                     {L"visual/a/./dot.png", "no"},
-                     {L"visual/SONVIA.html", "theirs"},
+                     {L"visual/left", "a file now"},
                  });
     VisualStreamHandler handler = Handler();
     const std::vector<void*> results = ReadWithHandler(handler, folder_.WideFile("p.sns"));
-    ASSERT_EQ(results.size(), 8u);
+    ASSERT_EQ(results.size(), 5u);
 
     EXPECT_EQ(ReadWholeFile(InVisual("a/b/c.png")), "png");
     EXPECT_EQ(ModeOf(InVisual("a")), 0755u);
@@ -125,13 +127,84 @@ TEST_F(VisualStreamHandlerTest, EntriesBecomeFilesTextsOrKeysAndNothingLandsOuts
     ASSERT_NE(results[2], nullptr);
     EXPECT_EQ(*static_cast<std::wstring*>(results[2]), L"<scene><x/></scene>");
     EXPECT_EQ(handler.GetMovieKeys().keys.size(), 1u);
-    EXPECT_FALSE(FileExists(folder_.File("data/escape.png")));
-    EXPECT_FALSE(FileExists(InVisual("dot.png")));
-    EXPECT_FALSE(FileExists(InVisual("a/dot.png")));
+    EXPECT_EQ(ReadWholeFile(InVisual("left")), "a file now");
     EXPECT_EQ(ReadWholeFile(InVisual("SONVIA.html")), "ours");
 
     handler.ResetMovieIndex();
     EXPECT_EQ(handler.GetMovieForTime(0), L"<scene><x/></scene>");
+}
+
+// What a load cannot take whole it refuses, never passing it over: each of
+// these throws and writes nothing, and the check's names say the same.
+TEST_F(VisualStreamHandlerTest, EntriesThatCannotLandWholeAreRefused)
+{
+    WriteWholeFile(InVisual("SONVIA.html"), "ours");
+    WriteWholeFile(folder_.File("data/escape.png"), "theirs");
+    const std::string deep = [] {
+        std::string name;
+        for (int level = 0; level < 65; ++level)
+            name += "d/";
+        return name + "deep.png";
+    }();
+    const struct {
+        std::vector<PackageEntry> entries;
+        std::wstring why;
+    } cases[] = {
+        {{{L"visual/../escape.png", "no"}},
+         L"its entry \"visual/../escape.png\" names no place inside the visual folder"},
+        {{{L"visual//abs.png", "no"}}, L"its entry \"visual//abs.png\" names no place inside the visual folder"},
+        {{{L"visual/a/./dot.png", "no"}}, L"its entry \"visual/a/./dot.png\" names no place inside the visual folder"},
+        {{{L"visual/" + std::wstring(256, L'n') + L".png", "no"}},
+         L"its entry \"visual/" + std::wstring(256, L'n') + L".png\" names no place inside the visual folder"},
+        {{{L"visual/" + std::wstring(deep.begin(), deep.end()), "no"}},
+         L"its entry \"visual/" + std::wstring(deep.begin(), deep.end()) +
+             L"\" names no place inside the visual folder"},
+        {{{L"visual/SONVIA.html", "theirs"}},
+         L"its entry \"visual/SONVIA.html\" takes the name of a file of the program"},
+        {{{L"visual/SONVIA.html/x.png", "no"}},
+         L"its entry \"visual/SONVIA.html/x.png\" takes the name of a file of the program"},
+        {{{L"visual/a", "file"}, {L"visual/a/b.png", "no"}},
+         L"its entry \"visual/a/b.png\" needs a folder where the package has a file"},
+        {{{L"visual/a/b.png", "png"}, {L"visual/a", "no"}},
+         L"its entry \"visual/a\" is a file where the package has a folder"},
+        {{{L"visual/movies.xml", "<MovieKeys><MovieKey>"}}, L"its entry \"visual/movies.xml\" is no XML document ("},
+        {{{L"visual/movies.xml", "<keys/>"}},
+         L"its entry \"visual/movies.xml\" is no time line (it holds no <MovieKeys>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Sonvia::Helpers::ToUtf8(c.why));
+        WritePackage(folder_.WideFile("p.sns"), c.entries);
+        VisualStreamHandler handler = Handler();
+        std::wstring thrown;
+        try {
+            ReadWithHandler(handler, folder_.WideFile("p.sns"));
+        } catch (const Sonvia::Exception& error) {
+            thrown = error.GetMessage();
+        }
+        EXPECT_EQ(0u, thrown.find(c.why)) << Sonvia::Helpers::ToUtf8(thrown);
+        EXPECT_EQ(ReadWholeFile(InVisual("SONVIA.html")), "ours");
+        EXPECT_EQ(ReadWholeFile(folder_.File("data/escape.png")), "theirs");
+        EXPECT_FALSE(FileExists(InVisual("dot.png")));
+        EXPECT_FALSE(FileExists(InVisual("a/dot.png")));
+        EXPECT_TRUE(handler.GetMovieKeys().keys.empty());
+
+        // The check's reading of the same entries, writing nothing.
+        Sonvia::IO::ZipContainer container;
+        container.Open(folder_.WideFile("p.sns"));
+        VisualStreamHandler::EntryNames names;
+        std::wstring refused;
+        for (std::wstring name = container.GetNextEntry(); !name.empty() && refused.empty();
+             name = container.GetNextEntry()) {
+            const std::wstring rest = name.substr(7);
+            refused = VisualStreamHandler::KindOf(rest) == VisualStreamHandler::EntryKind::File
+                          ? names.Take(rest)
+                          : VisualStreamHandler::CheckText(rest, container);
+        }
+        EXPECT_EQ(0u, refused.find(c.why)) << Sonvia::Helpers::ToUtf8(refused);
+    }
+    // A NUL would end the name the system sees ("..").
+    EXPECT_EQ(L"its entry \"visual/..\\0x/a.png\" names no place inside the visual folder",
+              VisualStreamHandler::EntryNames().Take(std::wstring(L"..\0x/a.png", 10)));
 }
 
 TEST_F(VisualStreamHandlerTest, ALinkInTheVisualFolderIsNotFollowedOnLoad)
@@ -141,11 +214,11 @@ TEST_F(VisualStreamHandlerTest, ALinkInTheVisualFolderIsNotFollowedOnLoad)
     ASSERT_EQ(symlink(folder_.File("outside/target.png").c_str(), InVisual("top.png").c_str()), 0);
     WritePackage(folder_.WideFile("p.sns"), {{L"visual/pics/x.png", "no"}, {L"visual/top.png", "no"}});
     VisualStreamHandler handler = Handler();
-    // Read without BeginRead, so the links are still there.
+    // Read without BeginRead, so the links are still there: each entry is refused, not written through them.
     Sonvia::IO::ZipContainer container;
     container.Open(folder_.WideFile("p.sns"));
     for (std::wstring name = container.GetNextEntry(); !name.empty(); name = container.GetNextEntry())
-        handler.Read(name.substr(7), container);
+        EXPECT_THROW(handler.Read(name.substr(7), container), Sonvia::Exception) << Sonvia::Helpers::ToUtf8(name);
     EXPECT_FALSE(FileExists(folder_.File("outside/x.png")));
     EXPECT_FALSE(FileExists(folder_.File("outside/target.png")));
 }

@@ -15,7 +15,7 @@ TEST(WholePackageFuzzCorpusTest, WhatTheCheckPassesLoadsWholeAndWhatItRefusesLea
 {
     TempFolder folder;
     const auto seeds = Sonvia::IO::Fuzz::WholePackageSeeds();
-    ASSERT_EQ(9u, seeds.size());
+    ASSERT_EQ(13u, seeds.size());
     Sonvia::IO::Fuzz::WholePackageTarget target(folder.Path());
 
     // Each seed as it is: the whole one and the one with its room out of
@@ -30,6 +30,10 @@ TEST(WholePackageFuzzCorpusTest, WhatTheCheckPassesLoadsWholeAndWhatItRefusesLea
         {"manifest-crc", L"its manifest cannot be read whole"},
         {"motion-not-inflating", L"its entry \"motion/listrotate.htbin\" holds no whole motion"},
         {"damaged-list", L"the archive's list of entries is damaged"},
+        {"climbing-visual", L"its entry \"visual/../../out.txt\" names no place inside the visual folder"},
+        {"visual-file-and-folder", L"its entry \"visual/a\" is a file where the package has a folder"},
+        {"unknown-motion", L"it holds \"motion/other.bin\", which is no part of an Echoverse"},
+        {"names-disagree", L"its entry \"motion/lis\u00eftrans.xybin\" is damaged"},
     };
     for (const auto& [name, archive] : seeds) {
         target.Run(reinterpret_cast<const uint8_t*>(archive.data()), archive.size());

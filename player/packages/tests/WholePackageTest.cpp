@@ -3,11 +3,13 @@
 // load for what is wrong with them, told once with the file or the address,
 // and leave nothing behind; one whose room values are out of range loads
 // with them brought into range.
+#include "FileSystemPath.h"
 #include "SkinManagerTestSupport.h"
 
 #include "ArchiveBytes.h"
 #include "Library.h"
 #include "LibrarySession.h"
+#include "ZipContainer.h"
 #include "engine/Engine.h"
 
 #include "core/CoreImp.h"
@@ -82,8 +84,12 @@ std::vector<Damaged> DamagedPackages(const Entries& good, const std::string& goo
         utf16 += std::string{c, '\0'};
     ManifestText newer{L"Newer", L"u-newer"};
     newer.version = "2.0.0.0";
-    Entries unknown = good;
-    unknown.push_back({L"extra/file.bin", "x"});
+    const auto plus = [&good](const std::wstring& name, const std::string& bytes) {
+        Entries entries = good;
+        entries.push_back({name, bytes});
+        return IO::Fuzz::MakeArchive(entries);
+    };
+    const std::wstring disagree = std::wstring(L" is damaged (") + IO::ZipContainer::HeaderDisagreesText + L")";
     return {
         {"not a manifest", with(L"manifest.xml", "this is no manifest at all"), L"its manifest is no XML document ("},
         {"wrong root", with(L"manifest.xml", "<skin version=\"1.0.8.6\"><name>W</name><uuid>u</uuid></skin>"),
@@ -123,8 +129,45 @@ std::vector<Damaged> DamagedPackages(const Entries& good, const std::string& goo
              return Damage::SetStatedSize(a, "thumbnail.jpg", Services::SkinManager::MaxThumbnailBytes + 1);
          }),
          L"its entry \"thumbnail.jpg\" is larger than 8 MB"},
-        {"entry of no part", IO::Fuzz::MakeArchive(unknown),
+        {"entry of no part", plus(L"extra/file.bin", "x"),
          L"it holds \"extra/file.bin\", which is no part of an Echoverse"},
+        {"motion entry of no part", plus(L"motion/unknown.bin", std::string("\1\0\0\0\0\0\0\0", 8)),
+         L"it holds \"motion/unknown.bin\", which is no part of an Echoverse"},
+        {"source motion entry with more to its name",
+         plus(L"motion/file0chan0trans.xybin.old", std::string("\1\0\0\0\0\0\0\0\0\0\0\0", 12)),
+         L"it holds \"motion/file0chan0trans.xybin.old\", which is no part of an Echoverse"},
+        {"a folder of the manifest", plus(L"manifest.xml/more", "x"),
+         L"it holds \"manifest.xml/more\", which is no part of an Echoverse"},
+        {"the motion folder as an entry", plus(L"motion", "x"),
+         L"it holds \"motion\", which is no part of an Echoverse"},
+        {"visual file that climbs out", plus(L"visual/../../escape.txt", "x"),
+         L"its entry \"visual/../../escape.txt\" names no place inside the visual folder"},
+        {"visual folder entry", plus(L"visual/sub/", ""),
+         L"its entry \"visual/sub/\" names no place inside the visual folder"},
+        {"visual file of the program's", plus(L"visual/SONVIA.html", "x"),
+         L"its entry \"visual/SONVIA.html\" takes the name of a file of the program"},
+        {"visual file where a folder is needed", plus(L"visual/pic.png/inner.png", "x"),
+         L"its entry \"visual/pic.png/inner.png\" needs a folder where the package has a file"},
+        {"time line that is no document", plus(L"visual/movies.xml", "<MovieKeys>"),
+         L"its entry \"visual/movies.xml\" is no XML document ("},
+        {"time line of another kind", plus(L"visual/movies.xml", "<movies/>"),
+         L"its entry \"visual/movies.xml\" is no time line (it holds no <MovieKeys>)"},
+        {"damaged scene text",
+         [&plus] {
+             std::string archive = plus(L"visual/scene.xml", "<scene/>");
+             EXPECT_TRUE(Damage::SetCrc(archive, "visual/scene.xml", 1));
+             return archive;
+         }(),
+         L"its entry \"visual/scene.xml\" cannot be read whole"},
+        {"list of entries naming a motion entry otherwise",
+         edited([](std::string& a) {
+             const std::size_t central = Damage::CentralRecordOf(a, "motion/listtrans.xybin");
+             if (central == std::string::npos)
+                 return false;
+             a[central + 46 + 10] = '\xef';
+             return true;
+         }),
+         L"its entry \"motion/lis\u00eftrans.xybin\"" + disagree},
     };
 }
 
@@ -142,8 +185,14 @@ TEST_F(WholePackageTest, DamagedPackagesAreRefusedWholeByTheCheckAndTheLoadAndLe
 
     SkinEventLog events(*skins);
     StatusLog status;
-    for (const Damaged& c : DamagedPackages(good, goodArchive)) {
+    const std::vector<Damaged> damaged = DamagedPackages(good, goodArchive);
+    // Each package refused goes aside under a name of its own: none replaces an earlier one.
+    const auto keptAs = [this](std::size_t number) {
+        return Helpers::ToUtf8(Skins("damaged.sns")) + (number == 0 ? ".bad" : ".bad." + std::to_string(number));
+    };
+    for (const Damaged& c : damaged) {
         SCOPED_TRACE(c.what);
+        const std::size_t number = static_cast<std::size_t>(&c - damaged.data());
         const std::wstring path = Write(Skins("damaged.sns"), c.archive);
         const std::wstring why = skins->CheckPackage(path);
         EXPECT_EQ(0u, why.find(c.why)) << Helpers::ToUtf8(why);
@@ -161,7 +210,7 @@ TEST_F(WholePackageTest, DamagedPackagesAreRefusedWholeByTheCheckAndTheLoadAndLe
         std::wstring loading = path;
         EXPECT_FALSE(skins->LoadSkin(loading, false, false));
         EXPECT_EQ(std::vector<std::wstring>{L"Error loading Echoverse: " + path + L" cannot be read (" + why +
-                                            L").\nThe file was kept as " + path + L".bad."},
+                                            L").\nThe file was kept as " + Helpers::FromUtf8(keptAs(number)) + L"."},
                   status.Messages());
         EXPECT_TRUE(events.Of(L"PreLoad").empty());
         EXPECT_TRUE(events.Of(L"Loaded").empty());
@@ -173,10 +222,11 @@ TEST_F(WholePackageTest, DamagedPackagesAreRefusedWholeByTheCheckAndTheLoadAndLe
         EXPECT_EQ(rows, CountSkinRows());
         EXPECT_EQ(-1, SkinId(path));
         EXPECT_FALSE(fs::exists(Helpers::ToUtf8(path))) << "no longer listed in the skins folder";
-        EXPECT_EQ(IO::Fuzz::EncipherArchive(c.archive), ReadWholeFile(Helpers::ToUtf8(path) + ".bad"))
-            << "set aside as it was";
-        fs::remove(Helpers::ToUtf8(path) + ".bad");
+        EXPECT_EQ(IO::Fuzz::EncipherArchive(c.archive), ReadWholeFile(keptAs(number))) << "set aside as it was";
     }
+    for (const Damaged& c : damaged)
+        EXPECT_EQ(IO::Fuzz::EncipherArchive(c.archive), ReadWholeFile(keptAs(&c - damaged.data())))
+            << c.what << ": every copy is still there";
 }
 
 TEST_F(WholePackageTest, RoomValuesOutOfRangeAreBroughtIntoRangeAndNeverWrittenBack)
@@ -225,7 +275,7 @@ TEST_F(WholePackageTest, ADamagedWebPackageIsToldByItsAddressKeptNowhereAndFetch
     const Entries good = Good();
     const std::wstring address = Helpers::FromUtf8(service.url("/v/broken.sns"));
     const fs::path temp = Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetTempFolder());
-    const std::wstring made = home.Root().wstring() + L"/made.sns";
+    const std::wstring made = sonvia::FromPath(home.Root()) + L"/made.sns";
     const std::string archives[] = {
         IO::Fuzz::MakeArchive(With(good, L"motion/listrotate.htbin", std::string("\2\0\0\0\0\0\0\0", 8))),
         IO::Fuzz::MakeArchive(With(good, L"manifest.xml", "this is no manifest at all")),
@@ -241,7 +291,7 @@ TEST_F(WholePackageTest, ADamagedWebPackageIsToldByItsAddressKeptNowhereAndFetch
         EXPECT_EQ(0u, messages[0].find(L"What came from \"" + address + L"\" is no Echoverse that can be read: its "))
             << Helpers::ToUtf8(messages[0]);
         EXPECT_EQ(std::wstring::npos, messages[0].find(skinsFolder)) << "names no local path";
-        EXPECT_EQ(std::wstring::npos, messages[0].find(temp.wstring())) << "names no local path";
+        EXPECT_EQ(std::wstring::npos, messages[0].find(sonvia::FromPath(temp))) << "names no local path";
         EXPECT_FALSE(fs::exists(SkinsFolder() / "broken.sns"));
         EXPECT_TRUE(fs::is_empty(temp));
         EXPECT_EQ(rows, CountSkinRows());

@@ -1,3 +1,4 @@
+#include "ArchiveBytes.h"
 #include "HexBytes.h"
 #include "PackageError.h"
 #include "PackageErrorText.h"
@@ -542,5 +543,79 @@ TEST_F(ZipContainerTest, TheTextReaderReplacesBytesThatAreNotUtf8AndMovesOn)
         for (int guard = 0; !container.Eof() && guard < 100; ++guard)
             lines += text->ReadLine().ToStdWstring() + L"|";
         EXPECT_EQ(lines, c.lines);
+    }
+}
+
+// Another reader may go by an entry's own header instead of the archive's
+// list of entries: where the two tell stories that read differently, the
+// archive is damaged there; where they differ only in what changes nothing,
+// it reads as it is.
+TEST_F(ZipContainerTest, AnEntryWhoseHeaderDisagreesWithTheListIsDamaged)
+{
+    namespace Damage = Sonvia::IO::Fuzz::ZipDamage;
+    const std::string entry = "motion/listtrans.xybin";
+    const std::string data = RandomBytes(300, 3);
+    const std::string good = Sonvia::IO::Fuzz::MakeArchive({{L"first", "one"}, {L"motion/listtrans.xybin", data},
+                                                            {L"last", "three"}});
+    // Field offsets: flags 6 and 8, CRC 14 and 16, sizes 18 and 20, 22 and 24, names 30 and 46.
+    const auto local = [&entry](std::string& zip, std::size_t field, int size, std::uint32_t value) {
+        Damage::SetField(zip, Damage::LocalHeaderOf(zip, entry) + field, size, value);
+    };
+    const auto flip = [&entry](std::string& zip, std::uint32_t bits, bool inList) {
+        const std::size_t at = inList ? Damage::CentralRecordOf(zip, entry) + 8 : Damage::LocalHeaderOf(zip, entry) + 6;
+        Damage::SetField(zip, at, 2, Damage::Field(zip, at, 2) ^ bits);
+    };
+    const auto descriptor = [&](std::string& zip) {
+        flip(zip, 8, false);
+        flip(zip, 8, true);
+        for (std::size_t field : {14, 18, 22})
+            local(zip, field, 4, 0);
+    };
+    const std::wstring damaged = std::wstring(L" is damaged (") + ZipContainer::HeaderDisagreesText + L")";
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> edit;
+        std::wstring thrown;  // "" when it reads whole
+    } cases[] = {
+        {"the list names it otherwise",
+         [&](std::string& zip) { zip[Damage::CentralRecordOf(zip, entry) + 46 + 10] = '\xef'; },
+         L"its entry \"motion/lis\u00eftrans.xybin\"" + damaged},
+        {"its header names it otherwise",
+         [&](std::string& zip) { zip[Damage::LocalHeaderOf(zip, entry) + 30 + 7] = 'L'; },
+         L"its entry \"motion/listtrans.xybin\"" + damaged},
+        {"its header says it is enciphered", [&](std::string& zip) { flip(zip, 1, false); },
+         L"its entry \"motion/listtrans.xybin\"" + damaged},
+        {"its header writes its name otherwise", [&](std::string& zip) { flip(zip, 0x800, false); },
+         L"its entry \"motion/listtrans.xybin\"" + damaged},
+        {"its header leaves CRC and sizes to a data descriptor, as streaming writers do", descriptor, L""},
+        {"its header gives another CRC beside a data descriptor",
+         [&](std::string& zip) {
+             descriptor(zip);
+             local(zip, 14, 4, Damage::Field(zip, Damage::CentralRecordOf(zip, entry) + 16, 4) ^ 1);
+         },
+         L"its entry \"motion/listtrans.xybin\"" + damaged},
+        {"its header gives another inflated size beside a data descriptor",
+         [&](std::string& zip) {
+             descriptor(zip);
+             local(zip, 22, 4, 299);
+         },
+         L"its entry \"motion/listtrans.xybin\"" + damaged},
+        {"only the deflating options differ", [&](std::string& zip) { flip(zip, 2, false); }, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string zip = good;
+        c.edit(zip);
+        ZipContainer container;
+        container.OpenDeciphered(std::vector<unsigned char>(zip.begin(), zip.end()));
+        ASSERT_EQ(L"first", container.GetNextEntry());
+        if (c.thrown.empty()) {
+            ASSERT_EQ(L"motion/listtrans.xybin", container.GetNextEntry());
+            EXPECT_EQ(data, ReadEntry(container));
+            EXPECT_TRUE(container.GetInputStream()->GetLastError() != wxSTREAM_READ_ERROR);
+            EXPECT_EQ(L"last", container.GetNextEntry());
+        } else {
+            EXPECT_EQ(c.thrown, PackageErrorText([&] { container.GetNextEntry(); }));
+        }
     }
 }

@@ -2,6 +2,7 @@
 // callbacks turned into events on the GUI thread.
 #include "engine/Engine.h"
 
+#include "FileSystemPath.h"
 #include "engine/CoreEngineHost.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineLogLevel.h"
@@ -93,7 +94,7 @@ void Engine::GetPrimarySourceName(char* buffer, int size)
     if (buffer == nullptr || size < 1)
         return;
     const Source* source = FindSource(0);
-    const std::string name = source != nullptr ? Helpers::ToUtf8(source->path) : std::string();
+    const std::string name = source != nullptr ? sonvia::PathBytes(source->path) : std::string();
     const size_t length = std::min(name.size(), static_cast<size_t>(size) - 1);
     std::memcpy(buffer, name.data(), length);
     buffer[length] = '\0';

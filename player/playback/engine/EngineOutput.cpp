@@ -2,6 +2,7 @@
 // file types of the input module and the tags of files.
 #include "engine/Engine.h"
 
+#include "FileSystemPath.h"
 #include "engine/EngineHost.h"
 
 #include "helpers/Utf8Text.h"
@@ -233,9 +234,8 @@ void Engine::GetAudioFileInfo(const std::wstring& path, API::IMetadata* out)
 bool Engine::OpensAsAudio(const std::wstring& path, API::MetaMap& tags)
 {
     // A pipe or a device would keep the engine's read waiting.
-    std::string utf8;
     struct stat info;
-    if (!Helpers::TryToUtf8(path, utf8) || stat(utf8.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (stat(sonvia::PathBytes(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     GetAudioFileInfo(path, &tags);
     const auto channels = tags.find(API::CHANNELS);

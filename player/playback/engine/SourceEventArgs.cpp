@@ -1,11 +1,12 @@
 #include "engine/SourceEventArgs.h"
 
+#include "FileSystemPath.h"
 #include "helpers/Utf8Text.h"
 
 namespace Sonvia::Services {
 
 SourceEventArgs::SourceEventArgs(int source, const std::wstring& path)
-    : mSource(source), mName(Helpers::ToUtf8(path))
+    : mSource(source), mName(sonvia::PathBytes(path))
 {
 }
 

@@ -1,11 +1,14 @@
 #include "formats/PlaylistEntryLocations.h"
 
+#include "FileSystemPath.h"
 #include "helpers/FileNameParts.h"
 #include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/UriReference.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
+
+#include "WebLocation.h"
 
 #include <climits>
 #include <cmath>
@@ -66,10 +69,10 @@ std::string WithForwardSlashes(std::string text)
     return text;
 }
 
-std::wstring Wide(const std::string& utf8)
+// Bytes of a path, resolved or decoded from an escaped file address.
+std::wstring Wide(const std::string& bytes)
 {
-    std::wstring text;
-    return Helpers::TryFromUtf8(utf8, text) ? text : std::wstring();
+    return sonvia::PathText(bytes);
 }
 
 std::string WorkingFolder()
@@ -112,19 +115,14 @@ bool SecondsToMilliseconds(const std::wstring& seconds, std::wstring& millisecon
 
 PlaylistEntryLocations::PlaylistEntryLocations(const std::wstring& listLocation, const std::wstring& extension)
 {
-    std::wstring lowered = extension;
-    for (wchar_t& c : lowered) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    mUris = lowered == L"xspf";
+    mUris = sonvia::LowerExtension(extension) == L"xspf";
     mSeconds = !mUris;
 
     std::wstring path;
     if (FileUriPath(listLocation, path) || IsLocal(listLocation)) {
         if (path.empty())
             path = listLocation;
-        std::string utf8 = Helpers::ToUtf8(path);
+        std::string utf8 = sonvia::PathBytes(path);
         if (utf8.empty() || utf8[0] != '/')
             utf8 = WorkingFolder() + "/" + utf8;
         const size_t slash = utf8.rfind('/');
@@ -137,9 +135,8 @@ PlaylistEntryLocations::PlaylistEntryLocations(const std::wstring& listLocation,
 
 std::wstring PlaylistEntryLocations::Shown(const std::wstring& resolved) const
 {
-    std::string utf8;
-    if (mRemote || !Helpers::TryToUtf8(resolved, utf8) || utf8.size() <= mBase.size() ||
-        utf8.compare(0, mBase.size(), mBase) != 0)
+    const std::string utf8 = sonvia::PathBytes(resolved);
+    if (mRemote || utf8.size() <= mBase.size() || utf8.compare(0, mBase.size(), mBase) != 0)
         return resolved;
     return Wide(utf8.substr(mBase.size()));
 }
@@ -176,7 +173,7 @@ std::wstring PlaylistEntryLocations::Resolve(const std::wstring& written) const
     // A NUL would end the path early: a name it cannot be.
     if (written.find(L'\0') != std::wstring::npos)
         return std::wstring();
-    const std::string text = Helpers::ToUtf8(written);
+    const std::string text = mRemote ? Helpers::ToUtf8(written) : sonvia::PathBytes(written);
     if (text.empty())
         return std::wstring();
     const Helpers::UriParts parts = Helpers::UriParts::Parse(text);
@@ -230,9 +227,9 @@ PlaylistEntryLocations::Entry PlaylistEntryLocations::Locate(const std::wstring&
     }
     if (!IsLocal(resolved))
         return Entry::Ready;
-    std::string utf8;
+    const std::string utf8 = sonvia::PathBytes(resolved);
     struct stat info;
-    if (!Helpers::TryToUtf8(resolved, utf8) || stat(utf8.c_str(), &info) != 0) {
+    if (stat(utf8.c_str(), &info) != 0) {
         why = Helpers::LogQuoted(resolved) + L" does not exist";
         return Entry::Missing;
     }

@@ -1,5 +1,6 @@
 #include "formats/PlaylistSerializerRegistry.h"
 
+#include "FileSystemPath.h"
 #include "formats/LeftOutEntries.h"
 #include "formats/M3uSerializer.h"
 #include "formats/PlaylistEntryLocations.h"
@@ -42,12 +43,7 @@ void PlaylistSerializerRegistry::Clear()
 
 IPlaylistSerializer* PlaylistSerializerRegistry::Find(const std::wstring& extension) const
 {
-    std::wstring lowered = extension;
-    for (wchar_t& c : lowered) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    const auto found = mSerializers.find(lowered);
+    const auto found = mSerializers.find(sonvia::LowerExtension(extension));
     return found == mSerializers.end() ? nullptr : found->second.get();
 }
 
@@ -84,10 +80,10 @@ int PlaylistSerializerRegistry::ReadPlaylistFile(const std::wstring& path, std::
         return static_cast<int>(entries.size());
     }
     why = L"the file cannot be opened";
-    std::string utf8Path;
     // A web location whose copy could not be had is no file of this machine.
-    if (IsWebLocation(path) || !Helpers::TryToUtf8(path, utf8Path))
+    if (IsWebLocation(path))
         return 0;
+    const std::string utf8Path = sonvia::PathBytes(path);
     // Only a plain file: a pipe or device could keep the read waiting.
     struct stat info;
     if (stat(utf8Path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -168,7 +164,7 @@ PlaylistSerializerRegistry::PlayableLocation PlaylistSerializerRegistry::TakeFir
     PlaylistHeader header;
     ReadPlaylistFile(path, entries, header, nullptr, nullptr, limits);
     if (path != location && !path.empty())
-        std::remove(Helpers::ToUtf8(path).c_str());
+        std::remove(sonvia::PathBytes(path).c_str());
     if (passedOver.Count() > 0) {
         Helpers::CoreLog::LogWarning(L"The playlist " + Helpers::LogQuoted(location) + L": " +
                                      passedOver.Told(L"entry was passed over", L"entries were passed over") + L".");

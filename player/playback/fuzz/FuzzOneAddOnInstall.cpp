@@ -1,10 +1,14 @@
+#include "FileSystemPath.h"
 #include "FuzzOneAddOnInstall.h"
 
+#include "ArchiveBytes.h"
+#include "FuzzEchoverses.h"
 #include "PackageArchive.h"
 #include "PlaylistManagerTestSupport.h"
 
 #include "Library.h"
 #include "LibrarySession.h"
+#include "SkinManager.h"
 #include "ZipContainer.h"
 #include "errors/Exception.h"
 #include "metadata/MetaMap.h"
@@ -19,6 +23,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -75,35 +80,37 @@ std::wstring AddOnInstallTarget::Run(const uint8_t* data, size_t size)
     std::error_code ignored;
     fs::remove_all(state, ignored);
     fs::create_directories(state / "Temp");
-    const std::wstring package = (state / "in.sna").wstring();
+    const std::wstring package = sonvia::FromPath(state / "in.sna");
     try {
         WritePackageArchive(package, std::vector<unsigned char>(data, data + size));
     } catch (const std::exception&) {
         // The cipher takes no empty text: the bytes as they are, no package.
         IO::ZipContainer::WriteFile(package, data, size);
     }
-    const std::wstring why = Services::PlaylistManager::CheckPackage(package, EntryLimit);
-
+    std::wstring why;
     std::wstring failure;
     int id = -1;
     std::map<std::string, std::uintmax_t> filesBefore;
     std::string rowsBefore;
     {
+        // Echoverses are checked and recorded as the program does it.
+        IO::Fuzz::EchoverseReader echoverses((state / "echoverses").string());
+        Services::SkinManager& skins = echoverses.Manager();
         Services::LibraryServices services;
-        services.readPackage = [](const std::wstring&) -> Services::SkinPackageInfo {
-            throw Exception(L"no Echoverse is read here");
-        };
+        services.readPackage = [&skins](const std::wstring& path) { return skins.ReadLibraryPackageInfo(path); };
         services.busyTimeoutMs = 10000;
-        Services::Library library((state / "SONVIA.db").wstring(), services);
+        Services::Library library(sonvia::FromPath(state / "SONVIA.db"), services);
         library.Initialize();
         TestEngineHost engineHost((state / "Temp").string(), (state / "Temp").string());
         Services::Engine engine(L"/nonexistent", engineHost);
         TestPlaylistHost host;
         host.library = &library;
         host.engine = &engine;
-        host.tempFolder = (state / "Temp").wstring();
+        host.tempFolder = sonvia::FromPath(state / "Temp");
+        host.checkSkinFile = [&skins](int descriptor) { return skins.CheckPackageFile(descriptor); };
         Services::PlaylistManager manager(host);
 
+        why = manager.CheckPackage(package, EntryLimit);
         filesBefore = Listing(state);
         rowsBefore = Rows(library);
         try {
@@ -119,8 +126,14 @@ std::wstring AddOnInstallTarget::Run(const uint8_t* data, size_t size)
             // Each song the playlist names is in the library and on disk.
             for (Services::PlaylistItem& entry : manager.GetPlaylist(id)->GetEntries()) {
                 const std::wstring location = entry.GetMeta(Services::PlaylistViewColumn::SONG_LOCATION);
-                if (location.rfind(host.GetMusicFolder(), 0) == 0 && !fs::is_regular_file(fs::path(location)))
+                if (location.rfind(host.GetMusicFolder(), 0) == 0 && !fs::is_regular_file(sonvia::ToPath(location)))
                     Broken("a song of the installed playlist is missing", location);
+            }
+            // Each Echoverse it installed is one the library recorded, shared.
+            for (const auto& [file, size] : Listing(sonvia::ToPath(host.GetSkinsFolder()))) {
+                Services::LibrarySession session(library);
+                if (!library.IsSkinShared(sonvia::PathText(file)))
+                    Broken("an Echoverse the install wrote is not recorded", sonvia::PathText(file));
             }
         } else {
             if (failure.empty())
@@ -146,12 +159,20 @@ std::vector<std::pair<std::string, std::string>> AddOnInstallSeeds()
     };
     const std::string item = "<item><song><location>one.mp3</location></song><skin><location>Room.sns</location>"
                              "</skin></item><item><song><location>two.mp3</location></song></item>";
+    // An Echoverse as the program writes one, and bytes that are none (their CRC right all the same).
+    const std::string room = IO::Fuzz::EncipherArchive(IO::Fuzz::MakeArchive(
+        {{L"manifest.xml", "<manifest version=\"1.0.8.6\"><name>Room</name><uuid>u-room</uuid></manifest>"},
+         {L"motion/listrotate.htbin", std::string("\1\0\0\0\0\0\0\0", 8)}}));
+    std::string noise(5000, '\0');
+    std::mt19937 random(76);
+    for (char& c : noise)
+        c = static_cast<char>(random());
     const std::string stream = "<item><song><location>http://127.0.0.1:1/live.mp3</location></song></item>";
     const std::vector<std::pair<std::string, Entries>> packages = {
         {"whole",
          {{L"manifest.xml", manifest(item + stream)},
           {L"one.mp3", std::string(3000, 'a')},
-          {L"Room.sns", std::string(200, 'r')},
+          {L"Room.sns", room},
           {L"two.mp3", std::string(5000, 'b')}}},
         {"unnamed",
          {{L"manifest.xml", manifest(item)},
@@ -160,13 +181,15 @@ std::vector<std::pair<std::string, std::string>> AddOnInstallSeeds()
           {L"two.mp3", "2"}}},
         {"lacking", {{L"manifest.xml", manifest(item)}, {L"one.mp3", "1"}}},
         {"over", {{L"manifest.xml", manifest(item)}, {L"one.mp3", std::string(AddOnInstallTarget::EntryLimit + 1, 'o')}, {L"two.mp3", "2"}}},
+        {"unreadable-echoverse",
+         {{L"manifest.xml", manifest(item)}, {L"one.mp3", "1"}, {L"Room.sns", noise}, {L"two.mp3", "2"}}},
     };
 
     const fs::path scratch = fs::temp_directory_path() / ("sonvia-addon-seeds-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
     std::vector<std::pair<std::string, std::string>> seeds;
     for (const auto& [name, entries] : packages) {
-        const std::wstring path = (scratch / "seed.sna").wstring();
+        const std::wstring path = sonvia::FromPath(scratch / "seed.sna");
         {
             IO::ZipContainer writer(IO::PackageKeys::Current());
             writer.Create(path);

@@ -4,6 +4,7 @@
 #include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
 #include "manager/PackageNames.h"
+#include "manager/UnnamedFile.h"
 #include "model/Playlist.h"
 
 #include "ZipContainer.h"
@@ -12,6 +13,7 @@
 
 #include <climits>
 #include <memory>
+#include <utility>
 
 namespace Sonvia::Services {
 namespace {
@@ -38,12 +40,20 @@ bool IsUnusable(const std::wstring& name)
 
 }  // namespace
 
-AddOnPackageReading::AddOnPackageReading(Playlist& playlist, const std::wstring& folderName) : mFolderName(folderName)
+AddOnPackageReading::AddOnPackageReading(Playlist& playlist, const std::wstring& folderName,
+                                         EchoverseCheck checkEchoverse, std::wstring copyFolder)
+    : mFolderName(folderName), mCheckEchoverse(std::move(checkEchoverse)), mCopyFolder(std::move(copyFolder))
 {
     for (PlaylistItem& item : playlist.GetEntries()) {
         const std::wstring& song = item.GetSongFile();
         const std::wstring& skin = item.GetSkinLocation();
-        if (PackageNames::IsSingleName(song) && !PackageNames::IsWebAddress(song))
+        const bool webSong = PackageNames::IsWebAddress(song);
+        // Such an entry could not be installed whole: a song or an Echoverse would be left without it.
+        if (mRefusedItem.empty() && !song.empty() && !webSong && !PackageNames::IsSingleName(song))
+            mRefusedItem = L"its playlist names the song " + Quoted(song) + L", which is no plain file name";
+        if (mRefusedItem.empty() && !skin.empty() && !PackageNames::IsSingleName(skin))
+            mRefusedItem = L"its playlist names the Echoverse " + Quoted(skin) + L", which is no plain file name";
+        if (PackageNames::IsSingleName(song) && !webSong)
             mSongs.insert(song);
         if (PackageNames::IsSingleName(skin))
             mEchoverses.insert(FileNameParts::Split(skin).name);
@@ -52,6 +62,8 @@ AddOnPackageReading::AddOnPackageReading(Playlist& playlist, const std::wstring&
 
 std::wstring AddOnPackageReading::Read(IO::ZipContainer& container, std::uint64_t limit, const EntryUse& use) const
 {
+    if (!mRefusedItem.empty())
+        return mRefusedItem;
     if (IsUnusable(mFolderName))
         return L"its name cannot be the name of a folder";
     for (const std::wstring& song : mSongs) {
@@ -78,16 +90,40 @@ std::wstring AddOnPackageReading::Read(IO::ZipContainer& container, std::uint64_
         const wxFileOffset size = data.GetLength();
         if (size < 0 || static_cast<std::uint64_t>(size) > limit)
             return Quoted(name) + L" is larger than " + Size(limit);
-        if (!use(name, echoverse, data))
+        if (echoverse) {
+            const std::wstring wrong = ReadEchoverse(name, data, use);
+            if (!wrong.empty())
+                return wrong;
+            continue;
+        }
+        if (!use(name, false, data))
             return L"its data for " + Quoted(name) + L" is damaged";
-        if (!echoverse)
-            found.insert(name);
+        found.insert(name);
     }
     for (const std::wstring& song : mSongs) {
         if (found.count(song) == 0)
             return L"the song " + Quoted(song) + L" it names is not in it";
     }
     return std::wstring();
+}
+
+std::wstring AddOnPackageReading::ReadEchoverse(const std::wstring& name, wxInputStream& data,
+                                               const EntryUse& use) const
+{
+    const std::wstring damaged = L"its data for " + Quoted(name) + L" is damaged";
+    try {
+        UnnamedFile copy(mCopyFolder);
+        if (!copy.Fill(data))
+            return damaged;
+        const std::wstring wrong = mCheckEchoverse ? mCheckEchoverse(copy.Descriptor())
+                                                   : std::wstring(L"no Echoverse can be read now");
+        if (!wrong.empty())
+            return L"its Echoverse " + Quoted(name) + L" cannot be read: " + wrong;
+        const std::unique_ptr<wxInputStream> checked = copy.Reader();
+        return use(name, true, *checked) ? std::wstring() : damaged;
+    } catch (const UnnamedFile::Failure& failure) {
+        return L"its Echoverse " + Quoted(name) + L" could not be checked: " + failure.GetMessage();
+    }
 }
 
 bool AddOnPackageReading::ReadThrough(wxInputStream& data)

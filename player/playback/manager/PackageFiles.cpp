@@ -1,5 +1,6 @@
 #include "manager/PackageFiles.h"
 
+#include "FileSystemPath.h"
 #include "errors/Exception.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
@@ -23,10 +24,7 @@ constexpr std::size_t PieceSize = 256u << 10;
 
 std::string Bytes(const std::wstring& path)
 {
-    std::string bytes;
-    if (!Helpers::TryToUtf8(path, bytes))
-        throw Exception(L"The path " + path + L" cannot be used here.");
-    return bytes;
+    return sonvia::PathBytes(path);
 }
 
 [[noreturn]] void Fail(const std::wstring& what, const std::wstring& path, int error)
@@ -92,9 +90,8 @@ void WriteAll(int descriptor, const unsigned char* data, std::size_t size, const
 
 bool PackageFiles::Exists(const std::wstring& path)
 {
-    std::string bytes;
     struct stat info;
-    return Helpers::TryToUtf8(path, bytes) && ::lstat(bytes.c_str(), &info) == 0;
+    return ::lstat(Bytes(path).c_str(), &info) == 0;
 }
 
 std::vector<std::wstring> PackageFiles::MissingFolders(const std::wstring& path)
@@ -105,7 +102,7 @@ std::vector<std::wstring> PackageFiles::MissingFolders(const std::wstring& path)
         const std::string folder = bytes.substr(0, end);
         struct stat info;
         if (!folder.empty() && ::stat(folder.c_str(), &info) != 0)
-            missing.push_back(Helpers::FromUtf8(folder));
+            missing.push_back(sonvia::PathText(folder));
         if (end == std::string::npos)
             return missing;
     }
@@ -113,18 +110,15 @@ std::vector<std::wstring> PackageFiles::MissingFolders(const std::wstring& path)
 
 void PackageFiles::RemoveFile(const std::wstring& path)
 {
-    std::string bytes;
-    if (Helpers::TryToUtf8(path, bytes) && ::unlink(bytes.c_str()) != 0 && errno != ENOENT)
+    if (::unlink(Bytes(path).c_str()) != 0 && errno != ENOENT)
         LogManager::GetInstance()->LogError(L"Queue Manager: " + path + L" could not be removed: " +
                                             Helpers::FromUtf8(std::strerror(errno)));
 }
 
 void PackageFiles::RemoveEmptyFolder(const std::wstring& path)
 {
-    std::string bytes;
     // Something put there meanwhile keeps the folder.
-    if (Helpers::TryToUtf8(path, bytes))
-        ::rmdir(bytes.c_str());
+    ::rmdir(Bytes(path).c_str());
 }
 
 void PackageFiles::MakeFolders(const std::wstring& path)
@@ -135,9 +129,9 @@ void PackageFiles::MakeFolders(const std::wstring& path)
         struct stat info;
         if (!folder.empty() && ::stat(folder.c_str(), &info) != 0) {
             if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-                Fail(L"The folder could not be made:", Helpers::FromUtf8(folder), errno);
+                Fail(L"The folder could not be made:", sonvia::PathText(folder), errno);
         } else if (!folder.empty() && !S_ISDIR(info.st_mode)) {
-            Fail(L"The folder could not be made:", Helpers::FromUtf8(folder), ENOTDIR);
+            Fail(L"The folder could not be made:", sonvia::PathText(folder), ENOTDIR);
         }
         if (end == std::string::npos)
             return;

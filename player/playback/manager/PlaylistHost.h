@@ -71,6 +71,9 @@ public:
     virtual void SetSkinShared(const std::wstring& path, int shared) = 0;
     // <Echoverses folder>/<name>.sns when that file exists; "" otherwise.
     virtual std::wstring FindLocalSkin(const std::wstring& name) = 0;
+    // Why the Echoverse package file open at the descriptor is no whole
+    // Echoverse, as the Echoverse manager's check tells ("" when it is one).
+    virtual std::wstring CheckSkinPackageFile(int descriptor) = 0;
 
     // ---- the import manager: fired on the GUI thread; null while there is none --------
     virtual API::IEvent* GetImportDoneEvent() = 0;

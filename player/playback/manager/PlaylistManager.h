@@ -31,6 +31,7 @@ class ZipContainer;
 namespace Sonvia::Services {
 
 class Library;
+class AddOnPackageReading;
 class ListImport;
 class ListImportQueue;
 class MessageEventArgs;
@@ -394,20 +395,23 @@ public:
     // name> and into the library with their tags, its Echoverse packages into
     // the Echoverses folder (recorded and shared), and a new playlist of the
     // package's name holds its entries in order; the new playlist's id. Files
-    // and Echoverses already there stay and are used; entries the manifest
-    // does not name are not unpacked, and names that are no plain file name
-    // are logged and passed over. The package is checked whole first
-    // (CheckPackage); one that is refused or fails later throws Exception
-    // naming it as `shownAs` (the file when empty) and leaves nothing of it:
-    // no file, folder, library row or playlist.
+    // and Echoverses already there stay and are used (an Echoverse there must
+    // be one the library can record); entries the manifest does not name are
+    // not unpacked. The package is checked whole first (CheckPackage); one
+    // that is refused or fails later (also when what it wrote cannot be
+    // recorded) throws Exception naming it as `shownAs` (the file when empty)
+    // and leaves nothing of it: no file, folder, library row or playlist.
     int ImportPackage(const std::wstring& path, const std::wstring& shownAs = std::wstring(),
                       std::uint64_t entryLimit = MaxPackageEntryBytes);
     // Why the file is no add-on package ImportPackage takes ("" when it is
     // one): the container must open it, its manifest must come first and
-    // carry a playlist, and every song the manifest names must be in it,
-    // each song and Echoverse it names whole and at most `entryLimit` bytes.
-    // Reads what the install reads and writes nothing.
-    static std::wstring CheckPackage(const std::wstring& path, std::uint64_t entryLimit = MaxPackageEntryBytes);
+    // carry a playlist whose entries name their songs and Echoverses by plain
+    // file names (or a song by its web address), and every song the manifest
+    // names must be in it, each song and Echoverse it names whole and at most
+    // `entryLimit` bytes, each Echoverse one the Echoverse manager reads
+    // whole (the host's check, on a copy no one else sees). Reads what the
+    // install reads and writes nothing where it could be seen.
+    std::wstring CheckPackage(const std::wstring& path, std::uint64_t entryLimit = MaxPackageEntryBytes);
 
     // ---- PlaylistOwner ------------------------------------------------------------------
     API::ILibrary* GetLibrary() override;
@@ -539,7 +543,10 @@ private:
     // carry a playlist; why it cannot be installed ("" when it can).
     static std::wstring ReadPackageManifest(IO::ZipContainer& container, IO::PackageManifest& manifest);
     // CheckPackage; `opened` tells whether the container opened the file.
-    static std::wstring InspectPackage(const std::wstring& path, std::uint64_t entryLimit, bool& opened);
+    std::wstring InspectPackage(const std::wstring& path, std::uint64_t entryLimit, bool& opened);
+    // The reading shared by the check and the install; Echoverses are
+    // checked on copies made in `copyFolder`.
+    AddOnPackageReading PackageReading(IO::PackageManifest& manifest, const std::wstring& copyFolder);
     // What an install made, undone when it fails.
     struct PackageInstall;
     // Unpacks the entries the manifest names into the two folders and adds
@@ -547,6 +554,9 @@ private:
     std::wstring UnpackEntries(IO::ZipContainer& container, IO::PackageManifest& manifest,
                                const std::wstring& songFolder, std::uint64_t entryLimit, PackageInstall& made);
     void UndoInstall(PackageInstall& made);
+    // The Echoverse at `path` (the package's `name`) has its library row,
+    // shared when this install wrote it; throws Exception when it has none.
+    void RecordEchoverse(const std::wstring& path, const std::wstring& name, bool installed);
     // CreatePlaylistFromEntries in two steps: the rows (inside the caller's
     // transaction, if any) and, once they are kept, the cache and events.
     int WritePlaylistFromEntries(std::vector<API::MetaMap>& entries, const std::wstring& name,

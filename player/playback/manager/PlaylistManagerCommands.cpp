@@ -4,6 +4,7 @@
 // in the program itself.
 #include "manager/PlaylistManager.h"
 
+#include "FileSystemPath.h"
 #include "errors/Exception.h"
 #include "helpers/FileNameParts.h"
 #include "helpers/LogText.h"
@@ -26,9 +27,8 @@ constexpr int LibraryTaskId = 1;
 
 bool IsLocalFile(const std::wstring& path)
 {
-    std::string utf8;
     struct stat info;
-    return !path.empty() && path[0] == L'/' && Helpers::TryToUtf8(path, utf8) && ::stat(utf8.c_str(), &info) == 0 &&
+    return !path.empty() && path[0] == L'/' && ::stat(sonvia::PathBytes(path).c_str(), &info) == 0 &&
            S_ISREG(info.st_mode);
 }
 

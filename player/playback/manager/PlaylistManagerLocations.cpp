@@ -2,6 +2,7 @@
 // library, web streams with their Echoverse, playlist files, and sharing.
 #include "manager/PlaylistManager.h"
 
+#include "FileSystemPath.h"
 #include "engine/MessageEventArgs.h"
 #include "errors/AudioException.h"
 #include "errors/Exception.h"
@@ -51,16 +52,14 @@ void LogQueueWarning(const std::wstring& text)
 
 bool IsRegularFile(const std::wstring& path)
 {
-    std::string utf8;
     struct stat info;
-    return Helpers::TryToUtf8(path, utf8) && stat(utf8.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return stat(sonvia::PathBytes(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool IsFolder(const std::wstring& path)
 {
-    std::string utf8;
     struct stat info;
-    return Helpers::TryToUtf8(path, utf8) && stat(utf8.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return stat(sonvia::PathBytes(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The path of a location read as a URI, without its query or fragment.

@@ -30,11 +30,9 @@ namespace {
 
 namespace Column = PlaylistViewColumn;
 
-void LogRefused(const std::wstring& package, const std::wstring& what)
+std::wstring Quoted(const std::wstring& name)
 {
-    LogManager::GetInstance()->LogError(L"Queue Manager: the package " + Helpers::LogQuoted(package) + L" holds " +
-                                        what +
-                                        L", which is not a plain file name; it was passed over.");
+    return L"\"" + Helpers::LogLine(name) + L"\"";
 }
 
 API::IXMLSerializable* MakePlaylist()
@@ -135,6 +133,13 @@ std::wstring PlaylistManager::CheckPackage(const std::wstring& path, std::uint64
     return InspectPackage(path, entryLimit, opened);
 }
 
+AddOnPackageReading PlaylistManager::PackageReading(IO::PackageManifest& manifest, const std::wstring& copyFolder)
+{
+    return AddOnPackageReading(*dynamic_cast<Playlist*>(manifest.GetPlaylist()),
+                               PackageNames::FolderName(manifest.name),
+                               [this](int descriptor) { return mHost.CheckSkinPackageFile(descriptor); }, copyFolder);
+}
+
 std::wstring PlaylistManager::InspectPackage(const std::wstring& path, std::uint64_t entryLimit, bool& opened)
 {
     opened = false;
@@ -146,11 +151,11 @@ std::wstring PlaylistManager::InspectPackage(const std::wstring& path, std::uint
         const std::wstring why = ReadPackageManifest(container, manifest);
         if (!why.empty())
             return why;
-        const AddOnPackageReading reading(*dynamic_cast<Playlist*>(manifest.GetPlaylist()),
-                                          PackageNames::FolderName(manifest.name));
-        return reading.Read(container, entryLimit, [](const std::wstring&, bool, wxInputStream& data) {
-            return AddOnPackageReading::ReadThrough(data);
-        });
+        // An Echoverse reaches this whole, from the copy it was checked on.
+        return PackageReading(manifest, mHost.GetTempFolder())
+            .Read(container, entryLimit, [](const std::wstring&, bool echoverse, wxInputStream& data) {
+                return echoverse || AddOnPackageReading::ReadThrough(data);
+            });
     } catch (const IO::PackageRefused& error) {
         return error.Reason();
     } catch (const Exception& error) {
@@ -196,19 +201,12 @@ int PlaylistManager::ImportPackage(const std::wstring& path, const std::wstring&
         if (!refused.empty())
             throw Exception(L"The package " + shown + L" cannot be installed: " + refused + L".");
 
+        // Every name here is a plain file name or a web address: the reading refused any other.
         std::vector<API::MetaMap> records;
         for (PlaylistItem& item : dynamic_cast<Playlist*>(manifest.GetPlaylist())->GetEntries()) {
             const std::wstring& song = item.GetSongFile();
             const std::wstring& skin = item.GetSkinLocation();
             const bool webSong = PackageNames::IsWebAddress(song);
-            if (!song.empty() && !webSong && !PackageNames::IsSingleName(song)) {
-                LogRefused(path, L"the song " + Helpers::LogQuoted(song));
-                continue;
-            }
-            if (!skin.empty() && !PackageNames::IsSingleName(skin)) {
-                LogRefused(path, L"the Echoverse " + Helpers::LogQuoted(skin));
-                continue;
-            }
             API::MetaMap record;
             if (!song.empty())
                 record[API::LOCATION] = webSong ? song : songFolder + L"/" + song;
@@ -220,8 +218,10 @@ int PlaylistManager::ImportPackage(const std::wstring& path, const std::wstring&
             }
             if (!skin.empty()) {
                 const std::wstring local = mHost.FindLocalSkin(FileNameParts::Split(skin).name);
-                if (!local.empty())
+                if (!local.empty()) {
+                    RecordEchoverse(local, skin, false);
                     record[API::SKIN_LOCATION] = local;
+                }
             }
             records.push_back(std::move(record));
         }
@@ -272,8 +272,7 @@ std::wstring PlaylistManager::UnpackEntries(IO::ZipContainer& container, IO::Pac
     made.folders = PackageFiles::MissingFolders(songFolder);
     PackageFiles::MakeFolders(songFolder);
     LibrarySession session(library);
-    const AddOnPackageReading reading(*dynamic_cast<Playlist*>(manifest.GetPlaylist()),
-                                      PackageNames::FolderName(manifest.name));
+    const AddOnPackageReading reading = PackageReading(manifest, skinsFolder);
     return reading.Read(container, entryLimit, [&](const std::wstring& name, bool echoverse, wxInputStream& data) {
         if (echoverse) {
             // Installed as "<name>.sns", the name by which packages are found.
@@ -287,8 +286,7 @@ std::wstring PlaylistManager::UnpackEntries(IO::ZipContainer& container, IO::Pac
                 return true;
             made.files.push_back(target);
             made.echoverses.push_back(target);
-            mHost.AddSkin(target, std::wstring());
-            mHost.SetSkinShared(target, 1);
+            RecordEchoverse(target, name, true);
             return true;
         }
         const std::wstring target = songFolder + L"/" + name;
@@ -305,10 +303,25 @@ std::wstring PlaylistManager::UnpackEntries(IO::ZipContainer& container, IO::Pac
             // A file without tags is known by its name.
             if (record[API::NAME].empty())
                 record[API::NAME] = FileNameParts::Split(name).name;
-            library.AddSong(target, record, true);
+            if (library.AddSong(target, record, true) <= 0)
+                throw Exception(L"its song " + Quoted(name) + L" could not be recorded in the library");
         }
         return true;
     });
+}
+
+void PlaylistManager::RecordEchoverse(const std::wstring& path, const std::wstring& name, bool installed)
+{
+    Library& library = TheLibrary();
+    LibrarySession session(library);
+    // The library keeps no row of a package it cannot read, and says nothing.
+    if (installed || library.FindSkinId(path) < 0)
+        mHost.AddSkin(path, std::wstring());
+    if (installed)
+        mHost.SetSkinShared(path, 1);
+    if (library.FindSkinId(path) < 0 || (installed && !library.IsSkinShared(path)))
+        throw Exception(L"its Echoverse " + Quoted(name) + L" could not be recorded in the library" +
+                        (installed ? std::wstring() : L" (the copy " + path + L" already there cannot be read)"));
 }
 
 }  // namespace Sonvia::Services

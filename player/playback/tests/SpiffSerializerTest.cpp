@@ -1,3 +1,4 @@
+#include "FileSystemPath.h"
 #include "formats/SpiffSerializer.h"
 
 #include "CoreTestSupport.h"
@@ -314,7 +315,7 @@ TEST(SpiffCoreTest, WithoutServicesTheCoresHomeAddressIsWritten)
     Sonvia::Testing::WriteWholeFile(home.Settings() / "Sonvia.exe.config",
                                     "<configuration><appSettings><add key=\"HomeUrl\" value=\"http://127.0.0.1:1/home\"/>"
                                     "</appSettings></configuration>");
-    Sonvia::CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+    Sonvia::CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false);
     SpiffSerializer serializer;
     std::ostringstream out;
     serializer.Serialize(out);

@@ -1,5 +1,6 @@
 // The program's services as the catalog makes them, started and closed by the
 // core against the real engine and a real "SONVIA.db".
+#include "FileSystemPath.h"
 #include "CoreTestSupport.h"
 #include "ServiceCatalog.h"
 
@@ -67,7 +68,7 @@ protected:
 TEST_F(ProgramServices, StartAndCloseWithTheRealEngineAndLibrary)
 {
     CoreImp& core = CoreImp::Get();
-    core.Initialize(home.AppData().wstring(), false, false);
+    core.Initialize(sonvia::FromPath(home.AppData()), false, false);
     core.CreateServices();
 
     ASSERT_NE(nullptr, SNV_GetEngineInstance()) << "the engine service connected the engine";
@@ -92,7 +93,7 @@ TEST_F(ProgramServices, StartAndCloseWithTheRealEngineAndLibrary)
     auto* events = core.GetEventManager();
     ASSERT_NE(nullptr, events);
     EXPECT_EQ(36u, events->GetPlayerId().size());
-    EXPECT_TRUE(fs::exists(fs::path(core.GetPathManager()->GetMachineDataFolder()) / "SONVIA.dat"));
+    EXPECT_TRUE(fs::exists(sonvia::ToPath(core.GetPathManager()->GetMachineDataFolder()) / "SONVIA.dat"));
     // So is the plug-in manager, which serves "pm" (an empty plug-ins folder here).
     ASSERT_NE(nullptr, core.GetPluginManager());
     EXPECT_TRUE(core.GetPluginManager()->GetPlugins().empty());
@@ -140,7 +141,7 @@ void WriteSilence(const fs::path& path, int frames)
 TEST_F(ProgramServices, ThePlaylistManagerServesPlaylistsTransportAndTheEngineService)
 {
     CoreImp& core = CoreImp::Get();
-    core.Initialize(home.AppData().wstring(), false, false);
+    core.Initialize(sonvia::FromPath(home.AppData()), false, false);
     core.CreateServices();
 
     Sonvia::Services::PlaylistManager* playlists = core.GetPlaylistManager();
@@ -157,14 +158,14 @@ TEST_F(ProgramServices, ThePlaylistManagerServesPlaylistsTransportAndTheEngineSe
     const fs::path song = home.UserData() / "song.wav";
     WriteSilence(song, 44100 * 30);
     int flag = -1;
-    core.GetCommandManager()->ExecuteUrl(song.wstring(), &flag);
+    core.GetCommandManager()->ExecuteUrl(sonvia::FromPath(song), &flag);
     EXPECT_EQ(0, playlists->GetCurrentIndex());
     EXPECT_TRUE(playlists->IsPlaying());
     Sonvia::Services::CoreEngineHost host(core);
     std::wstring location;
     bool isProtected = true;
     ASSERT_TRUE(host.GetCurrentEntry(location, isProtected));
-    EXPECT_EQ(song.wstring(), location);
+    EXPECT_EQ(sonvia::FromPath(song), location);
     EXPECT_FALSE(isProtected);
     playlists->Stop();
     host.PlayCurrentEntry(false);
@@ -180,7 +181,7 @@ TEST_F(ProgramServices, TheImportManagerReadsTagsThroughTheCoresEngineService)
 {
     ASSERT_TRUE(wx.IsOk());
     CoreImp& core = CoreImp::Get();
-    core.Initialize(home.AppData().wstring(), false, false);
+    core.Initialize(sonvia::FromPath(home.AppData()), false, false);
     core.CreateServices();
     auto* imports = core.GetImportManager();
     ASSERT_NE(nullptr, imports);
@@ -197,7 +198,7 @@ TEST_F(ProgramServices, TheImportManagerReadsTagsThroughTheCoresEngineService)
     EXPECT_EQ(std::vector<std::wstring>{core.GetPathManager()->GetMusicFolder() + L"/iTunes/iTunes Music Library.xml"},
               paths);
 
-    const fs::path song = fs::path(core.GetPathManager()->GetMusicFolder()) / "Tone Song.wav";
+    const fs::path song = sonvia::ToPath(core.GetPathManager()->GetMusicFolder()) / "Tone Song.wav";
     fs::create_directories(song.parent_path());
     WriteSilence(song, 44100);
     struct Done : Sonvia::API::IEventHandler {
@@ -220,7 +221,7 @@ TEST_F(ProgramServices, TheImportManagerReadsTagsThroughTheCoresEngineService)
         Sonvia::Services::ImportManager* manager;
         ~WorkerJoined() { manager->Close(); }
     } joined{imports};
-    imports->QueueImport(L"files", {song.wstring()}, -2, L"");
+    imports->QueueImport(L"files", {sonvia::FromPath(song)}, -2, L"");
     {
         // No GUI marshaller here: ImportDone runs on the worker.
         std::unique_lock<std::mutex> lock(done.lock);
@@ -230,7 +231,7 @@ TEST_F(ProgramServices, TheImportManagerReadsTagsThroughTheCoresEngineService)
     Sonvia::Services::Library* library = core.GetLibrary();
     Sonvia::Services::LibrarySession session(*library);
     Sonvia::API::MetaMap record;
-    ASSERT_TRUE(library->GetSongMetadata(song.wstring(), record));
+    ASSERT_TRUE(library->GetSongMetadata(sonvia::FromPath(song), record));
     EXPECT_EQ(L"Tone Song", record[Sonvia::API::NAME]);
     EXPECT_EQ(L"44100", record[Sonvia::API::SAMPLE_RATE]);
     EXPECT_EQ(L"1000", record[Sonvia::API::TIME]);
@@ -244,7 +245,7 @@ TEST_F(ProgramServices, PackageKeysComeFromTheSettings)
     Sonvia::Testing::WriteWholeFile(home.Settings() / "Sonvia.exe.config",
                                     "<configuration><appSettings><add key=\"LegacyPackageKey\" "
                                     "value=\"00112233445566778899aabbccddeeff\"/></appSettings></configuration>");
-    CoreImp::Get().Initialize(home.AppData().wstring(), false, false);
+    CoreImp::Get().Initialize(sonvia::FromPath(home.AppData()), false, false);
     EXPECT_EQ(0x00, Sonvia::IO::PackageKeys::Current().Legacy()[0]);
     EXPECT_EQ(0xff, Sonvia::IO::PackageKeys::Current().Legacy()[15]);
 }

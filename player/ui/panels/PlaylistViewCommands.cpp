@@ -20,6 +20,7 @@
 #include "engine/Engine.h"
 #include "errors/Exception.h"
 #include "formats/PlaylistHeader.h"
+#include "helpers/LogText.h"
 #include "manager/PlaylistManager.h"
 #include "model/PlaylistViewColumn.h"
 #include "services/ConfigurationManagerImpl.h"
@@ -173,7 +174,8 @@ void PlaylistView::OnDeletePlaylist()
     wxString text;
     if (playlists == nullptr || !SelectedRow(row, id, text) || !playlists->CanDeletePlaylist(id))
         return;
-    const wxString question = wxString::Format("Do you want to delete the playlist '%s'?", text);
+    const wxString question =
+        wxString::Format("Do you want to delete the playlist '%s'?", Helpers::LogLine(text.ToStdWstring()));
     if (ModalBox::Show(this, question, "Delete Playlist", wxYES_NO | wxICON_INFORMATION) == wxID_YES)
         playlists->RemovePlaylist(id);
     if (row - 1 >= 0 && row - 1 < ListView->GetItemCount())
@@ -192,7 +194,8 @@ void PlaylistView::DeleteSelectedPlaylistAndSongs()
     if (playlists == nullptr || id == 0 || !playlists->CanDeletePlaylist(id))
         return;
     const wxString question =
-        wxString::Format("Do you want to delete the playlist '%s' and remove the songs from your Library?", text);
+        wxString::Format("Do you want to delete the playlist '%s' and remove the songs from your Library?",
+                         Helpers::LogLine(text.ToStdWstring()));
     if (ModalBox::Show(this, question, "Delete Playlist and Songs", wxYES_NO | wxICON_INFORMATION) != wxID_YES)
         return;
     playlists->DeletePlaylistAndSongs(id);
@@ -288,8 +291,8 @@ void PlaylistView::ImportPackageFile()
         ModalBox::Show(this, error.GetMessage(), "Import Package", wxOK | wxICON_ERROR);
     } catch (const std::exception&) {
         // The container's cipher error: cipher text that is not whole blocks.
-        ModalBox::Show(this, L"The package " + path + L" cannot be installed: it is damaged.", "Import Package",
-                       wxOK | wxICON_ERROR);
+        ModalBox::Show(this, L"The package " + Helpers::LogLine(path) + L" cannot be installed: it is damaged.",
+                       "Import Package", wxOK | wxICON_ERROR);
     }
 }
 

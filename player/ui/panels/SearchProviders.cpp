@@ -1,5 +1,6 @@
 #include "SearchProviders.h"
 
+#include "FileSystemPath.h"
 #include "logic/SearchProviderReader.h"
 
 #include "SiteIcons.h"
@@ -48,7 +49,7 @@ std::vector<SearchProviderText> FetchList(const std::wstring& folder, const std:
     probe.SetAbortFlag(stop);
     if (probe.IsOnline()) {
         std::error_code ignored;
-        std::filesystem::remove(std::filesystem::path(path), ignored);
+        std::filesystem::remove(sonvia::ToPath(path), ignored);
         const Helpers::WebFileFetch::Kind list{L"search provider list", L"search provider list", L"search",
                                                L"Search Providers", SearchProviders::MaxListBytes};
         Helpers::WebFileFetch download(
@@ -57,7 +58,7 @@ std::vector<SearchProviderText> FetchList(const std::wstring& folder, const std:
         if (address.empty() || !download.Run(address, L"xml", stop) || !download.MoveTo(path))
             return {};
     }
-    return ReadSearchProviderFile(Helpers::ToUtf8(path));
+    return ReadSearchProviderFile(sonvia::PathBytes(path));
 }
 
 void TellTasksChanged()

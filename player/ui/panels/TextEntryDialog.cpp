@@ -1,12 +1,28 @@
 #include "TextEntryDialog.h"
 
+#include "BoxText.h"
 #include "OpenDialogs.h"
 
+#include <wx/app.h>
+
 namespace Sonvia::UI {
+namespace {
+
+// A prompt's own lines besides its text, in lines of text: the caption, the
+// borders, the field and the buttons.
+constexpr int PromptLines = 10;
+
+const wxWindow* Over(const wxWindow* parent)
+{
+    return parent != nullptr ? parent : wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+}  // namespace
 
 TextEntryDialog::TextEntryDialog(wxWindow* parent, const wxString& message, const wxString& caption,
                                  const wxString& value, long style, const wxPoint& position)
-    : wxTextEntryDialog(parent, message, caption, value, style, position)
+    : wxTextEntryDialog(parent, BoxText::ForBox(message, caption, Over(parent), PromptLines), caption, value, style,
+                        position)
 {
 }
 

@@ -1,5 +1,6 @@
 #include "AnimationPanel.h"
 
+#include "FileSystemPath.h"
 #include "FlashHostFactory.h"
 #include "FlashVisualizer.h"
 #include "GuiThreadWork.h"
@@ -155,7 +156,7 @@ void AnimationPanel::Initialize()
     if (paths != nullptr)
         templatePath = paths->GetApplicationDataFolder() + paths->GetSeparator() + templatePath;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(Helpers::ToUtf8(templatePath)), error)) {
+    if (!std::filesystem::is_regular_file(sonvia::ToPath(templatePath), error)) {
         SetSizer(sizer);
         throw Exception(TemplateMissingMessage);
     }
@@ -290,7 +291,7 @@ void AnimationPanel::LoadDefaultSkin()
     Services::SkinManager& skins = Skins();
     std::wstring path = skins.GetDefaultSkin();
     std::error_code error;
-    if (path.empty() || !std::filesystem::exists(std::filesystem::path(Helpers::ToUtf8(path)), error))
+    if (path.empty() || !std::filesystem::exists(sonvia::ToPath(path), error))
         skins.InstallDefaultSkin();
     path = skins.GetDefaultSkin();
     skins.LoadSkin(path, true, true);
@@ -432,7 +433,7 @@ void AnimationPanel::OnSourceChanged(API::IEventArgs* args)
     const int count = engine->GetSourceChannelCount(source->GetSource());
     if (count == scene->GetSoundCount())
         return;
-    const std::wstring path = Helpers::FromUtf8(source->GetSourceName());
+    const std::wstring path = sonvia::PathText(source->GetSourceName());
     scene->DeleteSound(std::wstring(), 1);
     for (int i = 0; i < count; ++i)
         scene->AddSound(path);
@@ -444,7 +445,7 @@ void AnimationPanel::OnSourceRemoved(API::IEventArgs* args)
     if (scene == nullptr)
         return;
     auto* source = dynamic_cast<API::ISourceEventArgs*>(args);
-    scene->DeleteSound(source != nullptr ? Helpers::FromUtf8(source->GetSourceName()) : std::wstring(), 1);
+    scene->DeleteSound(source != nullptr ? sonvia::PathText(source->GetSourceName()) : std::wstring(), 1);
     OnRotationUpdate(nullptr);
     scene->AddSound(std::wstring());
     scene->AddSound(std::wstring());

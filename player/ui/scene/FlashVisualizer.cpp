@@ -1,5 +1,6 @@
 #include "FlashVisualizer.h"
 
+#include "FileSystemPath.h"
 #include "MovieCommand.h"
 #include "MovieReply.h"
 #include "SwfStageSize.h"
@@ -12,10 +13,12 @@
 #include "UIResources.h"
 #include "ViewWorker.h"
 #include "WebClient.h"
+#include "logic/PictureFileTypes.h"
 #include "api/IBrowserTask.h"
 #include "core/CoreImp.h"
 #include "engine/CommandArguments.h"
 #include "engine/Engine.h"
+#include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/WebFileFetch.h"
 #include "helpers/Utf8Text.h"
@@ -93,7 +96,7 @@ std::wstring FetchStreamAddress(const std::wstring& page, const std::wstring& ho
     Helpers::WebFileFetch download(VideoPageFile, Net::WebClient::FileTransfer(), folder);
     if (!download.Run(page, L"html", stop))
         return std::wstring();
-    std::ifstream in(Helpers::ToUtf8(download.GetPath()), std::ios::binary);
+    std::ifstream in(sonvia::ToPath(download.GetPath()), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return VideoPage::FindStreamAddress(Helpers::FromUtf8(bytes), host);
 }
@@ -110,11 +113,6 @@ double LeadingNumber(const std::wstring& text)
 {
     return Services::CommandArguments::LeadingNumber(text);
 }
-
-const wchar_t* const ImageFileTypes =
-    L"All Supported Files (*.swf;*.jpg;*.png;*.gif;*.flv)|*.swf;*.jpg;*.png;*.gif;*.flv|"
-    L"Flash files (*.swf)|*.swf|JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|GIF files (*.gif)|*.gif|"
-    L"Flash Video files (*.flv)|*.flv";
 
 }  // namespace
 
@@ -427,7 +425,7 @@ void FlashVisualizer::GetMovieSize(const std::wstring& path, int& width, int& he
     height = 0;
     if (Services::IsWebLocation(path))
         return;
-    SwfStageSize::Read(Helpers::ToUtf8(VisualPath(path)), width, height);
+    SwfStageSize::Read(sonvia::PathBytes(VisualPath(path)), width, height);
 }
 
 std::wstring FlashVisualizer::NotFoundPath()
@@ -445,7 +443,7 @@ void FlashVisualizer::ShowMessage(const std::wstring& text)
 
 void FlashVisualizer::ChooseVisualFile()
 {
-    wxFileDialog dialog(GetParent(), L"Choose An image", wxEmptyString, wxEmptyString, ImageFileTypes,
+    wxFileDialog dialog(GetParent(), L"Choose An image", wxEmptyString, wxEmptyString, PictureFileTypes,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (OpenDialogs::ShowModal(dialog) != wxID_OK)
         return;
@@ -482,7 +480,9 @@ void FlashVisualizer::OnLoadError(const std::wstring& arguments)
             return;
     }
     SetErrorIcon(InvokeArgument(LeadingNumber(pieces[0])).AsInteger(), NotFoundPath());
-    ShowMessage(pieces.size() == 3 ? pieces[1] + L",\n" + pieces[2] : pieces[1]);
+    // The page's words: one line each, whatever they hold.
+    ShowMessage(pieces.size() == 3 ? Helpers::LogLine(pieces[1]) + L",\n" + Helpers::LogLine(pieces[2])
+                                   : Helpers::LogLine(pieces[1]));
 }
 
 void FlashVisualizer::OnResolveVideo(const std::wstring& page)
@@ -514,7 +514,7 @@ void FlashVisualizer::OnVideoResolved(const std::wstring& page, const std::wstri
         return;
     }
     SetErrorIcon(0, NotFoundPath());
-    ShowMessage(L"Error: Video could not be loaded,\n" + page);
+    ShowMessage(L"Error: Video could not be loaded,\n" + Helpers::LogLine(page));
 }
 
 void FlashVisualizer::OnMovieDescription(const std::wstring& arguments)

@@ -1,5 +1,6 @@
 #include "SceneMovieText.h"
 
+#include "FileSystemPath.h"
 #include "helpers/Utf8Text.h"
 
 #include <cwctype>
@@ -55,8 +56,7 @@ std::wstring SceneMovieText::Location(const std::wstring& text, const std::wstri
         visualFolder.empty())
         return std::wstring();
     std::error_code error;
-    const std::filesystem::path file =
-        std::filesystem::u8path(Helpers::ToUtf8(visualFolder)) / std::filesystem::u8path(Helpers::ToUtf8(named));
+    const std::filesystem::path file = sonvia::ToPath(visualFolder) / sonvia::ToPath(named);
     return std::filesystem::is_regular_file(file, error) ? named : std::wstring();
 }
 

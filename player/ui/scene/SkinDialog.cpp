@@ -1,5 +1,6 @@
 #include "SkinDialog.h"
 
+#include "FileSystemPath.h"
 #include "FlashVisualizer.h"
 #include "SkinSaveRules.h"
 
@@ -56,7 +57,7 @@ std::wstring LoginUserName()
 // dot starts no extension).
 std::wstring BaseName(const fs::path& file)
 {
-    const std::wstring name = Helpers::FromUtf8(file.filename().string());
+    const std::wstring name = sonvia::FromPath(file.filename());
     const size_t dot = name.rfind(L'.');
     return dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
 }
@@ -303,7 +304,7 @@ void SkinDialog::OnSave(wxCommandEvent&)
 
         const std::wstring name = mName->GetValue().ToStdWstring();
         const std::wstring current = skins->GetCurrentLocation();
-        const std::wstring currentFile = Helpers::FromUtf8(fs::path(Helpers::ToUtf8(current)).filename().string());
+        const std::wstring currentFile = sonvia::FromPath(sonvia::ToPath(current).filename());
         const bool replace =
             manifest->properties[L"name"] == name && currentFile != Services::SkinManager::DefaultSkinFile;
         manifest->properties[L"name"] = name;
@@ -337,7 +338,7 @@ void SkinDialog::CollectComponents(IO::SkinManifest& manifest, const std::wstrin
     manifest.ClearComponents();
     if (visualFolder.empty())
         return;
-    const fs::path folder(Helpers::ToUtf8(visualFolder));
+    const fs::path folder = sonvia::ToPath(visualFolder);
     std::vector<fs::path> files;
     std::error_code error;
     for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
@@ -350,7 +351,7 @@ void SkinDialog::CollectComponents(IO::SkinManifest& manifest, const std::wstrin
     const auto& sceneFiles = IO::VisualStreamHandler::BuiltInNames();
     for (const fs::path& file : files) {
         if (file.parent_path() == folder) {
-            const std::wstring name = Helpers::FromUtf8(file.filename().string());
+            const std::wstring name = sonvia::FromPath(file.filename());
             if (std::find(sceneFiles.begin(), sceneFiles.end(), name) != sceneFiles.end())
                 continue;
         }

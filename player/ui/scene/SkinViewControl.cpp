@@ -1,5 +1,6 @@
 #include "SkinViewControl.h"
 
+#include "FileSystemPath.h"
 #include "SkinGridLayout.h"
 #include "UIResources.h"
 
@@ -47,7 +48,7 @@ int ImageHeight(const wchar_t* name)
 long long ChangeTime(const wxString& location)
 {
     struct stat info;
-    if (stat(location.utf8_str().data(), &info) != 0)
+    if (stat(sonvia::PathBytes(location.ToStdWstring()).c_str(), &info) != 0)
         return -1;
     return static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
 }

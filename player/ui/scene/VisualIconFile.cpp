@@ -1,5 +1,6 @@
 #include "VisualIconFile.h"
 
+#include "FileSystemPath.h"
 #include "VisualStreamHandler.h"
 #include "core/CoreImp.h"
 #include "helpers/CoreLog.h"
@@ -24,12 +25,12 @@ bool VisualIconFile::DeleteIfOwned(const std::wstring& icon, const std::wstring&
     if (icon.empty() || visualFolder.empty())
         return false;
     std::error_code error;
-    const fs::path folder = fs::canonical(fs::path(Helpers::ToUtf8(visualFolder)), error);
+    const fs::path folder = fs::canonical(sonvia::ToPath(visualFolder), error);
     if (error)
         return false;
-    fs::path named(Helpers::ToUtf8(icon));
+    fs::path named = sonvia::ToPath(icon);
     if (named.is_relative())
-        named = fs::path(Helpers::ToUtf8(visualFolder)) / named;
+        named = sonvia::ToPath(visualFolder) / named;
     const fs::path file = fs::canonical(named, error);
     if (error || !fs::is_regular_file(fs::symlink_status(file, error)))
         return false;
@@ -38,7 +39,7 @@ bool VisualIconFile::DeleteIfOwned(const std::wstring& icon, const std::wstring&
     if (mismatch.first != folder.end() || mismatch.second == file.end())
         return false;
     if (file.parent_path() == folder) {
-        const std::wstring name = Helpers::FromUtf8(file.filename().string());
+        const std::wstring name = sonvia::FromPath(file.filename());
         const auto& sceneFiles = IO::VisualStreamHandler::BuiltInNames();
         if (std::find(sceneFiles.begin(), sceneFiles.end(), name) != sceneFiles.end())
             return false;

@@ -2,6 +2,7 @@
 
 #include "AnimationPanel.h"
 #include "BasePanel.h"
+#include "FileSystemPath.h"
 #include "LibraryTask.h"
 #include "OptionsDlg.h"
 #include "RoomModelPanel.h"
@@ -51,7 +52,7 @@ void InstallCookies()
 {
     auto& cookies = Controls::WebCookieStore::Get();
     if (Services::PathManager* paths = CoreImp::Get().GetPathManager())
-        cookies.SetPersistentFile(Helpers::ToUtf8(paths->GetUserDataFolder() + paths->GetSeparator() + L"cookies.db"));
+        cookies.SetPersistentFile(sonvia::PathBytes(paths->GetUserDataFolder() + paths->GetSeparator() + L"cookies.db"));
     Net::LoginCookies::SetSource(&cookies);
 }
 

@@ -25,6 +25,7 @@
 #include "services/TaskManager.h"
 
 #include "WindowHelpers.h"
+#include "WebLocation.h"
 
 #include <wx/app.h>
 #include <wx/display.h>
@@ -60,11 +61,7 @@ void SplitName(const std::wstring& target, std::wstring& stem, std::wstring& ext
     std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
     const size_t dot = name.find_last_of(L'.');
     stem = dot == std::wstring::npos ? name : name.substr(0, dot);
-    extension = dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
-    for (wchar_t& c : extension) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
+    extension = dot == std::wstring::npos ? std::wstring() : sonvia::LowerExtension(name.substr(dot + 1));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "OpenArguments.h"
 
+#include "FileSystemPath.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
@@ -52,17 +53,14 @@ std::wstring OpenArguments::Resolve(const std::wstring& argument, const std::wst
             return argument;
         bool wellFormed = true;
         const std::string path = Helpers::PercentDecode(uri.path, &wellFormed);
-        std::wstring wide;
-        if (!wellFormed || path.empty() || path[0] != '/' || !Helpers::TryFromUtf8(path, wide))
+        if (!wellFormed || path.empty() || path[0] != '/')
             return argument;
-        return wide;
+        return sonvia::PathText(path);
     }
     // A web location also without a host ("http:/x") is no path of this folder.
     if (HasScheme(argument) || Services::IsWebLocation(argument) || argument[0] == L'/' || workingFolder.empty())
         return argument;
-    const std::filesystem::path joined =
-        (std::filesystem::path(Helpers::ToUtf8(workingFolder)) / Helpers::ToUtf8(argument)).lexically_normal();
-    return Helpers::FromUtf8(joined.string());
+    return sonvia::FromPath((sonvia::ToPath(workingFolder) / sonvia::ToPath(argument)).lexically_normal());
 }
 
 std::wstring OpenArguments::WorkingFolder()
@@ -73,7 +71,7 @@ std::wstring OpenArguments::WorkingFolder()
             return std::wstring();
         buffer.resize(buffer.size() * 2);
     }
-    return Helpers::FromUtf8(buffer.data());
+    return sonvia::PathText(buffer.data());
 }
 
 }  // namespace Sonvia::UI

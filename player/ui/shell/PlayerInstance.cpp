@@ -1,5 +1,7 @@
 #include "PlayerInstance.h"
 
+#include "FileSystemPath.h"
+
 #include <wx/defs.h>
 #include <wx/snglinst.h>
 
@@ -114,7 +116,7 @@ PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& argum
     std::string refused;
     for (;;) {
         auto checker = std::make_unique<wxSingleInstanceChecker>();
-        if (!checker->Create(LockName, mFolder)) {
+        if (!checker->Create(LockName, wxString(sonvia::PathText(mFolder)))) {
             note = "the instance lock " + lock + " cannot be taken";
             return Claim::Alone;
         }

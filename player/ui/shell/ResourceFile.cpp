@@ -1,5 +1,6 @@
 #include "ResourceFile.h"
 
+#include "FileSystemPath.h"
 #include "ResourceList.h"
 
 #include "PackageError.h"
@@ -11,7 +12,9 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/stream.h>
+#include <wx/wfstream.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -22,7 +25,7 @@ namespace fs = std::filesystem;
 
 fs::path PathOf(const std::wstring& text)
 {
-    return fs::path(Helpers::ToUtf8(text));
+    return sonvia::ToPath(text);
 }
 
 bool IsPng(const std::wstring& name)
@@ -59,8 +62,13 @@ wxImage LoadLoose(const std::wstring& path)
     std::error_code error;
     if (!fs::is_regular_file(PathOf(path), error))
         return wxImage();
+    // Opened here: a path handed to the toolkit goes through its own conversion.
+    std::FILE* file = std::fopen(sonvia::PathBytes(path).c_str(), "rb");
+    if (file == nullptr)
+        return wxImage();
+    wxFFileInputStream in(file);
     wxImage image;
-    image.LoadFile(wxString(path), wxBITMAP_TYPE_ANY);
+    image.LoadFile(in, wxBITMAP_TYPE_ANY);
     return image;
 }
 

@@ -6,6 +6,7 @@
 #include "CrashSignals.h"
 #include "ErrorDialog.h"
 #include "ExceptionReport.h"
+#include "FileSystemPath.h"
 #include "FrameParts.h"
 #include "GuiThreadPost.h"
 #include "MainForm.h"
@@ -14,6 +15,7 @@
 #include "OpenRequests.h"
 #include "PlayerInstance.h"
 #include "StartupSwitches.h"
+#include "ToolkitArguments.h"
 #include "UIResources.h"
 
 #include "Library.h"
@@ -33,11 +35,13 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/splash.h>
+#include <wx/strconv.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace Sonvia {
 namespace {
@@ -103,7 +107,9 @@ int SonviaApp::Main(int argc, char** argv)
     UI::FrameParts::NoteLoadedThreads();
     gInitialized = false;
     wxApp::SetInstance(new SonviaApp());
-    const int code = wxEntry(argc, argv);
+    std::vector<char*> arguments = UI::ToolkitArguments::Hand(argc, argv);
+    int count = argc;
+    const int code = wxEntry(count, arguments.data());
     if (gInitialized)
         return End(code);
     // The toolkit could not start (it said why): no window, no box.
@@ -153,8 +159,12 @@ bool SonviaApp::OnInit()
     wxSetAssertHandler(&LogAssertFailure);
     mCurlStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     Net::WebClient::SetGuiThread(std::this_thread::get_id());
+    // The names the toolkit hands over (dialogs, drops) read as the
+    // program's paths do, whatever the locale or G_FILENAME_ENCODING say.
+    static wxMBConvUTF8 fileNames(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    wxConvFileName = &fileNames;
     for (int i = 0; i < argc; ++i)
-        mArguments.push_back(argv[i].ToStdWstring());
+        mArguments.push_back(UI::ToolkitArguments::Text(argv[i]));
     InstallCloseSignals();
 
     RunStartup();
@@ -228,7 +238,7 @@ void SonviaApp::RunStartup()
         if (Services::StatusManager* status = core.GetStatusManager())
             status->SetImageWriter(&Helpers::WriteStatusImage);
         if (Services::PathManager* paths = core.GetPathManager())
-            UI::CrashSignals::SetLogFile(Helpers::ToUtf8(paths->GetLogFolder() + L"/app.log"));
+            UI::CrashSignals::SetLogFile(sonvia::PathBytes(paths->GetLogFolder() + L"/app.log"));
 
         form = new UI::MainForm();
         form->SetIcons(mIcons);
@@ -287,7 +297,7 @@ bool SonviaApp::ClaimInstance()
     const std::wstring folder = UI::OpenArguments::WorkingFolder();
     std::vector<std::string> handed;
     for (size_t i = 1; i < mArguments.size(); ++i)
-        handed.push_back(Helpers::ToUtf8(UI::OpenArguments::Resolve(mArguments[i], folder)));
+        handed.push_back(sonvia::PathBytes(UI::OpenArguments::Resolve(mArguments[i], folder)));
     mInstance = std::make_unique<UI::PlayerInstance>();
     UI::InstanceChannel::SendOptions sending;
     // SIGTERM or SIGINT ends a start that waits for the running player.
@@ -328,7 +338,7 @@ void SonviaApp::OnHandedArguments(std::vector<std::string> arguments)
             return;
         LogTrace(L"Another start handed over " + std::to_wstring(arguments.size()) + L" argument(s)");
         for (const std::string& argument : arguments)
-            UI::OpenRequests::Open(wxString(Helpers::FromUtf8(argument)));
+            UI::OpenRequests::Open(wxString(sonvia::PathText(argument)));
         UI::MainForm* form = UI::MainForm::GetInstance();
         // A window still being built is shown by the start-up.
         if (form == nullptr || !mStarted)

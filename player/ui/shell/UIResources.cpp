@@ -1,5 +1,6 @@
 #include "UIResources.h"
 
+#include "FileSystemPath.h"
 #include "ResourceFile.h"
 #include "ResourceList.h"
 
@@ -8,7 +9,8 @@
 #include "services/PathManager.h"
 
 #include <wx/colour.h>
-#include <wx/filefn.h>
+
+#include <sys/stat.h>
 
 namespace Sonvia::UI {
 namespace {
@@ -42,7 +44,8 @@ void UIResources::Load(bool packagingMode)
 void UIResources::LoadFrom(const std::wstring& folder, bool packagingMode)
 {
     const std::wstring resourceFile = ResourceFile::ResourcePath(folder);
-    HasContainer = wxFileExists(resourceFile);
+    struct stat info;
+    HasContainer = ::stat(sonvia::PathBytes(resourceFile).c_str(), &info) == 0 && S_ISREG(info.st_mode);
     PackageMode = packagingMode;
 
     IO::ZipContainer container;

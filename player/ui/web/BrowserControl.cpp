@@ -124,8 +124,7 @@ void BrowserControl::Close()
 void BrowserControl::LoadURL(const std::wstring& address)
 {
     wxBusyCursor busy;
-    const Web::AddressRule::Request request =
-        Web::AddressRule::Resolve(address, wxGetHomeDir().ToStdWstring(), wxGetCwd().ToStdWstring());
+    const Web::AddressRule::Request request = Web::AddressRule::ResolveHere(address);
     if (request.valid)
         mBackend->Load(request.url);
 }

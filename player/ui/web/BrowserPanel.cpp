@@ -15,6 +15,7 @@
 #include "OpenDialogs.h"
 #include "UIResources.h"
 #include "ViewWorker.h"
+#include "logic/PictureFileTypes.h"
 
 #include "ManifestNames.h"
 #include "OnlineSettings.h"
@@ -32,6 +33,8 @@
 #include "services/PathManager.h"
 #include "services/StatusManager.h"
 #include "services/TaskManager.h"
+
+#include "WebLocation.h"
 
 #include <wx/filedlg.h>
 #include <wx/log.h>
@@ -160,10 +163,7 @@ public:
     }
     std::wstring ChooseImageFile() override
     {
-        wxFileDialog chooser(&mPanel, "Choose an Image", wxEmptyString, wxEmptyString,
-                             "All Supported Files (*.swf;*.jpg;*.png;*.gif;*.flv)|*.swf;*.jpg;*.png;*.gif;*.flv|"
-                             "Flash files (*.swf)|*.swf|JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|"
-                             "GIF files (*.gif)|*.gif|Flash Video files (*.flv)|*.flv",
+        wxFileDialog chooser(&mPanel, "Choose an Image", wxEmptyString, wxEmptyString, Controls::PictureFileTypes,
                              wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (OpenDialogs::ShowModal(chooser) != wxID_OK)
             return std::wstring();
@@ -428,7 +428,7 @@ bool BrowserPanel::OnLoadFailed(const std::wstring& url)
         return true;
     const std::wstring errorPage = LocalPage(ErrorPage);
     // The error page itself failing must not load it again and again.
-    if (Web::PageAddress::Extension(url).find(L"flv") == std::wstring::npos &&
+    if (sonvia::LowerExtension(Web::PageAddress::Extension(url)).find(L"flv") == std::wstring::npos &&
         url.find(ErrorPage) == std::wstring::npos)
         m_browser->LoadURL(errorPage);
     return true;

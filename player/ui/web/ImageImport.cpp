@@ -1,6 +1,7 @@
 #include "ImageImport.h"
 
 #include "OpenDialogs.h"
+#include "logic/PictureFileTypes.h"
 
 #include "SyncManager.h"
 #include "core/CoreImp.h"
@@ -11,10 +12,7 @@ namespace Sonvia::UI::Panels {
 
 bool ImageImport::Run(wxWindow* parent)
 {
-    wxFileDialog dialog(parent, "Choose an Image", wxEmptyString, wxEmptyString,
-                        "All Supported Files (*.swf;*.jpg;*.png;*.gif;*.flv)|*.swf;*.jpg;*.png;*.gif;*.flv|"
-                        "Flash files (*.swf)|*.swf|JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|"
-                        "GIF files (*.gif)|*.gif|Flash Video files (*.flv)|*.flv",
+    wxFileDialog dialog(parent, "Choose an Image", wxEmptyString, wxEmptyString, Controls::PictureFileTypes,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (OpenDialogs::ShowModal(dialog) != wxID_OK)
         return false;

@@ -1,6 +1,7 @@
 #include "MovieWebView.h"
 
 #include "AddressRule.h"
+#include "HomeFolder.h"
 #include "ScenePageFile.h"
 #include "TrustFile.h"
 #include "WebCookieStore.h"
@@ -13,7 +14,6 @@
 #include <webkit2/webkit2.h>
 #include <wx/filefn.h>
 #include <wx/sizer.h>
-#include <wx/stdpaths.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
 #include <wx/gtk/webview_webkit.h>
@@ -147,15 +147,14 @@ std::wstring MovieWebView::FindMoviePlayer()
 
 void MovieWebView::TrustFolder(const std::wstring& folder)
 {
-    const std::string configuration = wxStandardPaths::Get().GetUserConfigDir().utf8_string();
+    const std::string configuration = FindHomeFolder().path;
     if (!Web::TrustFile::Write(configuration, folder))
         Services::LogManager::GetInstance()->LogDebug(L"The movie player's trust file could not be written.");
 }
 
 void MovieWebView::LoadPage(const std::wstring& path)
 {
-    const Web::AddressRule::Request request =
-        Web::AddressRule::Resolve(path, wxGetHomeDir().ToStdWstring(), wxGetCwd().ToStdWstring());
+    const Web::AddressRule::Request request = Web::AddressRule::ResolveHere(path);
     if (request.valid)
         mView->LoadURL(wxString::FromUTF8(request.url));
 }

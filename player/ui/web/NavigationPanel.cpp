@@ -2,6 +2,7 @@
 
 #include "BrowserControl.h"
 #include "CustomToolBar.h"
+#include "FileSystemPath.h"
 #include "LabelControl.h"
 #include "LeechPanel.h"
 #include "OnlineFoldersPanel.h"
@@ -336,7 +337,7 @@ void NavigationPanel::LoadMediaList()
             probe.SetAbortFlag(stop.get());
             if (!probe.IsOnline())
                 return;  // the copy of an earlier run
-            std::remove(Helpers::ToUtf8(path).c_str());
+            std::remove(sonvia::PathBytes(path).c_str());
             const Helpers::WebFileFetch::Kind mediaList{L"media list", L"media list", L"media", L"Navigation",
                                                         MaxMediaListBytes};
             Helpers::WebFileFetch download(mediaList, Net::WebClient::FileTransfer(), folder);
@@ -359,7 +360,7 @@ void NavigationPanel::ReadMediaList(const std::wstring& path)
 {
     std::string bytes;
     {
-        std::ifstream in(Helpers::ToUtf8(path), std::ios::binary);
+        std::ifstream in(sonvia::PathBytes(path), std::ios::binary);
         if (!in.is_open())
             return;
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -758,8 +759,8 @@ void NavigationPanel::OnExportFavourites(wxCommandEvent&)
     const std::wstring path = paths->GetTempFolder() + paths->GetSeparator() + L"favorities.xml";
     const bool written = SerializationHelper().SaveToFile(path, document);
     if (Services::StatusManager* status = CoreImp::Get().GetStatusManager())
-        status->ShowMessage(written ? L"The favourites were exported to " + path
-                                    : L"The favourites could not be exported to " + path);
+        status->ShowMessage(written ? L"The favourites were exported to " + Helpers::LogLine(path)
+                                    : L"The favourites could not be exported to " + Helpers::LogLine(path));
 }
 
 }  // namespace Sonvia::UI::Panels

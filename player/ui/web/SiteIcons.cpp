@@ -1,5 +1,6 @@
 #include "SiteIcons.h"
 
+#include "FileSystemPath.h"
 #include "SiteIconPlan.h"
 #include "UIResources.h"
 
@@ -11,9 +12,10 @@
 #include "services/LogManager.h"
 #include "services/PathManager.h"
 
-#include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/wfstream.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -45,7 +47,7 @@ bool SiteIcons::IsCached(const Source& source)
 bool SiteIcons::HoldsAnswer(const std::wstring& cache)
 {
     namespace fs = std::filesystem;
-    const fs::path path(wxFileName(cache).GetFullPath().utf8_string());
+    const fs::path path = sonvia::ToPath(cache);
     std::error_code error;
     const std::uintmax_t size = fs::file_size(path, error);
     if (error)
@@ -63,16 +65,15 @@ bool SiteIcons::HoldsAnswer(const std::wstring& cache)
 void SiteIcons::Fetch(const std::wstring& address, const std::wstring& cache, const std::atomic<bool>* stop)
 {
     try {
-        const wxFileName name(cache);
+        const std::filesystem::path path = sonvia::ToPath(cache);
         const Helpers::WebFileFetch::Kind icon{L"site icon", L"site icon", L"icon", L"Site icon", MaxBytes};
-        Helpers::WebFileFetch download(icon, Net::WebClient::FileTransfer(), name.GetPath().ToStdWstring());
+        Helpers::WebFileFetch download(icon, Net::WebClient::FileTransfer(), sonvia::FromPath(path.parent_path()));
         if (download.Run(address, L"part", stop) && download.MoveTo(cache))
             return;
         if (stop != nullptr && stop->load())
             return;
         // Remembered: no icon for this site, and no wait for its server again
         // for a while. Dated now also when it was empty already.
-        const std::string path = name.GetFullPath().utf8_string();
         std::ofstream(path, std::ios::binary | std::ios::trunc);
         std::error_code ignored;
         std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ignored);
@@ -85,12 +86,16 @@ void SiteIcons::Fetch(const std::wstring& address, const std::wstring& cache, co
 
 wxImage SiteIcons::Read(const std::wstring& cache)
 {
-    const wxFileName name(cache);
-    if (!name.FileExists() || name.GetSize() == 0)
+    std::error_code error;
+    if (std::filesystem::file_size(sonvia::ToPath(cache), error) == 0 || error)
         return wxImage();
+    std::FILE* file = std::fopen(sonvia::PathBytes(cache).c_str(), "rb");
+    if (file == nullptr)
+        return wxImage();
+    wxFFileInputStream in(file);
     wxLogNull quiet;
     wxImage icon;
-    if (!icon.LoadFile(cache, wxBITMAP_TYPE_ANY) || !icon.IsOk())
+    if (!icon.LoadFile(in, wxBITMAP_TYPE_ANY) || !icon.IsOk())
         return wxImage();
     return icon.Rescale(16, 16, wxIMAGE_QUALITY_HIGH);
 }

@@ -1,5 +1,6 @@
 // Info records with their picture copies, the status picture file and the
 // window helpers, with the toolkit running under Xvfb.
+#include "FileSystemPath.h"
 #include "InfoObject.h"
 #include "InfoProvider.h"
 #include "StatusImageWriter.h"
@@ -86,7 +87,7 @@ TEST(StatusImage, TheFirstPictureIsWrittenAsPng)
     char pattern[] = "/tmp/sonvia-core-gui-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     const std::filesystem::path folder = pattern;
-    const std::wstring file = (folder / "flashStatus").wstring();
+    const std::wstring file = sonvia::FromPath(folder / "flashStatus");
 
     InfoObject empty(16);
     EXPECT_FALSE(Sonvia::Helpers::WriteStatusImage(&empty, file));

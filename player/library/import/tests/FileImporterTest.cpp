@@ -2,6 +2,7 @@
 // real library, run on the test's thread as the worker would run it.
 #include "EngineImportFixture.h"
 
+#include "FileSystemPath.h"
 #include "LibrarySession.h"
 #include "errors/Exception.h"
 #include "helpers/DummyProgressCallback.h"
@@ -261,12 +262,26 @@ TEST_F(FileImporterTest, ACancelStopsTheWalkWithinOneFileAndKeepsWhatCameIn)
     EXPECT_EQ(10, Count("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
 }
 
+// Also names whose bytes are no UTF-8: each is walked, read by the engine
+// and stored under a location that names the file again.
 TEST_F(FileImporterTest, NamesWithLettersBeyondAsciiSurviveTheWalk)
 {
-    media.WriteUntaggedMp3(File("tree/Café Ñandú/ça.mp3"));
+    const char* const files[] = {"tree/Café Ñandú/ça.mp3", "tree/中文 ß/🎵.mp3", "tree/caf\xE9/\xE9t\xE9 \xFF.mp3"};
+    for (const char* file : files)
+        media.WriteUntaggedMp3(File(file));
     Import(File("tree"));
-    EXPECT_EQ(File("tree/Café Ñandú/ça.mp3"), Text("SELECT LOCATION FROM SONG"));
-    EXPECT_EQ("ça", Text("SELECT NAME FROM SONG"));
+    EXPECT_EQ(3, Count("SELECT COUNT(*) FROM SONG"));
+    for (const char* file : files)
+    {
+        SCOPED_TRACE(file);
+        const std::wstring location = sonvia::PathText(File(file));
+        EXPECT_GT(library->FindSongId(location, false), 0);
+        API::MetaMap record;
+        ASSERT_TRUE(library->GetSongMetadata(location, record));
+        EXPECT_EQ(Services::FileImporter::BaseNameOf(location), record[API::NAME]);
+        EXPECT_EQ(File(file), sonvia::PathBytes(record[API::LOCATION]));
+    }
+    EXPECT_EQ(File("tree/Café Ñandú/ça.mp3"), Text("SELECT LOCATION FROM SONG WHERE NAME = 'ça'"));
 }
 
 } // namespace

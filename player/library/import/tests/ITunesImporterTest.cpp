@@ -1,5 +1,6 @@
 // The importer "itunes" over property lists the tests write, into a real
 // library; the locations point into the test's own folder.
+#include "FileSystemPath.h"
 #include "ImportTestSupport.h"
 #include "PlistWriter.h"
 
@@ -276,7 +277,8 @@ TEST_F(ITunesImporterTest, FilesThatAreNoLibraryImportNothing)
 // A byte that is not UTF-8 text, or a NUL, costs at most the track it is in:
 // in a text it is read as U+FFFD, in a location the track is left out and
 // the user told; in the markup itself the file cannot be read, and the user
-// is told that too.
+// is told that too. An escaped byte of a location is a byte of the file's
+// name, UTF-8 or not: that track is imported under the name's bytes.
 TEST_F(ITunesImporterTest, BadBytesCostOnlyTheTrackTheyAreIn)
 {
     PlistWriter plist;
@@ -285,12 +287,15 @@ TEST_F(ITunesImporterTest, BadBytesCostOnlyTheTrackTheyAreIn)
     std::vector<PlistField> commented = AudioTrack("three", "3.mp3");
     commented.push_back(String("Comments", std::string("before\0after", 12)));
     plist.AddTrack(3, commented);
-    plist.AddTrack(4, AudioTrack("four", "4\xFF.mp3"));
+    plist.AddTrack(4, {String("Name", "four"), String("Track Type", "File"),
+                       String("Location", "file://localhost" + Song("4\xFF.mp3"))});
     plist.AddTrack(5, AudioTrack("five", "5.mp3"));
+    plist.AddTrack(6, AudioTrack("six", "6\xFF.mp3"));
     plist.AddPlaylist("Mix", {Integer("Playlist ID", 200)}, {1, 4, 5});
     Import(plist);
 
-    EXPECT_EQ("one,Caf\xEF\xBF\xBD,three,five", Names());
+    EXPECT_EQ("one,Caf\xEF\xBF\xBD,three,five,six", Names());
+    EXPECT_GT(library->FindSongId(sonvia::PathText(Song("6\xFF.mp3")), false), 0) << "under the name's own bytes";
     EXPECT_EQ("before\xEF\xBF\xBD" "after", Text("SELECT COMMENT FROM SONG WHERE NAME = 'three'"));
     EXPECT_EQ("one,five", Entries("Mix"));
     EXPECT_EQ((Strings{L"1 track of the iTunes library could not be imported: the file names its location with bytes "

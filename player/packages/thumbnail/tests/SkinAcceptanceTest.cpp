@@ -2,6 +2,7 @@
 // thumbnail drawn from a shown window under Xvfb): room and recorded motion
 // from the real engine service saved into a package, changed, and brought
 // back by loading it; the library row carries the package's thumbnail.
+#include "FileSystemPath.h"
 #include "SkinManagerTestSupport.h"
 #include "ThumbnailStreamHandler.h"
 
@@ -108,7 +109,7 @@ TEST_F(SkinAcceptanceTest, SavedRoomAndMotionComeBackWithTheirPackage)
     // The room, and listener rotation recorded while a song plays.
     const fs::path song = home.Root() / "song.wav";
     WriteWav(song, 2, 30.0);
-    engine.LoadFile(song.wstring());
+    engine.LoadFile(sonvia::FromPath(song));
     engine.SetRoomEnvironment(3);
     engine.SetRoomIntensity(3);
     ASSERT_TRUE(engine.ExecuteCommand(L"RecordMode", {L"0", L"1"}));

@@ -1,5 +1,6 @@
 // The engine service in the program's core object: the core's folders and
 // settings reach the engine.
+#include "FileSystemPath.h"
 #include "EngineTestSupport.h"
 
 #include "engine/Engine.h"
@@ -28,8 +29,8 @@ TEST(CoreEngineHost, TheServiceConnectsWithTheCoresFoldersAndKeepsItsOptions)
     CoreImp& core = CoreImp::Get();
     core.Initialize(Helpers::FromUtf8(home.Path("appdata")), false, false);
     core.GetConfiguration()->GetConfiguration().GetSection(L"appSettings")->Set(L"LogLevel", L"Debug");
-    const fs::path logs = core.GetPathManager()->GetLogFolder();
-    const fs::path temp = core.GetPathManager()->GetTempFolder();
+    const fs::path logs = sonvia::ToPath(core.GetPathManager()->GetLogFolder());
+    const fs::path temp = sonvia::ToPath(core.GetPathManager()->GetTempFolder());
     {
         Services::Engine engine(Helpers::FromUtf8(EngineFolders::ExecutableFolder()));
         engine.Initialize();

@@ -120,9 +120,9 @@ TEST_F(EngineTest, ARecordedRotationComesOutGoesAwayAndLoadsBack)
     EXPECT_LE(RotationSamples(), 1);
     EXPECT_FALSE(engine->IsMotionDataPresent());
 
+    // Whole in the engine when the loader returns.
     engine->LoadListenerRotationData(recorded.data(), static_cast<int>(recorded.size()));
     EXPECT_TRUE(engine->IsMotionDataPresent());
-    PumpEngineQueue();
     const int statusBefore = status.Count();
     engine->RefreshMotionStatus();
     EXPECT_TRUE(engine->IsMotionDataPresent());
@@ -156,7 +156,6 @@ TEST_F(EngineTest, LoadersSetTheMotionFlagForMoreThanOneSample)
     EXPECT_FALSE(engine->IsMotionDataPresent());
 
     engine->LoadSourceTranslationData(0, 1, xs, ys, 2);
-    PumpEngineQueue();
     engine->RefreshMotionStatus();
     EXPECT_TRUE(engine->IsMotionDataPresent());
     const float* x = nullptr;

@@ -18,7 +18,7 @@ TEST(AddOnInstallFuzzCorpus, WhatTheCheckPassesInstallsWholeAndWhatItRefusesLeav
     std::string pattern = (std::filesystem::temp_directory_path() / "sonvia-addon-corpus-XXXXXX").string();
     ASSERT_NE(nullptr, mkdtemp(pattern.data()));
     const auto seeds = AddOnInstallSeeds();
-    ASSERT_EQ(4u, seeds.size());
+    ASSERT_EQ(5u, seeds.size());
     {
         AddOnInstallTarget target(pattern);
         const auto run = [&](const std::string& input) {
@@ -28,6 +28,8 @@ TEST(AddOnInstallFuzzCorpus, WhatTheCheckPassesInstallsWholeAndWhatItRefusesLeav
         EXPECT_EQ(L"", run(seeds[1].second)) << "an entry it does not name";
         EXPECT_EQ(L"the song \"two.mp3\" it names is not in it", run(seeds[2].second));
         EXPECT_EQ(L"\"one.mp3\" is larger than 64 KB", run(seeds[3].second));
+        EXPECT_EQ(L"its Echoverse \"Room.sns\" cannot be read: its first bytes are not those of a package",
+                  run(seeds[4].second));
         std::mt19937 random(71);
         int refused = 0;
         for (const auto& [name, archive] : seeds) {

@@ -1,5 +1,6 @@
 // The "qm" commands of web pages and "sns://" links, against the fake online
 // service: installing a package from the web, showing and adding online playlists.
+#include "FileSystemPath.h"
 #include "PlaylistPackageTestSupport.h"
 
 #include "SyncManager.h"
@@ -77,7 +78,7 @@ TEST_F(PlaylistCommands, PackageDownloadsInstallsShowsAndPlays)
     Parameters again{{L"baseUrl", url}, {L"referrer", L"http://127.0.0.1/page"}};
     ASSERT_TRUE(playlists->ExecuteCommand(L"package", again));
     EXPECT_EQ(requests, service.requestCount("/p/RoadTrip.sna"));
-    EXPECT_EQ(local.wstring(), again[L"returnValue"]);
+    EXPECT_EQ(sonvia::FromPath(local), again[L"returnValue"]);
     EXPECT_EQ(2u, PlaylistsNamed(L"Road Trip").size());
 }
 
@@ -149,7 +150,7 @@ TEST_F(PlaylistCommands, AFailedOrRefusedDownloadIsReportedAndImportsNothing)
 TEST_F(PlaylistCommands, ADamagedOrFailedPackageFromTheWebIsToldByItsAddressAndFetchedAgain)
 {
     ServePackage();
-    std::vector<unsigned char> zip = ReadPackageArchive((Home() / "made" / "RoadTrip.sna").wstring());
+    std::vector<unsigned char> zip = ReadPackageArchive(sonvia::FromPath(Home() / "made" / "RoadTrip.sna"));
     const std::string name = "road.wav";
     // The song's CRC in its central directory record, changed.
     for (std::size_t i = 0; i + 46 + name.size() <= zip.size(); ++i) {
@@ -157,8 +158,8 @@ TEST_F(PlaylistCommands, ADamagedOrFailedPackageFromTheWebIsToldByItsAddressAndF
             std::string(zip.begin() + static_cast<long>(i) + 46, zip.begin() + static_cast<long>(i + 46 + name.size())) == name)
             zip[i + 16] ^= 1;
     }
-    WritePackageArchive((Home() / "made" / "Broken.sna").wstring(), zip);
-    service.addFile("/p/Broken.sna", Bytes((Home() / "made" / "Broken.sna").wstring()));
+    WritePackageArchive(sonvia::FromPath(Home() / "made" / "Broken.sna"), zip);
+    service.addFile("/p/Broken.sna", Bytes(sonvia::FromPath(Home() / "made" / "Broken.sna")));
     const std::wstring broken = Helpers::FromUtf8(service.url("/p/Broken.sna"));
     const std::wstring whole = Helpers::FromUtf8(service.url("/p/RoadTrip.sna"));
     auto* sync = CoreImp::Get().GetSyncManager<Services::SyncManager>();
@@ -259,7 +260,7 @@ TEST_F(PlaylistCommands, PladdImportsTheListAndShowsItsPage)
         {"a list", Helpers::FromUtf8(service.url("/lists/road.xspf")), L"42", L"Online Road", 2, playlistUrl + L"S42"},
         {"a list that is not there", Helpers::FromUtf8(service.url("/lists/gone.xspf")), L"43", L"gone", 0,
          playlistUrl + L"S43"},
-        {"a file of this machine", (Home() / "songs" / "mine.xspf").wstring(), L"44", L"mine", 0,
+        {"a file of this machine", sonvia::FromPath(Home() / "songs" / "mine.xspf"), L"44", L"mine", 0,
          playlistUrl + L"S44"},
         {"an id that would lead the page elsewhere", Helpers::FromUtf8(service.url("/lists/gone.xspf")),
          L"45/../../x?y=1#z", L"gone", 0, playlistUrl + L"S45%2F..%2F..%2Fx%3Fy%3D1%23z"},
@@ -289,7 +290,7 @@ TEST_F(PlaylistCommands, PladdImportsTheListAndShowsItsPage)
 TEST_F(PlaylistCommands, ALinkWithAUserAndPasswordIsFetchedAndItsPasswordStaysOutOfTheLog)
 {
     ServePackage();
-    service.addFile("/e/Road.sns", Bytes((Home() / "made" / "Road.sns").wstring()));
+    service.addFile("/e/Road.sns", Bytes(sonvia::FromPath(Home() / "made" / "Road.sns")));
     service.addFile("/lists/road.xspf",
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><playlist version=\"1\" "
                     "xmlns=\"http://xspf.org/ns/0/\"><title>Online Road</title><trackList>"
@@ -401,7 +402,7 @@ TEST_F(PlaylistCommands, AListCostsWhatItHoldsAndWhatItLeavesOutIsOneLogLine)
     const std::wstring mine = Song("mine.wav");
     std::ofstream(list) << "a.wav\nb.wav\n" << Helpers::ToUtf8(mine) << "\nc.wav\nd.wav\ne.wav\n";
     bool done = false;
-    playlists->ImportPlaylistFile(list.wstring(), L"", L"", [&](int) { done = true; });
+    playlists->ImportPlaylistFile(sonvia::FromPath(list), L"", L"", [&](int) { done = true; });
     ASSERT_TRUE(PumpUntil([&] { return done; }));
     ASSERT_EQ(1u, PlaylistsNamed(L"gone").size());
 

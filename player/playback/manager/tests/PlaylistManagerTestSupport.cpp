@@ -85,14 +85,27 @@ void TestPlaylistHost::RunPendingCalls()
         marshaller->RunPending();
 }
 
-void TestPlaylistHost::AddSkin(const std::wstring& path, const std::wstring&)
+void TestPlaylistHost::AddSkin(const std::wstring& path, const std::wstring& referrer)
 {
     skinCalls.push_back(L"add:" + path);
+    if (library != nullptr) {
+        Services::LibrarySession session(*library);
+        library->AddSkin(path, referrer);
+    }
 }
 
-void TestPlaylistHost::SetSkinShared(const std::wstring& path, int)
+void TestPlaylistHost::SetSkinShared(const std::wstring& path, int shared)
 {
     skinCalls.push_back(L"shared:" + path);
+    if (library != nullptr) {
+        Services::LibrarySession session(*library);
+        library->SetSkinShared(library->FindSkinId(path), shared);
+    }
+}
+
+std::wstring TestPlaylistHost::CheckSkinPackageFile(int descriptor)
+{
+    return checkSkinFile ? checkSkinFile(descriptor) : std::wstring(L"no Echoverse is read here");
 }
 
 std::wstring TestPlaylistHost::FindLocalSkin(const std::wstring& name)

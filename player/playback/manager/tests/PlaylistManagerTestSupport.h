@@ -51,10 +51,12 @@ public:
     int AddSkinFromMetadata(API::MetaMap& record) override;
     // The library row goes, then SkinRemoved.
     void RemoveSkin(const std::wstring& path) override;
-    // Recorded only.
+    // As the Echoverse manager does: the library's row (when the library reads the package).
     void AddSkin(const std::wstring& path, const std::wstring& referrer) override;
     void SetSkinShared(const std::wstring& path, int shared) override;
     std::wstring FindLocalSkin(const std::wstring& name) override;
+    // checkSkinFile's answer; without one no Echoverse is read here.
+    std::wstring CheckSkinPackageFile(int descriptor) override;
 
     API::IEvent* GetImportDoneEvent() override { return &ImportDone; }
     API::IEvent* GetImportProgressEvent() override { return &ImportProgress; }
@@ -80,6 +82,7 @@ public:
     // "load:<path>", "clear", "remove:<path>", "add:<path>", "shared:<path>",
     // "find:<name>".
     std::vector<std::wstring> skinCalls;
+    std::function<std::wstring(int descriptor)> checkSkinFile;
     std::wstring unmatchedSkin;
     std::function<void()> skinAsked;
     int changesAnswer = 0;

@@ -1,5 +1,6 @@
 // Writing playlist packages: the entries, each file once, the manifest, names
 // kept apart, and failures that leave no package behind.
+#include "FileSystemPath.h"
 #include "PlaylistPackageTestSupport.h"
 
 #include "helpers/Utf8Text.h"
@@ -21,7 +22,7 @@ TEST_F(PlaylistPackageExport, EachFileOnceAfterTheManifestInTheOrderOfTheEntries
     const std::wstring skin = Skin(SkinsFolder() / "Coast.sns", L"Coast", L"u-coast");
     const std::wstring stream = Helpers::FromUtf8(service.url("/radio/live.mp3"));
     const int id = MakePlaylist(L"Trip", {{shared, skin}, {shared, skin}, {third, L""}, {stream, L""}});
-    const std::wstring package = (Home() / "out" / "trip.sna").wstring();
+    const std::wstring package = sonvia::FromPath(Home() / "out" / "trip.sna");
     fs::create_directories(Home() / "out");
 
     std::wstring reason;
@@ -50,7 +51,7 @@ TEST_F(PlaylistPackageExport, EachFileOnceAfterTheManifestInTheOrderOfTheEntries
     EXPECT_EQ(std::string::npos, manifest.find('\n'));
 
     // Every export is a package of its own.
-    const std::wstring again = (Home() / "out" / "again.sna").wstring();
+    const std::wstring again = sonvia::FromPath(Home() / "out" / "again.sna");
     ASSERT_TRUE(playlists->ExportPlaylistPackage(id, again, L"Road Trip"));
     const std::regex identity("id=\"([^\"]+)\"");
     std::smatch one;
@@ -64,7 +65,7 @@ TEST_F(PlaylistPackageExport, EachFileOnceAfterTheManifestInTheOrderOfTheEntries
 TEST_F(PlaylistPackageExport, APlaylistOfOnlyAStreamGivesTheManifestAlone)
 {
     const int id = MakePlaylist(L"Radio", {{Helpers::FromUtf8(service.url("/radio/live.mp3")), L""}});
-    const std::wstring package = (Home() / "radio.sna").wstring();
+    const std::wstring package = sonvia::FromPath(Home() / "radio.sna");
     ASSERT_TRUE(playlists->ExportPlaylistPackage(id, package, L"Radio"));
     EXPECT_EQ(std::vector<std::wstring>{L"manifest.xml"}, EntryNames(package));
 }
@@ -78,7 +79,7 @@ TEST_F(PlaylistPackageExport, FilesOfOneNameFromTwoFoldersAreKeptApart)
     const std::wstring skinA = Skin(Home() / "a" / "Look.sns", L"Look A", L"u-a");
     const std::wstring skinB = Skin(Home() / "b" / "Look.sns", L"Look B", L"u-b");
     const int id = MakePlaylist(L"Twins", {{first, skinA}, {second, skinB}, {upper, L""}});
-    const std::wstring package = (Home() / "twins.sna").wstring();
+    const std::wstring package = sonvia::FromPath(Home() / "twins.sna");
     ASSERT_TRUE(playlists->ExportPlaylistPackage(id, package, L"Twins"));
 
     const std::vector<PackageEntry> entries = Entries(package);
@@ -94,11 +95,11 @@ TEST_F(PlaylistPackageExport, FilesOfOneNameFromTwoFoldersAreKeptApart)
     const fs::path folder = MusicFolder() / "Twins";
     const std::vector<std::pair<std::wstring, std::wstring>> got = EntriesOf(imported);
     ASSERT_EQ(3u, got.size());
-    EXPECT_EQ((folder / "song.wav").wstring(), got[0].first);
-    EXPECT_EQ((folder / "song (2).wav").wstring(), got[1].first);
-    EXPECT_EQ((folder / "SONG (3).wav").wstring(), got[2].first);
+    EXPECT_EQ(sonvia::FromPath(folder / "song.wav"), got[0].first);
+    EXPECT_EQ(sonvia::FromPath(folder / "song (2).wav"), got[1].first);
+    EXPECT_EQ(sonvia::FromPath(folder / "SONG (3).wav"), got[2].first);
     EXPECT_EQ(Bytes(second), Bytes(got[1].first));
-    EXPECT_EQ((SkinsFolder() / "Look (2).sns").wstring(), got[1].second);
+    EXPECT_EQ(sonvia::FromPath(SkinsFolder() / "Look (2).sns"), got[1].second);
     EXPECT_EQ(Bytes(skinB), Bytes(got[1].second));
 }
 
@@ -110,8 +111,8 @@ TEST_F(PlaylistPackageExport, FailuresReturnFalseAndWriteNoPackage)
     const int missingSong = MakePlaylist(L"Missing song", {{song, L""}, {gone, L""}});
     const int missingSkin = MakePlaylist(L"Missing Echoverse", {{song, skin}});
     const int fine = MakePlaylist(L"Fine", {{song, L""}});
-    fs::remove(gone);
-    fs::remove(skin);
+    fs::remove(sonvia::ToPath(gone));
+    fs::remove(sonvia::ToPath(skin));
     fs::create_directories(Home() / "out");
     const fs::path kept = Home() / "out" / "kept.sna";
     WriteWholeFile(kept, "an older package");
@@ -130,7 +131,7 @@ TEST_F(PlaylistPackageExport, FailuresReturnFalseAndWriteNoPackage)
     };
     for (const Case& c : cases) {
         std::wstring reason;
-        EXPECT_FALSE(playlists->ExportPlaylistPackage(c.playlist, c.path.wstring(), L"X", &reason)) << c.what;
+        EXPECT_FALSE(playlists->ExportPlaylistPackage(c.playlist, sonvia::FromPath(c.path), L"X", &reason)) << c.what;
         EXPECT_FALSE(reason.empty()) << c.what;
         if (c.path != kept) {
             EXPECT_FALSE(fs::exists(c.path)) << c.what;

@@ -1,5 +1,6 @@
 // Installing playlist packages: songs, Echoverses and the new playlist, a
 // second import, hostile and damaged packages, and imports that fail half-way.
+#include "FileSystemPath.h"
 #include "PlaylistPackageTestSupport.h"
 
 #include "Library.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <random>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -69,19 +71,19 @@ TEST_F(PlaylistPackageImport, SongsEchoversesAndANewPlaylistInAFreshProfile)
     ::umask(mask);
 
     const fs::path folder = MusicFolder() / "Road Trip";
-    EXPECT_EQ(Bytes(first), Bytes((folder / "one.wav").wstring()));
-    EXPECT_EQ(Bytes(second), Bytes((folder / "two.wav").wstring()));
-    EXPECT_EQ(Bytes(third), Bytes((folder / "three.mp3").wstring()));
-    EXPECT_EQ(Bytes(coast), Bytes((SkinsFolder() / "Coast.sns").wstring()));
-    EXPECT_EQ(Bytes(dunes), Bytes((SkinsFolder() / "Dunes.sns").wstring()));
+    EXPECT_EQ(Bytes(first), Bytes(sonvia::FromPath(folder / "one.wav")));
+    EXPECT_EQ(Bytes(second), Bytes(sonvia::FromPath(folder / "two.wav")));
+    EXPECT_EQ(Bytes(third), Bytes(sonvia::FromPath(folder / "three.mp3")));
+    EXPECT_EQ(Bytes(coast), Bytes(sonvia::FromPath(SkinsFolder() / "Coast.sns")));
+    EXPECT_EQ(Bytes(dunes), Bytes(sonvia::FromPath(SkinsFolder() / "Dunes.sns")));
     EXPECT_EQ("Coast|1", SkinRow(SkinsFolder() / "Coast.sns")) << "added and shared";
     EXPECT_EQ("Dunes|1", SkinRow(SkinsFolder() / "Dunes.sns"));
 
     EXPECT_EQ(std::vector<int>{id}, PlaylistsNamed(L"Road Trip"));
     EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
-                  {(folder / "one.wav").wstring(), (SkinsFolder() / "Coast.sns").wstring()},
-                  {(folder / "two.wav").wstring(), (SkinsFolder() / "Coast.sns").wstring()},
-                  {(folder / "three.mp3").wstring(), (SkinsFolder() / "Dunes.sns").wstring()}}),
+                  {sonvia::FromPath(folder / "one.wav"), sonvia::FromPath(SkinsFolder() / "Coast.sns")},
+                  {sonvia::FromPath(folder / "two.wav"), sonvia::FromPath(SkinsFolder() / "Coast.sns")},
+                  {sonvia::FromPath(folder / "three.mp3"), sonvia::FromPath(SkinsFolder() / "Dunes.sns")}}),
               EntriesOf(id));
     // In the library too, with the tags the engine read.
     const std::vector<std::string> library = Query(
@@ -134,13 +136,13 @@ TEST_F(PlaylistPackageImport, EchoverseEntriesInCapitalsAndEchoversesNowhereToBe
     const int id = playlists->ImportPackage(package);
 
     // Installed under the name by which the Echoverse manager finds packages.
-    EXPECT_EQ(Bytes(loud), Bytes((SkinsFolder() / "Loud.sns").wstring()));
+    EXPECT_EQ(Bytes(loud), Bytes(sonvia::FromPath(SkinsFolder() / "Loud.sns")));
     EXPECT_EQ("Loud|1", SkinRow(SkinsFolder() / "Loud.sns"));
     EXPECT_FALSE(fs::exists(MusicFolder() / "Mixed" / "Loud.SNS")) << "not taken for a song";
     const fs::path installed = MusicFolder() / "Mixed" / "song.wav";
     EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
-                  {installed.wstring(), (SkinsFolder() / "Loud.sns").wstring()},
-                  {installed.wstring(), L""}}),
+                  {sonvia::FromPath(installed), sonvia::FromPath(SkinsFolder() / "Loud.sns")},
+                  {sonvia::FromPath(installed), L""}}),
               EntriesOf(id))
         << "no Echoverse for the entry whose package is nowhere";
 }
@@ -151,7 +153,7 @@ TEST_F(PlaylistPackageImport, AStreamOnlyPackagePlaysTheStreamFromTheServer)
     service.addFile("/radio/live.mp3", Bytes(tone), "audio/mpeg");
     const std::wstring stream = Helpers::FromUtf8(service.url("/radio/live.mp3"));
     const int exported = MakePlaylist(L"Radio", {{stream, L""}});
-    const std::wstring package = (Home() / "radio.sna").wstring();
+    const std::wstring package = sonvia::FromPath(Home() / "radio.sna");
     ASSERT_TRUE(playlists->ExportPlaylistPackage(exported, package, L"Radio Night"));
 
     const int id = playlists->ImportPackage(package);
@@ -194,8 +196,8 @@ TEST_F(PlaylistPackageImport, AFileThatIsNoPackageIsToldByItsNameAndNothingIsUnp
         {Home() / "in" / "damaged.sna", L"it is damaged"},
     };
     for (const auto& [path, why] : cases) {
-        EXPECT_EQ(L"The package \"" + path.wstring() + L"\" cannot be read: " + why + L".",
-                  ErrorOf([&, &path = path] { playlists->ImportPackage(path.wstring()); }));
+        EXPECT_EQ(L"The package \"" + sonvia::FromPath(path) + L"\" cannot be read: " + why + L".",
+                  ErrorOf([&, &path = path] { playlists->ImportPackage(sonvia::FromPath(path)); }));
     }
     EXPECT_EQ(before, List(home.Root()));
     EXPECT_TRUE(PlaylistsNamed(L"Road Trip").empty());
@@ -231,13 +233,38 @@ TEST_F(PlaylistPackageImport, AHostilePackageWritesNothingOutsideItsFolders)
     const std::wstring skin = Skin(Home() / "made" / "Fine.sns", L"Fine", L"u-fine");
     const std::string absolute = "/tmp/sonvia-package-test-" + std::to_string(::getpid()) + ".mp3";
     ASSERT_FALSE(fs::exists(absolute));
-    const std::string manifest =
-        ManifestText("../evil", {{"good.wav", "Fine.sns"},
-                                 {"../../.bashrc", ""},
-                                 {"good.wav", "../Fine.sns"},
-                                 {"sub/x.mp3", ""},
-                                 {"..", ""},
-                                 {"good.wav", "/etc/Fine.sns"}});
+
+    // An entry of its playlist that names its song or Echoverse by what is no
+    // file name could not be installed whole: the package is refused.
+    const struct {
+        std::pair<std::string, std::string> item;
+        std::wstring why;
+    } items[] = {
+        {{"../../.bashrc", ""}, L"its playlist names the song \"../../.bashrc\", which is no plain file name"},
+        {{"sub/x.mp3", "Fine.sns"}, L"its playlist names the song \"sub/x.mp3\", which is no plain file name"},
+        {{"..", ""}, L"its playlist names the song \"..\", which is no plain file name"},
+        {{"good.wav", "../Fine.sns"}, L"its playlist names the Echoverse \"../Fine.sns\", which is no plain file name"},
+        {{"good.wav", "/etc/Fine.sns"},
+         L"its playlist names the Echoverse \"/etc/Fine.sns\", which is no plain file name"},
+    };
+    for (const auto& c : items) {
+        const std::wstring package = Package(
+            Home() / "in" / "named.sna",
+            {{L"manifest.xml", ManifestText("Named", {{"good.wav", "Fine.sns"}, c.item})},
+             {L"good.wav", Bytes(good)},
+             {L"Fine.sns", Bytes(skin)}});
+        const Listing before = List(home.Root());
+        const std::vector<std::string> rows =
+            Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN");
+        EXPECT_EQ(L"The package \"" + package + L"\" cannot be installed: " + c.why + L".",
+                  ErrorOf([&] { playlists->ImportPackage(package); }));
+        EXPECT_EQ(before, List(home.Root())) << Helpers::ToUtf8(c.why);
+        EXPECT_EQ(rows, Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN"));
+        EXPECT_TRUE(PlaylistsNamed(L"Named").empty());
+    }
+
+    // Entries of such names the playlist does not name are not unpacked.
+    const std::string manifest = ManifestText("../evil", {{"good.wav", "Fine.sns"}});
     const std::wstring package = Package(Home() / "in" / "evil.sna",
                                          {{L"manifest.xml", manifest},
                                           {L"../../x.mp3", "climbs"},
@@ -273,10 +300,10 @@ TEST_F(PlaylistPackageImport, AHostilePackageWritesNothingOutsideItsFolders)
                             location.rfind(SkinsFolder().string() + "/", 0) == 0;
         EXPECT_TRUE(inside) << "the library points at " << location;
     }
-    // The playlist keeps the name given; only the good record made an entry.
+    // The playlist keeps the name given.
     EXPECT_EQ(std::vector<int>{id}, PlaylistsNamed(L"../evil"));
     EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
-                  {(songFolder / "good.wav").wstring(), (SkinsFolder() / "Fine.sns").wstring()}}),
+                  {sonvia::FromPath(songFolder / "good.wav"), sonvia::FromPath(SkinsFolder() / "Fine.sns")}}),
               EntriesOf(id));
 }
 
@@ -307,7 +334,7 @@ TEST_F(PlaylistPackageImport, AnImportCutShortLeavesNoPartialFile)
 
     // The next import is not fooled by a half-written file.
     const int id = playlists->ImportPackage(package);
-    EXPECT_EQ(Bytes(big), Bytes(target.wstring()));
+    EXPECT_EQ(Bytes(big), Bytes(sonvia::FromPath(target)));
     ASSERT_EQ(1u, EntriesOf(id).size());
 }
 
@@ -334,7 +361,7 @@ TEST_F(PlaylistPackageImport, DamageInTheMiddleOfThePackageRefusesItBeforeAnythi
     // The package whole again: it installs.
     WriteWholeFile(Home() / "in" / "damaged.sna", whole);
     const int id = playlists->ImportPackage(package);
-    EXPECT_EQ(Bytes(big), Bytes((folder / "big.wav").wstring()));
+    EXPECT_EQ(Bytes(big), Bytes(sonvia::FromPath(folder / "big.wav")));
     EXPECT_EQ(2u, EntriesOf(id).size());
 }
 
@@ -377,6 +404,13 @@ TEST_F(PlaylistPackageImport, EachKindOfDamageIsRefusedWholeAndLeavesNothing)
     const PackageEntry oneEntry{L"one.wav", Bytes(one)};
     const PackageEntry twoEntry{L"two.wav", Bytes(two)};
     const PackageEntry coastEntry{L"Coast.sns", Bytes(coast)};
+    std::string noise(5000, '\0');
+    std::mt19937 random(76);
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    const std::wstring nameless = Skin(Home() / "made" / "Nameless.sns", L"", L"u-nameless");
+    const std::wstring extra = Package(Home() / "made" / "Extra.sns",
+                                       {{L"manifest.xml", Entries(coast).front().second}, {L"extra/file.bin", "x"}});
     using Archive = std::vector<unsigned char>;
     const auto crcOf = [](const std::string& name) {
         return [name](Archive& zip) { ChangeDirectoryField(zip, name, CrcField, [](std::uint32_t crc) { return crc ^ 1u; }); };
@@ -406,6 +440,15 @@ TEST_F(PlaylistPackageImport, EachKindOfDamageIsRefusedWholeAndLeavesNothing)
          {{L"manifest.xml", ManifestText("Trip", {{"one.wav", "Coast.sns"}, {"big.wav", ""}})}, oneEntry, coastEntry,
           {L"big.wav", Bytes(big)}},
          nullptr, L"\"big.wav\" is larger than 1 MB"},
+        {"an Echoverse that is random bytes with a right CRC",
+         {manifestEntry, oneEntry, {L"Coast.sns", noise}, twoEntry}, nullptr,
+         L"its Echoverse \"Coast.sns\" cannot be read: its first bytes are not those of a package"},
+        {"an Echoverse whose manifest names nothing",
+         {manifestEntry, oneEntry, {L"Coast.sns", Bytes(nameless)}, twoEntry}, nullptr,
+         L"its Echoverse \"Coast.sns\" cannot be read: its manifest names no Echoverse (it has no name or no uuid)"},
+        {"an Echoverse holding what no Echoverse holds",
+         {manifestEntry, oneEntry, {L"Coast.sns", Bytes(extra)}, twoEntry}, nullptr,
+         L"its Echoverse \"Coast.sns\" cannot be read: it holds \"extra/file.bin\", which is no part of an Echoverse"},
     };
     const fs::path path = Home() / "in" / "trip.sna";
     for (const Case& c : cases) {
@@ -418,7 +461,7 @@ TEST_F(PlaylistPackageImport, EachKindOfDamageIsRefusedWholeAndLeavesNothing)
         const Listing files = List(home.Root());
         const std::vector<std::string> rows = Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN");
 
-        EXPECT_EQ(c.why, Services::PlaylistManager::CheckPackage(package, limit)) << c.what;
+        EXPECT_EQ(c.why, playlists->CheckPackage(package, limit)) << c.what;
         EXPECT_EQ(L"The package \"" + package + L"\" cannot be installed: " + c.why + L".",
                   ErrorOf([&] { playlists->ImportPackage(package, L"", limit); }))
             << c.what;
@@ -435,15 +478,15 @@ TEST_F(PlaylistPackageImport, EachKindOfDamageIsRefusedWholeAndLeavesNothing)
         path, {{L"manifest.xml", ManifestText("Trip", {{"one.wav", "Coast.sns"}, {"two.wav", ""}, {stream, ""}})},
                oneEntry, coastEntry, {L"zeros.bin", std::string(limit * 2, '\0')}, {L"extra.wav", Bytes(one)},
                twoEntry, {L"Extra.sns", Bytes(coast)}});
-    EXPECT_EQ(L"", Services::PlaylistManager::CheckPackage(package, limit));
+    EXPECT_EQ(L"", playlists->CheckPackage(package, limit));
     const int id = playlists->ImportPackage(package, L"", limit);
     const fs::path folder = MusicFolder() / "Trip";
     EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
-                  {(folder / "one.wav").wstring(), (SkinsFolder() / "Coast.sns").wstring()},
-                  {(folder / "two.wav").wstring(), L""},
+                  {sonvia::FromPath(folder / "one.wav"), sonvia::FromPath(SkinsFolder() / "Coast.sns")},
+                  {sonvia::FromPath(folder / "two.wav"), L""},
                   {Helpers::FromUtf8(stream), L""}}),
               EntriesOf(id));
-    EXPECT_EQ(Bytes(two), Bytes((folder / "two.wav").wstring()));
+    EXPECT_EQ(Bytes(two), Bytes(sonvia::FromPath(folder / "two.wav")));
     EXPECT_EQ((std::vector<std::string>{"one.wav", "two.wav"}), [&] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder))
@@ -490,6 +533,60 @@ TEST_F(PlaylistPackageImport, AnInstallThatFailsAfterItsCheckUndoesAllItMade)
         if (files.count(file) == 0 && file.find("SONVIA.db") == std::string::npos)
             ADD_FAILURE() << "left behind: " << file;
     }
+}
+
+// What an install writes must be recorded: when the library takes no row for
+// an Echoverse it wrote (here it drops every new SKIN row without a word),
+// the install fails and is undone, instead of leaving a file no row names
+// and entries without their Echoverse.
+TEST_F(PlaylistPackageImport, AnEchoverseTheLibraryDoesNotRecordFailsTheInstall)
+{
+    const std::wstring package = RoadTrip();
+    fs::create_directories(SkinsFolder());
+    const Listing files = List(home.Root());
+    const std::vector<std::string> rows =
+        Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN");
+    Query("CREATE TRIGGER drop_skins BEFORE INSERT ON SKIN BEGIN SELECT RAISE(IGNORE); END;");
+
+    EXPECT_EQ(L"The package \"" + package + L"\" cannot be installed: its Echoverse \"Coast.sns\" could not be "
+              L"recorded in the library",
+              ErrorOf([&] { playlists->ImportPackage(package); }));
+    EXPECT_FALSE(fs::exists(SkinsFolder() / "Coast.sns"));
+    EXPECT_FALSE(fs::exists(MusicFolder()));
+    EXPECT_EQ(rows, Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN"));
+    EXPECT_TRUE(PlaylistsNamed(L"Road Trip").empty());
+    for (const auto& [file, time] : List(home.Root())) {
+        if (files.count(file) == 0 && file.find("SONVIA.db") == std::string::npos)
+            ADD_FAILURE() << "left behind: " << file;
+    }
+
+    // Recorded again, it installs.
+    Query("DROP TRIGGER drop_skins;");
+    const int id = playlists->ImportPackage(package);
+    EXPECT_EQ("Coast|1", SkinRow(SkinsFolder() / "Coast.sns"));
+    EXPECT_EQ(3u, EntriesOf(id).size());
+}
+
+// An Echoverse already in the Echoverses folder is used as it is; one that
+// cannot be read would leave its entries without it, so it refuses the
+// install, and stays where it is.
+TEST_F(PlaylistPackageImport, AnUnreadableEchoverseAlreadyThereFailsTheInstallAndStays)
+{
+    const std::wstring package = RoadTrip();
+    fs::create_directories(SkinsFolder());
+    WriteWholeFile(SkinsFolder() / "Dunes.sns", "the user's own bytes");
+    const std::vector<std::string> rows =
+        Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN");
+
+    EXPECT_EQ(L"The package \"" + package + L"\" cannot be installed: its Echoverse \"Dunes.sns\" could not be "
+              L"recorded in the library (the copy " + sonvia::FromPath(SkinsFolder() / "Dunes.sns") +
+              L" already there cannot be read)",
+              ErrorOf([&] { playlists->ImportPackage(package); }));
+    EXPECT_EQ("the user's own bytes", ReadWholeFile(SkinsFolder() / "Dunes.sns"));
+    EXPECT_FALSE(fs::exists(SkinsFolder() / "Coast.sns")) << "what the install wrote is undone";
+    EXPECT_FALSE(fs::exists(MusicFolder()));
+    EXPECT_EQ(rows, Query("SELECT ID, LOCATION FROM SONG UNION ALL SELECT ID, LOCATION FROM SKIN"));
+    EXPECT_TRUE(PlaylistsNamed(L"Road Trip").empty());
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "FileSystemPath.h"
 #include "PlaylistPackageTestSupport.h"
 
 #include "CppSQLite3DB.h"
@@ -168,7 +169,7 @@ void PlaylistPackageTest::SetUp()
 
     CoreImp& core = CoreImp::Get();
     core.SetServiceCatalog(&catalog);
-    core.Initialize(home.AppData().wstring(), false, false);
+    core.Initialize(sonvia::FromPath(home.AppData()), false, false);
     core.CreateServices();
     // Set after the services come up, as the program does: bringing them up
     // clears it. Without it the engine's threads would call the services
@@ -225,7 +226,7 @@ std::wstring PlaylistPackageTest::Song(const std::string& name, double seconds, 
         path.string(), sonvia::input::test::MakeSignal(frames, 2, static_cast<uint32_t>(std::hash<std::string>()(name))),
         2, 44100, sonvia::input::test::SampleFormat::kPcm16);
     EXPECT_EQ("", error);
-    return path.wstring();
+    return sonvia::FromPath(path);
 }
 
 std::wstring PlaylistPackageTest::TaggedMp3(const std::string& name, const std::string& title,
@@ -236,7 +237,7 @@ std::wstring PlaylistPackageTest::TaggedMp3(const std::string& name, const std::
         sonvia::input::test::WriteMp3(path.string(), sonvia::input::test::MakeSignal(44100, 2), 2, 44100,
                                       {{"title", title}, {"artist", artist}, {"album", album}}, 3);
     EXPECT_EQ("", error);
-    return path.wstring();
+    return sonvia::FromPath(path);
 }
 
 std::wstring PlaylistPackageTest::Skin(const fs::path& path, const std::wstring& name, const std::wstring& uuid)
@@ -254,11 +255,11 @@ std::wstring PlaylistPackageTest::Package(const fs::path& path, const std::vecto
 {
     fs::create_directories(path.parent_path());
     IO::ZipContainer container;
-    container.Create(path.wstring());
+    container.Create(sonvia::FromPath(path));
     for (const auto& [name, bytes] : entries)
         container.PutNextEntry(name)->Write(bytes.data(), bytes.size());
     container.Save();
-    return path.wstring();
+    return sonvia::FromPath(path);
 }
 
 std::string PlaylistPackageTest::ManifestText(const std::string& name,
@@ -305,7 +306,7 @@ std::vector<std::wstring> PlaylistPackageTest::EntryNames(const std::wstring& pa
 
 std::string PlaylistPackageTest::Bytes(const std::wstring& path)
 {
-    return ReadWholeFile(fs::path(path));
+    return ReadWholeFile(sonvia::ToPath(path));
 }
 
 Listing PlaylistPackageTest::List(const fs::path& folder)
@@ -427,12 +428,12 @@ float PlaylistPackageTest::OutputPeak()
 
 fs::path PlaylistPackageTest::SkinsFolder() const
 {
-    return fs::path(CoreImp::Get().GetPathManager()->GetSkinsFolder());
+    return sonvia::ToPath(CoreImp::Get().GetPathManager()->GetSkinsFolder());
 }
 
 fs::path PlaylistPackageTest::OutputFile() const
 {
-    return fs::path(CoreImp::Get().GetPathManager()->GetTempFolder()) / "output.wav";
+    return sonvia::ToPath(CoreImp::Get().GetPathManager()->GetTempFolder()) / "output.wav";
 }
 
 }  // namespace Sonvia::Testing

@@ -1,5 +1,6 @@
 #include "AacDecoderInstaller.h"
 
+#include "FileSystemPath.h"
 #include "Sha256.h"
 #include "helpers/Utf8Text.h"
 
@@ -17,9 +18,9 @@
 namespace Sonvia::UI::Panels {
 namespace {
 
-std::string Narrow(const std::wstring& text)
+std::string Narrow(const std::wstring& path)
 {
-    return Helpers::ToUtf8(text);
+    return sonvia::PathBytes(path);
 }
 
 int HexValue(wchar_t c)

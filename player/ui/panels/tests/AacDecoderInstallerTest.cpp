@@ -1,5 +1,6 @@
 // Installing the AAC decoder add-on: the add-on this project builds, served
 // from 127.0.0.1, checked against its SHA-256 digest and put in place.
+#include "FileSystemPath.h"
 #include "logic/AacDecoderInstaller.h"
 
 #include "WebClient.h"
@@ -41,7 +42,7 @@ void WriteWhole(const fs::path& path, const std::string& bytes)
 
 std::wstring HexDigest(const fs::path& path)
 {
-    const auto digest = AacDecoderInstaller::FileSha256(path.wstring());
+    const auto digest = AacDecoderInstaller::FileSha256(sonvia::FromPath(path));
     std::wstring text;
     const wchar_t* digits = L"0123456789abcdef";
     for (unsigned char byte : *digest) {
@@ -81,7 +82,7 @@ protected:
 
     AacDecoderInstaller Installer(const std::wstring& digest)
     {
-        AacDecoderInstaller::Places places{application.wstring(), temporary.wstring(),
+        AacDecoderInstaller::Places places{sonvia::FromPath(application), sonvia::FromPath(temporary),
                                            Helpers::FromUtf8(server.url("/installer")), digest};
         return AacDecoderInstaller(places, [](const std::wstring& url, const std::wstring& path) {
             Net::WebClient client(true);
@@ -201,7 +202,7 @@ TEST_F(DecoderInstall, TheInstalledFileIsReplacedNotOverwritten)
 
 TEST_F(DecoderInstall, AnApplicationFolderThatCannotBeWrittenStopsBeforeDownloading)
 {
-    AacDecoderInstaller missing({(root / "no-such-folder").wstring(), temporary.wstring(),
+    AacDecoderInstaller missing({sonvia::FromPath(root / "no-such-folder"), sonvia::FromPath(temporary),
                                  Helpers::FromUtf8(server.url("/installer")), RightDigest()},
                                 [](const std::wstring&, const std::wstring&) { return true; });
     EXPECT_EQ(Result::NoPermission, missing.Install());

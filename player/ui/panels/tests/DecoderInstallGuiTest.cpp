@@ -4,6 +4,7 @@
 // served from 127.0.0.1, and the engine on the "Null" device playing an M4A
 // file once the add-on is in place. Run from the build folder (which holds
 // the add-on) the test lays out that copy and runs the same test in it.
+#include "FileSystemPath.h"
 #include "GuiTesting.h"
 
 #include "ImportOptions.h"
@@ -60,7 +61,7 @@ std::string ReadWhole(const fs::path& path)
 
 std::wstring HexDigest(const fs::path& path)
 {
-    const auto digest = AacDecoderInstaller::FileSha256(path.wstring());
+    const auto digest = AacDecoderInstaller::FileSha256(sonvia::FromPath(path));
     std::wstring text;
     const wchar_t* digits = L"0123456789abcdef";
     for (unsigned char byte : *digest) {
@@ -175,11 +176,11 @@ TEST(DecoderInstall, FromTheImportPageTheAddOnIsDownloadedCheckedInstalledAndPla
     settings->Set(L"DecoderDownloadUrl", Helpers::FromUtf8(server.url("/installer")));
     settings->Set(L"AacDecoderSha256", HexDigest(SONVIA_AAC_ADDON));
 
-    const fs::path application = sonvia.GetPathManager()->GetExecutableFolder();
+    const fs::path application = sonvia::ToPath(sonvia.GetPathManager()->GetExecutableFolder());
     ASSERT_FALSE(fs::exists(application / AacDecoderInstaller::FileName));
     const fs::path song = core.Home() / "tone.m4a";
     WriteM4a(song);
-    EXPECT_THROW(engine->LoadFile(song.wstring()), Sonvia::Exception) << "no AAC decoder yet";
+    EXPECT_THROW(engine->LoadFile(sonvia::FromPath(song)), Sonvia::Exception) << "no AAC decoder yet";
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "decoder", wxPoint(0, 0), wxSize(600, 500));
     frame->Show();
@@ -187,7 +188,7 @@ TEST(DecoderInstall, FromTheImportPageTheAddOnIsDownloadedCheckedInstalledAndPla
     ProcessEvents();
     auto* page = dynamic_cast<ImportOptions*>(OptionsDlg::GetInstance()->GetPage(OptionsDlg::ImportPage));
     ASSERT_NE(nullptr, page);
-    EXPECT_EQ(application.wstring(), page->GetApplicationFolder().ToStdWstring());
+    EXPECT_EQ(sonvia::FromPath(application), page->GetApplicationFolder().ToStdWstring());
     EXPECT_FALSE(page->GetItunesCheck()->IsEnabled());
     EXPECT_TRUE(page->GetInstallButton()->IsShown());
     EXPECT_TRUE(page->GetDecoderNoteText()->IsShown());
@@ -202,7 +203,7 @@ TEST(DecoderInstall, FromTheImportPageTheAddOnIsDownloadedCheckedInstalledAndPla
     ASSERT_FALSE(messages.statusTexts.empty());
     EXPECT_EQ(L"Downloading AAC Decoder...", messages.statusTexts.front());
     EXPECT_EQ(addon, ReadWhole(application / AacDecoderInstaller::FileName));
-    EXPECT_FALSE(fs::exists(fs::path(sonvia.GetPathManager()->GetTempFolder()) / AacDecoderInstaller::FileName));
+    EXPECT_FALSE(fs::exists(sonvia::ToPath(sonvia.GetPathManager()->GetTempFolder()) / AacDecoderInstaller::FileName));
     EXPECT_TRUE(page->GetItunesCheck()->IsEnabled());
     EXPECT_TRUE(page->GetItunesInfoText()->IsShown());
     EXPECT_FALSE(page->GetInstallButton()->IsShown());
@@ -214,7 +215,7 @@ TEST(DecoderInstall, FromTheImportPageTheAddOnIsDownloadedCheckedInstalledAndPla
     ASSERT_TRUE(RunUntil(
         [&] {
             try {
-                engine->LoadFile(song.wstring());
+                engine->LoadFile(sonvia::FromPath(song));
                 loaded = true;
             } catch (const Sonvia::Exception&) {
             }

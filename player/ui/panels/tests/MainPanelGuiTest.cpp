@@ -1,4 +1,5 @@
 // The main panel swapping the views of the visible task, and the about box.
+#include "FileSystemPath.h"
 #include "PanelsTesting.h"
 
 #include "AboutDialog.h"
@@ -119,7 +120,7 @@ TEST_F(MainPanelTest, ATaskWithoutAViewLeavesNothingOnDisplayAndClosingClosesThe
 
 TEST(AboutDialog, ThePictureFillsItAndAClickEndsItWithZero)
 {
-    UI::UIResources::Get().LoadFrom(Testing::BuiltAppDataFolder().wstring(), false);
+    UI::UIResources::Get().LoadFrom(sonvia::FromPath(Testing::BuiltAppDataFolder()), false);
     const wxSize picture = UI::UIResources::Get().GetImage("aboutus.png").GetSize();
     ASSERT_GT(picture.GetWidth(), 0);
     {

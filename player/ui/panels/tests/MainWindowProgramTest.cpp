@@ -3,6 +3,7 @@
 // and keys, the search box's hint, Ctrl+Q, the playlist header's hide image,
 // the program's own prompts ended by a close request, and the options file
 // written by the options dialog's OK.
+#include "FileSystemPath.h"
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
@@ -151,7 +152,7 @@ std::vector<std::wstring> MakeSongs(const fs::path& folder, int count)
     for (int number = 1; number <= count; ++number) {
         const fs::path path = folder / ("Song " + std::to_string(number) + ".wav");
         EXPECT_EQ("", sonvia::input::test::WriteWav(path.string(), signal, 2, 44100));
-        paths.push_back(path.wstring());
+        paths.push_back(sonvia::FromPath(path));
     }
     return paths;
 }

@@ -2,6 +2,7 @@
 // engine on the "Null" device, the real import manager and library, the
 // plug-in manager with a test plug-in, and the options file in the private
 // home.
+#include "FileSystemPath.h"
 #include "LibraryViewsFixture.h"
 
 #include "AudioOptions.h"
@@ -59,7 +60,7 @@ std::string ReadWhole(const fs::path& path)
 
 std::wstring HexDigestOf(const fs::path& path)
 {
-    const auto digest = UI::Panels::AacDecoderInstaller::FileSha256(path.wstring());
+    const auto digest = UI::Panels::AacDecoderInstaller::FileSha256(sonvia::FromPath(path));
     std::wstring text;
     const wchar_t* digits = L"0123456789abcdef";
     for (unsigned char byte : *digest) {
@@ -71,7 +72,7 @@ std::wstring HexDigestOf(const fs::path& path)
 
 fs::path OptionsFile()
 {
-    return fs::path(CoreImp::Get().GetPathManager()->GetOptionsFile());
+    return sonvia::ToPath(CoreImp::Get().GetPathManager()->GetOptionsFile());
 }
 
 bool RoomModelOn()
@@ -396,13 +397,13 @@ TEST_F(OptionsDialog, OkOnTheImportPageOffersAnImportOnlyWhenOneMakesSense)
     const fs::path folder = World().Home() / "import-page-songs";
     fs::create_directories(folder);
     for (const char* name : {"first.wav", "second.wav"})
-        fs::copy_file(World().WriteWav(name, 1.0), folder / name, fs::copy_options::overwrite_existing);
-    AddFolder(folder.wstring());
+        fs::copy_file(sonvia::ToPath(World().WriteWav(name, 1.0)), folder / name, fs::copy_options::overwrite_existing);
+    AddFolder(sonvia::FromPath(folder));
     EventCounter done(imports->ImportDone);
     Press(page, ImportOptions::ID_IMPORT_NOW);
     EXPECT_TRUE(page->WasImportStarted());
     ASSERT_TRUE(RunUntil([&] { return done.count > 0; }, 60000));
-    const std::wstring first = (folder / "first.wav").wstring();
+    const std::wstring first = sonvia::FromPath(folder / "first.wav");
     {
         Services::LibrarySession session(World().TheLibrary());
         EXPECT_GT(World().TheLibrary().FindSongId(first, false), 0) << "imported";
@@ -426,7 +427,7 @@ TEST_F(OptionsDialog, WithoutTheDecoderTheItunesImportWaitsForItsInstallation)
 
     const fs::path bare = World().Home() / "bare-application";
     fs::create_directories(bare);
-    page->SetApplicationFolder(bare.wstring());
+    page->SetApplicationFolder(sonvia::FromPath(bare));
     EXPECT_FALSE(page->GetItunesCheck()->IsEnabled());
     EXPECT_FALSE(page->GetItunesInfoText()->IsShown());
     EXPECT_TRUE(page->GetInstallButton()->IsShown());
@@ -445,7 +446,7 @@ TEST_F(OptionsDialog, AFailedDecoderInstallIsReportedAndLeavesThePageAsItWas)
     const std::wstring oldUrl = settings->Get(L"DecoderDownloadUrl");
     settings->Set(L"DecoderDownloadUrl", Helpers::FromUtf8(server.url("/broken")));
     settings->Set(L"AacDecoderSha256", std::wstring(64, L'a'));
-    const fs::path kept = fs::path(CoreImp::Get().GetPathManager()->GetTempFolder()) / "libbass_aac.so";
+    const fs::path kept = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetTempFolder()) / "libbass_aac.so";
     const fs::path application = World().Home() / "decoder-application";
     fs::create_directories(application);
     ImportOptions* page = ImportPage();
@@ -486,7 +487,7 @@ TEST_F(OptionsDialog, AFailedDecoderInstallIsReportedAndLeavesThePageAsItWas)
         ModalAnswers::Get().Clear();
         status.shown.clear();
         c.arrange();
-        page->SetApplicationFolder(c.folder.wstring());
+        page->SetApplicationFolder(sonvia::FromPath(c.folder));
         const int before = requests.load();
         Press(page, ImportOptions::ID_INSTALL_DECODER);
         ASSERT_TRUE(RunUntil([&] { return !page->IsInstallingDecoder(); }));
@@ -543,14 +544,14 @@ TEST_F(OptionsDialog, ThePluginPageListsThePluginsAndActsOnTheSelectedOne)
     }
 
     // A plug-in of the tests, listed and started.
-    const fs::path folder = CoreImp::Get().GetPathManager()->GetPluginFolder();
+    const fs::path folder = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetPluginFolder());
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     const fs::path library = folder / "good.so";
     if (!fs::exists(library)) {
         fs::copy_file(fs::path(SONVIA_TEST_PLUGIN_DIR) / "good.so", library);
-        ASSERT_GE(plugins->LoadPluginInfo(library.wstring()), 0);
+        ASSERT_GE(plugins->LoadPluginInfo(sonvia::FromPath(library)), 0);
     }
     const int index = plugins->FindPlugin(L"Good Plug-in");
     ASSERT_GE(index, 0);

@@ -1,6 +1,7 @@
 // The playlist list inside the library panel and in chooser mode: its rows,
 // selection and tools, drops, and its commands with their dialogs answered
 // through the modal hooks.
+#include "FileSystemPath.h"
 #include "LibraryViewsFixture.h"
 
 #include "ContextMenu.h"
@@ -318,6 +319,26 @@ TEST_F(PlaylistList, DeletingAsksFirstAndMovesTheSelectionUpWhateverTheAnswer)
     EXPECT_EQ(0, List()->GetFirstSelected());
 }
 
+// The questions shown for real and left without an answer: nothing goes.
+TEST_F(PlaylistList, EscapeOrTheCloseBoxOnADeleteQuestionDeletesNothing)
+{
+    const int song = World().AddSong(L"/music/generated/kept.mp3", {{API::NAME, L"Kept song"}});
+    World().ReloadLibrary();
+    const int kept = World().MakePlaylist(L"Kept", {song});
+    for (int command : {PlaylistView::DeletePlaylistCommand, PlaylistView::DeletePlaylistAndSongs}) {
+        for (Leave way : {Leave::Escape, Leave::CloseBox}) {
+            SCOPED_TRACE(std::to_string(command) + ", " + NameOf(way));
+            Select(kept);
+            EXPECT_TRUE(RunAndLeaveBox([this, command] { View()->ExecuteCommand(command); }, way));
+            EXPECT_TRUE(HasPlaylist(kept));
+            EXPECT_EQ(1u, Entries(kept));
+            EXPECT_NE(-1, EntryOfSong(-2, song));
+        }
+    }
+    Playlists().DeletePlaylistAndSongs(kept);
+    ProcessEvents();
+}
+
 TEST_F(PlaylistList, NewPlaylistsStartTheirLabelEditAndTheFileMenuShowsTheLibraryFirst)
 {
     Services::TaskManager* tasks = CoreImp::Get().GetTaskManager();
@@ -407,7 +428,7 @@ TEST_F(PlaylistList, ImportsGoToTheLibraryFromTheFileMenuAndToTheFocusedPlaylist
     View()->Execute(PlaylistView::ImportFolder);
     const std::filesystem::path list = World().Home() / "files" / "list.m3u";
     std::ofstream(list) << Helpers::ToUtf8(second) << "\n" << Helpers::ToUtf8(first) << "\n";
-    DialogScript::Get().QueuePaths({list.wstring()});
+    DialogScript::Get().QueuePaths({sonvia::FromPath(list)});
     const size_t playlists = PlaylistIds().size();
     View()->Execute(PlaylistView::ImportPlaylist);
     ASSERT_EQ(2u, DialogScript::Get().GetSeen().size());
@@ -432,7 +453,7 @@ TEST_F(PlaylistList, APlaylistFileChosenInImportFileBecomesAPlaylistBesideTheSon
     const std::filesystem::path list = World().Home() / "files" / "Chosen List.M3U";
     std::ofstream(list) << Helpers::ToUtf8(listed) << "\n";
     const size_t playlists = PlaylistIds().size();
-    DialogScript::Get().QueuePaths({list.wstring(), song});
+    DialogScript::Get().QueuePaths({sonvia::FromPath(list), song});
     View()->Execute(PlaylistView::ImportFiles);
     ASSERT_EQ(1u, DialogScript::Get().GetSeen().size());
     // The dialog offers the lists with the music.
@@ -452,7 +473,7 @@ TEST_F(PlaylistList, APlaylistFileChosenInImportFileBecomesAPlaylistBesideTheSon
     {
         Services::LibrarySession session(World().TheLibrary());
         songId = World().TheLibrary().FindSongId(song, false);
-        listId = World().TheLibrary().FindSongId(list.wstring(), false);
+        listId = World().TheLibrary().FindSongId(sonvia::FromPath(list), false);
     }
     EXPECT_GE(EntryOfSong(-2, songId), 0) << "the song chosen with it goes to the library";
     EXPECT_EQ(-1, listId) << "the list is no song";
@@ -496,11 +517,11 @@ TEST_F(PlaylistList, APackageThatCannotBeReadIsReportedWhateverTheContainerThrow
         std::wstring text;
     };
     for (const Case& c :
-         {Case{plain, L"The package \"" + plain.wstring() + L"\" cannot be read: its first bytes are not those of a package."},
-          Case{damaged, L"The package \"" + damaged.wstring() + L"\" cannot be read: it is damaged."}}) {
+         {Case{plain, L"The package \"" + sonvia::FromPath(plain) + L"\" cannot be read: its first bytes are not those of a package."},
+          Case{damaged, L"The package \"" + sonvia::FromPath(damaged) + L"\" cannot be read: it is damaged."}}) {
         SCOPED_TRACE(c.file.string());
         ModalAnswers::Get().Clear();
-        DialogScript::Get().QueuePaths({c.file.wstring()});
+        DialogScript::Get().QueuePaths({sonvia::FromPath(c.file)});
         View()->Execute(PlaylistView::ImportPackage);
         EXPECT_EQ("Import Package", LastBox().caption);
         EXPECT_EQ(c.text, LastBox().text.ToStdWstring());

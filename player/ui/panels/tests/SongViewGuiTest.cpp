@@ -204,6 +204,29 @@ TEST_F(LibraryViews, APressInThePairingColumnPairsAndUnpairsTheEntry)
     EXPECT_TRUE(view->GetState(11));
 }
 
+// The question shown for real and left without an answer: nothing is
+// removed, from the library or from a playlist.
+TEST_F(LibraryViews, EscapeOrTheCloseBoxOnTheRemoveQuestionRemovesNothing)
+{
+    const std::vector<GeneratedSong>& songs = World().Songs();
+    const int id = World().MakePlaylist(L"Kept", {songs[2].id, songs[3].id});
+    const size_t inLibrary = Library().GetEntries().size();
+    for (int playlist : {-2, id}) {
+        SongView* view = Show(playlist);
+        const size_t entries = Playlists().GetPlaylist(playlist)->GetEntries().size();
+        const long rows = view->GetList()->GetItemCount();
+        for (Leave way : {Leave::Escape, Leave::CloseBox}) {
+            SCOPED_TRACE(std::to_string(playlist) + ", " + NameOf(way));
+            view->GetList()->SelectItem(1);
+            EXPECT_TRUE(
+                RunAndLeaveBox([view] { SendListEvent(view, wxEVT_LIST_KEY_DOWN, -1, -1, WXK_DELETE); }, way));
+            EXPECT_EQ(entries, Playlists().GetPlaylist(playlist)->GetEntries().size());
+            EXPECT_EQ(rows, view->GetList()->GetItemCount());
+        }
+    }
+    EXPECT_EQ(inLibrary, Library().GetEntries().size());
+}
+
 TEST_F(LibraryViews, TheDeleteKeyAsksTheQuestionOfItsPlaylistBeforeRemoving)
 {
     SongView* library = Panel()->GetShownSongView();

@@ -1,5 +1,5 @@
 // The status bar in the main window: the status manager's boxes asked from a
-// worker thread and answered, the status text and the busy animation, the
+// worker thread and answered, and left without an answer, the status text and the busy animation, the
 // Cancel button of a running progress, the mini-mode button.
 #include "PanelsTesting.h"
 
@@ -119,6 +119,22 @@ TEST_F(StatusPanelTest, AWorkerThreadWaitsForEachBoxAndReadsTheAnswer)
         if (expected[i].style != 0) {
             EXPECT_EQ(expected[i].style, shown[i].style & (wxOK | wxYES_NO | wxICON_MASK)) << i;
         }
+    }
+}
+
+// The boxes shown for real and left without an answer: a question is No
+// (a plug-in is not downloaded, a page's link not run), a prompt gives nothing.
+TEST_F(StatusPanelTest, EscapeOrTheCloseBoxOnAQuestionIsNoAndOnAPromptNothing)
+{
+    for (Testing::Leave way : {Testing::Leave::Escape, Testing::Leave::CloseBox}) {
+        SCOPED_TRACE(Testing::NameOf(way));
+        int answer = -1;
+        std::wstring typed = L"?";
+        EXPECT_TRUE(Testing::RunAndLeaveBox(
+            [&] { answer = Status().AskQuestion(L"Do you want to download and install this plugin?"); }, way));
+        EXPECT_EQ(0, answer);
+        EXPECT_TRUE(Testing::RunAndLeaveBox([&] { typed = Status().AskText(L"Name?"); }, way));
+        EXPECT_EQ(L"", typed);
     }
 }
 

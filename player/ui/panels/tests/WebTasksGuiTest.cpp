@@ -2,6 +2,7 @@
 // fetched away from the window's thread when the first web view is made (or
 // the copy of an earlier run while offline), searches as scripts in the
 // page, and the views' life.
+#include "FileSystemPath.h"
 #include "PanelsTesting.h"
 
 #include "BrowserTask.h"
@@ -188,7 +189,7 @@ TEST_F(WebTasksTest, AServiceThatNeverAnswersHoldsNothingAndAClosedViewEndsTheFe
     // Let go, the transfer ends soon after, leaving no file behind.
     ASSERT_TRUE(Testing::RunUntilWorkEnded(L"search providers"));
     EXPECT_EQ(0, home.GetFieldCount());
-    for (const auto& entry : std::filesystem::directory_iterator(CoreImp::Get().GetPathManager()->GetTempFolder()))
+    for (const auto& entry : std::filesystem::directory_iterator(sonvia::ToPath(CoreImp::Get().GetPathManager()->GetTempFolder())))
         EXPECT_EQ(std::string::npos, entry.path().filename().string().find("search")) << entry.path();
     service.releaseHanging();
 }

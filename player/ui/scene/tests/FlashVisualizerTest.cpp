@@ -1,6 +1,7 @@
 // The scene visualizer: its operations as the movie receives them (through
 // the table order plug-ins are built against), the values it keeps, and the
 // movie's own commands carried out against the program's services.
+#include "FileSystemPath.h"
 #include "FlashVisualizer.h"
 #include "MovieLink.h"
 #include "SceneGuiSupport.h"
@@ -591,7 +592,7 @@ TEST_F(VisualizerTest, FileBrowserCopiesTheChosenPictureIntoTheVisualFolder)
     Subscription previewsHeld(sync->OnPreview, previews);
     auto visualFiles = [] {
         size_t count = 0;
-        for (const fs::directory_entry& entry : fs::directory_iterator(VisualFolder()))
+        for (const fs::directory_entry& entry : fs::directory_iterator(sonvia::ToPath(VisualFolder())))
             count += entry.path().extension() == ".png" ? 1 : 0;
         return count;
     };
@@ -601,9 +602,11 @@ TEST_F(VisualizerTest, FileBrowserCopiesTheChosenPictureIntoTheVisualFolder)
         visualizer->OnFlashEvent(L"FileBrowser", L"");
         EXPECT_EQ(1, answer.shown);
         EXPECT_EQ("Choose An image", answer.message);
-        EXPECT_EQ("All Supported Files (*.swf;*.jpg;*.png;*.gif;*.flv)|*.swf;*.jpg;*.png;*.gif;*.flv|"
-                  "Flash files (*.swf)|*.swf|JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|"
-                  "GIF files (*.gif)|*.gif|Flash Video files (*.flv)|*.flv",
+        // Each pattern also in capitals: GTK matches them as written.
+        EXPECT_EQ("All Supported Files (*.swf;*.jpg;*.png;*.gif;*.flv)|"
+                  "*.swf;*.SWF;*.jpg;*.JPG;*.png;*.PNG;*.gif;*.GIF;*.flv;*.FLV|"
+                  "Flash files (*.swf)|*.swf;*.SWF|JPEG files (*.jpg)|*.jpg;*.JPG|PNG files (*.png)|*.png;*.PNG|"
+                  "GIF files (*.gif)|*.gif;*.GIF|Flash Video files (*.flv)|*.flv;*.FLV",
                   answer.wildcard);
         EXPECT_EQ(wxFD_OPEN | wxFD_FILE_MUST_EXIST, answer.style & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_SAVE));
     }
@@ -646,7 +649,7 @@ TEST_F(VisualizerTest, APictureErrorCountsOnlyForWhatTheRoomShowsNow)
 
 TEST_F(VisualizerTest, TheItemIconCarriesTheSizeOfItsMovie)
 {
-    WriteWholeFile(fs::path(VisualFolder()) / "icon.swf", PlainSwf());
+    WriteWholeFile(sonvia::ToPath(VisualFolder()) / "icon.swf", PlainSwf());
     StartAndConnect();
     visualizer->SetItemIcon(L"icon.swf");
     EXPECT_EQ("setItemIcon(\"icon.swf\",550,400)", NextCall());

@@ -2,6 +2,7 @@
 // invoke documents, the split of the movie's messages, its replies, the
 // framing of a byte stream, movie headers, video pages, an Echoverse's scene
 // texts and socket owners.
+#include "FileSystemPath.h"
 #include "CoreTestSupport.h"
 #include "InvokeDocument.h"
 #include "LoopbackPeer.h"
@@ -261,7 +262,7 @@ TEST(SceneMovieText, ALocationStaysAndAnEarlierPagesSentenceGivesTheFileItNamesW
     TemporaryFolder visual;
     std::ofstream(visual.Path() / "cfe1.png") << "png";
     std::filesystem::create_directory(visual.Path() / "sub");
-    const std::wstring folder = visual.Path().wstring();
+    const std::wstring folder = sonvia::FromPath(visual.Path());
     const struct {
         const wchar_t* text;
         const wchar_t* location;

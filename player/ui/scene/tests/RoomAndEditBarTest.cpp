@@ -133,7 +133,7 @@ TEST_F(RoomModelPanelTest, ALoadedEchoverseShowsItsRoomAndItsMotion)
 
     const float rotation[] = {0.0f, 90.0f, 180.0f};
     engine.LoadListenerRotationData(rotation, 3);
-    // The data reaches the engine through its update queue.
+    // The engine holds the data now; the panel hears of it through the window's events.
     EXPECT_TRUE(Pump([&] {
         engine.RefreshMotionStatus();
         return panel->IsMotionToolShown();
@@ -294,6 +294,26 @@ TEST_F(SkinSourcePanelTest, CancelAsksOnlyAboutChangesAndYesGoesBackToTheFile)
             if (call.rfind(L"SetDirty", 0) == 0)
                 dirtyCalls.push_back(call);
         EXPECT_EQ(row.dirtyCalls, dirtyCalls);
+    }
+    Skins().EndCreate(false);
+    Scene()->SetDirty(0);
+}
+
+// The question shown for real and left without an answer: the changes stay.
+TEST_F(SkinSourcePanelTest, EscapeOrTheCloseBoxOnTheLoseChangesQuestionKeepsTheChanges)
+{
+    const std::wstring mine = SavePackage(L"Mine", nullptr);
+    EventCounter loaded(Skins().Loaded);
+    for (Leave way : {Leave::Escape, Leave::CloseBox}) {
+        SCOPED_TRACE(NameOf(way));
+        Skins().BeginCreate(true);
+        Scene()->SetDirty(1);
+        loaded.count = 0;
+        EXPECT_TRUE(RunAndLeaveBox([this] { Command(SkinSourcePanel::ID_CANCEL); }, way));
+        EXPECT_TRUE(Skins().IsCreating());
+        EXPECT_EQ(0, loaded.count);
+        EXPECT_EQ(1, Scene()->IsDirty());
+        EXPECT_EQ(mine, Skins().GetCurrentLocation());
     }
     Skins().EndCreate(false);
     Scene()->SetDirty(0);

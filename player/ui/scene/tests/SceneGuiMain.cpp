@@ -1,6 +1,7 @@
 // The window tests' program: the toolkit under Xvfb, a private home, the
 // program's services brought up once through the real catalog, and the main
 // thread as the GUI thread of the core's events.
+#include "FileSystemPath.h"
 #include "CoreTestSupport.h"
 #include "GuiThreadPost.h"
 #include "ProcessStateCheck.h"
@@ -103,7 +104,7 @@ int main(int argc, char** argv)
     core.SetServiceCatalog(&catalog);
     int result = 1;
     try {
-        core.Initialize(home.AppData().wstring(), false, false);
+        core.Initialize(sonvia::FromPath(home.AppData()), false, false);
         core.CreateServices();
         EventDelivery::SetMarshaller(&Testing::Gui());
         result = RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 // What the scene panels decide without a window: the Save Echoverse dialog's
 // starting state, which item-icon files may be deleted, and which visual
 // files become an Echoverse's components.
+#include "FileSystemPath.h"
 #include "SkinDialog.h"
 #include "SkinSaveRules.h"
 #include "VisualIconFile.h"
@@ -102,12 +103,12 @@ TEST_F(VisualFolderTest, OnlyOwnCopiesInsideTheVisualFolderAreDeleted)
     fs::create_symlink(Write(outside / "linked.png"), visual / "link.png");
     const Row rows[] = {
         {"a relative name inside", Write(visual / "a.png"), L"a.png", true},
-        {"an absolute path inside", Write(visual / "b.png"), (visual / "b.png").wstring(), true},
+        {"an absolute path inside", Write(visual / "b.png"), sonvia::FromPath(visual / "b.png"), true},
         {"a file in a subfolder", Write(visual / "sub" / "c.png"), L"sub/c.png", true},
         {"a scene file of that name in a subfolder", Write(visual / "sub" / "snRoot.swf"), L"sub/snRoot.swf", true},
         {"a scene file at the top", Write(visual / "snRoot.swf"), L"snRoot.swf", false},
-        {"the scene page", Write(visual / "SONVIA.html"), (visual / "SONVIA.html").wstring(), false},
-        {"an absolute path elsewhere", Write(outside / "d.png"), (outside / "d.png").wstring(), false},
+        {"the scene page", Write(visual / "SONVIA.html"), sonvia::FromPath(visual / "SONVIA.html"), false},
+        {"an absolute path elsewhere", Write(outside / "d.png"), sonvia::FromPath(outside / "d.png"), false},
         {"a way out of the folder", Write(outside / "e.png"), L"../../elsewhere/e.png", false},
         {"a link to a file elsewhere", outside / "linked.png", L"link.png", false},
         {"a folder", visual / "sub", L"sub", false},
@@ -116,7 +117,7 @@ TEST_F(VisualFolderTest, OnlyOwnCopiesInsideTheVisualFolderAreDeleted)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const bool before = fs::exists(row.file);
-        EXPECT_EQ(row.deleted, UI::VisualIconFile::DeleteIfOwned(row.icon, visual.wstring()));
+        EXPECT_EQ(row.deleted, UI::VisualIconFile::DeleteIfOwned(row.icon, sonvia::FromPath(visual)));
         EXPECT_EQ(row.deleted || !before, !fs::exists(row.file));
     }
 }
@@ -136,14 +137,14 @@ TEST_F(VisualFolderTest, ComponentsAreEveryFileButTheTopSceneFilesCutToAUuidsLen
 
     IO::SkinManifest manifest;
     manifest.AddComponent(L"left from before");
-    UI::SkinDialog::CollectComponents(manifest, visual.wstring());
+    UI::SkinDialog::CollectComponents(manifest, sonvia::FromPath(visual));
     std::vector<std::wstring> components = manifest.GetComponents();
     std::sort(components.begin(), components.end());
     EXPECT_EQ((std::vector<std::wstring>{L".hidden", L"012345678901234567890123456789012345", L"archive.tar", L"clip",
                                          L"photo", L"player"}),
               components);
 
-    UI::SkinDialog::CollectComponents(manifest, (root.Path() / "none").wstring());
+    UI::SkinDialog::CollectComponents(manifest, sonvia::FromPath(root.Path() / "none"));
     EXPECT_TRUE(manifest.GetComponents().empty());
 }
 

@@ -1,3 +1,4 @@
+#include "FileSystemPath.h"
 #include "ScenePanelSupport.h"
 
 #include "AnimationPanel.h"
@@ -276,7 +277,7 @@ void SceneServices::SetUp()
     core.SetInfoProvider(&state.info);
     core.SetResourceStore(&UI::UIResources::Get());
     core.SetEventPump([] { wxTheApp->ProcessPendingEvents(); });
-    core.Initialize(AppData().wstring(), true, false);
+    core.Initialize(sonvia::FromPath(AppData()), true, false);
     core.CreateServices();
     TheEngine().SetOutputDevice(L"Null");
     state.marshal = std::make_unique<MarshalTarget>();
@@ -316,12 +317,12 @@ fs::path SceneServices::AppData() const
 
 fs::path SceneServices::SkinsFolder() const
 {
-    return Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetSkinsFolder());
+    return sonvia::ToPath(CoreImp::Get().GetPathManager()->GetSkinsFolder());
 }
 
 fs::path SceneServices::VisualFolder() const
 {
-    return Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetVisualFolder());
+    return sonvia::ToPath(CoreImp::Get().GetPathManager()->GetVisualFolder());
 }
 
 fs::path SceneServices::Files() const

@@ -1,6 +1,7 @@
 // The scene panel with the program's services: its start-up, the engine's
 // and the Echoverse manager's events as scene calls, the save prompt, the
 // preview pictures, and once the real visualizer with the movie's peer.
+#include "FileSystemPath.h"
 #include "ScenePanelSupport.h"
 
 #include "AnimationPanel.h"
@@ -191,7 +192,7 @@ TEST_F(ScenePanelTest, TheEnginesAndTheManagersEventsBecomeSceneCalls)
     Scene()->RequestMovieDescription();
     // The scene template has no movie keys at all.
     const std::wstring keyless =
-        Wide((SceneServices::Get().AppData() / Services::SkinManager::SceneTemplateFile).string());
+        sonvia::FromPath(SceneServices::Get().AppData() / sonvia::ToPath(Services::SkinManager::SceneTemplateFile));
 
     auto fire = [](SnEvent& event, API::IEventArgs* args) { event.Fire(args, false); };
     auto load = [](const std::wstring& package) {
@@ -466,7 +467,7 @@ TEST_F(ScenePanelTest, APreviewPictureReplacesTheItemIconAndItsCopyGoes)
     WriteWholeFile(picture, "not really a picture");
     Services::SyncManager* sync = CoreImp::Get().GetSyncManager();
     auto fetch = [&] {
-        const std::wstring copy = sync->DownloadVisualFile(picture.wstring(), Services::SyncManager::LocalSource::Allowed);
+        const std::wstring copy = sync->DownloadVisualFile(sonvia::FromPath(picture), Services::SyncManager::LocalSource::Allowed);
         EXPECT_FALSE(copy.empty());
         return fs::path(Helpers::ToUtf8(copy));
     };
@@ -484,11 +485,11 @@ TEST_F(ScenePanelTest, APreviewPictureReplacesTheItemIconAndItsCopyGoes)
     EXPECT_TRUE(fs::exists(second));
 
     // An icon the movie named outside the visual folder stays where it is.
-    Scene()->SetItemIcon(picture.wstring());
-    Services::SyncEventArgs next(second.wstring());
+    Scene()->SetItemIcon(sonvia::FromPath(picture));
+    Services::SyncEventArgs next(sonvia::FromPath(second));
     sync->OnPreview.Fire(&next, false);
     EXPECT_TRUE(fs::exists(picture));
-    EXPECT_EQ(L"SetItemIcon(" + second.wstring() + L")", Scene()->Calls().back());
+    EXPECT_EQ(L"SetItemIcon(" + sonvia::FromPath(second) + L")", Scene()->Calls().back());
 }
 
 TEST_F(ScenePanelTest, ADoubleClickOnTheSceneTogglesTheTaskDisplay)

@@ -3,6 +3,7 @@
 // room, the add button starts an Echoverse and its Save opens the dialog;
 // motion recorded with the scene page's own tools is saved with the
 // Echoverse and plays again after it is loaded.
+#include "FileSystemPath.h"
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
@@ -37,6 +38,7 @@
 
 #include <wx/defs.h>
 #include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 #include <wx/window.h>
@@ -509,6 +511,17 @@ bool SceneConnected(SonviaApp& app)
            scene->GetLink().IsConnected();
 }
 
+// A picture as a PNG file the test writes itself: the toolkit would name
+// the file through its own conversion of the text.
+void WritePng(const wxImage& image, const std::filesystem::path& file)
+{
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_PNG);
+    std::string bytes(out.GetSize(), '\0');
+    out.CopyTo(bytes.data(), bytes.size());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 // Where the runs of a test leave notes for the next run and for the test.
 std::filesystem::path shared;
 
@@ -588,10 +601,10 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
                   wxImage image(64, 48);
                   image.SetRGB(wxRect(0, 0, 64, 48), 200, 40, 40);
                   const std::filesystem::path file = shared / "chosen.png";
-                  image.SaveFile(file.string(), wxBITMAP_TYPE_PNG);
+                  WritePng(image, file);
                   const std::wstring copy = CoreImp::Get().GetSyncManager()->DownloadVisualFile(
-                      file.wstring(), Sonvia::Services::SyncManager::LocalSource::Allowed);
-                  picture = std::filesystem::path(copy).filename().wstring();
+                      sonvia::FromPath(file), Sonvia::Services::SyncManager::LocalSource::Allowed);
+                  picture = sonvia::FromPath(sonvia::ToPath(copy).filename());
                   std::ofstream(shared / "picture.txt") << Sonvia::Helpers::ToUtf8(picture);
               })
         .WaitFor("the room shows the picture",
@@ -672,8 +685,8 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
         .Then("a picture put in",
               [](SonviaApp&) {
                   const std::wstring copy = CoreImp::Get().GetSyncManager()->DownloadVisualFile(
-                      (shared / "chosen.png").wstring(), Sonvia::Services::SyncManager::LocalSource::Allowed);
-                  putIn = std::filesystem::path(copy).filename().wstring();
+                      sonvia::FromPath(shared / "chosen.png"), Sonvia::Services::SyncManager::LocalSource::Allowed);
+                  putIn = sonvia::FromPath(sonvia::ToPath(copy).filename());
               })
         .WaitFor("the room shows the picture put in", [](SonviaApp&) { return RoomShowsPicture(putIn); }, 30000)
         .Then("the bare save loaded", [](SonviaApp&) { LoadAndDescribe(Note(shared / "bare.txt")); })
@@ -693,8 +706,8 @@ TEST(ScenePanelsProgram, APictureSavedWithAnEchoverseIsShownWhenItLoadsInANewSta
         .Then("a picture put into the bare room",
               [](SonviaApp&) {
                   const std::wstring copy = CoreImp::Get().GetSyncManager()->DownloadVisualFile(
-                      (shared / "chosen.png").wstring(), Sonvia::Services::SyncManager::LocalSource::Allowed);
-                  putIn = std::filesystem::path(copy).filename().wstring();
+                      sonvia::FromPath(shared / "chosen.png"), Sonvia::Services::SyncManager::LocalSource::Allowed);
+                  putIn = sonvia::FromPath(sonvia::ToPath(copy).filename());
                   CoreImp::Get().GetActiveVisualizer()->RequestMovieDescription();
               })
         .WaitFor("the bare room shows it and says so",
@@ -766,8 +779,7 @@ void SavedWithRoomIn(Channel channel, const std::wstring& name)
 {
     wxImage image(64, 64);
     image.SetRGB(wxRect(0, 0, 64, 64), channel == Red ? 210 : 40, channel == Green ? 200 : 40, channel == Blue ? 210 : 40);
-    image.SaveFile(Sonvia::Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetVisualFolder() + L"/room.png"),
-                   wxBITMAP_TYPE_PNG);
+    WritePng(image, sonvia::ToPath(CoreImp::Get().GetPathManager()->GetVisualFolder() + L"/room.png"));
     SaveAs(name);
 }
 

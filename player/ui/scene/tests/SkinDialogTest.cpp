@@ -1,6 +1,7 @@
 // The Save Echoverse dialog with the program's services: what it starts
 // with for the song that plays, the login and the movie's answer, the
 // package a save writes, the replace decision, the upload, and every way out.
+#include "FileSystemPath.h"
 #include "ScenePanelSupport.h"
 
 #include "SkinDialog.h"
@@ -134,7 +135,7 @@ TEST_F(SkinDialogTest, ALocalSongIsNotedFirstAndTheSaveWritesANewPackage)
               }));
     EXPECT_TRUE(engine.GetAutoAdvance());
 
-    const fs::path saved = Helpers::ToUtf8(Skins().GetCurrentLocation());
+    const fs::path saved = sonvia::ToPath(Skins().GetCurrentLocation());
     EXPECT_EQ(SceneServices::Get().SkinsFolder(), saved.parent_path());
     EXPECT_EQ(".sns", saved.extension());
     EXPECT_EQ(36u, saved.stem().string().size());
@@ -150,7 +151,7 @@ TEST_F(SkinDialogTest, ALocalSongIsNotedFirstAndTheSaveWritesANewPackage)
     std::vector<std::wstring> components = manifest->GetComponents();
     std::sort(components.begin(), components.end());
     EXPECT_EQ((std::vector<std::wstring>{L"012345678901234567890123456789012345", L"player", L"room"}), components);
-    EXPECT_TRUE(fs::exists(SceneServices::Get().SkinsFolder() / DefaultFile)) << "the built-in one is never replaced";
+    EXPECT_TRUE(fs::exists(SceneServices::Get().SkinsFolder() / sonvia::ToPath(DefaultFile))) << "the built-in one is never replaced";
 
     // The upload goes out public.
     ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(20)));

@@ -1,6 +1,7 @@
 // The options dialog's Echoverse page with the program's services: the
 // unmatched-songs choice handed over on OK only, and the default Echoverse
 // with its picture, name and author after "Use Current" and "Reset".
+#include "FileSystemPath.h"
 #include "ScenePanelSupport.h"
 
 #include "SkinOptions.h"
@@ -123,7 +124,7 @@ TEST_F(SkinOptionsTest, UseCurrentAndResetChangeTheDefaultAtOnce)
     const fs::path installed = SceneServices::Get().SkinsFolder() / "8846d764-d1f2-46f1-ba5d-cf3c670429b9.sns";
     WriteWholeFile(installed, "damaged");
     Press(SkinOptions::ID_RESET);
-    EXPECT_EQ(installed.wstring(), Skins().GetDefaultSkin());
+    EXPECT_EQ(sonvia::FromPath(installed), Skins().GetDefaultSkin());
     EXPECT_EQ(ReadWholeFile(SceneServices::Get().AppData() / installed.filename()), ReadWholeFile(installed));
     EXPECT_EQ("Default Echoverse\nby Sonvia", Label());
     EXPECT_TRUE(TakeMainLoopExceptions().empty());
@@ -156,7 +157,7 @@ TEST_F(SkinOptionsTest, APictureIsShownOnlyFromAThumbnailThatIsAPicture)
     EXPECT_FALSE(page->GetPicture()->GetBitmap().IsOk());
 
     // No row for the default: an empty name and author.
-    Skins().SetDefaultSkin(SceneServices::Get().AppData().wstring() + L"/58b90c3c-5719-4563-8d19-97d9fd88b5f1.sns");
+    Skins().SetDefaultSkin(sonvia::FromPath(SceneServices::Get().AppData()) + L"/58b90c3c-5719-4563-8d19-97d9fd88b5f1.sns");
     page->ShowDefaultSkin();
     EXPECT_EQ("\nby ", Label());
 }

@@ -1,6 +1,7 @@
 #include "InterfaceImages.h"
 
 #include "Canvas.h"
+#include "FileSystemPath.h"
 #include "StrokeFont.h"
 
 #include "../ResourceFile.h"
@@ -1086,7 +1087,7 @@ void InterfaceImages::WriteAll(const std::wstring& folder)
         if (!image.IsOk())
             throw Exception(std::wstring(L"No drawing for the interface image ") + row.name);
         const std::vector<unsigned char> png = ResourceFile::EncodePng(image);
-        const std::string path = Helpers::ToUtf8(folder + L"/" + row.name);
+        const std::string path = sonvia::PathBytes(folder + L"/" + row.name);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         out.close();

@@ -3,6 +3,7 @@
 #include "InterfaceImages.h"
 
 #include "../ResourceFile.h"
+#include "FileSystemPath.h"
 
 #include "PackageKeys.h"
 #include "ZipContainer.h"
@@ -22,12 +23,12 @@ int main(int argc, char** argv)
     }
     wxInitializer toolkit(argc, argv);
     try {
-        const std::wstring folder = Sonvia::Helpers::FromUtf8(argv[1]);
+        const std::wstring folder = sonvia::PathText(argv[1]);
         std::filesystem::create_directories(argv[1]);
         Sonvia::UI::Images::InterfaceImages::WriteAll(folder);
         // The built-in key: the program reads this file with its default settings.
         Sonvia::IO::ZipContainer container(Sonvia::IO::PackageKeys::Defaults());
-        Sonvia::UI::ResourceFile::Pack(folder, Sonvia::Helpers::FromUtf8(argv[2]), container, false);
+        Sonvia::UI::ResourceFile::Pack(folder, sonvia::PathText(argv[2]), container, false);
     } catch (const Sonvia::Exception& error) {
         std::fprintf(stderr, "%s\n", error.GetMessageUtf8().c_str());
         return 1;

@@ -1,3 +1,4 @@
+#include "FileSystemPath.h"
 #include "GuiTesting.h"
 
 #include "X11Screen.h"
@@ -11,6 +12,7 @@
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
 #include "GuiThreadPost.h"
+#include "OpenDialogs.h"
 #include "helpers/ThreadReaper.h"
 #include "helpers/Utf8Text.h"
 
@@ -18,9 +20,14 @@
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/textdlg.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
+
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <chrono>
@@ -97,6 +104,91 @@ bool EndWorkers()
     return running.empty();
 }
 
+const char* NameOf(Leave leave)
+{
+    switch (leave) {
+    case Leave::Escape:
+        return "Escape";
+    case Leave::CloseBox:
+        return "the close box";
+    case Leave::FromOutside:
+        return "a close from outside";
+    }
+    return "";
+}
+
+void LeaveBox(wxDialog& box, Leave leave)
+{
+    switch (leave) {
+    case Leave::Escape: {
+        // Without a window manager the keys go where the pointer is: on the
+        // box's text, where a click does nothing.
+        wxWindow* target = &box;
+        for (wxWindow* child : box.GetChildren()) {
+            if (dynamic_cast<wxStaticText*>(child) != nullptr) {
+                target = child;
+                break;
+            }
+        }
+        Click(target);
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+        break;
+    }
+    case Leave::CloseBox:
+        gtk_window_close(GTK_WINDOW(box.GetHandle()));
+        break;
+    case Leave::FromOutside:
+        UI::OpenDialogs::CancelAll();
+        break;
+    }
+}
+
+bool RunAndLeaveBox(const std::function<void()>& command, Leave leave)
+{
+    // A way that does not end the box fails the test, not holds it.
+    constexpr int NotEnded = -2;
+    wxWeakRef<wxDialog> box;
+    bool left = false;
+    bool failed = false;
+    std::chrono::steady_clock::time_point leftAt;
+    auto modalOnScreen = [] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(window);
+            if (dialog != nullptr && dialog->IsModal() && dialog->IsShownOnScreen())
+                return dialog;
+        }
+        return static_cast<wxDialog*>(nullptr);
+    };
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!left) {
+            box = modalOnScreen();
+            if (box == nullptr)
+                return;
+            left = true;
+            leftAt = std::chrono::steady_clock::now();
+            LeaveBox(*box, leave);
+        } else if (box != nullptr && box->IsModal()) {
+            if (std::chrono::steady_clock::now() - leftAt > std::chrono::seconds(30)) {
+                failed = true;
+                box->EndModal(NotEnded);
+            }
+        } else if (wxDialog* after = modalOnScreen()) {
+            // What the box led to (it was answered after all): no part of
+            // leaving it, and not left up.
+            failed = true;
+            after->EndModal(wxID_CANCEL);
+        }
+    });
+    ModalAnswers::Get().StandAside(true);
+    watch.Start(20);
+    command();
+    watch.Stop();
+    ModalAnswers::Get().StandAside(false);
+    ProcessEvents();
+    return left && !failed;
+}
+
 void Click(wxWindow* window)
 {
     if (window == nullptr)
@@ -144,6 +236,8 @@ void ModalAnswers::Clear()
 
 int ModalAnswers::Enter(wxDialog* dialog)
 {
+    if (mAside)
+        return wxID_NONE;
     Shown shown{dialog->GetTitle(), wxString()};
     long style = 0;
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
@@ -202,7 +296,7 @@ ShellCore::ShellCore(bool withServices, const std::vector<std::pair<std::string,
     core.SetInfoProvider(&mState->info);
     core.SetResourceStore(&UI::UIResources::Get());
     core.SetEventPump([] { wxTheApp->ProcessPendingEvents(); });
-    core.Initialize(BuiltAppDataFolder().wstring(), true, false);
+    core.Initialize(sonvia::FromPath(BuiltAppDataFolder()), true, false);
     if (withServices)
         core.CreateServices();
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class wxDialog;
 class wxWindow;
 
 namespace Sonvia::Testing {
@@ -42,6 +43,22 @@ bool EndWorkers();
 std::filesystem::path BuiltAppDataFolder();
 std::filesystem::path BuiltImagesFolder();
 
+// How a user leaves a box or a prompt without answering it.
+enum class Leave {
+    Escape,       // a real key press (XTest) on the box
+    CloseBox,     // the close request the window manager's close box sends
+    FromOutside,  // the program is asked to close (OpenDialogs::CancelAll)
+};
+const char* NameOf(Leave leave);
+// Leaves the box, which is up and on the screen, that way.
+void LeaveBox(wxDialog& box, Leave leave);
+// Runs `command`, which puts up a modal box or prompt, with that box shown
+// for real instead of answered (ModalAnswers stands aside meanwhile), and
+// leaves it that way once it is on the screen. False when no box came up,
+// or the way did not end it (it is ended after half a minute then, so that
+// the test goes on to fail).
+bool RunAndLeaveBox(const std::function<void()>& command, Leave leave);
+
 // Every modal dialog the code under test opens is answered without being
 // shown: with the next queued answer, else No for a yes/no question and OK
 // otherwise. What was asked is kept.
@@ -56,6 +73,8 @@ public:
     static ModalAnswers& Get();
 
     void Queue(int answer) { mAnswers.push_back(answer); }
+    // While set, boxes are shown for real, neither answered nor kept.
+    void StandAside(bool aside) { mAside = aside; }
     // The text the next text prompt is given before it is answered.
     void QueueText(const wxString& text) { mTexts.push_back(text); }
     const std::vector<Shown>& GetShown() const { return mShown; }
@@ -67,6 +86,7 @@ private:
     std::vector<int> mAnswers;
     std::vector<wxString> mTexts;
     std::vector<Shown> mShown;
+    bool mAside = false;
 };
 
 // Exceptions that reached the application's main-loop hook, as text.

@@ -1,5 +1,7 @@
 #include "ProgramHome.h"
 
+#include "CoreTestSupport.h"
+
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <netinet/in.h>
@@ -30,8 +32,10 @@ int ClosedLoopbackPort()
 ProgramHome::ProgramHome(const std::string& display) : mDisplay(display)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "sonvia-program-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr)
-        mRoot = pattern;
+    if (::mkdtemp(pattern.data()) != nullptr) {
+        mTop = pattern;
+        mRoot = mTop / HomeFolderName();
+    }
     for (const char* folder : {"home", "config", "data", "cache", "state", "runtime", "machine"})
         std::filesystem::create_directories(mRoot / folder);
     std::filesystem::permissions(mRoot / "runtime", std::filesystem::perms::owner_all);
@@ -62,8 +66,8 @@ ProgramHome::ProgramHome(const std::string& display) : mDisplay(display)
 ProgramHome::~ProgramHome()
 {
     std::error_code ignored;
-    if (!mRoot.empty())
-        std::filesystem::remove_all(mRoot, ignored);
+    if (!mTop.empty())
+        std::filesystem::remove_all(mTop, ignored);
 }
 
 void ProgramHome::SetAppSetting(const std::string& key, const std::string& value)

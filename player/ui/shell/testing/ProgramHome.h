@@ -9,11 +9,11 @@
 namespace Sonvia::Testing {
 
 // A private home for one run of the program: HOME, the XDG folders and the
-// machine folder under one fresh temporary folder (removed with everything
-// in it), a settings file that logs at trace level and puts the online
-// service on a loopback port nothing answers, and the environment a
-// headless run needs (the X display, GTK on X11 without the accessibility
-// bus).
+// machine folder under one fresh temporary folder whose name is beyond
+// ASCII (removed with everything in it), a settings file that logs at trace
+// level and puts the online service on a loopback port nothing answers, and
+// the environment a headless run needs (the X display, GTK on X11 without
+// the accessibility bus).
 class ProgramHome {
 public:
     // `display` as DISPLAY (":N").
@@ -50,6 +50,7 @@ public:
 private:
     void WriteSettings() const;
 
+    std::filesystem::path mTop;
     std::filesystem::path mRoot;
     std::string mDisplay;
     std::map<std::string, std::string> mVariables;

@@ -1,10 +1,14 @@
-// Message box texts fitted to a width: wrapped at blanks, long paths and
-// addresses broken after a separator, nothing of the text lost.
+// Message box texts fitted to a room: wrapped at blanks, long paths and
+// addresses broken after a separator, nothing of the text lost unless it
+// has more lines than the room, then its start and its end kept around a
+// mark; the work grows with the text, not with its square.
 #include "BoxText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace Sonvia::UI {
 namespace {
@@ -68,6 +72,162 @@ TEST(BoxText, TheRefusedPackageMessageFitsAndKeepsAllItsWords)
         }
         EXPECT_EQ(Letters(text), Letters(fitted)) << width;
         EXPECT_EQ("damaged.", fitted.substr(fitted.size() - 8)) << "nothing cut off after \"is\"";
+    }
+}
+
+std::vector<std::wstring> LinesOf(const wxString& text)
+{
+    std::vector<std::wstring> lines;
+    const std::wstring all = text.ToStdWstring();
+    size_t start = 0;
+    while (true) {
+        const size_t end = all.find(L'\n', start);
+        lines.push_back(all.substr(start, end == std::wstring::npos ? end : end - start));
+        if (end == std::wstring::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+// Counts what is measured: calls and characters.
+struct CountingMeasure {
+    size_t calls = 0;
+    size_t characters = 0;
+    int perCharacter = 10;
+    // Added to a text of two or more characters measured whole, as shaping
+    // or kerning may draw it wider than its characters one by one.
+    int whole = 0;
+
+    BoxText::Measure Function()
+    {
+        return [this](const wxString& text) {
+            ++calls;
+            characters += text.length();
+            return static_cast<int>(text.length()) * perCharacter + (text.length() > 1 ? whole : 0);
+        };
+    }
+};
+
+TEST(BoxText, ATextOfMoreLinesThanTheRoomKeepsItsStartAndItsEndAroundAMark)
+{
+    struct Case {
+        const char* what;
+        std::wstring text;
+    };
+    std::wstring words;
+    for (int i = 0; i < 4000; ++i)
+        words += L"word" + std::to_wstring(i) + L" ";
+    words += L"last";
+    std::wstring paragraphs;
+    for (int i = 0; i < 500; ++i)
+        paragraphs += L"line " + std::to_wstring(i) + L"\n";
+    paragraphs += L"the end";
+    const Case cases[] = {
+        {"one long word", L"http://127.0.0.1:9/" + std::wstring(100000, L'a') + L".m3u"},
+        {"words", words},
+        {"paragraphs", paragraphs},
+        {"line feeds only", std::wstring(2000, L'\n')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const BoxText::Room room : {BoxText::Room{300, 12}, BoxText::Room{120, 5}, BoxText::Room{600, 40}}) {
+            CountingMeasure measure;
+            bool shortened = false;
+            const wxString fitted = BoxText::Fitted(c.text, room, measure.Function(), &shortened);
+            EXPECT_TRUE(shortened);
+            const std::vector<std::wstring> lines = LinesOf(fitted);
+            ASSERT_LE(lines.size(), static_cast<size_t>(room.lines));
+            for (const std::wstring& line : lines)
+                EXPECT_LE(static_cast<int>(line.size()) * 10, room.width) << line;
+            // The start and the end as they were, the mark between them.
+            const std::wstring all = fitted.ToStdWstring();
+            EXPECT_EQ(0u, c.text.find(lines.front())) << lines.front();
+            EXPECT_EQ(c.text.size() - lines.back().size(), c.text.rfind(lines.back())) << lines.back();
+            EXPECT_NE(std::wstring::npos, all.find(L"[\u2026")) << all;
+            if (room.width >= 300) {
+                std::wstring flowed = all;
+                std::replace(flowed.begin(), flowed.end(), L'\n', L' ');
+                EXPECT_NE(std::wstring::npos, flowed.find(L"characters left out; the whole text is in the log"))
+                    << all;
+            }
+        }
+    }
+}
+
+TEST(BoxText, ATextThatFitsIsWhole)
+{
+    CountingMeasure measure;
+    bool shortened = true;
+    const std::wstring text = L"First line.\n\nA longer second line that wraps.";
+    const wxString fitted = BoxText::Fitted(text, BoxText::Room{200, 5}, measure.Function(), &shortened);
+    EXPECT_FALSE(shortened);
+    EXPECT_EQ(L"First line.\n\nA longer second line\nthat wraps.", fitted.ToStdWstring());
+}
+
+// Each character is measured once on its own and each line made once whole:
+// what is measured grows with the text (with the lines shown, when they are
+// limited), never with its square.
+TEST(BoxText, WhatIsMeasuredGrowsWithTheTextNotWithItsSquare)
+{
+    std::wstring withBlanks;
+    while (withBlanks.size() < 100000)
+        withBlanks += L"abc defgh ij klmnopq ";
+    const struct {
+        const char* what;
+        std::wstring text;
+    } cases[] = {
+        {"without blanks", std::wstring(100000, L'x')},
+        {"with blanks", withBlanks},
+        {"a path", L"/" + std::wstring(50000, L'd') + L"/" + std::wstring(50000, L'f')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingMeasure all;
+        BoxText::Fitted(c.text, BoxText::Room{800, 0}, all.Function());
+        EXPECT_LE(all.characters, 2 * c.text.size());
+        CountingMeasure shown;
+        BoxText::Fitted(c.text, BoxText::Room{800, 40}, shown.Function());
+        EXPECT_LE(shown.characters, 40u * 80u * 4u) << "only what is shown is measured whole";
+        EXPECT_LE(shown.calls, 200u);
+    }
+}
+
+// A line measured whole may come out wider than its characters one by one
+// (shaping, kerning): it is cut shorter until it fits as drawn.
+TEST(BoxText, ALineIsCutShorterWhenItIsDrawnWiderThanItsCharacters)
+{
+    CountingMeasure measure;
+    measure.whole = 35;
+    const std::wstring text = L"aaaa bbbb cccc dddd eeee ffffffffffffffffffff";
+    const wxString fitted = BoxText::Fitted(text, BoxText::Room{100, 0}, measure.Function());
+    for (const std::wstring& line : LinesOf(fitted))
+        EXPECT_LE(static_cast<int>(line.size()) * 10 + (line.size() > 1 ? 35 : 0), 100) << line;
+    EXPECT_EQ(Letters(wxString(text).utf8_string()), Letters(fitted.utf8_string()));
+}
+
+// A mark or a joiner stays with the character before it; emoji and
+// right-to-left text break like any other.
+TEST(BoxText, NoLineStartsWithAMarkOrAJoinedCharacter)
+{
+    const std::wstring family = L"\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::wstring accent = L"e\u0301";
+    const std::wstring thumbs = L"\U0001F44D\U0001F3FD";
+    std::wstring text;
+    for (int i = 0; i < 300; ++i)
+        text += family + accent + thumbs + L"\u05E9\u05DC\u05D5\u05DD";
+    for (int width : {30, 40, 50, 70}) {
+        CountingMeasure measure;
+        const wxString fitted = BoxText::Fitted(text, BoxText::Room{width, 0}, measure.Function());
+        for (const std::wstring& line : LinesOf(fitted)) {
+            ASSERT_FALSE(line.empty());
+            EXPECT_NE(L'\u200D', line.front());
+            EXPECT_NE(L'\u0301', line.front());
+            EXPECT_NE(L'\U0001F3FD', line.front());
+            EXPECT_NE(L'\u200D', line.back());
+        }
+        std::wstring joined = fitted.ToStdWstring();
+        joined.erase(std::remove(joined.begin(), joined.end(), L'\n'), joined.end());
+        EXPECT_EQ(text, joined);
     }
 }
 

@@ -2,12 +2,15 @@
 // child under the private X server: a close (SIGTERM, as a user closing the
 // window) while a box is up, wherever the box came from, ends the program
 // cleanly with its library whole; and boxes come one at a time, in order.
+#include "BoxText.h"
+#include "FileSystemPath.h"
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
 #include "ProgramProcess.h"
 #include "ProgramTestData.h"
 #include "ProgramTestMain.h"
+#include "X11Screen.h"
 #include "XvfbServer.h"
 
 #include "LibraryPanel.h"
@@ -15,11 +18,13 @@
 #include "MainForm.h"
 #include "MainPanel.h"
 #include "OpenDialogs.h"
+#include "OptionsDlg.h"
 #include "PictureControl.h"
 #include "SongView.h"
 #include "SonviaApp.h"
 #include "ToolPanel.h"
 
+#include "LogLineText.h"
 #include "SkinManager.h"
 #include "api/IMovieVisualizer.h"
 #include "core/CoreImp.h"
@@ -34,14 +39,20 @@
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
+#include <wx/stattext.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/extensions/XTest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -50,6 +61,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -206,7 +218,7 @@ TEST(BoxesProgram, ASigtermWhileAFailedStartShowsItsFatalErrorEndsItWithStatusOn
     const fs::path appData = home.Root() / "appdata";
     fs::create_directories(appData);
     for (const auto& file : fs::directory_iterator(Sonvia::Testing::BuiltAppDataFolder())) {
-        if (file.path().filename() != Sonvia::Services::SkinManager::SceneTemplateFile && file.is_regular_file())
+        if (file.path().filename() != sonvia::ToPath(Sonvia::Services::SkinManager::SceneTemplateFile) && file.is_regular_file())
             fs::copy_file(file.path(), appData / file.path().filename());
     }
     home.SetEnvironment("SONVIA_APP_DATA", appData.string());
@@ -633,6 +645,251 @@ TEST(BoxesProgram, ASigtermWhileAPopupMenuOrADragIsUpEndsItAndTheProgramWithStat
         EXPECT_NE(std::string::npos, outcome.log.find("Closing log file")) << outcome.Describe();
         EXPECT_EQ(std::vector<std::string>{"ok"}, Rows(home.UserData() / "SONVIA.db", "PRAGMA integrity_check"));
         EXPECT_EQ(before, Songs(home));
+    }
+}
+
+// ---- a question left without an answer -------------------------------------------------
+
+// The box of that title is up and on the screen.
+bool BoxOnScreen(const std::string& title)
+{
+    wxDialog* box = ModalDialogTitled(title);
+    return box != nullptr && box->IsShownOnScreen();
+}
+
+// Escape or the close box on the library's "Remove Songs" question, shown
+// for real: the song stays in the library, on screen and in its file.
+TEST(BoxesProgram, EscapeOrTheCloseBoxOnTheRemoveQuestionKeepsTheSong)
+{
+    PlayerHome player;
+    ProgramHome& home = player.home;
+    const std::vector<std::string> before = Songs(home);
+    ASSERT_EQ(std::vector<std::string>{player.song}, before);
+
+    const std::string title = "Remove Songs";
+    ProgramScript script;
+    script.ShowDialogs(title)
+        .WaitFor("started", &MainWindowUp, 60000)
+        .Then("the library",
+              [](SonviaApp&) { Sonvia::CoreImp::Get().GetTaskManager()->SetTaskVisibleById(LibraryTaskId, true, 0); })
+        .WaitFor("the library lists the song",
+                 [](SonviaApp&) { return LibrarySongs() != nullptr && LibrarySongs()->GetList()->GetItemCount() == 1; },
+                 30000);
+    for (Sonvia::Testing::Leave way : {Sonvia::Testing::Leave::Escape, Sonvia::Testing::Leave::CloseBox}) {
+        const std::string how = Sonvia::Testing::NameOf(way);
+        script
+            .Then("click the song",
+                  [](SonviaApp&) {
+                      const wxPoint point = FirstRowPoint();
+                      wxUIActionSimulator pointer;
+                      pointer.MouseMove(point.x, point.y);
+                      pointer.MouseClick();
+                  })
+            .WaitFor("it is selected", [](SonviaApp&) { return LibrarySongs()->GetSelectedEntries().size() == 1; })
+            .Then("Delete", [](SonviaApp&) { wxUIActionSimulator().Char(WXK_DELETE); })
+            .WaitFor("the question is up " + how, [title](SonviaApp&) { return BoxOnScreen(title); }, 30000)
+            .Then(how, [title, way](SonviaApp&) { Sonvia::Testing::LeaveBox(*ModalDialogTitled(title), way); })
+            .WaitFor("the question is gone " + how, [title](SonviaApp&) { return ModalDialogTitled(title) == nullptr; })
+            .WaitFor("the song is listed " + how,
+                     [](SonviaApp&) { return LibrarySongs()->GetList()->GetItemCount() == 1; }, 3000);
+    }
+    script.Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+    for (const char* how : {"Escape", "the close box"})
+        EXPECT_TRUE(outcome.HasNote(std::string("ok the song is listed ") + how)) << outcome.Describe();
+    EXPECT_FALSE(outcome.HasNoteStartingWith("timeout")) << outcome.Describe();
+    EXPECT_EQ(2, std::count(outcome.notes.begin(), outcome.notes.end(), "ended " + title)) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    EXPECT_EQ(before, Songs(home));
+}
+
+// Escape or the close box on the empty library's question, shown for real:
+// the import options do not open, and the program goes on.
+TEST(BoxesProgram, EscapeOrTheCloseBoxOnTheEmptyLibrarysQuestionOpensNothing)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    const std::string title = "Import Music";
+    for (Sonvia::Testing::Leave way : {Sonvia::Testing::Leave::Escape, Sonvia::Testing::Leave::CloseBox}) {
+        SCOPED_TRACE(Sonvia::Testing::NameOf(way));
+        ProgramScript script;
+        script.ShowDialogs(title)
+            .WaitFor("the question is up", [title](SonviaApp&) { return BoxOnScreen(title); }, 60000)
+            .Then("leave it", [title, way](SonviaApp&) { Sonvia::Testing::LeaveBox(*ModalDialogTitled(title), way); })
+            .WaitFor("the question is gone", [title](SonviaApp&) { return ModalDialogTitled(title) == nullptr; })
+            .WaitFor("started", &MainWindowUp, 60000)
+            .WaitFor("no options", [](SonviaApp&) { return OptionsDlg::GetInstance() == nullptr; }, 3000)
+            .Close();
+        const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+        EXPECT_TRUE(outcome.HasNote("ok no options")) << outcome.Describe();
+        EXPECT_TRUE(outcome.HasNote("ended " + title)) << outcome.Describe();
+        EXPECT_FALSE(outcome.HasNoteStartingWith("dialog ")) << outcome.Describe();
+        EXPECT_FALSE(outcome.HasNoteStartingWith("timeout")) << outcome.Describe();
+        EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+    }
+}
+
+// ---- a long text on a small screen ---------------------------------------------------------
+
+// A port of this machine that takes no connection.
+int ClosedPort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    int port = 0;
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(socket);
+    return port;
+}
+
+std::string Repeated(const std::string& piece, size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// What the box showed, as the program's process saw it: where the box and
+// each of its lines lie on the display, and its text before and after it
+// was fitted.
+struct BoxLook {
+    wxRect display;
+    wxRect box;
+    std::vector<wxRect> lines;
+    std::string shown;
+    std::string whole;
+};
+
+void WriteLook(const fs::path& file, wxDialog& box, const std::string& screenshot)
+{
+    std::ofstream out(file, std::ios::binary);
+    const wxRect display = wxDisplay(0u).GetGeometry();
+    const wxRect rect = box.GetScreenRect();
+    box.Update();
+    Sonvia::Testing::X11Screen().SaveCapture(Sonvia::Testing::ArtifactPath(screenshot).string(), display.x, display.y,
+                                             display.width, display.height);
+    out << display.x << ' ' << display.y << ' ' << display.width << ' ' << display.height << '\n';
+    out << rect.x << ' ' << rect.y << ' ' << rect.width << ' ' << rect.height << '\n';
+    std::vector<wxRect> lines;
+    for (wxWindow* child : box.GetChildren()) {
+        if (dynamic_cast<wxStaticText*>(child) != nullptr && child->IsShown())
+            lines.push_back(child->GetScreenRect());
+    }
+    out << lines.size() << '\n';
+    for (const wxRect& line : lines)
+        out << line.x << ' ' << line.y << ' ' << line.width << ' ' << line.height << '\n';
+    auto* message = dynamic_cast<wxMessageDialogBase*>(&box);
+    const std::string shown = message != nullptr ? message->GetMessage().utf8_string() : std::string();
+    const std::string whole =
+        message != nullptr ? Sonvia::UI::BoxText::WholeMessage(*message).utf8_string() : std::string();
+    out << shown.size() << '\n' << shown << whole.size() << '\n' << whole;
+}
+
+BoxLook ReadLook(const fs::path& file)
+{
+    std::istringstream in(Sonvia::Testing::ReadFileText(file));
+    BoxLook look;
+    in >> look.display.x >> look.display.y >> look.display.width >> look.display.height;
+    in >> look.box.x >> look.box.y >> look.box.width >> look.box.height;
+    size_t count = 0;
+    in >> count;
+    look.lines.resize(count);
+    for (wxRect& line : look.lines)
+        in >> line.x >> line.y >> line.width >> line.height;
+    for (std::string* text : {&look.shown, &look.whole}) {
+        size_t size = 0;
+        in >> size;
+        in.get();
+        text->resize(size);
+        in.read(text->data(), static_cast<std::streamsize>(size));
+    }
+    return look;
+}
+
+// A text of many lines from outside (an address, a path) on a 800 x 600
+// display: the box lies within the display, all its lines start at its
+// left, it shows the text's start and end around a mark, and the log holds
+// the whole text.
+TEST(BoxesProgram, ALongTextFitsASmallScreenShortenedAtItsMiddleAndTheLogHoldsItWhole)
+{
+    Sonvia::Testing::XvfbServer small;
+    std::string error;
+    ASSERT_TRUE(small.Start("800x600x24", error)) << error;
+    ProgramHome home(small.Display());
+    home.WriteNullOutputOptions();
+    const std::string server = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+    const std::string missing = (home.Root() / "nowhere").string() + "/";
+    const struct {
+        const char* what;
+        std::string argument;
+        const char* screenshot;
+    } cases[] = {
+        {"an address of 20,000 letters", server + Repeated("a", 20000) + ".m3u", "long-text-box-address.png"},
+        {"a path of 4,000 words", missing + Repeated("word ", 4000) + "end.wav", "long-text-box-words.png"},
+        {"an address of 5,000 emoji", server + Repeated("\xF0\x9F\x98\x80", 5000) + ".m3u",
+         "long-text-box-emoji.png"},
+        {"a path of 5,000 right-to-left letters",
+         missing + Repeated("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 ", 500) + ".wav",
+         "long-text-box-right-to-left.png"},
+    };
+    const fs::path lookFile = home.Root() / "box.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(lookFile);
+        ProgramScript script;
+        static int idlePasses = 0;
+        idlePasses = 0;
+        script.Answer(wxID_NO)
+            .ShowDialogs("SONVIA Message")
+            .WaitFor("the box is up", [](SonviaApp&) { return BoxOnScreen("SONVIA Message"); }, 120000)
+            // Above the main window (no window manager keeps it there), and drawn.
+            .Then("raise it",
+                  [](SonviaApp&) {
+                      wxDialog* box = ModalDialogTitled("SONVIA Message");
+                      box->Raise();
+                      box->Bind(wxEVT_IDLE, [](wxIdleEvent& event) {
+                          event.Skip();
+                          ++idlePasses;
+                      });
+                  })
+            .WaitFor("its loop went idle", [](SonviaApp&) { return idlePasses >= 3; })
+            .Then("look",
+                  [lookFile, shot = std::string(c.screenshot)](SonviaApp&) {
+                      WriteLook(lookFile, *ModalDialogTitled("SONVIA Message"), shot);
+                  })
+            .Then("OK", [](SonviaApp&) { ModalDialogTitled("SONVIA Message")->EndModal(wxID_OK); })
+            .WaitFor("started", &MainWindowUp, 60000)
+            .Close();
+        const ProgramOutcome outcome = ChildProgram(home, script, {c.argument}).Run(240000);
+        ASSERT_TRUE(outcome.HasNote("done look")) << outcome.Describe();
+        EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
+        const BoxLook look = ReadLook(lookFile);
+        EXPECT_TRUE(look.display.Contains(look.box)) << look.box.x << "," << look.box.y << " " << look.box.width
+                                                     << "x" << look.box.height;
+        ASSERT_GE(look.lines.size(), 3u);
+        for (const wxRect& line : look.lines) {
+            EXPECT_TRUE(look.box.Contains(line)) << line.x << "," << line.y << " " << line.width << "x" << line.height;
+            EXPECT_EQ(look.lines.front().x, line.x) << "every line starts at the left";
+        }
+        EXPECT_LT(look.lines.front().x, look.box.x + look.box.width / 3);
+        // Its start and its end, and between them the mark; the whole text in the log.
+        const std::wstring shown = Sonvia::Helpers::FromUtf8(look.shown);
+        const std::wstring whole = Sonvia::Helpers::FromUtf8(look.whole);
+        ASSERT_GT(whole.size(), shown.size());
+        const size_t firstBreak = shown.find(L'\n');
+        EXPECT_EQ(0u, whole.find(shown.substr(0, firstBreak))) << look.shown.substr(0, 200);
+        const std::wstring last = shown.substr(shown.rfind(L'\n') + 1);
+        EXPECT_EQ(whole.size() - last.size(), whole.rfind(last)) << Sonvia::Helpers::ToUtf8(last);
+        EXPECT_NE(std::wstring::npos, shown.find(L"characters left out")) << look.shown;
+        EXPECT_NE(std::string::npos, outcome.log.find(Sonvia::Helpers::ToUtf8(LogLineText(whole))))
+            << "the whole text is in the log";
     }
 }
 

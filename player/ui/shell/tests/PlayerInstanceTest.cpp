@@ -2,6 +2,7 @@
 // the instance lock with its private folder, including locks that crashed
 // runs left behind and a player that gives up while later starts wait.
 // A second player is a forked child: the lock belongs to a process.
+#include "FileSystemPath.h"
 #include "InstanceChannel.h"
 #include "InstanceTesting.h"
 #include "OpenArguments.h"
@@ -80,7 +81,7 @@ TEST(OpenArguments, RelativePathsAndFileAddressesBecomeAbsolutePathsOthersStay)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.resolved, OpenArguments::Resolve(c.argument, L"/home/u/Music")) << c.argument;
-    EXPECT_EQ(fs::current_path().wstring(), OpenArguments::WorkingFolder());
+    EXPECT_EQ(sonvia::FromPath(fs::current_path()), OpenArguments::WorkingFolder());
 }
 
 class PlayerInstanceTest : public ::testing::Test {

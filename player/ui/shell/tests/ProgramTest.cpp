@@ -1,6 +1,7 @@
 // The whole program under a private X server: the real Sonvia binary started,
 // shown and stopped like a user's, and the program's own code in forked
 // children driven by scripts (packing, failed start-ups, crashes, vetoes).
+#include "FileSystemPath.h"
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "InstanceTesting.h"
@@ -70,7 +71,7 @@ fs::path LooseImagesIn(const ProgramHome& home)
     fs::create_directories(folder);
     CopyBuiltInPackages(folder);
     for (const auto& row : Sonvia::UI::ResourceList::Rows())
-        fs::copy_file(fs::path(SONVIA_TEST_IMAGES) / fs::path(row.name), folder / fs::path(row.name));
+        fs::copy_file(fs::path(SONVIA_TEST_IMAGES) / sonvia::ToPath(row.name), folder / sonvia::ToPath(row.name));
     return folder;
 }
 

@@ -1,5 +1,6 @@
 // The interface images on disk: the project's drawings, packing them into
 // "sonvia.res" and reading them back by position.
+#include "FileSystemPath.h"
 #include "ResourceFile.h"
 #include "ResourceList.h"
 #include "images/Canvas.h"
@@ -36,7 +37,7 @@ std::vector<wxImage> ReadAll(const fs::path& folder)
 {
     std::vector<wxImage> images(ResourceList::RowCount);
     Sonvia::IO::ZipContainer container(Sonvia::IO::PackageKeys::Defaults());
-    ResourceFile::Read(folder.wstring(), container, [&](int row, const wxImage& image) { images[row] = image; });
+    ResourceFile::Read(sonvia::FromPath(folder), container, [&](int row, const wxImage& image) { images[row] = image; });
     return images;
 }
 
@@ -56,7 +57,7 @@ protected:
     void SetUp() override
     {
         for (const auto& row : ResourceList::Rows())
-            fs::copy_file(fs::path(SONVIA_TEST_IMAGES) / fs::path(row.name), Folder() / fs::path(row.name));
+            fs::copy_file(fs::path(SONVIA_TEST_IMAGES) / sonvia::ToPath(row.name), Folder() / sonvia::ToPath(row.name));
     }
     fs::path Folder() const { return temp.Path(); }
     fs::path Resource() const { return Folder() / "sonvia.res"; }
@@ -69,7 +70,7 @@ TEST(InterfaceImages, EveryRowHasAnOriginalDrawingWithTheSizesThePanelsRelyOn)
     std::map<std::wstring, wxSize> sizes;
     for (const auto& row : ResourceList::Rows()) {
         const wxImage image = InterfaceImages::Draw(row.name);
-        ASSERT_TRUE(image.IsOk()) << fs::path(row.name);
+        ASSERT_TRUE(image.IsOk()) << sonvia::PathBytes(row.name);
         sizes[row.name] = image.GetSize();
     }
     EXPECT_EQ(50, sizes[L"top_nav_bar.png"].y) << "the task bar is as tall as its tile";
@@ -87,7 +88,7 @@ TEST(InterfaceImages, EveryRowHasAnOriginalDrawingWithTheSizesThePanelsRelyOn)
             if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
                 const std::wstring base = name.substr(0, name.size() - suffix.size()) + L".png";
                 if (sizes.count(base) != 0) {
-                    EXPECT_EQ(sizes[base], size) << fs::path(name);
+                    EXPECT_EQ(sizes[base], size) << sonvia::PathBytes(name);
                 }
             }
         }
@@ -113,12 +114,12 @@ TEST(Canvas, ShapesAreAntialiasedAndHolesStayOpen)
 TEST_F(LooseImages, PackingWritesOneEntryPerRowInOrderNamedLikeTheRow)
 {
     auto container = Container();
-    ResourceFile::Pack(Folder().wstring(), Resource().wstring(), container, false);
+    ResourceFile::Pack(sonvia::FromPath(Folder()), sonvia::FromPath(Resource()), container, false);
     ASSERT_TRUE(fs::exists(Resource()));
     EXPECT_TRUE(fs::exists(Folder() / "play.png")) << "kept when not asked to delete";
 
     auto reader = Container();
-    reader.Open(Resource().wstring());
+    reader.Open(sonvia::FromPath(Resource()));
     for (const auto& row : ResourceList::Rows())
         EXPECT_EQ(row.name, reader.GetNextEntry());
     EXPECT_EQ(L"", reader.GetNextEntry());
@@ -128,12 +129,12 @@ TEST_F(LooseImages, TheResourceFileAndTheLooseFilesGiveTheSameImages)
 {
     const std::vector<wxImage> loose = ReadAll(Folder());
     auto container = Container();
-    ResourceFile::Pack(Folder().wstring(), Resource().wstring(), container, true);
+    ResourceFile::Pack(sonvia::FromPath(Folder()), sonvia::FromPath(Resource()), container, true);
     for (const auto& row : ResourceList::Rows())
-        EXPECT_FALSE(fs::exists(Folder() / fs::path(row.name))) << "packed files go once the file is saved";
+        EXPECT_FALSE(fs::exists(Folder() / sonvia::ToPath(row.name))) << "packed files go once the file is saved";
     const std::vector<wxImage> packed = ReadAll(Folder());
     for (int row = 0; row < ResourceList::RowCount; ++row)
-        EXPECT_TRUE(SamePixels(loose[row], packed[row])) << fs::path(ResourceList::Rows()[row].name);
+        EXPECT_TRUE(SamePixels(loose[row], packed[row])) << sonvia::PathBytes(ResourceList::Rows()[row].name);
     EXPECT_TRUE(SamePixels(loose[38], InterfaceImages::Draw(L"play.png"))) << "row 39 is the play button";
 }
 
@@ -141,11 +142,11 @@ TEST_F(LooseImages, EntriesAreReadByPositionWhateverTheirNames)
 {
     // Rows 39 and 42 ("play.png", "pause.png") swapped in the file.
     auto writer = Container();
-    writer.Create(Resource().wstring());
+    writer.Create(sonvia::FromPath(Resource()));
     const auto& rows = ResourceList::Rows();
     for (int row = 0; row < ResourceList::RowCount; ++row) {
         const int source = row == 38 ? 41 : row == 41 ? 38 : row;
-        std::ifstream in(Folder() / fs::path(rows[source].name), std::ios::binary);
+        std::ifstream in(Folder() / sonvia::ToPath(rows[source].name), std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         writer.PutNextEntry(rows[source].name)->WriteAll(bytes.data(), bytes.size());
     }
@@ -164,7 +165,7 @@ TEST_F(LooseImages, AMissingFileRefusesPackingAndTouchesNothing)
     fs::remove(Folder() / "grab.png");
     auto container = Container();
     try {
-        ResourceFile::Pack(Folder().wstring(), Resource().wstring(), container, true);
+        ResourceFile::Pack(sonvia::FromPath(Folder()), sonvia::FromPath(Resource()), container, true);
         FAIL() << "packing went on without grab.png";
     } catch (const Sonvia::Exception& error) {
         EXPECT_NE(std::wstring::npos, error.GetMessage().find(L"grab.png"));
@@ -177,9 +178,9 @@ TEST_F(LooseImages, PackingReplacesAnExistingResourceFile)
 {
     std::ofstream(Resource(), std::ios::binary) << "an older file";
     auto container = Container();
-    ResourceFile::Pack(Folder().wstring(), Resource().wstring(), container, false);
+    ResourceFile::Pack(sonvia::FromPath(Folder()), sonvia::FromPath(Resource()), container, false);
     auto reader = Container();
-    reader.Open(Resource().wstring());
+    reader.Open(sonvia::FromPath(Resource()));
     EXPECT_EQ(L"app_bottom_bar.png", reader.GetNextEntry());
 }
 
@@ -214,7 +215,7 @@ TEST(ResourceFile, AResourceFileTheContainerRefusesStopsTheLoadNamingItAndWhy)
             ReadAll(folder.Path());
             ADD_FAILURE() << "read a damaged file";
         } catch (const Sonvia::Exception& error) {
-            EXPECT_EQ(L"The interface images " + file.wstring() + L" cannot be read: " + c.why + L".",
+            EXPECT_EQ(L"The interface images " + sonvia::FromPath(file) + L" cannot be read: " + c.why + L".",
                       error.GetMessage());
         } catch (const std::exception&) {
             ADD_FAILURE() << "an error start-up reports without saying what is wrong";
@@ -233,7 +234,7 @@ TEST(ResourceFile, AShortFileLeavesTheLaterRowsEmpty)
 {
     Sonvia::Testing::TemporaryFolder folder;
     auto writer = Container();
-    writer.Create((folder.Path() / "sonvia.res").wstring());
+    writer.Create(sonvia::FromPath(folder.Path() / "sonvia.res"));
     const std::vector<unsigned char> png = ResourceFile::EncodePng(InterfaceImages::Draw(L"app_bottom_bar.png"));
     writer.PutNextEntry(L"app_bottom_bar.png")->WriteAll(png.data(), png.size());
     writer.Save();

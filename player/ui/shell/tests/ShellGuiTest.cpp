@@ -1,5 +1,6 @@
 // The shell's windows in this process, under the test's own X server: the
 // resource store, the base panel, the main window and its marshaller.
+#include "FileSystemPath.h"
 #include "BasePanel.h"
 #include "BoxTurns.h"
 #include "MainForm.h"
@@ -61,7 +62,7 @@ namespace {
 TEST(UIResources, LoadsTheBuiltImagesWithTheirBrushesColoursAndFonts)
 {
     UIResources store;
-    store.LoadFrom(Sonvia::Testing::BuiltAppDataFolder().wstring(), false);
+    store.LoadFrom(sonvia::FromPath(Sonvia::Testing::BuiltAppDataFolder()), false);
     EXPECT_TRUE(store.HasContainer);
     EXPECT_FALSE(store.PackageMode);
     EXPECT_EQ(wxSize(34, 34), store.GetImage("play.png").GetSize());
@@ -95,9 +96,9 @@ TEST(UIResources, LoadsTheBuiltImagesWithTheirBrushesColoursAndFonts)
 TEST(UIResources, LooseFilesGiveTheSameImagesAsTheResourceFile)
 {
     UIResources packed;
-    packed.LoadFrom(Sonvia::Testing::BuiltAppDataFolder().wstring(), false);
+    packed.LoadFrom(sonvia::FromPath(Sonvia::Testing::BuiltAppDataFolder()), false);
     UIResources loose;
-    loose.LoadFrom(Sonvia::Testing::BuiltImagesFolder().wstring(), false);
+    loose.LoadFrom(sonvia::FromPath(Sonvia::Testing::BuiltImagesFolder()), false);
     EXPECT_FALSE(loose.HasContainer);
     for (const char* name : {"play.png", "logo_16.png", "checkbox_c.png", "spin-small_5.png", "aboutus.png"}) {
         const wxImage& a = packed.GetImage(name);
@@ -121,7 +122,7 @@ TEST(UIResources, WithoutAnyImagesTheStoreStillHasItsColoursAndFonts)
 {
     Sonvia::Testing::TemporaryFolder empty;
     UIResources store;
-    store.LoadFrom(empty.Path().wstring(), false);
+    store.LoadFrom(sonvia::FromPath(empty.Path()), false);
     EXPECT_FALSE(store.GetImage("play.png").IsOk());
     EXPECT_FALSE(store.GetBitmap("play.png").IsOk());
     EXPECT_EQ(0, UIResources::BrushHeight(store.BottomBarBrush));
@@ -152,7 +153,7 @@ class PanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UIResources::Get().LoadFrom(Sonvia::Testing::BuiltAppDataFolder().wstring(), false);
+        UIResources::Get().LoadFrom(sonvia::FromPath(Sonvia::Testing::BuiltAppDataFolder()), false);
         frame = new wxFrame(nullptr, wxID_ANY, "panels");
         frame->Show();
     }
@@ -449,7 +450,7 @@ protected:
         std::ofstream(folder / "list.m3u") << entries;
         Sonvia::Services::PlaylistManager& playlists = *CoreImp::Get().GetPlaylistManager();
 
-        Sonvia::UI::OpenRequests::Open((folder / "list.m3u").string());
+        Sonvia::UI::OpenRequests::Open(wxString(sonvia::FromPath(folder / "list.m3u")));
         auto* form = new MainForm();
         CppSQLite3DB writer;
         writer.open(Sonvia::Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetMediaDatabaseFile()).c_str());
@@ -565,8 +566,8 @@ TEST_F(MainWindowTest, AVetoKeepsEverythingAndAClosedWindowTakesDownItsPanelsInO
 TEST_F(MainWindowTest, TheWindowGivesTheEchoverseManagerItsHandlersTheDefaultAndTheSkinsFolder)
 {
     Sonvia::Services::SkinManager& skins = *CoreImp::Get().GetSkinManager();
-    const fs::path folder = CoreImp::Get().GetPathManager()->GetSkinsFolder();
-    fs::copy_file(Sonvia::Testing::BuiltAppDataFolder() / Sonvia::Services::SkinManager::SceneTemplateFile,
+    const fs::path folder = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetSkinsFolder());
+    fs::copy_file(Sonvia::Testing::BuiltAppDataFolder() / sonvia::ToPath(Sonvia::Services::SkinManager::SceneTemplateFile),
                   folder / "waiting.sns");
 
     auto* form = new MainForm();
@@ -574,14 +575,14 @@ TEST_F(MainWindowTest, TheWindowGivesTheEchoverseManagerItsHandlersTheDefaultAnd
     for (const wchar_t* name : {L"manifest.xml", L"motion", L"visual", L"thumbnail.jpg"})
         EXPECT_NE(nullptr, skins.GetHandler(name)) << name;
     // A first run saves its options: the default Echoverse is installed.
-    const fs::path installed = folder / Sonvia::Services::SkinManager::DefaultSkinFile;
-    EXPECT_EQ(installed.wstring(), skins.GetDefaultSkin());
+    const fs::path installed = folder / sonvia::ToPath(Sonvia::Services::SkinManager::DefaultSkinFile);
+    EXPECT_EQ(sonvia::FromPath(installed), skins.GetDefaultSkin());
     EXPECT_TRUE(fs::exists(installed));
     {
         Sonvia::Services::Library& library = *CoreImp::Get().GetLibrary();
         Sonvia::Services::LibrarySession session(library);
-        EXPECT_EQ(L"Default Echoverse", library.GetSkinName(installed.wstring()));
-        EXPECT_EQ(L"New Echoverse", library.GetSkinName((folder / "waiting.sns").wstring())) << "the skins folder was imported";
+        EXPECT_EQ(L"Default Echoverse", library.GetSkinName(sonvia::FromPath(installed)));
+        EXPECT_EQ(L"New Echoverse", library.GetSkinName(sonvia::FromPath(folder / "waiting.sns"))) << "the skins folder was imported";
     }
 
     form->Close();

@@ -1,10 +1,13 @@
 // The shell's decisions that need no window: the exception hooks' reports,
-// the start-up switches, the maximize clamp, and the version gate.
+// the start-up switches, the arguments the toolkit is given, the maximize
+// clamp, and the version gate.
+#include "FileSystemPath.h"
 #include "AppUpgrader.h"
 #include "DesktopBrowser.h"
 #include "ExceptionReport.h"
 #include "MainForm.h"
 #include "StartupSwitches.h"
+#include "ToolkitArguments.h"
 
 #include "CoreTestSupport.h"
 #include "ServiceCatalog.h"
@@ -18,6 +21,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +111,31 @@ TEST(StartupSwitches, ATracerIsADebugger)
     EXPECT_FALSE(StartupSwitches::IsDebuggerAttached()) << "the tests do not run under a debugger";
 }
 
+// The toolkit reads only plain ASCII; every other argument comes back as
+// its bytes read as a path, whatever the toolkit kept of its list.
+TEST(ToolkitArguments, OnlyPlainAsciiReachesTheToolkitAndEveryArgumentComesBackAsItsBytes)
+{
+    std::vector<std::string> given = {"/opt/jos\xC3\xA9/Sonvia", "--sync", "/m/caf\xC3\xA9 \xF0\x9F\x8E\xB5.mp3",
+                                      "/m/\xE9t\xE9 \xFF.wav", "sns://plain"};
+    std::vector<char*> argv;
+    for (std::string& argument : given)
+        argv.push_back(argument.data());
+    const std::vector<char*> handed = Sonvia::UI::ToolkitArguments::Hand(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(given.size() + 1, handed.size());
+    EXPECT_EQ(nullptr, handed.back());
+    EXPECT_STREQ("Sonvia", handed[0]) << "the program's name beyond ASCII is the program's name";
+    EXPECT_EQ(argv[1], handed[1]);
+    EXPECT_EQ(argv[4], handed[4]);
+    for (size_t i = 0; i + 1 < handed.size(); ++i) {
+        for (const char* c = handed[i]; *c != '\0'; ++c)
+            EXPECT_LT(static_cast<unsigned char>(*c), 0x80) << i;
+    }
+    // Whatever the toolkit keeps of its list comes back as the program gave it.
+    for (size_t i : {size_t{2}, size_t{3}, size_t{4}})
+        EXPECT_EQ(sonvia::PathText(given[i]), Sonvia::UI::ToolkitArguments::Text(wxString(handed[i])));
+    EXPECT_EQ(L"--sync", Sonvia::UI::ToolkitArguments::Text(wxString("--sync")));
+}
+
 TEST(MainFormGeometry, AFrameLargerThanTheDisplayIsClampedPerDimension)
 {
     using Sonvia::UI::MainForm;
@@ -144,7 +174,7 @@ TEST(AppUpgrader, OlderOrEqualVersionsPassNewerOnesPromptAndOpenTheUpgradePage)
     Sonvia::ServiceCatalog catalog;
     Sonvia::CoreImp& core = Sonvia::CoreImp::Get();
     core.SetServiceCatalog(&catalog);
-    core.Initialize(home.AppData().wstring(), false, false);
+    core.Initialize(sonvia::FromPath(home.AppData()), false, false);
     core.CreateServices();
     StatusRecorder status;
     auto subscribed =

@@ -4,6 +4,7 @@
 // program's own box, and the next start is an ordinary one; a package file
 // the user opens with the program is copied into the Echoverses folder and
 // loaded, under a free name when another package has its name there.
+#include "FileSystemPath.h"
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
@@ -195,7 +196,7 @@ TEST(StartupFilesProgram, APackageFileTheUserOpensWithTheProgramIsCopiedIntoTheE
     // installed there at the first start).
     fs::copy_file(Sonvia::Testing::BuiltAppDataFolder() / "58b90c3c-5719-4563-8d19-97d9fd88b5f1.sns", theirs);
     static std::wstring copy;
-    copy = (home.UserData() / "skins" / "their room.sns").wstring();
+    copy = sonvia::FromPath(home.UserData() / "skins" / "their room.sns");
 
     ProgramScript script;
     script
@@ -217,7 +218,7 @@ TEST(StartupFilesProgram, APackageFileTheUserOpensWithTheProgramIsCopiedIntoTheE
     EXPECT_TRUE(outcome.exited && outcome.exitCode == 0) << outcome.Describe();
     EXPECT_FALSE(outcome.HasNoteStartingWith("dialog SONVIA Message")) << outcome.Describe();
     EXPECT_EQ("listed", Sonvia::Testing::ReadFileText(home.Root() / "row.txt"));
-    EXPECT_TRUE(Sonvia::Testing::ReadFileText(theirs) == Sonvia::Testing::ReadFileText(copy))
+    EXPECT_TRUE(Sonvia::Testing::ReadFileText(theirs) == Sonvia::Testing::ReadFileText(sonvia::ToPath(copy)))
         << "the copy is the user's package";
     EXPECT_TRUE(fs::exists(theirs)) << "and the user's file stays";
 }
@@ -229,7 +230,7 @@ void WriteManifestOnlyPackage(const fs::path& path, const std::wstring& uuid)
     manifest.properties[Sonvia::IO::ManifestNames::Name] = L"Party";
     manifest.properties[Sonvia::IO::ManifestNames::Uuid] = uuid;
     Sonvia::IO::ZipContainer container(Sonvia::IO::PackageKeys::Defaults());
-    container.Create(path.wstring());
+    container.Create(sonvia::FromPath(path));
     Sonvia::IO::ManifestStreamHandler handler([&manifest] { return &manifest; });
     container.SetEntryFolder(L"");
     handler.Write(container);
@@ -280,11 +281,11 @@ TEST(StartupFilesProgram, ThePackageTheUserOpensLoadsAndAnotherOfItsNameInTheEch
                   [theirs](SonviaApp&) {
                       int scheme = 0;
                       Sonvia::CoreImp::Get().GetCommandManager()->ExecuteUrl(
-                          theirs.wstring(), &scheme, Sonvia::Services::CommandManager::Origin::User);
+                          sonvia::FromPath(theirs), &scheme, Sonvia::Services::CommandManager::Origin::User);
                   })
             .WaitFor(std::string("loaded: ") + c.what, [given](SonviaApp&) {
                 Sonvia::Services::SkinManager* skins = Sonvia::CoreImp::Get().GetSkinManager();
-                return skins != nullptr && skins->GetCurrentLocation() == given.wstring();
+                return skins != nullptr && skins->GetCurrentLocation() == sonvia::FromPath(given);
             });
     }
     script.Close();

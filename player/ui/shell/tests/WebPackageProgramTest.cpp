@@ -2,6 +2,7 @@
 // never answers, the window works meanwhile, a song a later start hands over
 // plays, and SIGTERM ends the program at once with 0; a package larger than
 // any of its kind is refused with its address and leaves no file behind.
+#include "FileSystemPath.h"
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "ProgramHome.h"
@@ -265,7 +266,7 @@ TEST(WebPackageProgram, AnAnswerThatIsNoPackageIsToldAndKeptNowhereAndItsAddress
                  [](SonviaApp&) {
                      Sonvia::Services::SkinManager* echoverses = Sonvia::CoreImp::Get().GetSkinManager();
                      return !Fetching() && echoverses != nullptr &&
-                            echoverses->GetCurrentLocation() == (skins / "party.sns").wstring();
+                            echoverses->GetCurrentLocation() == sonvia::FromPath(skins / "party.sns");
                  },
                  30000)
         .Then("stop listening",
@@ -319,7 +320,7 @@ TEST(WebPackageProgram, APackageAddressWithAQueryIsFetchedWithItAndLoads)
                  [](SonviaApp&) {
                      Sonvia::Services::SkinManager* echoverses = Sonvia::CoreImp::Get().GetSkinManager();
                      return !Fetching() && echoverses != nullptr &&
-                            echoverses->GetCurrentLocation() == (skins / "good.sns").wstring();
+                            echoverses->GetCurrentLocation() == sonvia::FromPath(skins / "good.sns");
                  },
                  30000)
         .Close();

@@ -1,7 +1,13 @@
 #include "AddressRule.h"
 
+#include "FileSystemPath.h"
+#include "HomeFolder.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
+
+#include <climits>
+#include <unistd.h>
+#include <vector>
 
 namespace Sonvia::Web {
 namespace {
@@ -125,8 +131,15 @@ AddressRule::Request AddressRule::Resolve(std::wstring_view text, const std::wst
         path = folder + path;
     }
     request.valid = true;
-    request.url = FileUrl(Helpers::ToUtf8(path));
+    request.url = FileUrl(sonvia::PathBytes(path));
     return request;
+}
+
+AddressRule::Request AddressRule::ResolveHere(std::wstring_view text)
+{
+    std::vector<char> folder(PATH_MAX);
+    const std::string current = ::getcwd(folder.data(), folder.size()) != nullptr ? folder.data() : "";
+    return Resolve(text, sonvia::PathText(FindHomeFolder().path), sonvia::PathText(current));
 }
 
 }  // namespace Sonvia::Web

@@ -20,6 +20,8 @@ public:
 
     static Request Resolve(std::wstring_view text, const std::wstring& homeFolder,
                            const std::wstring& currentFolder);
+    // With this process's home folder and working folder.
+    static Request ResolveHere(std::wstring_view text);
 
     // The text as UTF-8 with every byte escaped that may not stand in an
     // address; "%" is kept as it is.
@@ -27,7 +29,7 @@ public:
     // Whether escaped text reads as an address: not empty, every "%" starts
     // an escape, at most one "#", no "[" or "]" outside the authority.
     static bool Parses(std::string_view escaped);
-    // "file://" and the absolute path (UTF-8), escaped for a URL path.
+    // "file://" and the absolute path (its bytes), escaped for a URL path.
     static std::string FileUrl(std::string_view absolutePath);
 };
 

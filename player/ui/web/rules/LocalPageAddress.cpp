@@ -1,6 +1,7 @@
 #include "LocalPageAddress.h"
 
 #include "AddressRule.h"
+#include "FileSystemPath.h"
 
 #include "helpers/AsciiCase.h"
 #include "helpers/Utf8Text.h"
@@ -13,7 +14,7 @@ namespace {
 
 std::wstring FileAddress(const std::wstring& path)
 {
-    return Helpers::FromUtf8(AddressRule::FileUrl(Helpers::ToUtf8(path)));
+    return Helpers::FromUtf8(AddressRule::FileUrl(sonvia::PathBytes(path)));
 }
 
 // The forms a web view may name the page by: the path as given and its file
@@ -21,8 +22,7 @@ std::wstring FileAddress(const std::wstring& path)
 // page loaded from ".../bin/../share/...".
 std::vector<std::wstring> Forms(const std::wstring& pagePath)
 {
-    const std::wstring resolved =
-        Helpers::FromUtf8(std::filesystem::u8path(Helpers::ToUtf8(pagePath)).lexically_normal().u8string());
+    const std::wstring resolved = sonvia::FromPath(sonvia::ToPath(pagePath).lexically_normal());
     std::vector<std::wstring> forms = {pagePath, FileAddress(pagePath)};
     if (resolved != pagePath) {
         forms.push_back(resolved);

@@ -4,6 +4,7 @@
 #include "PageAddress.h"
 
 #include "helpers/AsciiCase.h"
+#include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
@@ -58,6 +59,12 @@ private:
     INavigationFilterHost& mHost;
 };
 
+// A link of the program's own scheme, in any letter case.
+bool IsCommandLink(const std::wstring& url)
+{
+    return Helpers::AsciiLowered(url.substr(0, 6)) == L"sns://";
+}
+
 bool CommandLinkAllowed(INavigationFilterHost& host, const std::wstring& url)
 {
     const std::wstring page = host.CurrentPageUrl();
@@ -65,26 +72,26 @@ bool CommandLinkAllowed(INavigationFilterHost& host, const std::wstring& url)
     if (NavigationFilter::IsServiceHost(pageHost, host.Setting(L"ServiceHost"), host.Setting(L"ServiceDomain")))
         return true;
     const std::wstring from = pageHost.empty() ? (page.empty() ? std::wstring(L"an unknown page") : page) : pageHost;
-    return host.Ask(L"The page at " + from + L" asks SONVIA to run the link\n" + url + L"\n\nDo you want to run it?");
+    return host.Ask(L"The page at " + Helpers::LogLine(from) + L" asks SONVIA to run the link\n" + Helpers::LogLine(url) +
+                    L"\n\nDo you want to run it?");
 }
 
 bool CommandOrPackageLink(std::wstring& url, const std::wstring& ext, INavigationFilterHost& host)
 {
-    if (url.compare(0, 6, L"sns://") == 0 && !CommandLinkAllowed(host, url))
+    if (IsCommandLink(url) && !CommandLinkAllowed(host, url))
         return false;
     BusyScope busy(host);
     int scheme = 0;
     const std::wstring result = host.ExecuteUrl(url, &scheme);
-    if (scheme != 0 && Helpers::AsciiLowered(ext) == L"sns" && !result.empty())
+    if (scheme != 0 && ext == L"sns" && !result.empty())
         host.ShowHomePage(host.Setting(L"SkinUrl") + L"S" + EscapeSegment(BaseName(result)));
     return false;
 }
 
 bool IsPictureOrMovie(const std::wstring& ext)
 {
-    const std::wstring lowered = Helpers::AsciiLowered(ext);
     for (const wchar_t* kind : {L"png", L"jpg", L"gif", L"swf"}) {
-        if (lowered == kind)
+        if (ext == kind)
             return true;
     }
     return false;
@@ -135,9 +142,11 @@ bool NavigationFilter::BeforeNavigate(std::wstring& url, bool& filterArmed, INav
     }
     host.TakeFocus();
 
-    // A web address's kind is its path's: a signed link's query is no part of it.
-    const std::wstring ext = Services::IsWebLocation(url) ? sonvia::LocationExtension(url) : PageAddress::Extension(url);
-    if (url.compare(0, 6, L"sns://") == 0 || Helpers::AsciiLowered(ext) == L"sns")
+    // A web address's kind is its path's: a signed link's query is no part
+    // of it. In any letter case: "WEB3.PLS" is a list as "web3.pls" is.
+    const std::wstring ext = sonvia::LowerExtension(Services::IsWebLocation(url) ? sonvia::LocationExtension(url)
+                                                                                 : PageAddress::Extension(url));
+    if (IsCommandLink(url) || ext == L"sns")
         return CommandOrPackageLink(url, ext, host);
 
     const std::wstring linkHost = Helpers::AsciiLowered(PageAddress::Host(url));
@@ -148,7 +157,7 @@ bool NavigationFilter::BeforeNavigate(std::wstring& url, bool& filterArmed, INav
         return false;
     }
 
-    if (Helpers::AsciiLowered(ext) == L"flv" || url.find(L"sntype=.flv") != std::wstring::npos)
+    if (ext == L"flv" || url.find(L"sntype=.flv") != std::wstring::npos)
         return VideoLink(url, host);
 
     if (url.size() > 7 && EndsWith(url, L"#Upload")) {
@@ -158,7 +167,9 @@ bool NavigationFilter::BeforeNavigate(std::wstring& url, bool& filterArmed, INav
         return false;
     }
 
-    const std::vector<std::wstring> extensions = host.MediaExtensions();
+    std::vector<std::wstring> extensions = host.MediaExtensions();
+    for (std::wstring& extension : extensions)
+        extension = sonvia::LowerExtension(extension);
     if (host.IsAltDown()) {
         std::wstring text = url;
         std::wstring base;
@@ -167,10 +178,10 @@ bool NavigationFilter::BeforeNavigate(std::wstring& url, bool& filterArmed, INav
         for (const std::wstring& extension : extensions) {
             if (extension.empty())
                 continue;
-            if (base.find(extension) != std::wstring::npos)
+            if (Helpers::AsciiLowered(base).find(extension) != std::wstring::npos)
                 return !host.HandleMediaLink(host.MakeAbsoluteURL(base));
             for (const auto& [key, value] : pairs) {
-                if (value.find(extension) != std::wstring::npos)
+                if (Helpers::AsciiLowered(value).find(extension) != std::wstring::npos)
                     return !host.HandleMediaLink(host.MakeAbsoluteURL(value));
             }
         }

@@ -8,6 +8,8 @@
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 
+#include "WebLocation.h"
+
 #include <algorithm>
 
 namespace Sonvia::Web {
@@ -30,9 +32,10 @@ std::vector<std::wstring> PageLinks::ByExtension(const std::vector<std::wstring>
         if (ListedIgnoringCase(found, href))
             continue;
         const Helpers::UriParts parts = Helpers::UriParts::Parse(Helpers::ToUtf8(href));
-        const std::wstring path = Helpers::FromUtf8(parts.path);
+        // "lists/WEB3.XSPF" is a list as "web3.xspf" is.
+        const std::wstring path = Helpers::AsciiLowered(Helpers::FromUtf8(parts.path));
         for (const std::wstring& extension : extensions) {
-            if (path.find(L"." + extension) == std::wstring::npos)
+            if (path.find(L"." + sonvia::LowerExtension(extension)) == std::wstring::npos)
                 continue;
             const std::wstring absolute = parts.hasScheme ? href : PageAddress::MakeAbsolute(href, pageUrl, false);
             if (trace) {

@@ -1,5 +1,7 @@
 #include "ScenePageFile.h"
 
+#include "FileSystemPath.h"
+
 #include <filesystem>
 
 namespace Sonvia::Web {
@@ -8,15 +10,15 @@ bool ScenePageFile::Install(const std::wstring& applicationDataFolder, const std
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path shipped = fs::path(applicationDataFolder) / Name;
-    const fs::path target = fs::path(visualFolder) / Name;
+    const fs::path shipped = sonvia::ToPath(applicationDataFolder) / sonvia::ToPath(Name);
+    const fs::path target = sonvia::ToPath(visualFolder) / sonvia::ToPath(Name);
     const fs::file_time_type shippedTime = fs::last_write_time(shipped, error);
     if (error)
         return fs::is_regular_file(target, error);
     const fs::file_time_type copyTime = fs::last_write_time(target, error);
     if (!error && fs::is_regular_file(target) && copyTime >= shippedTime)
         return true;
-    const fs::path temporary = fs::path(visualFolder) / L".SONVIA.html.new";
+    const fs::path temporary = sonvia::ToPath(visualFolder) / ".SONVIA.html.new";
     error.clear();
     fs::copy_file(shipped, temporary, fs::copy_options::overwrite_existing, error);
     if (!error)

@@ -1,5 +1,6 @@
 #include "TrustFile.h"
 
+#include "FileSystemPath.h"
 #include "helpers/Utf8Text.h"
 
 #include <cerrno>
@@ -28,7 +29,7 @@ bool TrustFile::Write(const std::string& configurationFolder, const std::wstring
     const int file = ::mkstemp(temporary.data());
     if (file < 0)
         return false;
-    const std::string text = Helpers::ToUtf8(visualFolder);
+    const std::string text = sonvia::PathBytes(visualFolder);
     bool written = ::fchmod(file, 0600) == 0;
     size_t done = 0;
     while (written && done < text.size()) {

@@ -80,18 +80,19 @@ TEST(PageLinksTest, FindsMediaLinksByExtension)
         L"b.mp3",
         L"http://h/abs.mp3",      // absolute, listed twice: found once
         L"HTTP://H/ABS.mp3",
-        L"http://h/upper.MP3",    // the extension test keeps letter case
+        L"http://h/upper.MP3",    // an extension in any letter case
+        L"lists/WEB3.XSPF",
         L"http://h/both.mp3.m3u", // two extensions: once for each
         L"",
         L"http://h/page.html",
     };
     std::vector<std::wstring> traced;
-    const auto found = PageLinks::ByExtension(hrefs, {L"mp3", L"m3u"}, page,
+    const auto found = PageLinks::ByExtension(hrefs, {L"mp3", L"m3u", L"XSPF"}, page,
                                               [&](const std::wstring& line) { traced.push_back(line); });
     const std::vector<std::wstring> expected = {
-        L"http://h:8080/music/a.mp3?x=1", L"https://s/secure.mp3", L"http://h:8080/music/b.mp3",
-        L"http://h:8080/music/b.mp3",     L"http://h/abs.mp3",     L"http://h/both.mp3.m3u",
-        L"http://h/both.mp3.m3u",
+        L"http://h:8080/music/a.mp3?x=1", L"https://s/secure.mp3",   L"http://h:8080/music/b.mp3",
+        L"http://h:8080/music/b.mp3",     L"http://h/abs.mp3",       L"http://h/upper.MP3",
+        L"http://h:8080/lists/WEB3.XSPF", L"http://h/both.mp3.m3u", L"http://h/both.mp3.m3u",
     };
     EXPECT_EQ(found, expected);
     ASSERT_GE(traced.size(), 2u);

@@ -1,6 +1,7 @@
 // The browser panel and the browser dialog's panel over a web view without
 // WebKit: what they load and when, failed loads, the page's window requests,
 // page reads, media links and site icons.
+#include "FileSystemPath.h"
 #include "BrowserDialog.h"
 #include "BrowserPanelEx.h"
 #include "FakeWebView.h"
@@ -270,12 +271,14 @@ TEST_F(BrowserPanelTest, ANewWindowOpensADialogAndTheNextFilteredLoadIsCancelled
 TEST_F(BrowserPanelTest, LinksAndTheIconAreReadFromThePage)
 {
     Make(L"http://s.test:81/music/list.html");
-    view->links = {L"a.mp3", L"https://x/b.mp3", L"/c.mp3?x=1", L"page.html"};
+    view->links = {L"a.mp3", L"https://x/b.mp3", L"/c.mp3?x=1", L"page.html", L"STREAM.MP3", L"lists/WEB3.XSPF"};
     view->headLinks = {{L"icon", L"no.ico"}, {L"shortcut icon", L"/favicon.png"}};
     std::vector<std::wstring> found;
-    panel->GetBrowser()->GetLinksByExtension({L"mp3"}, [&](const std::vector<std::wstring>& links) { found = links; });
+    panel->GetBrowser()->GetLinksByExtension({L"mp3", L"xspf"},
+                                             [&](const std::vector<std::wstring>& links) { found = links; });
     EXPECT_EQ(found, (std::vector<std::wstring>{L"http://s.test:81/music/a.mp3", L"https://x/b.mp3",
-                                                L"http://s.test:81/c.mp3?x=1"}));
+                                                L"http://s.test:81/c.mp3?x=1", L"http://s.test:81/music/STREAM.MP3",
+                                                L"http://s.test:81/lists/WEB3.XSPF"}));
     std::wstring icon;
     panel->GetBrowser()->GetIconURL([&](const std::wstring& url) { icon = url; });
     EXPECT_EQ(icon, L"http://s.test:81/favicon.png");
@@ -317,7 +320,7 @@ TEST_F(BrowserPanelTest, SiteIconsAreFetchedOnceIntoTheCacheAndAFailureIsRemembe
     sonvia::test::FakeOnlineService server;
     server.addFile("/icon.png", PngBytes(), "image/png");
     const std::wstring iconUrl = Helpers::FromUtf8(server.url("/icon.png"));
-    const std::filesystem::path temp = CoreImp::Get().GetPathManager()->GetTempFolder();
+    const std::filesystem::path temp = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetTempFolder());
     const auto requests = [&] { return server.requestCount("/icon.png"); };
 
     std::wstring none;
@@ -385,7 +388,7 @@ TEST_F(BrowserPanelTest, AnEmptyIconFileADayOldIsFetchedAgainAndKeptOrDatedAfres
     const std::string png = PngBytes();
     server.addFile("/icon.png", png, "image/png");
     server.addStatus("/missing.ico", 404);
-    const fs::path temp = CoreImp::Get().GetPathManager()->GetTempFolder();
+    const fs::path temp = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetTempFolder());
     const auto ageOf = [](const fs::path& file) {
         return fs::file_time_type::clock::now() - fs::last_write_time(file);
     };
@@ -481,7 +484,7 @@ TEST_F(BrowserPanelTest, APageIconIsFetchedAsideAndASilentServerHoldsNothing)
         reply.sendResponse(200, png, "image/png");
     });
     const std::wstring silent = Helpers::FromUtf8(server.url("/silent.ico"));
-    const std::filesystem::path temp = CoreImp::Get().GetPathManager()->GetTempFolder();
+    const std::filesystem::path temp = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetTempFolder());
 
     Make(L"http://www.silent.test/page.html");
     view->headLinks = {{L"shortcut icon", silent}};

@@ -388,6 +388,20 @@ TEST_F(MyEchoverses, DeletingTheLastItemLeavesNoSelectionForTheKeys)
     EXPECT_EQ(asked, ModalAnswers::Get().GetShown().size()) << "no question without a selection";
 }
 
+// The question shown for real and left without an answer: the Echoverse stays.
+TEST_F(MyEchoverses, EscapeOrTheCloseBoxOnTheDeleteQuestionKeepsTheEchoverse)
+{
+    rows.Add("Kept", "a", "/e/kept.sns");
+    Make();
+    auto* grid = panel->GetGrid();
+    for (Leave way : {Leave::Escape, Leave::CloseBox}) {
+        SCOPED_TRACE(NameOf(way));
+        grid->SetSelection(0);
+        EXPECT_TRUE(RunAndLeaveBox([this] { panel->Execute(1); }, way));
+        EXPECT_EQ(std::vector<wxString>{"Kept"}, Names());
+    }
+}
+
 TEST_F(MyEchoverses, DeletingTheCurrentDefaultEchoverseInstallsAndLoadsItAgain)
 {
     // (The fixture emptied the SKIN table: installing adds the row again.)

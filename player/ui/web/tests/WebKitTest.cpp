@@ -2,6 +2,7 @@
 // agent, which navigations reach the panel, page reads, script boxes, new
 // windows, cookies, the browser dialog, and the scene's web view with its
 // page and link shim.
+#include "FileSystemPath.h"
 #include "AdvertPanel.h"
 #include "BrowserDialog.h"
 #include "BrowserPanelEx.h"
@@ -580,7 +581,7 @@ TEST_F(MovieViewTest, TheScenePlayerIsFoundAndTheVisualFolderTrusted)
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, Narrow(VisualFolder()));
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(VisualFolder()) / Web::ScenePageFile::Name));
+    EXPECT_TRUE(std::filesystem::exists(sonvia::ToPath(VisualFolder()) / sonvia::ToPath(Web::ScenePageFile::Name)));
 }
 
 TEST_F(MovieViewTest, OnlyTheLoadsTheProgramAllowsPass)
