@@ -9,5 +9,9 @@ shift || true
 if command -v ninja >/dev/null 2>&1 && [ -z "${CMAKE_GENERATOR:-}" ]; then
   export CMAKE_GENERATOR=Ninja
 fi
-cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+# SONVIA_CCACHE=0: no compiler cache, as on a new machine (the build then
+# precompiles the headers most sources read instead).
+cache=()
+[ "${SONVIA_CCACHE:-1}" != 0 ] || cache=(-DSONVIA_CCACHE=OFF)
+cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cache[@]}" "$@"
 cmake --build "$dir" -j"$(nproc)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test; then builds again with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and with ThreadSanitizer,
-# and runs the engine and module tests in each.
+# and runs the engine and module tests in each; then gives each libFuzzer
+# target a short run.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 [ "${SONVIA_SKIP_INSTALL:-0}" = 1 ] || bash "$top/scripts/install-deps.sh"
@@ -12,23 +13,41 @@ if command -v ninja >/dev/null 2>&1 && [ -z "${CMAKE_GENERATOR:-}" ]; then
   export CMAKE_GENERATOR=Ninja
 fi
 
+# The sanitizer and fuzzer trees (scripts/build-trees.sh) are built from the
+# start, one after another, at idle priority: they take only the processor
+# time that the main build and the tests leave (a single-threaded configure
+# step, a test waiting for a window, a server or the clock), never time from
+# them. Each tree's tests wait for that tree. The builds go when the script
+# ends, however it ends.
+for tree in asan tsan fuzz; do
+  rm -f "$top/build-$tree/build-step.status"
+done
+setsid bash -c 'chrt --idle -p 0 $$ >/dev/null 2>&1 || renice -n 19 -p $$ >/dev/null
+  ionice -c 3 -p $$ >/dev/null 2>&1
+  exec bash "$1/scripts/build-trees.sh"' build-trees "$top" </dev/null &
+trees=$!
+trap 'kill -- -"$trees" 2>/dev/null || true' EXIT
+
+# await_tree NAME: waits until build-NAME/ is built and prints its build's
+# output; fails if the build failed.
+await_tree() {
+  local dir="$top/build-$1"
+  while [ ! -e "$dir/build-step.status" ] && kill -0 "$trees" 2>/dev/null; do
+    sleep 2
+  done
+  cat "$dir/build-step.log" 2>/dev/null || true
+  if [ "$(cat "$dir/build-step.status" 2>/dev/null)" != 0 ]; then
+    echo "test.sh: the build of build-$1/ failed" >&2
+    exit 1
+  fi
+}
+
 bash "$top/scripts/build.sh" "$top/build"
 (cd "$top/build" && ctest --output-on-failure -j"$(nproc)")
 # A short benchmark run: checks that every benchmark group still runs.
 "$top/build/bin/sonvia_bench" --short
 
-# The sanitizer trees build only what their runs need (the target
-# engine_checks: the engine and module tests with what they run, and the
-# benchmark), not the whole program: the player and the installer are left
-# out, so the benchmark has only its engine groups there.
-sanitized_build() {
-  local dir="$1"
-  shift
-  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DSONVIA_EXCLUDE=player;installer" "$@"
-  cmake --build "$dir" -j"$(nproc)" --target engine_checks
-}
-
-sanitized_build "$top/build-asan" -DSONVIA_SANITIZE=address,undefined
+await_tree asan
 # The leak checker's own record of dynamically loaded libraries' thread-local
 # storage guesses block bounds from their alignment and, for some layouts,
 # reads garbage and crashes at exit; the engine keeps nothing in thread-local
@@ -42,21 +61,20 @@ for seed in 1 2 3; do
 done
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
+await_tree tsan
 # history_size=7: the longest history, so the earlier access of a race is
 # shown with its stack.
-sanitized_build "$top/build-tsan" -DSONVIA_SANITIZE=thread
 (cd "$top/build-tsan" && \
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7" \
   ctest -L engine --output-on-failure -j"$(nproc)")
 
 # Short libFuzzer runs of the decoders' input parsers (clang only).
 if command -v clang++ >/dev/null 2>&1; then
-  CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVIA_FUZZ=ON >/dev/null
+  # Every fuzzer and seed writer is built at once (target fuzz_checks), so
+  # the build keeps all cores busy.
+  await_tree fuzz
   # Each fuzzer carries the sanitizer settings its leak checks need
   # (common/fuzz/FuzzerSanitizerOptions.cpp); the probe shows that they hold.
-  # Every fuzzer and seed writer is built at once, so the build keeps all
-  # cores busy.
-  cmake --build "$top/build-fuzz" -j"$(nproc)" --target fuzz_checks
   "$top/build-fuzz/bin/fuzzer_leak_check_probe"
   # A fuzzer runs on one core: as many run at once as there are cores (five
   # at most, each may take 4 GB), each with its own corpus, log and temporary
