@@ -82,10 +82,13 @@ TEST(ScenePanelsProgram, SpaceChangesTheRoomAndSaveOpensTheDialog)
     script.Answer(wxID_NO)       // the empty library
         .Answer(wxID_OK)         // no stream to save with the Echoverse
         .Answer(wxID_CANCEL)     // the Save Echoverse dialog
+        // The start's Echoverse brings its own room when it comes in: the
+        // room is read and changed once it is in.
         .WaitFor("scene up",
                  [](SonviaApp& app) {
                      return app.GetMainForm() != nullptr && app.GetMainForm()->IsShown() &&
-                            CoreImp::Get().GetActiveVisualizer() != nullptr && Shown("mSpaceControl");
+                            CoreImp::Get().GetActiveVisualizer() != nullptr && Shown("mSpaceControl") &&
+                            !CoreImp::Get().GetSkinManager()->IsLoading();
                  },
                  60000)
         .Then("room before", [](SonviaApp&) { roomBefore = CoreImp::Get().GetEngine()->GetRoomEnvironment(); })
