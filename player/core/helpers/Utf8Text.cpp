@@ -1,5 +1,7 @@
 #include "helpers/Utf8Text.h"
 
+#include "Utf8Sequence.h"
+
 namespace Sonvia::Helpers {
 namespace {
 
@@ -13,37 +15,9 @@ bool IsScalarValue(char32_t c)
 // Decodes one sequence at bytes[at]. Returns its length, 0 when invalid.
 size_t DecodeOne(std::string_view bytes, size_t at, char32_t& out)
 {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    size_t length;
-    char32_t value;
-    if (lead < 0x80) {
-        out = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (length > bytes.size() - at)
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(bytes[at + i]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (next & 0x3F);
-    }
-    static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < minimum[length] || !IsScalarValue(value))
-        return 0;
-    out = value;
-    return length;
+    const size_t left = bytes.size() - at;
+    return static_cast<size_t>(sonvia::utf8::Decode(reinterpret_cast<const unsigned char*>(bytes.data() + at),
+                                                    left < 4 ? static_cast<int>(left) : 4, out));
 }
 
 }  // namespace
