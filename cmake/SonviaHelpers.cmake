@@ -18,7 +18,8 @@ function(sonvia_add_test)
   if(NOT _labels)
     set(_labels unit)
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${_labels}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${_labels}"
+    ENVIRONMENT_MODIFICATION "${SONVIA_TEST_ENVIRONMENT}")
   # The sanitizer trees build these alone (the target "engine_checks").
   if("engine" IN_LIST _labels)
     set_property(GLOBAL APPEND PROPERTY SONVIA_ENGINE_TESTS ${T_NAME})
@@ -75,11 +76,13 @@ function(sonvia_add_gui_test)
   if(T_MAIN)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_program_test_main GTest::gtest Threads::Threads)
     gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT} PROCESSORS 2 ${T_PROPERTIES})
+      PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT} PROCESSORS 2
+      ENVIRONMENT_MODIFICATION "${SONVIA_TEST_ENVIRONMENT}" ${T_PROPERTIES})
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_gui_test_main GTest::gtest Threads::Threads)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT_MODIFICATION "${SONVIA_TEST_ENVIRONMENT}" ${T_PROPERTIES})
   endif()
 endfunction()
 

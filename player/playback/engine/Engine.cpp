@@ -140,6 +140,9 @@ void Engine::Close()
         if (mSkinPreLoadEvent != nullptr && mHost.GetSkinPreLoadEvent() == mSkinPreLoadEvent)
             mSkinPreLoadEvent->Unsubscribe(&mSkinPreLoadHandler);
         mSkinPreLoadEvent = nullptr;
+        // The device thread calls the engine: it ends first (within the
+        // output module's time limit for the sound system).
+        mDeviceWork.Close([this] { mHost.RunPendingCalls(); });
         // Callbacks from here on fire nothing; one already waiting for this
         // thread is let through, so the engine's threads can be joined.
         mRelay.Close([this] { mHost.RunPendingCalls(); });
@@ -336,6 +339,16 @@ void Engine::OnAudioStateCallback(int, int, void* user)
     const int state = SNV_IsPlaying() ? 1 : SNV_IsPaused() ? 2 : 0;
     StateChangeEventArgs args(state);
     engine->FireOnGuiThread(engine->StateChange, &args);
+    // The sound system stopped answering as this play opened its device: the
+    // song plays to no device, which the device thread's list then tells.
+    if (state == 1 && !engine->mNotAnsweringSeen && engine->SoundSystemNotAnswering()) {
+        engine->mNotAnsweringSeen = true;
+        try {
+            engine->mRelay.Run([engine] { engine->PostDeviceJob(DeviceJob{}); });
+        } catch (...) {
+            LogFailure(L"asking for the output devices", std::current_exception());
+        }
+    }
 }
 
 void Engine::OnRuntimeErrorCallback(int, int, void* user)
