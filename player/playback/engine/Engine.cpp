@@ -35,6 +35,9 @@ constexpr int kStatusInfo = 11;
 constexpr int kDisplayUpdate = 12;
 constexpr int kInputReload = 110;
 constexpr int kLxnStatus = 112;
+constexpr int kDeviceNames = 602;
+// "DeviceNames" item 2: empty, or why only "Null" plays until the next start.
+constexpr int kNotAnsweringItem = 2;
 
 const wchar_t* const kRuntimeErrorMessage = L"An error occurred and the audio has been stopped.";
 
@@ -140,12 +143,12 @@ void Engine::Close()
         if (mSkinPreLoadEvent != nullptr && mHost.GetSkinPreLoadEvent() == mSkinPreLoadEvent)
             mSkinPreLoadEvent->Unsubscribe(&mSkinPreLoadHandler);
         mSkinPreLoadEvent = nullptr;
-        // The device thread calls the engine: it ends first (within the
-        // output module's time limit for the sound system).
-        mDeviceWork.Close([this] { mHost.RunPendingCalls(); });
         // Callbacks from here on fire nothing; one already waiting for this
         // thread is let through, so the engine's threads can be joined.
         mRelay.Close([this] { mHost.RunPendingCalls(); });
+        // The device thread calls the engine: it ends before the engine goes
+        // (within the output module's time limit for the sound system).
+        mDeviceWork.Close([this] { mHost.RunPendingCalls(); });
         Disconnect();
     } catch (...) {
         LogFailure(L"closing", std::current_exception());
@@ -174,7 +177,7 @@ void Engine::Connect()
     CheckResult(SNV_SetRecordMotion(-1, false));
 
     if (IParameterEditor* editor = Editor()) {
-        for (int id : {kDisplayUpdate, kStatusInfo, kAsyncLoadResult, kLxnStatus}) {
+        for (int id : {kDisplayUpdate, kStatusInfo, kAsyncLoadResult, kLxnStatus, kDeviceNames}) {
             try {
                 editor->RegisterParameterCallback(id, &Engine::OnParameterCallback, this);
             } catch (kova::error::IKovaException&) {
@@ -238,6 +241,13 @@ void Engine::OnParameterChanged(ParameterMarshallArgs* args)
         break;
     case kAsyncLoadResult:
         CompleteAsyncLoad();
+        break;
+    case kDeviceNames:
+        // The output module gave up on the sound system (a play opening its
+        // device, say): the device thread's list tells it.
+        if (args->Index == kNotAnsweringItem && mDevicesState != OutputDevices::NotAnswering &&
+            SoundSystemNotAnswering())
+            PostDeviceJob(DeviceJob{});
         break;
     default:
         break;
@@ -339,16 +349,6 @@ void Engine::OnAudioStateCallback(int, int, void* user)
     const int state = SNV_IsPlaying() ? 1 : SNV_IsPaused() ? 2 : 0;
     StateChangeEventArgs args(state);
     engine->FireOnGuiThread(engine->StateChange, &args);
-    // The sound system stopped answering as this play opened its device: the
-    // song plays to no device, which the device thread's list then tells.
-    if (state == 1 && !engine->mNotAnsweringSeen && engine->SoundSystemNotAnswering()) {
-        engine->mNotAnsweringSeen = true;
-        try {
-            engine->mRelay.Run([engine] { engine->PostDeviceJob(DeviceJob{}); });
-        } catch (...) {
-            LogFailure(L"asking for the output devices", std::current_exception());
-        }
-    }
 }
 
 void Engine::OnRuntimeErrorCallback(int, int, void* user)

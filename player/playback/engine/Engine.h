@@ -363,8 +363,6 @@ private:
     unsigned mDeviceChoice = 0;
     bool mStartChoicePending = false;
     bool mToldNotAnswering = false;
-    // An engine thread saw the sound system not answering at a play.
-    std::atomic<bool> mNotAnsweringSeen{false};
     int mStatusIndex = -1;
     std::atomic<int> mAsyncLoad{0};
     std::atomic<int> mCallbackMode{0};
