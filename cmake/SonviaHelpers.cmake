@@ -67,7 +67,7 @@ endfunction()
 # Otherwise sonvia_gui_test_main starts the toolkit and an event loop for
 # in-process window tests, and the binary is one entry. TIMEOUT (300 s
 # unless given) is for one entry. REAL_SOUND: the tests are about the
-# machine's sound system and do not get the stand-in (label "real-sound").
+# machine's sound system and do not get the stand-in (labelled "real-sound", not "gui").
 function(sonvia_add_gui_test)
   cmake_parse_arguments(T "MAIN;REAL_SOUND" "NAME;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -75,7 +75,7 @@ function(sonvia_add_gui_test)
     set(T_TIMEOUT 300)
   endif()
   if(T_REAL_SOUND)
-    set(_sound LABELS "gui;real-sound")
+    set(_sound LABELS real-sound)
   else()
     set(_sound LABELS gui ENVIRONMENT_MODIFICATION "${SONVIA_TEST_ENVIRONMENT}")
   endif()
