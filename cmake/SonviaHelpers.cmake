@@ -18,7 +18,8 @@ function(sonvia_add_test)
   if(NOT _labels)
     set(_labels unit)
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${_labels}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${_labels}"
+    ENVIRONMENT_MODIFICATION "${SONVIA_TEST_ENVIRONMENT}")
   # The sanitizer trees build these alone (the target "engine_checks").
   if("engine" IN_LIST _labels)
     set_property(GLOBAL APPEND PROPERTY SONVIA_ENGINE_TESTS ${T_NAME})
@@ -54,7 +55,7 @@ function(sonvia_add_engine_module name)
   install(TARGETS ${name} LIBRARY DESTINATION bin/Modules)
 endfunction()
 
-# sonvia_add_gui_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [MAIN] [PROPERTIES ...])
+# sonvia_add_gui_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [MAIN] [REAL_SOUND] [PROPERTIES ...])
 # A test binary that needs a display: it starts its own Xvfb (so parallel runs
 # never share one); its CTest entries are labelled "gui" and get PROPERTIES
 # (test properties: LABELS, RESOURCE_LOCK, ...) besides. With MAIN the binary
@@ -65,21 +66,27 @@ endfunction()
 # the program, its web views' processes and the X server work at once.
 # Otherwise sonvia_gui_test_main starts the toolkit and an event loop for
 # in-process window tests, and the binary is one entry. TIMEOUT (300 s
-# unless given) is for one entry.
+# unless given) is for one entry. REAL_SOUND: the tests are about the
+# machine's sound system and do not get the stand-in (labelled "real-sound", not "gui").
 function(sonvia_add_gui_test)
-  cmake_parse_arguments(T "MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "MAIN;REAL_SOUND" "NAME;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  if(T_REAL_SOUND)
+    set(_sound LABELS real-sound)
+  else()
+    set(_sound LABELS gui ENVIRONMENT_MODIFICATION "${SONVIA_TEST_ENVIRONMENT}")
+  endif()
   if(T_MAIN)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_program_test_main GTest::gtest Threads::Threads)
     gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT} PROCESSORS 2 ${T_PROPERTIES})
+      PROPERTIES ${_sound} TIMEOUT ${T_TIMEOUT} PROCESSORS 2 ${T_PROPERTIES})
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} sonvia_gui_test_main GTest::gtest Threads::Threads)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
+    set_tests_properties(${T_NAME} PROPERTIES ${_sound} TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
   endif()
 endfunction()
 

@@ -43,7 +43,16 @@ await_tree() {
 }
 
 bash "$top/scripts/build.sh" "$top/build"
+# The tests start the machine's sound system only in a /dev/shm of their own
+# (its JACK store there is shared by every program of the user): nothing of
+# theirs is left in the machine's.
+shm_before="$(ls -A /dev/shm 2>/dev/null | sort)"
 (cd "$top/build" && ctest --output-on-failure -j"$(nproc)")
+shm_left="$(comm -13 <(echo "$shm_before") <(ls -A /dev/shm 2>/dev/null | sort))"
+if [ -n "$shm_left" ]; then
+  echo "test.sh: the tests left in /dev/shm:" $shm_left >&2
+  exit 1
+fi
 # A short benchmark run: checks that every benchmark group still runs.
 "$top/build/bin/sonvia_bench" --short
 

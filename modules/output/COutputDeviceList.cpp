@@ -3,29 +3,40 @@
 #include "CNullDevice.h"
 #include "CPortAudioDevice.h"
 #include "CPortAudioSession.h"
+#include "CSoundSystemThread.h"
 #include "PortAudioLibrary.h"
 #include "TextConversions.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 constexpr int kNull = -1;
 
+struct Description {
+    std::vector<PortAudioDeviceDescription> devices;
+    int defaultIndex = -1;
+};
+
 std::vector<PortAudioDeviceDescription> describeDevices(const CPortAudioSession& session, int& defaultIndex)
 {
-    std::vector<PortAudioDeviceDescription> devices;
     defaultIndex = -1;
     if (!session.IsAvailable())
-        return devices;
-    auto lock = CPortAudioSession::Lock();
-    const int count = pa::Pa_GetDeviceCount();
-    for (int index = 0; index < count; ++index) {
-        if (const PaDeviceInfo* info = pa::Pa_GetDeviceInfo(index))
-            devices.push_back({index, info->name != nullptr ? info->name : "", info->maxOutputChannels});
-    }
-    defaultIndex = pa::Pa_GetDefaultOutputDevice();
-    return devices;
+        return {};
+    auto description = std::make_shared<Description>();
+    const bool answered = CSoundSystemThread::Run([description] {
+        const int count = pa::Pa_GetDeviceCount();
+        for (int index = 0; index < count; ++index) {
+            if (const PaDeviceInfo* info = pa::Pa_GetDeviceInfo(index))
+                description->devices.push_back({index, info->name != nullptr ? info->name : "", info->maxOutputChannels});
+        }
+        description->defaultIndex = pa::Pa_GetDefaultOutputDevice();
+    });
+    if (!answered)
+        return {};
+    defaultIndex = description->defaultIndex;
+    return std::move(description->devices);
 }
 
 }  // namespace

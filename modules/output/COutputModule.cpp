@@ -2,6 +2,7 @@
 
 #include "CNullDevice.h"
 #include "CPortAudioSession.h"
+#include "CSoundSystemThread.h"
 #include "FileSystemPath.h"
 #include "InterleaveStereo.h"
 #include "KdxApi.h"
@@ -87,6 +88,7 @@ const COutputDeviceList& COutputModule::Devices()
                 mPortAudio->ErrorText().c_str());
     }
     mDevices = std::make_unique<COutputDeviceList>(*mPortAudio);
+    NoteSoundSystem();
     if (KDX_LogPasses(mMid, 3))
         KDX_Log(mMid, 3, L"Output devices: %s", joined(mDevices->Names()).c_str());
     return *mDevices;
@@ -116,6 +118,9 @@ int COutputModule::CreateParameters()
         KDX_Error(mMid, L"The output module could not create its parameters.");
         return 1;
     }
+    // Item 1 asks for the list; item 2 says why it holds "Null" alone when
+    // the sound system did not answer.
+    mDeviceNamesParameter->AddParameterItem(L"");
     mDeviceNamesParameter->AddParameterItem(L"");
     return 0;
 }
@@ -199,13 +204,32 @@ int COutputModule::OpenDevice()
 {
     mDevice = MakeDevice(mDeviceIndex);
     std::wstring error;
-    if (mDevice == nullptr || !mDevice->Open(mSampleRate, mBlockFrames, error)) {
-        KDX_Error(mMid, L"Could not open the output device %s: %s",
-                  DeviceName(mDeviceIndex).c_str(), error.c_str());
-        mDevice.reset();
-        return 1;
+    if (mDevice != nullptr && mDevice->Open(mSampleRate, mBlockFrames, error))
+        return 0;
+    if (NoteSoundSystem()) {
+        // The song plays on, at the real-time pace, to no device.
+        KDX_Log(mMid, 4, L"Playing on the Null device in place of %s: %s", DeviceName(mDeviceIndex).c_str(),
+                error.c_str());
+        mDevice = std::make_unique<CNullDevice>();
+        if (mDevice->Open(mSampleRate, mBlockFrames, error))
+            return 0;
     }
-    return 0;
+    KDX_Error(mMid, L"Could not open the output device %s: %s", DeviceName(mDeviceIndex).c_str(), error.c_str());
+    mDevice.reset();
+    return 1;
+}
+
+bool COutputModule::NoteSoundSystem()
+{
+    if (CSoundSystemThread::Answering())
+        return false;
+    if (!mToldNotAnswering) {
+        mToldNotAnswering = true;
+        const std::wstring text = CSoundSystemThread::NotAnsweringText();
+        KDX_Log(mMid, 5, L"%s", text.c_str());
+        mDeviceNamesParameter->SetParameterString(text.c_str(), kNotAnsweringItem, false, true);
+    }
+    return true;
 }
 
 int COutputModule::Run()
@@ -330,6 +354,7 @@ int COutputModule::ChangeOutputDevice()
     std::unique_ptr<IOutputDevice> device = MakeDevice(index);
     std::wstring error;
     if (!device->Open(sampleRate, blockFrames, error)) {
+        NoteSoundSystem();
         KDX_Error(mMid, L"Could not open the output device %s: %s",
                   DeviceName(index).c_str(), error.c_str());
         Restore(mOutputDeviceParameter, mDeviceIndex);

@@ -38,11 +38,15 @@ private:
     static constexpr int kNullChoice = -1;
     // "DeviceNames" item 1: set to ask for the list in item 0.
     static constexpr int kListRequest = 1;
+    // "DeviceNames" item 2: empty, or why only "Null" plays until the next start.
+    static constexpr int kNotAnsweringItem = 2;
 
     int CreateParameters();
     int AttachEngineParameters();
     int OpenFile();
     int OpenDevice();
+    // True when the sound system has not answered; tells it once.
+    bool NoteSoundSystem();
     void CloseSinks();
     int ChangeSaveMode();
     int ChangeOutputDevice();
@@ -71,6 +75,7 @@ private:
     int mSaveMode = kDeviceOnly;
     int mDeviceIndex = 0;
     bool mListPublished = false;
+    bool mToldNotAnswering = false;
     bool mMuted = false;
 
     // One play, from InitializeRun to ExitRun.

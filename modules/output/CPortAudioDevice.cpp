@@ -1,8 +1,10 @@
 #include "CPortAudioDevice.h"
 
-#include "CPortAudioSession.h"
+#include "CSoundSystemThread.h"
 #include "PortAudioLibrary.h"
 #include "TextConversions.h"
+
+#include <memory>
 
 namespace {
 
@@ -17,6 +19,11 @@ std::wstring errorText(PaError error)
     return text;
 }
 
+struct Opening {
+    PaStream* stream = nullptr;
+    std::wstring error;
+};
+
 }  // namespace
 
 CPortAudioDevice::~CPortAudioDevice()
@@ -27,31 +34,43 @@ CPortAudioDevice::~CPortAudioDevice()
 bool CPortAudioDevice::Open(int sampleRate, int framesPerBlock, std::wstring& error)
 {
     Close();
-    auto lock = CPortAudioSession::Lock();
-    const PaDeviceInfo* info = pa::Pa_GetDeviceInfo(mDeviceIndex);
-    if (info == nullptr) {
-        error = errorText(paInvalidDevice);
+    auto opening = std::make_shared<Opening>();
+    const int device = mDeviceIndex;
+    const bool answered = CSoundSystemThread::Run([opening, device, sampleRate, framesPerBlock] {
+        const PaDeviceInfo* info = pa::Pa_GetDeviceInfo(device);
+        if (info == nullptr) {
+            opening->error = errorText(paInvalidDevice);
+            return;
+        }
+        PaStreamParameters output{};
+        output.device = device;
+        output.channelCount = 2;
+        output.sampleFormat = paFloat32;
+        // The engine hands over whole blocks; high latency leaves room for them.
+        output.suggestedLatency = info->defaultHighOutputLatency;
+        PaStream* stream = nullptr;
+        PaError result = pa::Pa_OpenStream(&stream, nullptr, &output, sampleRate,
+                                           static_cast<unsigned long>(framesPerBlock), paNoFlag, nullptr, nullptr);
+        if (result == paNoError) {
+            result = pa::Pa_StartStream(stream);
+            if (result != paNoError)
+                pa::Pa_CloseStream(stream);
+        }
+        if (result != paNoError) {
+            opening->error = errorText(result);
+            return;
+        }
+        opening->stream = stream;
+    });
+    if (!answered) {
+        error = CSoundSystemThread::NotAnsweringText();
         return false;
     }
-    PaStreamParameters output{};
-    output.device = mDeviceIndex;
-    output.channelCount = 2;
-    output.sampleFormat = paFloat32;
-    // The engine hands over whole blocks; high latency leaves room for them.
-    output.suggestedLatency = info->defaultHighOutputLatency;
-    PaStream* stream = nullptr;
-    PaError result = pa::Pa_OpenStream(&stream, nullptr, &output, sampleRate, static_cast<unsigned long>(framesPerBlock),
-                                   paNoFlag, nullptr, nullptr);
-    if (result == paNoError) {
-        result = pa::Pa_StartStream(stream);
-        if (result != paNoError)
-            pa::Pa_CloseStream(stream);
-    }
-    if (result != paNoError) {
-        error = errorText(result);
+    if (opening->stream == nullptr) {
+        error = opening->error;
         return false;
     }
-    mStream = stream;
+    mStream = opening->stream;
     mLastError = paNoError;
     return true;
 }
@@ -79,9 +98,12 @@ void CPortAudioDevice::Close()
 {
     if (mStream == nullptr)
         return;
-    auto lock = CPortAudioSession::Lock();
-    // Abort, not stop: a stopped transport should go quiet at once.
-    pa::Pa_AbortStream(mStream);
-    pa::Pa_CloseStream(mStream);
+    PaStream* stream = mStream;
     mStream = nullptr;
+    // Abort, not stop: a stopped transport should go quiet at once. A sound
+    // system that does not answer keeps the stream.
+    CSoundSystemThread::Run([stream] {
+        pa::Pa_AbortStream(stream);
+        pa::Pa_CloseStream(stream);
+    });
 }

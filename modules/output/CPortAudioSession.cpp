@@ -1,6 +1,7 @@
 #include "CPortAudioSession.h"
 
 #include "CQuietAudioLibraries.h"
+#include "CSoundSystemThread.h"
 #include "PortAudioLibrary.h"
 #include "TextConversions.h"
 
@@ -8,43 +9,56 @@
 
 namespace {
 
-std::mutex gPortAudioMutex;
+// Touched on the sound system's thread only.
 int gSessions = 0;
-std::unique_ptr<CQuietAudioLibraries> gQuiet;
+CQuietAudioLibraries* gQuiet = nullptr;
+
+struct Start {
+    bool loaded = false;
+    PaError error = paNoError;
+};
 
 }  // namespace
 
-std::unique_lock<std::mutex> CPortAudioSession::Lock()
-{
-    return std::unique_lock<std::mutex>(gPortAudioMutex);
-}
-
 CPortAudioSession::CPortAudioSession()
 {
-    auto lock = Lock();
-    mLoaded = pa::Load();
-    if (!mLoaded)
+    auto start = std::make_shared<Start>();
+    mAnswered = CSoundSystemThread::Run([start] {
+        start->loaded = pa::Load();
+        if (!start->loaded)
+            return;
+        // Quiet for the whole session: ALSA also talks when a stream opens or underruns.
+        if (gSessions++ == 0)
+            gQuiet = new CQuietAudioLibraries;
+        start->error = pa::Pa_Initialize();
+    });
+    if (!mAnswered)
         return;
-    // Quiet for the whole session: ALSA also talks when a stream opens or underruns.
-    if (gSessions++ == 0)
-        gQuiet = std::make_unique<CQuietAudioLibraries>();
-    mError = pa::Pa_Initialize();
+    mLoaded = start->loaded;
+    mError = start->error;
 }
 
 CPortAudioSession::~CPortAudioSession()
 {
-    if (!mLoaded)
+    if (!mAnswered || !mLoaded)
         return;
-    auto lock = Lock();
-    // A failed Pa_Initialize is not counted by PortAudio, so it is not undone.
-    if (mError == paNoError)
-        pa::Pa_Terminate();
-    if (--gSessions == 0)
-        gQuiet.reset();
+    const PaError error = mError;
+    // Not answering: the sessions stay as they are, and nothing is ended.
+    CSoundSystemThread::Run([error] {
+        // A failed Pa_Initialize is not counted by PortAudio, so it is not undone.
+        if (error == paNoError)
+            pa::Pa_Terminate();
+        if (--gSessions == 0) {
+            delete gQuiet;
+            gQuiet = nullptr;
+        }
+    });
 }
 
 std::wstring CPortAudioSession::ErrorText() const
 {
+    if (!mAnswered)
+        return CSoundSystemThread::NotAnsweringText();
     if (!mLoaded)
         return L"the PortAudio library (libportaudio.so.2) could not be loaded";
     return toWideString(pa::Pa_GetErrorText(mError), -1);

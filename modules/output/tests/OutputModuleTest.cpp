@@ -10,12 +10,16 @@
 #include "ITransportControls.h"
 #include "OutputTestSupport.h"
 #include "TestSignal.h"
+#include "support/StandInSoundSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -316,5 +320,74 @@ TEST_F(OutputModule, TheFileNeverLandsOutsideTheTempFolder)
     std::sort(top.begin(), top.end());
     EXPECT_EQ((std::vector<std::string>{"App", "Log", "Temp"}), top);
 }
+
+
+// The sound system as the stand-in plays it: one that answers, one whose
+// start never returns and one whose device never opens. The module lists
+// and opens within its time limit, and where the sound system did not answer
+// it says why in "DeviceNames" item 2 and plays on the Null device: a song
+// still plays, and the engine stops and disconnects. A sound system that did
+// not answer stays so for the process, so each case runs in a child of its own.
+struct SoundSystemCase {
+    const char* mode;
+    bool answers;
+    std::vector<std::wstring> listed;
+    bool deviceOpens;
+};
+
+void PrintTo(const SoundSystemCase& c, std::ostream* os)
+{
+    *os << c.mode;
+}
+
+class OutputModuleSoundSystem : public OutputModule, public ::testing::WithParamInterface<SoundSystemCase> {
+protected:
+    std::wstring whyOnlyNull()
+    {
+        const wchar_t* text = nullptr;
+        editor->GetParameterString(kDeviceNames, text, 2);
+        return text != nullptr ? text : L"";
+    }
+};
+
+TEST_P(OutputModuleSoundSystem, ListsAndOpensWithinTheTimeLimitElsePlaysOnTheNullDevice)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const SoundSystemCase& c = GetParam();
+    // In a child of its own, which ends with 0 when all held.
+    const auto child = [&] {
+        bool failed = false;
+        auto expect = [&failed](bool holds, const char* what) {
+            if (!holds) {
+                std::cerr << "failed: " << what << "\n";
+                failed = true;
+            }
+        };
+        setenv("SONVIA_TEST_SOUND_SYSTEM", c.mode, 1);
+        expect(deviceNames() == c.listed, "the list");
+        // Forced: the first device is the choice already, and is only tried when chosen.
+        expect(editor->SetParameterValueAndWait(kOutputDevice, 0.0f, 0, true) == (c.deviceOpens ? 0 : 1),
+               "choosing the first device");
+        expect(value(kOutputDevice) == 0.0f, "the first device is the choice in effect");
+        expect(whyOnlyNull().empty() == c.answers, "item 2 says whether the sound system answered");
+        expect(static_cast<bool>(player->Play(3)), "a song plays");
+        expect(deviceNames() == c.listed, "the list again, at once");
+        transport->Stop(false);
+        expect(DisconnectFromAudioEngine() == 0, "the engine disconnects");
+        std::_Exit(failed ? 1 : 0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SoundSystems, OutputModuleSoundSystem,
+    ::testing::Values(SoundSystemCase{"devices", true, {L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE, L"Null"}, true},
+                      SoundSystemCase{"hang-start", false, {L"Null"}, true},
+                      SoundSystemCase{"hang-open", false, {L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE, L"Null"}, false}),
+    [](const ::testing::TestParamInfo<SoundSystemCase>& info) {
+        std::string name = info.param.mode;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 }  // namespace

@@ -35,6 +35,9 @@ constexpr int kStatusInfo = 11;
 constexpr int kDisplayUpdate = 12;
 constexpr int kInputReload = 110;
 constexpr int kLxnStatus = 112;
+constexpr int kDeviceNames = 602;
+// "DeviceNames" item 2: empty, or why only "Null" plays until the next start.
+constexpr int kNotAnsweringItem = 2;
 
 const wchar_t* const kRuntimeErrorMessage = L"An error occurred and the audio has been stopped.";
 
@@ -143,6 +146,9 @@ void Engine::Close()
         // Callbacks from here on fire nothing; one already waiting for this
         // thread is let through, so the engine's threads can be joined.
         mRelay.Close([this] { mHost.RunPendingCalls(); });
+        // The device thread calls the engine: it ends before the engine goes
+        // (within the output module's time limit for the sound system).
+        mDeviceWork.Close([this] { mHost.RunPendingCalls(); });
         Disconnect();
     } catch (...) {
         LogFailure(L"closing", std::current_exception());
@@ -171,7 +177,7 @@ void Engine::Connect()
     CheckResult(SNV_SetRecordMotion(-1, false));
 
     if (IParameterEditor* editor = Editor()) {
-        for (int id : {kDisplayUpdate, kStatusInfo, kAsyncLoadResult, kLxnStatus}) {
+        for (int id : {kDisplayUpdate, kStatusInfo, kAsyncLoadResult, kLxnStatus, kDeviceNames}) {
             try {
                 editor->RegisterParameterCallback(id, &Engine::OnParameterCallback, this);
             } catch (kova::error::IKovaException&) {
@@ -235,6 +241,13 @@ void Engine::OnParameterChanged(ParameterMarshallArgs* args)
         break;
     case kAsyncLoadResult:
         CompleteAsyncLoad();
+        break;
+    case kDeviceNames:
+        // The output module gave up on the sound system (a play opening its
+        // device, say): the device thread's list tells it.
+        if (args->Index == kNotAnsweringItem && mDevicesState != OutputDevices::NotAnswering &&
+            SoundSystemNotAnswering())
+            PostDeviceJob(DeviceJob{});
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 
 #include "engine/GuiThreadRelay.h"
 #include "engine/IEngine.h"
+#include "engine/OutputDeviceWork.h"
 
 #include "formats/PlaylistSerializerRegistry.h"
 
@@ -156,11 +157,38 @@ public:
     void GetOutputBufferSizeRange(int* min, int* max);
     int GetOutputBufferSize();
     void SetOutputBufferSize(int step);
+    // The output devices come from the sound system, which may take its time
+    // or never answer: they are listed, and a device is opened, on a thread
+    // of their own (OutputDeviceWork). What is known of them now:
+    enum class OutputDevices {
+        Unknown,       // not asked for yet
+        Listing,       // asked for
+        Listed,        // the list is in
+        NotAnswering,  // the sound system did not answer: only "Null" plays until the next start
+    };
+    OutputDevices GetOutputDevicesState() const { return mDevicesState; }
+    // Asks for the list when nothing is known of it yet, and opens the
+    // device the options name when that waits (the options are read before
+    // the window is up, and opening their device waits for it);
+    // OutputDevicesChanged tells when the list is in. Without an event
+    // marshaller (no window) the job runs at once.
+    void RequestOutputDevices();
+    // The shell, once the window is up: opens the device the options name,
+    // or lists the devices when they name none, so that a sound system that
+    // does not answer is told now rather than at the first song. Nothing for
+    // "Null", which needs no sound system.
+    void StartOutputDevice();
+    // The position of the device in use in the list as it was last listed
+    // ("Null" chosen: its position there); -1 when not in it.
     int GetOutputDevice();
+    // The names as last listed, in the engine's order; asks for them when
+    // nothing is known yet.
     void GetOutputDeviceNames(std::vector<std::wstring>& names);
     std::wstring GetOutputDeviceName();
     // By name, exactly; the last of equal names. An unknown name changes
     // nothing. A known one is the user's choice the options keep from then on.
+    // "Null" is taken at once (it needs no sound system); any other name once
+    // the device thread has listed the devices and opened it.
     void SetOutputDevice(const std::wstring& name);
     // An index outside the list changes nothing.
     void SetOutputDeviceIndex(int index);
@@ -215,6 +243,7 @@ public:
     SnEvent VolumeChange;
     SnEvent LxnStatus;
     SnEvent ParameterMarshall;   // ParameterMarshallArgs, marshalled
+    SnEvent OutputDevicesChanged; // on the GUI thread: the device list or its state changed
 
 private:
     struct Source {
@@ -294,8 +323,20 @@ private:
     Source* FindSource(int source);
     const Source* FindSource(int source) const;
 
-    // output: true when the device is in the list (and now in use)
-    bool UseOutputDevice(const std::wstring& name);
+    // output devices: a job of the device thread lists them and, when asked,
+    // opens the one named; what it found reaches the GUI thread.
+    struct DeviceJob {
+        bool choose = false;
+        std::wstring name;
+        bool usersChoice = false;
+        unsigned choice = 0;
+    };
+    void PostDeviceJob(const DeviceJob& job);
+    void RunDeviceJob(const DeviceJob& job);
+    std::vector<std::wstring> ListOutputDevicesNow(bool& notAnswering);
+    bool SoundSystemNotAnswering();
+    void UseNullDevice();
+    void TakeDeviceList(const DeviceJob& job, std::vector<std::wstring> names, bool notAnswering, bool chosen);
 
     // commands
     bool RunCommand(const std::wstring& command, const std::vector<std::wstring>& arguments);
@@ -315,6 +356,13 @@ private:
     int mRoomEnvironment = 1;
     // The output device the options keep: the saved one, until the user chooses.
     std::wstring mChosenOutputDevice;
+    // GUI thread: the devices as last listed, and each choice's number, so
+    // that a job for an earlier choice does not open its device after a later one.
+    std::vector<std::wstring> mDeviceNames;
+    OutputDevices mDevicesState = OutputDevices::Unknown;
+    unsigned mDeviceChoice = 0;
+    bool mStartChoicePending = false;
+    bool mToldNotAnswering = false;
     int mStatusIndex = -1;
     std::atomic<int> mAsyncLoad{0};
     std::atomic<int> mCallbackMode{0};
@@ -335,6 +383,8 @@ private:
 
     // Engine threads reach the GUI thread through it; closed first at Close.
     GuiThreadRelay mRelay;
+    // Closed before the engine goes: its jobs call the engine.
+    OutputDeviceWork mDeviceWork;
     const std::thread::id mGuiThread;
     API::IEvent* mSkinPreLoadEvent = nullptr;
     // One set-and-read of "Audio File Info" at a time: the import worker and

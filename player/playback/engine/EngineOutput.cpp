@@ -5,6 +5,8 @@
 #include "FileSystemPath.h"
 #include "engine/EngineHost.h"
 
+#include "events/EventDelivery.h"
+#include "helpers/CoreLog.h"
 #include "helpers/Utf8Text.h"
 #include "settings/PropertyEventArgs.h"
 
@@ -24,6 +26,11 @@ constexpr int kInputReload = 110;
 constexpr int kFileTypes = 111;
 constexpr int kDeviceNames = 602;
 constexpr int kDeviceListRequest = 1;
+// Empty, or why only "Null" plays until the next start.
+constexpr int kNotAnsweringItem = 2;
+// "OutputDevice" -1: the Null device, which needs no sound system.
+constexpr int kNullChoice = -1;
+const wchar_t* const kNullDevice = L"Null";
 
 const wchar_t* const kAudioSection = L"audio";
 const wchar_t* const kOutputDeviceKey = L"OutputDevice";
@@ -95,34 +102,30 @@ int Engine::GetOutputDevice()
 {
     int device = 0;
     SNV_GetOutputDevice(&device);
+    if (device == kNullChoice)
+        return FindOutputDevice(mDeviceNames, kNullDevice);
     return device;
 }
 
 void Engine::GetOutputDeviceNames(std::vector<std::wstring>& names)
 {
-    IAudioEngine* engine = SNV_GetEngineInstance();
-    if (engine == nullptr)
+    if (SNV_GetEngineInstance() == nullptr)
         return;
-    try {
-        // The output module makes its list (and starts its audio library) when
-        // asked through item 1; one without that item has made it already.
-        engine->GetParameterEditor()->SetParameterStringAndWait(kDeviceNames, L"", kDeviceListRequest, false);
-    } catch (kova::error::IKovaException&) {
-    }
-    const std::vector<std::wstring> list = ReadTextList(kDeviceNames, 0);
-    names.insert(names.end(), list.begin(), list.end());
+    RequestOutputDevices();
+    names.insert(names.end(), mDeviceNames.begin(), mDeviceNames.end());
 }
 
 std::wstring Engine::GetOutputDeviceName()
 {
     if (SNV_GetEngineInstance() == nullptr)
         return L"";
-    std::vector<std::wstring> names;
-    GetOutputDeviceNames(names);
-    const int device = GetOutputDevice();
-    if (device < 0 || device >= static_cast<int>(names.size()))
+    int device = 0;
+    SNV_GetOutputDevice(&device);
+    if (device == kNullChoice)
+        return kNullDevice;
+    if (device < 0 || device >= static_cast<int>(mDeviceNames.size()))
         return L"";
-    return names[static_cast<size_t>(device)];
+    return mDeviceNames[static_cast<size_t>(device)];
 }
 
 int Engine::FindOutputDevice(const std::vector<std::wstring>& names, const std::wstring& name)
@@ -134,39 +137,136 @@ int Engine::FindOutputDevice(const std::vector<std::wstring>& names, const std::
     return -1;
 }
 
-void Engine::SetOutputDevice(const std::wstring& name)
+void Engine::RequestOutputDevices()
 {
-    if (UseOutputDevice(name))
-        mChosenOutputDevice = name;
+    if (SNV_GetEngineInstance() == nullptr)
+        return;
+    if (mStartChoicePending) {
+        mStartChoicePending = false;
+        PostDeviceJob(DeviceJob{true, mChosenOutputDevice, false, mDeviceChoice});
+    } else if (mDevicesState == OutputDevices::Unknown) {
+        PostDeviceJob(DeviceJob{});
+    }
 }
 
-bool Engine::UseOutputDevice(const std::wstring& name)
+void Engine::StartOutputDevice()
 {
-    std::vector<std::wstring> names;
-    GetOutputDeviceNames(names);
-    const int device = FindOutputDevice(names, name);
-    if (device < 0)
-        return false;
-    int current = 0;
-    SNV_GetOutputDevice(&current);
-    bool restart = false;
-    if ((SNV_IsPlaying() || SNV_IsPaused()) && current != device) {
-        Stop();
-        restart = true;
+    if (mChosenOutputDevice != kNullDevice)
+        RequestOutputDevices();
+}
+
+void Engine::SetOutputDevice(const std::wstring& name)
+{
+    if (SNV_GetEngineInstance() == nullptr)
+        return;
+    ++mDeviceChoice;
+    mStartChoicePending = false;
+    if (name == kNullDevice) {
+        UseNullDevice();
+        mChosenOutputDevice = name;
+        return;
     }
-    SNV_SetOutputDevice(device);
-    if (restart)
-        mHost.PlayCurrentEntry(false);
-    return true;
+    PostDeviceJob(DeviceJob{true, name, true, mDeviceChoice});
 }
 
 void Engine::SetOutputDeviceIndex(int index)
 {
-    std::vector<std::wstring> names;
-    GetOutputDeviceNames(names);
-    if (index < 0 || index >= static_cast<int>(names.size()))
+    if (index < 0 || index >= static_cast<int>(mDeviceNames.size()))
         return;
-    SetOutputDevice(names[static_cast<size_t>(index)]);
+    SetOutputDevice(mDeviceNames[static_cast<size_t>(index)]);
+}
+
+void Engine::UseNullDevice()
+{
+    int current = 0;
+    SNV_GetOutputDevice(&current);
+    bool restart = false;
+    if ((SNV_IsPlaying() || SNV_IsPaused()) && current != kNullChoice) {
+        Stop();
+        restart = true;
+    }
+    SNV_SetOutputDevice(kNullChoice);
+    if (restart)
+        mHost.PlayCurrentEntry(false);
+}
+
+void Engine::PostDeviceJob(const DeviceJob& job)
+{
+    if (mDevicesState != OutputDevices::Listed && mDevicesState != OutputDevices::NotAnswering)
+        mDevicesState = OutputDevices::Listing;
+    mDeviceWork.Post([this, job] { RunDeviceJob(job); });
+}
+
+// On the device thread.
+void Engine::RunDeviceJob(const DeviceJob& job)
+{
+    bool notAnswering = false;
+    std::vector<std::wstring> names = ListOutputDevicesNow(notAnswering);
+    bool chosen = false;
+    const int device = job.choose && !notAnswering ? FindOutputDevice(names, job.name) : -1;
+    if (device >= 0) {
+        bool current = false;
+        bool restart = false;
+        mDeviceWork.RunOnGuiThread([&] {
+            current = job.choice == mDeviceChoice;
+            int now = 0;
+            SNV_GetOutputDevice(&now);
+            if (current && (SNV_IsPlaying() || SNV_IsPaused()) && now != device) {
+                Stop();
+                restart = true;
+            }
+        });
+        // Opening it is what may wait on the sound system.
+        if (current && !mDeviceWork.IsClosing()) {
+            chosen = SNV_SetOutputDevice(device) == 0;
+            notAnswering = SoundSystemNotAnswering();
+        }
+        if (restart)
+            mDeviceWork.RunOnGuiThread([this] { mHost.PlayCurrentEntry(false); });
+    }
+    mDeviceWork.RunOnGuiThread(
+        [&] { TakeDeviceList(job, std::move(names), notAnswering, chosen); });
+}
+
+// On the device thread.
+std::vector<std::wstring> Engine::ListOutputDevicesNow(bool& notAnswering)
+{
+    notAnswering = false;
+    IAudioEngine* engine = SNV_GetEngineInstance();
+    if (engine == nullptr)
+        return {};
+    try {
+        // The output module makes its list (and starts the sound system) when
+        // asked through item 1; one without that item has made it already.
+        engine->GetParameterEditor()->SetParameterStringAndWait(kDeviceNames, L"", kDeviceListRequest, false);
+    } catch (kova::error::IKovaException&) {
+    }
+    notAnswering = SoundSystemNotAnswering();
+    return ReadTextList(kDeviceNames, 0);
+}
+
+bool Engine::SoundSystemNotAnswering()
+{
+    // An output module without the item never gives up on the sound system.
+    return !ReadText(kDeviceNames, kNotAnsweringItem).empty();
+}
+
+void Engine::TakeDeviceList(const DeviceJob& job, std::vector<std::wstring> names, bool notAnswering, bool chosen)
+{
+    mDeviceNames = std::move(names);
+    mDevicesState = notAnswering ? OutputDevices::NotAnswering : OutputDevices::Listed;
+    if (chosen && job.usersChoice)
+        mChosenOutputDevice = job.name;
+    OutputDevicesChanged.Fire(nullptr, false);
+    if (!notAnswering || mToldNotAnswering)
+        return;
+    mToldNotAnswering = true;
+    const std::wstring device = job.choose ? job.name : mChosenOutputDevice;
+    const std::wstring named = device.empty() ? L"the default output device" : L"the output device \"" + device + L"\"";
+    const std::wstring text = L"The sound system did not answer when Sonvia asked for " + named +
+                              L". Sonvia plays to no device until it is started again.";
+    Helpers::CoreLog::LogError(L"Audio Engine: " + text);
+    mHost.ShowMessage(text);
 }
 
 void Engine::OnOptionsUpdate(PropertyEventArgs* args)
@@ -176,13 +276,29 @@ void Engine::OnOptionsUpdate(PropertyEventArgs* args)
     PropertyMap* audio = mHost.GetOptions().GetSection(kAudioSection);
     if (args->Reason == 0) {
         // Kept even when the device is missing now (a USB device unplugged
-        // for this run): only the user's own choice replaces it.
+        // for this run): only the user's own choice replaces it. "Null" needs
+        // no sound system at all: nothing of it is started.
         mChosenOutputDevice = audio->Get(kOutputDeviceKey);
-        UseOutputDevice(mChosenOutputDevice);
+        ++mDeviceChoice;
+        mStartChoicePending = false;
+        if (mChosenOutputDevice == kNullDevice) {
+            UseNullDevice();
+        } else {
+            // Opened on the device thread once the window can hear of it: at
+            // start the options are read before the window is there.
+            mStartChoicePending = true;
+            if (EventDelivery::GetMarshaller() != nullptr)
+                RequestOutputDevices();
+        }
         SetOutputBufferSize(StepOfText(audio->Get(kOutputBufferSizeKey)));
     } else if (args->Reason == 1) {
+        // A list that is not in, or only "Null" while the sound system does
+        // not answer, is no choice to keep: the next start tries again.
+        std::wstring device = mChosenOutputDevice;
+        if (device.empty() && mDevicesState == OutputDevices::Listed)
+            device = GetOutputDeviceName();
         audio->Clear();
-        audio->Set(kOutputDeviceKey, mChosenOutputDevice.empty() ? GetOutputDeviceName() : mChosenOutputDevice);
+        audio->Set(kOutputDeviceKey, device);
         audio->Set(kOutputBufferSizeKey, std::to_wstring(GetOutputBufferSize()));
     }
 }

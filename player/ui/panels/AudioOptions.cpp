@@ -28,9 +28,60 @@ wxBEGIN_EVENT_TABLE(AudioOptions, OptionsPanel)
     EVT_COMMAND_SCROLL_THUMBTRACK(AudioOptions::ID_BUFFER_SIZE, AudioOptions::OnBufferSizeTrack)
 wxEND_EVENT_TABLE()
 
+const wxString AudioOptions::kListingDevices = "Looking for output devices...";
+const wxString AudioOptions::kNoDeviceAnswered = "No device until Sonvia starts again: the sound system did not answer";
+
 AudioOptions::AudioOptions(wxWindow* parent) : OptionsPanel(parent) {}
 
-AudioOptions::~AudioOptions() = default;
+AudioOptions::~AudioOptions()
+{
+    if (mSubscribed) {
+        if (Services::Engine* engine = TheEngine())
+            engine->OutputDevicesChanged.Unsubscribe(&mDevicesChangedHandler);
+    }
+}
+
+int AudioOptions::Engine_OutputDevicesChangedHandler::Invoke(API::IBase*, API::IEventArgs*)
+{
+    // The user may have chosen meanwhile: a list shown stays as it is.
+    if (!mOwner->mDevicesListed) {
+        mOwner->ShowDevices();
+        mOwner->SelectDevice();
+    }
+    return 0;
+}
+
+void AudioOptions::ShowDevices()
+{
+    Services::Engine* engine = TheEngine();
+    std::vector<std::wstring> names;
+    if (engine != nullptr)
+        engine->GetOutputDeviceNames(names);
+    const auto state = engine != nullptr ? engine->GetOutputDevicesState() : Services::Engine::OutputDevices::Listed;
+    mDeviceChoice->Clear();
+    mDevicesListed = state == Services::Engine::OutputDevices::Listed;
+    if (mDevicesListed) {
+        for (const std::wstring& name : names)
+            mDeviceChoice->Append(wxString(name));
+    } else {
+        mDeviceChoice->Append(state == Services::Engine::OutputDevices::NotAnswering ? kNoDeviceAnswered
+                                                                                     : kListingDevices);
+        mDeviceChoice->SetSelection(0);
+    }
+    mDeviceChoice->Enable(mDevicesListed);
+    GetSizer()->Layout();
+}
+
+void AudioOptions::SelectDevice()
+{
+    Services::Engine* engine = TheEngine();
+    if (mDevicesListed && engine != nullptr) {
+        const int device = engine->GetOutputDevice();
+        if (device >= 0 && device < static_cast<int>(mDeviceChoice->GetCount()))
+            mDeviceChoice->SetSelection(device);
+    }
+    mShownDevice = mDeviceChoice->GetSelection();
+}
 
 wxString AudioOptions::BufferSizeName(int step)
 {
@@ -61,12 +112,6 @@ void AudioOptions::CreateControls()
     deviceRow->Add(new wxStaticText(frame, wxID_STATIC, "Output device"), 1, wxRIGHT | wxALIGN_CENTER_VERTICAL, 5);
     mDeviceChoice = new wxComboBox(frame, ID_DEVICE, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                    wxCB_READONLY | wxCB_DROPDOWN);
-    if (Services::Engine* engine = TheEngine()) {
-        std::vector<std::wstring> names;
-        engine->GetOutputDeviceNames(names);
-        for (const std::wstring& name : names)
-            mDeviceChoice->Append(wxString(name));
-    }
     deviceRow->Add(mDeviceChoice, 0, wxALIGN_CENTER_VERTICAL);
 
     rows->Add(5, 5, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
@@ -87,6 +132,11 @@ void AudioOptions::CreateControls()
     bufferRow->Add(mBufferSizeLabel, 0, wxALIGN_CENTER_VERTICAL);
 
     main->Add(5, 5, 0, wxALL, 5);
+    if (Services::Engine* engine = TheEngine()) {
+        engine->OutputDevicesChanged.Subscribe(&mDevicesChangedHandler);
+        mSubscribed = true;
+    }
+    ShowDevices();
     LoadOptions();
 }
 
@@ -105,7 +155,7 @@ void AudioOptions::Apply()
     // With no device chosen (no devices at all) the engine keeps its own;
     // a device left as shown is no choice (the saved one may be unplugged).
     const int device = mDeviceChoice->GetSelection();
-    if (device != wxNOT_FOUND && device != mShownDevice) {
+    if (mDevicesListed && device != wxNOT_FOUND && device != mShownDevice) {
         engine->SetOutputDeviceIndex(device);
         mShownDevice = device;
     }
@@ -120,13 +170,9 @@ void AudioOptions::OnCancel(bool)
 
 void AudioOptions::LoadOptions()
 {
-    if (Services::Engine* engine = TheEngine()) {
-        const int device = engine->GetOutputDevice();
-        if (device >= 0 && device < static_cast<int>(mDeviceChoice->GetCount()))
-            mDeviceChoice->SetSelection(device);
-        mShownDevice = mDeviceChoice->GetSelection();
+    SelectDevice();
+    if (Services::Engine* engine = TheEngine())
         mBufferSizeSlider->SetValue(engine->GetOutputBufferSize());
-    }
     ShowBufferSizeName();
 }
 

@@ -23,6 +23,7 @@
 #include "WebClient.h"
 #include "StatusImageWriter.h"
 #include "core/CoreImp.h"
+#include "engine/Engine.h"
 #include "errors/Exception.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
@@ -243,6 +244,10 @@ void SonviaApp::RunStartup()
         form = new UI::MainForm();
         form->SetIcons(mIcons);
         form->SetGuiThreadId(std::this_thread::get_id());
+        // The output device the options name is opened away from the window,
+        // now that the window can hear how it went.
+        if (Services::Engine* engine = core.GetEngine())
+            engine->StartOutputDevice();
         // What start-up did to the user's files (a library or settings kept
         // aside) is told first, once the window is up, before anything asks
         // about the library.

@@ -4,9 +4,16 @@
 
 #include "helpers/Utf8Text.h"
 #include "settings/PropertyEventArgs.h"
+#include "support/StandInSoundSystem.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace Sonvia::Testing {
 namespace {
@@ -67,23 +74,68 @@ TEST(OutputDeviceName, TheLastExactMatchIsTheDevice)
     EXPECT_EQ(-1, Services::Engine::FindOutputDevice({}, L"Null"));
 }
 
-TEST_F(EngineTest, DevicesAreChosenByNameAndUnknownOnesChangeNothing)
+class EngineDevicesTest : public EngineTest {
+public:
+    bool Pump(const std::function<bool()>& condition) { return PumpUntil(condition); }
+};
+
+// The device thread's jobs: each ends by telling OutputDevicesChanged on the
+// GUI thread (here the test's, which runs what the marshaller queued).
+class DeviceJobs {
+public:
+    DeviceJobs(EngineDevicesTest& test, Services::Engine& engine)
+        : mTest(test), mEngine(engine), mChanges(engine.OutputDevicesChanged)
+    {
+    }
+
+    // Runs `post` (which posts one job) and waits for that job's end.
+    ::testing::AssertionResult Settle(const std::function<void()>& post)
+    {
+        const int before = mChanges.Count();
+        post();
+        if (mTest.Pump([&] { return mChanges.Count() > before; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the device job did not end";
+    }
+
+    std::vector<std::wstring> Names()
+    {
+        std::vector<std::wstring> names;
+        mEngine.GetOutputDeviceNames(names);
+        return names;
+    }
+
+    int Changes() { return mChanges.Count(); }
+
+private:
+    EngineDevicesTest& mTest;
+    Services::Engine& mEngine;
+    EventRecorder mChanges;
+};
+
+using Devices = Services::Engine::OutputDevices;
+
+TEST_F(EngineDevicesTest, DevicesAreChosenByNameAndUnknownOnesChangeNothing)
 {
     Start();
-    std::vector<std::wstring> names;
-    engine->GetOutputDeviceNames(names);
+    DeviceJobs jobs(*this, *engine);
+    EXPECT_EQ(Devices::Unknown, engine->GetOutputDevicesState()) << "Null needs no list";
+    ASSERT_TRUE(jobs.Settle([&] { engine->RequestOutputDevices(); }));
+    EXPECT_EQ(Devices::Listed, engine->GetOutputDevicesState());
+    const std::vector<std::wstring> names = jobs.Names();
     ASSERT_FALSE(names.empty());
     const int null = Services::Engine::FindOutputDevice(names, L"Null");
     ASSERT_GE(null, 0);
     EXPECT_EQ(null, engine->GetOutputDevice());
 
-    engine->SetOutputDevice(L"No Such Device");
+    ASSERT_TRUE(jobs.Settle([&] { engine->SetOutputDevice(L"No Such Device"); }));
     engine->SetOutputDeviceIndex(static_cast<int>(names.size()));
     engine->SetOutputDeviceIndex(-1);
     EXPECT_EQ(null, engine->GetOutputDevice());
     EXPECT_EQ(L"Null", engine->GetOutputDeviceName());
     engine->SetOutputDeviceIndex(null);
     EXPECT_EQ(null, engine->GetOutputDevice());
+    EXPECT_TRUE(host.Messages().empty());
 }
 
 TEST_F(EngineTest, TheAudioOptionsAreReadWhenLoadedAndWrittenBeforeSaving)
@@ -109,12 +161,15 @@ TEST_F(EngineTest, TheAudioOptionsAreReadWhenLoadedAndWrittenBeforeSaving)
     EXPECT_EQ(L"Null", engine->GetOutputDeviceName());
 }
 
-TEST_F(EngineTest, ASavedDeviceMissingAtStartIsKeptUntilTheUserChoosesAnother)
+TEST_F(EngineDevicesTest, ASavedDeviceMissingAtStartIsKeptUntilTheUserChoosesAnother)
 {
     Start();
+    DeviceJobs jobs(*this, *engine);
     PropertyMap* audio = host.GetOptions().GetSection(L"audio");
     audio->Set(L"OutputDevice", L"USB Headset (unplugged)");
     host.GetOptions().FireChanged(0);
+    // The window is up: the saved device is looked for on the device thread.
+    ASSERT_TRUE(jobs.Settle([&] { engine->StartOutputDevice(); }));
     EXPECT_EQ(L"Null", engine->GetOutputDeviceName()) << "it plays on a device there is";
 
     // Saved twice (the options dialog's OK, then the exit).
@@ -123,16 +178,125 @@ TEST_F(EngineTest, ASavedDeviceMissingAtStartIsKeptUntilTheUserChoosesAnother)
         EXPECT_EQ(L"USB Headset (unplugged)", audio->Get(L"OutputDevice")) << "save " << save;
     }
     // A name the list lacks is no choice either.
-    engine->SetOutputDevice(L"No Such Device");
+    ASSERT_TRUE(jobs.Settle([&] { engine->SetOutputDevice(L"No Such Device"); }));
     host.GetOptions().FireChanged(1);
     EXPECT_EQ(L"USB Headset (unplugged)", audio->Get(L"OutputDevice"));
 
-    std::vector<std::wstring> names;
-    engine->GetOutputDeviceNames(names);
-    engine->SetOutputDeviceIndex(Services::Engine::FindOutputDevice(names, L"Null"));
+    engine->SetOutputDeviceIndex(Services::Engine::FindOutputDevice(jobs.Names(), L"Null"));
     host.GetOptions().FireChanged(1);
     EXPECT_EQ(L"Null", audio->Get(L"OutputDevice")) << "the user's choice replaces it";
 }
+
+// A device chosen while an earlier choice's job is under way wins: that job
+// does not open its device after it. (The stand-in's device is listed in a
+// child of its own, so the process's sound system stays the quiet one.)
+TEST_F(EngineDevicesTest, TheLastChoiceWinsOverAJobStillUnderWay)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a child of its own, which ends with 0 when all held.
+    const auto child = [&] {
+        setenv("SONVIA_TEST_SOUND_SYSTEM", "devices", 1);
+        Start();
+        DeviceJobs jobs(*this, *engine);
+        bool listed = jobs.Settle([&] { engine->RequestOutputDevices(); });
+        listed = listed && jobs.Names() == std::vector<std::wstring>{L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE, L"Null"};
+        const int before = jobs.Changes();
+        engine->SetOutputDevice(L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE);
+        engine->SetOutputDevice(L"Null");
+        const bool ended = Pump([&] { return jobs.Changes() > before; });
+        host.GetOptions().FireChanged(1);
+        const bool kept = engine->GetOutputDeviceName() == L"Null" &&
+                          host.GetOptions().GetSection(L"audio")->Get(L"OutputDevice") == L"Null";
+        std::cerr << "listed " << listed << ", the job ended " << ended << ", Null kept " << kept << "\n";
+        engine->Close();
+        started = false;
+        std::_Exit(listed && ended && kept ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+// The sound system that never answers (the stand-in holds its start, or the
+// opening of its device): the start's device job gives up within the output
+// module's time limit, the user is told once, with the device's name, that
+// nothing plays on a device until the next start; the list holds "Null"
+// alone where nothing was listed; a song plays on, and the service closes.
+// Not answering lasts for the process: each case runs in a child of its own.
+struct NotAnsweringCase {
+    const char* mode;
+    const wchar_t* saved;
+    const wchar_t* told;
+    std::vector<std::wstring> listed;
+    // Else at the first song: the device in use already is opened only to play.
+    bool toldAtStart;
+};
+
+void PrintTo(const NotAnsweringCase& c, std::ostream* os)
+{
+    *os << c.mode << " " << Helpers::ToUtf8(c.saved);
+}
+
+class EngineNotAnsweringTest : public EngineDevicesTest, public ::testing::WithParamInterface<NotAnsweringCase> {};
+
+TEST_P(EngineNotAnsweringTest, IsToldOnceAndASongPlaysToNoDevice)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const NotAnsweringCase& c = GetParam();
+    // In a child of its own, which ends with 0 when all held.
+    const auto child = [&] {
+        bool failed = false;
+        auto expect = [&failed](bool holds, const std::string& what) {
+            if (!holds) {
+                std::cerr << "failed: " << what << "\n";
+                failed = true;
+            }
+        };
+        setenv("SONVIA_TEST_SOUND_SYSTEM", c.mode, 1);
+        engine->Initialize();
+        started = true;
+        DeviceJobs jobs(*this, *engine);
+        host.GetOptions().GetSection(L"audio")->Set(L"OutputDevice", c.saved);
+        host.GetOptions().FireChanged(0);
+        expect(jobs.Settle([&] { engine->StartOutputDevice(); }), "the start's device job ends");
+        const std::wstring box = std::wstring(L"The sound system did not answer when Sonvia asked for ") + c.told +
+                                 L". Sonvia plays to no device until it is started again.";
+        auto toldOnce = [&] {
+            const std::vector<std::wstring> told = host.Messages();
+            return told.size() == 1 && told[0] == box;
+        };
+        expect(toldOnce() == c.toldAtStart, "told at start, or else not yet");
+        engine->LoadFile(Helpers::FromUtf8(WriteWav("song.wav", 2, 30.0)));
+        expect(Pump([&] { return engine->IsPlaying() && engine->GetCurrentTime() > 0; }), "a song plays");
+        expect(Pump([&] { return engine->GetOutputDevicesState() == Devices::NotAnswering; }), "the state");
+        expect(jobs.Names() == c.listed, "the list");
+        expect(toldOnce(), "the box: " + (host.Messages().empty() ? std::string("none")
+                                                                  : Helpers::ToUtf8(host.Messages()[0])));
+        expect(jobs.Settle([&] { engine->SetOutputDevice(L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE); }),
+               "a later choice's job ends");
+        host.GetOptions().FireChanged(1);
+        expect(host.GetOptions().GetSection(L"audio")->Get(L"OutputDevice") == c.saved,
+               "the saved choice is kept for the next start");
+        expect(host.Messages().size() == 1, "told once");
+        engine->Close();
+        started = false;
+        std::_Exit(failed ? 1 : 0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SoundSystems, EngineNotAnsweringTest,
+    ::testing::Values(
+        NotAnsweringCase{"hang-start", L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE,
+                         L"the output device \"" SONVIA_TEST_SOUND_SYSTEM_DEVICE "\"", {L"Null"}, true},
+        NotAnsweringCase{"hang-start", L"", L"the default output device", {L"Null"}, true},
+        NotAnsweringCase{"hang-open", L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE,
+                         L"the output device \"" SONVIA_TEST_SOUND_SYSTEM_DEVICE "\"",
+                         {L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE, L"Null"}, false}),
+    [](const ::testing::TestParamInfo<NotAnsweringCase>& info) {
+        std::string name = std::string(info.param.mode) + (*info.param.saved != L'\0' ? "_saved" : "_default");
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 TEST_F(EngineTest, FileTypesComeFromTheInputModule)
 {

@@ -16,20 +16,27 @@
 #include "OptionsDlg.h"
 #include "SonviaApp.h"
 
+#include "TestMedia.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
+#include "support/StandInSoundSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
@@ -211,6 +218,137 @@ TEST(OptionsProgram, ASavedOutputDeviceMissingAtStartStaysSavedThroughTheOptions
     EXPECT_NE(std::string::npos, options.find("<add key=\"OutputDevice\" value=\"USB Headset (unplugged)\""))
         << options;
     EXPECT_NE(std::string::npos, options.find("<add key=\"OutputBufferSize\" value=\"3\"")) << options;
+}
+
+
+// A sound system that never answers (the stand-in holds its start, or the
+// opening of its device): the window comes up and plays a song to no
+// device, one box tells it with the device's name, the options dialog's
+// list says the same instead of freezing, and the close ends the program
+// with 0, leaving the held call behind.
+struct NotAnsweringStart {
+    const char* name;
+    const char* mode;
+    const char* saved;  // the options' device; null: a first start, no options
+    const char* told;   // how the box names the device
+    const char* held;   // the stand-in's call that never returns
+};
+
+void PrintTo(const NotAnsweringStart& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+bool Playing()
+{
+    Sonvia::Services::Engine* engine = Sonvia::CoreImp::Get().GetEngine();
+    return engine != nullptr && engine->IsPlaying() && engine->GetCurrentTime() > 0;
+}
+
+std::string WriteSong(const ProgramHome& home)
+{
+    const std::string song = (home.Root() / "song.wav").string();
+    EXPECT_EQ("", sonvia::input::test::WriteWav(song, sonvia::input::test::MakeSignal(30 * 44100, 2), 2, 44100));
+    return song;
+}
+
+class SoundSystemNotAnswering : public ::testing::TestWithParam<NotAnsweringStart> {};
+
+TEST_P(SoundSystemNotAnswering, TheWindowPlaysOneBoxTellsItTheListSaysItAndTheCloseEnds)
+{
+    const NotAnsweringStart& c = GetParam();
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    const fs::path notes = home.Root() / "sound-notes";
+    fs::create_directories(notes);
+    home.SetEnvironment("SONVIA_TEST_SOUND_SYSTEM", c.mode);
+    home.SetEnvironment("SONVIA_TEST_SOUND_SYSTEM_NOTES", notes.string());
+    if (c.saved != nullptr) {
+        fs::create_directories(home.Settings());
+        std::ofstream(home.Settings() / "options.xml")
+            << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+               "<audio><add key=\"OutputDevice\" value=\"" << c.saved << "\"/></audio></options>";
+    }
+
+    ProgramScript script;
+    script.WaitFor("window", &MainWindowUp, 60000)
+        .WaitFor("a song plays", [](SonviaApp&) { return Playing(); }, 60000)
+        .WaitFor("told",
+                 [](SonviaApp&) {
+                     return Sonvia::CoreImp::Get().GetEngine()->GetOutputDevicesState() ==
+                            Sonvia::Services::Engine::OutputDevices::NotAnswering;
+                 },
+                 60000)
+        .WaitFor("audio options from the Tools menu", [](SonviaApp&) { return ChooseToolsItem("Audio"); })
+        .WaitFor("the audio page", [](SonviaApp&) { return Shown(OptionsDlg::AudioPage); })
+        .WaitFor("the list says the sound system did not answer",
+                 [](SonviaApp&) {
+                     wxComboBox* devices = Audio()->GetDeviceChoice();
+                     return devices->GetCount() == 1 && devices->GetString(0) == AudioOptions::kNoDeviceAnswered &&
+                            devices->GetSelection() == 0 && !devices->IsEnabled();
+                 })
+        .Then("OK", [](SonviaApp&) { Press(Dialog(), wxID_OK); })
+        .WaitFor("hidden", [](SonviaApp&) { return !Dialog()->IsShown(); })
+        .WaitFor("still playing", [](SonviaApp&) { return Playing(); })
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script, {WriteSong(home)}).Run(180000);
+    for (const char* step : {"ok window", "ok a song plays", "ok told", "ok the list says the sound system did not answer",
+                             "ok hidden", "ok still playing"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    EXPECT_TRUE(outcome.finished && outcome.exited && outcome.exitCode == 0) << outcome.Describe();
+    const std::string box = std::string("dialog SONVIA Message: The sound system did not answer when Sonvia asked for ") +
+                            c.told + ". Sonvia plays to no device until it is started again.";
+    EXPECT_EQ(1, std::count(outcome.notes.begin(), outcome.notes.end(), box)) << outcome.Describe();
+    EXPECT_TRUE(fs::exists(notes / c.held)) << "the stand-in held " << c.held;
+
+    // The choice is the user's until a start that hears from the sound system.
+    const std::string options = ReadWhole(home.Settings() / "options.xml");
+    EXPECT_NE(std::string::npos, options.find(std::string("<add key=\"OutputDevice\" value=\"") +
+                                              (c.saved != nullptr ? c.saved : "") + "\""))
+        << options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, SoundSystemNotAnswering,
+    ::testing::Values(
+        NotAnsweringStart{"ItsStartWithTheDeviceSaved", "hang-start", SONVIA_TEST_SOUND_SYSTEM_DEVICE,
+                          "the output device \"" SONVIA_TEST_SOUND_SYSTEM_DEVICE "\"", "Pa_Initialize"},
+        NotAnsweringStart{"ItsStartAtAFirstStart", "hang-start", nullptr, "the default output device", "Pa_Initialize"},
+        NotAnsweringStart{"TheOpeningOfItsDevice", "hang-open", SONVIA_TEST_SOUND_SYSTEM_DEVICE,
+                          "the output device \"" SONVIA_TEST_SOUND_SYSTEM_DEVICE "\"", "Pa_OpenStream"}),
+    [](const ::testing::TestParamInfo<NotAnsweringStart>& info) { return std::string(info.param.name); });
+
+// With "Null" chosen no sound library is started at all, neither at the
+// start, nor to play, nor at the close: under a sound system whose start
+// never returns the program starts, plays and closes as ever.
+TEST(OptionsProgram, WithNullChosenNoSoundLibraryIsStarted)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    const fs::path notes = home.Root() / "sound-notes";
+    fs::create_directories(notes);
+    home.SetEnvironment("SONVIA_TEST_SOUND_SYSTEM", "hang-start");
+    home.SetEnvironment("SONVIA_TEST_SOUND_SYSTEM_NOTES", notes.string());
+    home.WriteNullOutputOptions();
+    ProgramScript script;
+    script.WaitFor("window", &MainWindowUp, 60000)
+        .WaitFor("a song plays", [](SonviaApp&) { return Playing(); }, 60000)
+        .WaitFor("no sound library is loaded",
+                 [](SonviaApp&) {
+                     std::ifstream maps("/proc/self/maps");
+                     std::string line;
+                     while (std::getline(maps, line)) {
+                         if (line.find("libportaudio") != std::string::npos || line.find("libjack") != std::string::npos)
+                             return false;
+                     }
+                     return true;
+                 },
+                 1000)
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script, {WriteSong(home)}).Run(120000);
+    EXPECT_TRUE(outcome.HasNote("ok a song plays")) << outcome.Describe();
+    EXPECT_TRUE(outcome.HasNote("ok no sound library is loaded")) << outcome.Describe();
+    EXPECT_TRUE(outcome.finished && outcome.exited && outcome.exitCode == 0) << outcome.Describe();
+    EXPECT_TRUE(fs::is_empty(notes)) << "a call of the sound system was made";
+    EXPECT_FALSE(outcome.HasNoteStartingWith("dialog SONVIA Message: The sound system")) << outcome.Describe();
 }
 
 }  // namespace
