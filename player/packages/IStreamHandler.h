@@ -50,6 +50,13 @@ public:
     // Makes what the stage read current, on the GUI thread; what it throws
     // fails the load.
     virtual void ApplyStage(IStreamStage&) {}
+    // What may fail in making the stage current, done for every handler
+    // before any ApplyStage (GUI thread), in a way PutBackStage undoes: what
+    // it throws refuses the load, and what the handlers took before is put
+    // back. ApplyStage or PutBackStage follows in the same call.
+    virtual void TakeStage(IStreamStage&) {}
+    // Undoes TakeStage: the load was refused after it.
+    virtual void PutBackStage(IStreamStage&) {}
 };
 
 }  // namespace API

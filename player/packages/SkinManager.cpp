@@ -6,6 +6,7 @@
 #include "SkinLoad.h"
 #include "SkinLocations.h"
 #include "SkinManagerHost.h"
+#include "VisualStreamHandler.h"
 #include "ZipContainer.h"
 
 #include "Library.h"
@@ -61,6 +62,11 @@ SkinManager::~SkinManager()
 
 void SkinManager::Initialize()
 {
+    // What a run that ended in the middle of a load left beside the visual folder.
+    const int left = RemoveLoadStages();
+    if (left > 0)
+        LogManager::GetInstance()->LogError(L"Echoverse Manager: removed " + std::to_wstring(left) +
+                                            L" folder(s) of a load that did not end, left beside the visual folder.");
     mOptionsHandler.mOwner = this;
     ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
     mOptions = configuration != nullptr ? &configuration->GetOptions() : &DetachedOptions();
@@ -72,9 +78,20 @@ void SkinManager::Initialize()
 void SkinManager::Close()
 {
     EndLoads();
+    // The program may end before the thread of a load under way does: what
+    // it made goes now, and it makes nothing more.
+    RemoveLoadStages();
     if (mOptions != nullptr)
         mOptions->Changed.Unsubscribe(&mOptionsHandler);
     mOptions = nullptr;
+}
+
+int SkinManager::RemoveLoadStages()
+{
+    const PathManager* paths = CoreImp::Get().GetPathManager();
+    if (paths == nullptr || paths->GetVisualFolder().empty())
+        return 0;
+    return IO::VisualStreamHandler::RemoveStages(paths->GetVisualFolder(), paths->GetUserDataFolder());
 }
 
 // ---- handler registry ---------------------------------------------------------------------

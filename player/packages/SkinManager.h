@@ -75,8 +75,11 @@ public:
     SkinManager& operator=(const SkinManager&) = delete;
 
     // ---- IService: follows the options; the current Echoverse is none ----------
+    // Removes what a run that ended in the middle of a load left beside the
+    // visual folder (told in the log).
     void Initialize() override;
-    // Ends a load under way, which leaves nothing of itself.
+    // Ends a load under way, which leaves nothing of itself, also when its
+    // thread has not ended by the time the program does.
     void Close() override;
     const char* GetName() override { return "Echoverse Manager"; }
 
@@ -224,7 +227,10 @@ public:
     // file in the skins folder is kept aside as "<name>.bad" (".bad.1", ...
     // beside older ones), a file elsewhere stays; with package key settings
     // that cannot be parsed nothing is touched. A handler that cannot read its entry is told as
-    // such. Either way the current Echoverse stays as it was. So does it when
+    // such. Either way the current Echoverse stays as it was, and so do the
+    // engine's motion and room and the visual folder, also for a package
+    // refused at its last step (its visual files cannot take the visual
+    // folder's place, the library cannot record it). So does it when
     // another Echoverse is loaded, cleared or asked for before this one is
     // in, when the user cancels, and when the program closes: nothing of
     // this one is kept then (no visual file, no row). Only a live stream of
@@ -319,8 +325,12 @@ private:
     bool ApplyLoad(SkinLoad& load, PendingLoad& pending);
     // The handlers read what the load read: those without a stage from the
     // package (`container`, open and checked, or the load's file opened
-    // again), the others from their stages. Throws SkinException.
-    void ApplyRead(SkinLoad& load, IO::ZipContainer* container);
+    // again), the others from their stages. What may fail comes first: every
+    // handler takes its stage (TakeStage), those without one read, and
+    // `beforeApply` runs; then every stage is applied. A failure before that
+    // puts back what the stages' handlers took, so that they stay as they
+    // were. Throws SkinException; what `beforeApply` throws passes.
+    void ApplyRead(SkinLoad& load, IO::ZipContainer* container, const std::function<void()>& beforeApply = nullptr);
     HandlerStages NewStages() const;
     // Another Echoverse is shown (loaded, cleared, made) or asked for: the
     // loads asked for before it stop where they are.
@@ -330,6 +340,9 @@ private:
     // Closes the loads' queue: the reading under way is let go, and no load
     // asked for ends any more.
     void EndLoads();
+    // Removes the folders loads read visual files into (those a run killed
+    // left too), and keeps the loads under way from adding to them; how many.
+    int RemoveLoadStages();
     // The entries paired with the address follow its copy in the skins
     // folder, and the address's row goes.
     void FollowLocalCopy(const std::wstring& location, const std::wstring& local);

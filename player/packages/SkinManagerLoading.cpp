@@ -258,20 +258,53 @@ SkinManager::HandlerStages SkinManager::NewStages() const
     return stages;
 }
 
-void SkinManager::ApplyRead(SkinLoad& load, ZipContainer* container)
+void SkinManager::ApplyRead(SkinLoad& load, ZipContainer* container, const std::function<void()>& beforeApply)
 {
     const std::wstring& path = load.GetPath();
-    // Handlers that read on this thread do it first: one that fails leaves
-    // every handler as it was.
+    std::vector<std::pair<API::IStreamHandler*, API::IStreamStage*>> staged;
     std::vector<std::pair<std::wstring, API::IStreamHandler*>> here;
     for (const auto& [name, handler] : mHandlers) {
-        if (handler != nullptr && name != ManifestHandlerName && load.FindStage(name) == nullptr)
+        if (handler == nullptr || name == ManifestHandlerName)
+            continue;
+        if (API::IStreamStage* stage = load.FindStage(name))
+            staged.emplace_back(handler, stage);
+        else
             here.emplace_back(name, handler);
     }
+
+    // What may fail comes first, each step undone when a later one fails:
+    // a load refused leaves the stages' handlers (the engine's motion, the
+    // visual folder) as they were.
+    std::size_t taken = 0;
+    const auto putBack = [&staged, &taken] {
+        while (taken > 0) {
+            --taken;
+            staged[taken].first->PutBackStage(*staged[taken].second);
+        }
+    };
+    try {
+        for (; taken < staged.size(); ++taken)
+            staged[taken].first->TakeStage(*staged[taken].second);
+    } catch (const Exception& error) {
+        putBack();
+        throw SkinException(SkinLoad::FailureText(path, error.GetMessage()), 0);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+
+    // Handlers that read on this thread do it next: one that fails leaves
+    // every handler with a stage as it was.
     if (!here.empty()) {
         ZipContainer opened;
         for (const auto& handler : here)
             handler.second->BeginRead();
+        const auto fail = [&](const std::wstring& message) {
+            for (const auto& handler : here)
+                handler.second->EndRead();
+            putBack();
+            throw SkinException(SkinLoad::FailureText(path, message), 0);
+        };
         try {
             if (container == nullptr) {
                 opened.Open(path);
@@ -291,24 +324,29 @@ void SkinManager::ApplyRead(SkinLoad& load, ZipContainer* container)
                     reader->second->DeleteReadResult(result);
             }
         } catch (const Exception& error) {
-            for (const auto& handler : here)
-                handler.second->EndRead();
-            throw SkinException(SkinLoad::FailureText(path, error.GetMessage()), 0);
+            fail(error.GetMessage());
         } catch (const std::exception& error) {
-            for (const auto& handler : here)
-                handler.second->EndRead();
-            throw SkinException(SkinLoad::FailureText(path, Helpers::FromUtf8(error.what())), 0);
+            fail(Helpers::FromUtf8(error.what()));
         }
         for (const auto& handler : here)
             handler.second->EndRead();
     }
-    for (const auto& [name, handler] : mHandlers) {
-        API::IStreamStage* stage = handler != nullptr ? load.FindStage(name) : nullptr;
-        if (stage == nullptr)
-            continue;
+
+    if (beforeApply) {
         try {
-            handler->ApplyStage(*stage);
+            beforeApply();
+        } catch (...) {
+            putBack();
+            throw;
+        }
+    }
+    for (std::size_t applied = 0; applied < staged.size(); ++applied) {
+        try {
+            staged[applied].first->ApplyStage(*staged[applied].second);
         } catch (const Exception& error) {
+            // Those not made current yet go back at least.
+            for (std::size_t left = staged.size(); left > applied; --left)
+                staged[left - 1].first->PutBackStage(*staged[left - 1].second);
             throw SkinException(SkinLoad::FailureText(path, error.GetMessage()), 0);
         }
     }
@@ -670,15 +708,31 @@ bool SkinManager::ApplyLoad(SkinLoad& load, PendingLoad& pending)
         return tell(load.GetFailure());
 
     FlagGuard loading(mLoading);
-    FireEvent(PreLoad, L"", path, nullptr);
-    try {
-        ApplyRead(load, nullptr);
-    } catch (const SkinException& error) {
-        return tell(error.GetMessage());
-    }
     std::unique_ptr<SkinManifest> manifest = load.TakeManifest();
     if (!manifest)
         return tell(SkinLoad::FailureText(path, L"its manifest is gone"));
+    // Whatever may refuse the load comes before anything of it is current,
+    // the engine's motion and room, the visual folder and the manifest.
+    try {
+        ApplyRead(load, nullptr, [this, &load, &path] {
+            if (Locations::FileNameOf(path) != SceneTemplateFile) {
+                Library& library = TheLibrary();
+                LibrarySession session(library);
+                try {
+                    library.AddSkin(path, L"", load.GetInfo());
+                } catch (const Exception& error) {
+                    throw SkinException(L"Error loading Echoverse: " + Helpers::LogLine(path) +
+                                            L" cannot be recorded in the library (" + error.GetMessage() +
+                                            L").\nThe file was left as it is.",
+                                        0);
+                }
+            }
+            // Nothing refuses it any more: the engine lets the motion before it go.
+            FireEvent(PreLoad, L"", path, nullptr);
+        });
+    } catch (const SkinException& error) {
+        return tell(error.GetMessage());
+    }
     // Read away from the engine: the room it does not give is the engine's now.
     manifest->FillRoomFromEngine();
     manifest->KeepRoomInRange();
@@ -690,11 +744,6 @@ bool SkinManager::ApplyLoad(SkinLoad& load, PendingLoad& pending)
     if (Engine* engine = CoreImp::Get().GetEngine()) {
         engine->SetRoomEnvironment(mManifest->roomValue);
         engine->SetRoomIntensity(mManifest->intensityValue);
-    }
-    if (Locations::FileNameOf(path) != SceneTemplateFile) {
-        Library& library = TheLibrary();
-        LibrarySession session(library);
-        library.AddSkin(path, L"", load.GetInfo());
     }
     // Its stream plays only when nothing else was chosen to play since.
     if (pending.playStream) {

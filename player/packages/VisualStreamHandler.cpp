@@ -1,6 +1,7 @@
 #include "VisualStreamHandler.h"
 
 #include "EntryText.h"
+#include "VisualStages.h"
 #include "FileSystemPath.h"
 #include "core/CoreImp.h"
 #include "services/PathManager.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,16 @@ std::string RealPath(const std::string& path)
 {
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+// Whether the folder lies inside the other one (both as the system resolves them).
+bool IsInside(const std::string& folder, const std::string& outer)
+{
+    const std::string inner = RealPath(folder);
+    const std::string container = RealPath(outer);
+    return !inner.empty() && inner != "/" && !container.empty() && container != "/" &&
+           inner.size() > container.size() + 1 && inner.compare(0, container.size(), container) == 0 &&
+           inner[container.size()] == '/';
 }
 
 // Deletes every file below the folder open at `folder` (which it closes),
@@ -184,28 +196,40 @@ void ListCustomFiles(const std::string& folder, const std::string& prefix, int d
 }
 
 
+// Adds an entry below `top` through `make`: under the stage's ticket when
+// `top` is a stage's folder, which may have been removed meanwhile.
+int MakeEntry(const VisualStages::Ticket* ticket, const std::function<int()>& make)
+{
+    return ticket != nullptr ? ticket->Make(make) : make();
+}
+
 // Writes the current entry's data as the file of those parts (a name
 // EntryNames took) below `top`, making the folders between. Throws Exception
 // when it cannot be written whole or its data is damaged: no half file stays.
 void WriteEntryFile(const std::string& top, const std::vector<std::string>& parts, const std::wstring& name,
-                    API::IStreamContainer& container)
+                    API::IStreamContainer& container, const VisualStages::Ticket* ticket = nullptr)
 {
     int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int error = folder < 0 ? errno : 0;
     for (std::size_t i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
         int child = -1;
-        if (mkdirat(folder, parts[i].c_str(), 0755) == 0 || errno == EEXIST)
-            child = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const char* part = parts[i].c_str();
+        if (MakeEntry(ticket, [folder, part] { return mkdirat(folder, part, 0755); }) == 0 || errno == EEXIST)
+            child = openat(folder, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         error = child < 0 ? errno : 0;
         close(folder);
         folder = child;
     }
     if (folder < 0)
         throw Exception(L"the folder of " + EntryText(name) + L" could not be made (" + SystemError(error) + L")");
-    int file = openat(folder, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const char* last = parts.back().c_str();
+    const auto create = [folder, last] {
+        return openat(folder, last, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    };
+    int file = MakeEntry(ticket, create);
     // A folder an earlier Echoverse left in its place goes when nothing is in it.
     if (file < 0 && errno == EISDIR && RemoveEmptyFolder(folder, parts.back(), 0))
-        file = openat(folder, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        file = MakeEntry(ticket, create);
     if (file < 0) {
         error = errno;
         close(folder);
@@ -248,62 +272,12 @@ void WriteEntryFile(const std::string& top, const std::vector<std::string>& part
         throw Exception(EntryText(name) + L" could not be written whole (" + SystemError(error) + L")");
 }
 
-// Removes everything below the folder open at `folder` (which it closes),
-// folders too; links are removed, never followed.
-void RemoveBelow(int folder, int depth)
-{
-    DIR* listing = fdopendir(folder);
-    if (listing == nullptr) {
-        close(folder);
-        return;
-    }
-    std::vector<std::string> files;
-    std::vector<std::string> folders;
-    while (const dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat info;
-        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        (S_ISDIR(info.st_mode) ? folders : files).push_back(name);
-    }
-    for (const std::string& name : files)
-        unlinkat(folder, name.c_str(), 0);
-    for (const std::string& name : folders) {
-        const int child = depth < MaxFolderDepth
-                              ? openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                              : -1;
-        if (child >= 0)
-            RemoveBelow(child, depth + 1);
-        unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-    }
-    closedir(listing);
-}
-
-// Removes the folder with everything in it; nothing when it is no folder.
-void RemoveTree(const std::string& path)
-{
-    const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    RemoveBelow(folder, 0);
-    rmdir(path.c_str());
-}
-
 // The visual folder's path without a trailing separator.
 std::string WithoutSeparator(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
-}
-
-// What a stage's folder is called: beside the visual folder, so that it
-// can take its place by a rename.
-std::string StagePrefix(const std::string& visual)
-{
-    return visual + ".loading-";
 }
 
 }  // namespace
@@ -342,11 +316,7 @@ const std::vector<std::wstring>& VisualStreamHandler::BuiltInNames()
 
 bool VisualStreamHandler::IsSafeVisualFolder() const
 {
-    const std::string visual = RealPath(Bytes(visualFolder_));
-    const std::string userData = RealPath(Bytes(userDataFolder_));
-    return !visual.empty() && visual != "/" && !userData.empty() && userData != "/"
-           && visual.size() > userData.size() + 1 && visual.compare(0, userData.size(), userData) == 0
-           && visual[userData.size()] == '/';
+    return IsInside(Bytes(visualFolder_), Bytes(userDataFolder_));
 }
 
 void VisualStreamHandler::BeginRead()
@@ -488,13 +458,14 @@ void VisualStreamHandler::Write(API::IStreamContainer& container)
 
 class VisualStreamHandler::Stage : public API::IStreamStage {
 public:
-    Stage(std::string visual, bool safe) : visual_(std::move(visual)), safe_(safe) {}
+    Stage(std::string visual, bool safe) : ticket_(std::move(visual)), visual_(ticket_.Visual()), safe_(safe) {}
 
     ~Stage() override
     {
-        if (!folder_.empty())
-            RemoveTree(folder_);
-        RemoveLeftovers();
+        // Once the stages were removed, this folder went with them, and its
+        // name may be another's by now.
+        if (!folder_.empty() && !ticket_.IsRemoved())
+            VisualStages::RemoveFolder(folder_);
     }
 
     // As VisualStreamHandler::Read, into the stage.
@@ -533,7 +504,7 @@ public:
                             L"\" is not inside the user data folder");
         if (!MakeFolder())
             throw Exception(L"the folder of " + EntryText(name) + L" could not be made (" + SystemError(errno) + L")");
-        WriteEntryFile(folder_, SafeParts(Bytes(name)), name, container);
+        WriteEntryFile(folder_, SafeParts(Bytes(name)), name, container, &ticket_);
     }
 
     // The stage's folder beside the visual folder, made once.
@@ -541,42 +512,35 @@ public:
     {
         if (!folder_.empty())
             return true;
-        std::string pattern = StagePrefix(visual_) + "XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
+        std::string pattern = VisualStages::Prefix(visual_) + "XXXXXX";
+        if (ticket_.Make([&pattern] { return mkdtemp(pattern.data()) != nullptr ? 0 : -1; }) != 0)
             return false;
         folder_ = pattern;
         return true;
     }
 
-    // Folders of stages that a run which ended abruptly left behind.
-    void RemoveLeftovers() const
-    {
-        const std::size_t slash = visual_.rfind('/');
-        if (slash == std::string::npos)
-            return;
-        const std::string parent = visual_.substr(0, slash);
-        const std::string prefix = StagePrefix(visual_).substr(slash + 1);
-        DIR* listing = opendir(parent.c_str());
-        if (listing == nullptr)
-            return;
-        std::vector<std::string> left;
-        while (const dirent* entry = readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name.compare(0, prefix.size(), prefix) == 0)
-                left.push_back(parent + "/" + name);
-        }
-        closedir(listing);
-        for (const std::string& path : left)
-            RemoveTree(path);
-    }
+    // How the staged folder took the visual folder's place.
+    enum class Taken {
+        No,          // not yet, or put back
+        Left,        // the visual folder is not the program's to change: nothing moved
+        Exchanged,   // swapped in one step: the folder holds the files before
+        Renamed,     // there was no visual folder: the staged one is it now
+        ThroughOld,  // the visual folder went aside as the folder, the staged one took its place
+    };
 
     MovieKeys keys;
     std::map<std::wstring, std::wstring> texts;
     EntryNames names_;
-    const std::string visual_;  // without a trailing separator
+    const VisualStages::Ticket ticket_;
+    const std::string& visual_;  // without a trailing separator
     const bool safe_;
-    // Holds the files read; once applied, the ones they replaced.
+    // Holds the files read; once taken, the ones they replaced.
     std::string folder_;
+    Taken taken_ = Taken::No;
+    // The staged folder's own name, once taken.
+    std::string staged_;
+    // The program's files that moved along into the visual folder.
+    std::vector<std::string> moved_;
 };
 
 std::unique_ptr<API::IStreamStage> VisualStreamHandler::NewStage()
@@ -584,18 +548,39 @@ std::unique_ptr<API::IStreamStage> VisualStreamHandler::NewStage()
     return std::make_unique<Stage>(WithoutSeparator(Bytes(visualFolder_)), IsSafeVisualFolder());
 }
 
-void VisualStreamHandler::ApplyStage(API::IStreamStage& stage)
+void VisualStreamHandler::TakeStage(API::IStreamStage& stage)
 {
     auto& staged = static_cast<Stage&>(stage);
+    if (staged.taken_ != Stage::Taken::No)
+        return;
     // Outside the user data folder the stage wrote no file (it refused any).
-    if (!IsSafeVisualFolder())
+    if (!IsSafeVisualFolder()) {
         Helpers::CoreLog::LogError(L"The visual folder \"" + visualFolder_
                                    + L"\" is not inside the user data folder: nothing in it was deleted.");
-    else if (!TakeStagedFolder(staged)) {
+        staged.taken_ = Stage::Taken::Left;
+        return;
+    }
+    if (!TakeStagedFolder(staged)) {
         const int error = errno;
         throw Exception(L"the visual folder \"" + visualFolder_ + L"\" could not take its files (" +
                         SystemError(error) + L")");
     }
+}
+
+void VisualStreamHandler::PutBackStage(API::IStreamStage& stage)
+{
+    auto& staged = static_cast<Stage&>(stage);
+    if (PutBackStagedFolder(staged))
+        staged.taken_ = Stage::Taken::No;
+    else
+        Helpers::CoreLog::LogError(L"The visual folder \"" + visualFolder_ +
+                                   L"\" could not get back the files it had before (" + SystemError(errno) + L")");
+}
+
+void VisualStreamHandler::ApplyStage(API::IStreamStage& stage)
+{
+    TakeStage(stage);
+    auto& staged = static_cast<Stage&>(stage);
     movieKeys_ = std::move(staged.keys);
     movieTexts_ = std::move(staged.texts);
 }
@@ -604,8 +589,8 @@ bool VisualStreamHandler::TakeStagedFolder(Stage& stage)
 {
     if (!stage.MakeFolder())
         return false;
-    const std::string visual = stage.visual_;
-    const std::string& staged = stage.folder_;
+    const std::string& visual = stage.visual_;
+    const std::string staged = stage.folder_;
     struct stat live;
     if (lstat(visual.c_str(), &live) == 0) {
         if (!S_ISDIR(live.st_mode)) {
@@ -621,21 +606,24 @@ bool VisualStreamHandler::TakeStagedFolder(Stage& stage)
         if (rename((visual + "/" + name).c_str(), (staged + "/" + name).c_str()) == 0)
             moved.push_back(name);
     }
+    const auto taken = [&stage, &staged, &moved](Stage::Taken how, std::string folder) {
+        stage.taken_ = how;
+        stage.staged_ = staged;
+        stage.moved_ = std::move(moved);
+        stage.folder_ = std::move(folder);
+        return true;
+    };
     // One step where the system can: the folder is never seen half made.
     if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, visual.c_str(), RENAME_EXCHANGE) == 0)
-        return true;
+        return taken(Stage::Taken::Exchanged, staged);
     const int error = errno;
-    if (error == ENOENT && rename(staged.c_str(), visual.c_str()) == 0) {
-        stage.folder_.clear();
-        return true;
-    }
+    if (error == ENOENT && rename(staged.c_str(), visual.c_str()) == 0)
+        return taken(Stage::Taken::Renamed, std::string());
     if (error == EINVAL || error == ENOSYS) {
         const std::string old = staged + "-old";
         if (rename(visual.c_str(), old.c_str()) == 0) {
-            if (rename(staged.c_str(), visual.c_str()) == 0) {
-                stage.folder_ = old;
-                return true;
-            }
+            if (rename(staged.c_str(), visual.c_str()) == 0)
+                return taken(Stage::Taken::ThroughOld, old);
             rename(old.c_str(), visual.c_str());
         }
     }
@@ -643,6 +631,48 @@ bool VisualStreamHandler::TakeStagedFolder(Stage& stage)
         rename((staged + "/" + name).c_str(), (visual + "/" + name).c_str());
     errno = error;
     return false;
+}
+
+bool VisualStreamHandler::PutBackStagedFolder(Stage& stage)
+{
+    const std::string& visual = stage.visual_;
+    const std::string& staged = stage.staged_;
+    bool back = true;
+    switch (stage.taken_) {
+    case Stage::Taken::No:
+    case Stage::Taken::Left:
+        return true;
+    case Stage::Taken::Exchanged:
+        back = renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, visual.c_str(), RENAME_EXCHANGE) == 0;
+        break;
+    case Stage::Taken::Renamed:
+        back = rename(visual.c_str(), staged.c_str()) == 0;
+        break;
+    case Stage::Taken::ThroughOld:
+        back = rename(visual.c_str(), staged.c_str()) == 0;
+        if (back && rename(stage.folder_.c_str(), visual.c_str()) != 0) {
+            const int error = errno;
+            rename(staged.c_str(), visual.c_str());
+            errno = error;
+            back = false;
+        }
+        break;
+    }
+    if (!back)
+        return false;
+    // The staged folder holds what it read again, with the program's files, which go back.
+    stage.folder_ = staged;
+    for (const std::string& name : stage.moved_)
+        rename((staged + "/" + name).c_str(), (visual + "/" + name).c_str());
+    stage.moved_.clear();
+    return true;
+}
+
+int VisualStreamHandler::RemoveStages(const std::wstring& visualFolder, const std::wstring& userDataFolder)
+{
+    if (!IsInside(Bytes(visualFolder), Bytes(userDataFolder)))
+        return 0;
+    return VisualStages::RemoveAll(WithoutSeparator(Bytes(visualFolder)));
 }
 
 void VisualStreamHandler::ResetMovieIndex()

@@ -41,12 +41,21 @@ public:
     // "movies.xml", then each text.
     void Write(API::IStreamContainer& container) override;
     // A load read away from the GUI thread: the stage reads as Read does,
-    // into a folder of its own beside the visual folder, which takes the
-    // visual folder's place (with the built-in files) once the load is made
-    // current; the folder with the files the stage replaced, or with the ones
-    // of a load dropped, goes with the stage, off the GUI thread.
+    // into a folder of its own beside the visual folder (VisualStages),
+    // which takes the visual folder's place (with the built-in files) as the
+    // load is made current (TakeStage, throwing when it cannot, the visual
+    // folder then as it was); PutBackStage puts the folder before back in
+    // its place. The folder with the files the stage replaced, or with the
+    // ones of a load dropped, goes with the stage, off the GUI thread.
     std::unique_ptr<API::IStreamStage> NewStage() override;
+    void TakeStage(API::IStreamStage& stage) override;
+    void PutBackStage(API::IStreamStage& stage) override;
+    // The keys and texts read become current (the folder taken first).
     void ApplyStage(API::IStreamStage& stage) override;
+    // Removes the stage folders beside the visual folder and keeps the
+    // stages under way from adding to them (VisualStages::RemoveAll); only
+    // when the visual folder lies inside the user data folder. How many it removed.
+    static int RemoveStages(const std::wstring& visualFolder, const std::wstring& userDataFolder);
     std::wstring GetName() override { return L"visual"; }
     // The texts Read hands out stay the handler's.
     void DeleteReadResult(void*) override {}
@@ -94,6 +103,8 @@ private:
     // Puts the staged folder in the visual folder's place; false when it
     // could not (the visual folder stays as it was).
     bool TakeStagedFolder(Stage& stage);
+    // Undoes TakeStagedFolder; false when it could not.
+    bool PutBackStagedFolder(Stage& stage);
 
     std::wstring visualFolder_;  // with a trailing separator
     std::wstring userDataFolder_;

@@ -12,6 +12,7 @@
 #include "events/EventDelivery.h"
 #include "events/QueuedEventMarshaller.h"
 #include "helpers/JobProgress.h"
+#include "helpers/ThreadReaper.h"
 #include "helpers/Utf8Text.h"
 #include "services/PathManager.h"
 #include "services/StatusManager.h"
@@ -19,9 +20,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -31,32 +34,6 @@ namespace fs = std::filesystem;
 
 namespace Sonvia::Testing {
 namespace {
-
-// The files in the folder and below it, by their names relative to it.
-std::set<std::string> FilesBelow(const fs::path& folder)
-{
-    std::set<std::string> names;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file())
-            names.insert(fs::relative(it->path(), folder).string());
-    }
-    return names;
-}
-
-// Anything beside the folder whose name begins with its own and more: what
-// a load reads into before it is current.
-std::vector<std::string> Beside(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    const std::string own = folder.filename().string();
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder.parent_path())) {
-        const std::string name = entry.path().filename().string();
-        if (name != own && name.compare(0, own.size(), own) == 0)
-            names.push_back(name);
-    }
-    return names;
-}
 
 // This thread plays the GUI thread until the condition holds; false when it
 // does not within a minute.
@@ -78,24 +55,6 @@ std::vector<PackageEntry> ManyVisualFiles(const std::wstring& name, int count)
     for (int n = 0; n < count; ++n)
         entries.push_back({L"visual/" + name + std::to_wstring(100 + n) + L".png", "pixels"});
     return entries;
-}
-
-// A head rotation of `count` samples starting at `first`, as its entry holds it.
-std::string RotationEntry(int count, float first)
-{
-    std::string bytes;
-    const auto put = [&bytes](std::uint32_t word) {
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes += static_cast<char>((word >> shift) & 0xff);
-    };
-    put(static_cast<std::uint32_t>(count));
-    for (int n = 0; n < count; ++n) {
-        const float value = first + static_cast<float>(n);
-        std::uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        put(bits);
-    }
-    return bytes;
 }
 
 // The engine service's motion, with the threads that reach it: each call
@@ -169,13 +128,62 @@ private:
     std::atomic<bool> mOverlapped{false};
 };
 
-// The head rotation the engine holds now.
-std::vector<float> RotationHeld()
+// Holds a load at a step until the test lets it go, whatever else happens:
+// a load whose thread is slower than anything waits for it.
+class HeldStep {
+public:
+    HeldStep(std::wstring step, std::wstring job) : mState(std::make_shared<State>())
+    {
+        // The hook holds what it uses: a job may still be in it as this goes.
+        Helpers::JobProgress::SetStepHook([state = mState, step = std::move(step), job = std::move(job)](
+                                              const std::wstring& at, Helpers::JobProgress& progress) {
+            if (at != step || progress.GetProgressText().find(job) == std::wstring::npos)
+                return;
+            std::unique_lock<std::mutex> lock(state->lock);
+            state->inside = true;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&state] { return state->released; });
+            state->inside = false;
+            state->changed.notify_all();
+        });
+    }
+    ~HeldStep()
+    {
+        Helpers::JobProgress::SetStepHook(nullptr);
+        Release();
+        std::unique_lock<std::mutex> lock(mState->lock);
+        mState->changed.wait(lock, [this] { return !mState->inside; });
+    }
+    HeldStep(const HeldStep&) = delete;
+    HeldStep& operator=(const HeldStep&) = delete;
+
+    bool IsHeld()
+    {
+        std::lock_guard<std::mutex> guard(mState->lock);
+        return mState->inside;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> guard(mState->lock);
+        mState->released = true;
+        mState->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool inside = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> mState;
+};
+
+// Whether a worker of that name is still at its work.
+bool IsWorking(const std::wstring& name)
 {
-    const float* data = nullptr;
-    int count = 0;
-    CoreImp::Get().GetEngine()->GetListenerRotationData(&data, &count);
-    return data != nullptr ? std::vector<float>(data, data + count) : std::vector<float>();
+    const std::vector<std::wstring> working = Helpers::ThreadReaper::WaitForAll(std::chrono::milliseconds(0));
+    return std::find(working.begin(), working.end(), name) != working.end();
 }
 
 }  // namespace
@@ -388,6 +396,98 @@ TEST_F(SkinManagerTest, MotionReadAwayReachesTheEngineOnlyWhenMadeCurrentAndASav
         << "the engine's motion is reached on the GUI thread only";
     EXPECT_FALSE(motion.Overlapped());
     EventDelivery::SetMarshaller(nullptr);
+}
+
+// The program's end does not wait for a load's thread for long: a close
+// removes what the load read at once, while that thread is still at its
+// work, and the thread adds nothing once it goes on.
+TEST_F(SkinManagerTest, AClosedLoadLeavesNoStageWhileItsThreadIsStillAtWork)
+{
+    Helpers::QueuedEventMarshaller marshaller;
+    EventDelivery::SetMarshaller(&marshaller);
+    const fs::path visual = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetVisualFolder());
+    std::wstring current = MakePackage("current.sns", ManyVisualFiles(L"c", 4));
+    std::optional<bool> ended;
+    skins->LoadSkin(current, false, false, [&](bool loaded) { ended = loaded; });
+    ASSERT_TRUE(RunUntil(marshaller, [&] { return ended.has_value() && Beside(visual).empty(); }));
+    ASSERT_TRUE(*ended);
+    const std::set<std::string> before = FilesBelow(visual);
+
+    {
+        HeldStep held(L"visual/l109.png", L"late.sns");
+        std::wstring late = MakePackage("late.sns", ManyVisualFiles(L"l", 40));
+        skins->LoadSkin(late, false, false);
+        ASSERT_TRUE(RunUntil(marshaller, [&] { return held.IsHeld(); }));
+        ASSERT_FALSE(Beside(visual).empty()) << "read where it is not seen yet";
+        skins->Close();
+        EXPECT_TRUE(IsWorking(L"Echoverse load")) << "the load's thread has not ended";
+        EXPECT_TRUE(Beside(visual).empty()) << "what it read went with the close";
+        EXPECT_EQ(before, FilesBelow(visual));
+    }
+    ASSERT_TRUE(RunUntil(marshaller, [] { return !IsWorking(L"Echoverse load"); }));
+    EXPECT_TRUE(Beside(visual).empty()) << "the thread made nothing more";
+    EXPECT_EQ(before, FilesBelow(visual));
+    EventDelivery::SetMarshaller(nullptr);
+}
+
+// A run killed in the middle of a load left its stage beside the visual
+// folder: the next start removes it, and only it.
+class LeftStageTest : public SkinManagerTest {
+protected:
+    void SetUp() override
+    {
+        const fs::path data = home.UserData();
+        fs::create_directories(data / "visual");
+        WriteWholeFile(data / "visual" / "mine.png", "the current one's");
+        for (const char* left : {"visual.loading-Ab3dE9/deep/deeper", "visual.loading-Qw3rTy-old"})
+            fs::create_directories(data / left);
+        WriteWholeFile(data / "visual.loading-Ab3dE9" / "deep" / "deeper" / "b.png", "b");
+        WriteWholeFile(data / "visual.loading-Ab3dE9" / "a.png", "a");
+        WriteWholeFile(data / "visual.loading-Qw3rTy-old" / "c.png", "c");
+        // The user's own, which only look like it.
+        for (const char* name : {"visual.loading-notes", "visual.loading-ab_c12", "visual.loading-Ab3dE9.bak",
+                                 "Visual.loading-Ab3dE9", "skins.loading-Ab3dE9"}) {
+            fs::create_directories(data / name);
+            WriteWholeFile(data / name / "keep.txt", "keep");
+        }
+        WriteWholeFile(data / "visual.loading-Zx9Yw8", "a file");
+        fs::create_directories(home.Root() / "elsewhere");
+        WriteWholeFile(home.Root() / "elsewhere" / "target.txt", "target");
+        fs::create_directory_symlink(home.Root() / "elsewhere", data / "visual.loading-Lk5Jh4");
+        SkinManagerTest::SetUp();
+    }
+
+    std::set<std::string> Kept() const
+    {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(home.UserData())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".loading-") != std::string::npos)
+                names.insert(name);
+        }
+        return names;
+    }
+};
+
+TEST_F(LeftStageTest, AStartRemovesTheStageAKilledRunLeftAndNothingElse)
+{
+    const fs::path visual = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetVisualFolder());
+    ASSERT_EQ(home.UserData() / "visual", visual);
+    const std::set<std::string> theirs = {"visual.loading-notes",  "visual.loading-ab_c12", "visual.loading-Ab3dE9.bak",
+                                          "Visual.loading-Ab3dE9", "skins.loading-Ab3dE9",  "visual.loading-Zx9Yw8",
+                                          "visual.loading-Lk5Jh4"};
+    EXPECT_EQ(theirs, Kept());
+    for (const char* name : {"visual.loading-notes", "Visual.loading-Ab3dE9", "skins.loading-Ab3dE9"})
+        EXPECT_EQ("keep", ReadWholeFile(home.UserData() / name / "keep.txt")) << name;
+    EXPECT_EQ("a file", ReadWholeFile(home.UserData() / "visual.loading-Zx9Yw8"));
+    EXPECT_EQ("target", ReadWholeFile(home.Root() / "elsewhere" / "target.txt"));
+    EXPECT_EQ(std::set<std::string>{"mine.png"}, FilesBelow(visual)) << "the visual folder is not a stage";
+
+    // Nor does a load take what is the user's.
+    std::wstring path = MakePackage("next.sns", ManyVisualFiles(L"n", 3));
+    ASSERT_TRUE(skins->LoadSkin(path, false, false));
+    EXPECT_EQ(3u, FilesBelow(visual).size());
+    EXPECT_EQ(theirs, Kept());
 }
 
 }  // namespace Sonvia::Testing

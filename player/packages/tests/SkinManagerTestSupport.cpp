@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace fs = std::filesystem;
 
@@ -375,6 +376,54 @@ int SkinManagerTest::EntrySkinId(int entryId)
         }
     }
     return -1;
+}
+
+std::string RotationEntry(int count, float first)
+{
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t word) {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes += static_cast<char>((word >> shift) & 0xff);
+    };
+    put(static_cast<std::uint32_t>(count));
+    for (int n = 0; n < count; ++n) {
+        const float value = first + static_cast<float>(n);
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        put(bits);
+    }
+    return bytes;
+}
+
+std::vector<float> RotationHeld()
+{
+    const float* data = nullptr;
+    int count = 0;
+    CoreImp::Get().GetEngine()->GetListenerRotationData(&data, &count);
+    return data != nullptr ? std::vector<float>(data, data + count) : std::vector<float>();
+}
+
+std::set<std::string> FilesBelow(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file())
+            names.insert(fs::relative(it->path(), folder).string());
+    }
+    return names;
+}
+
+std::vector<std::string> Beside(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    const std::string own = folder.filename().string();
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != own && name.compare(0, own.size(), own) == 0)
+            names.push_back(name);
+    }
+    return names;
 }
 
 void WriteWav(const fs::path& path, int channels, double seconds, int rate)

@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,17 @@ protected:
     API::IStreamHandler* realThumbnailHandler = nullptr;
     bool registered = false;
 };
+
+// A head rotation of `count` samples starting at `first`, as its entry holds it.
+std::string RotationEntry(int count, float first);
+// The head rotation the engine service holds now.
+std::vector<float> RotationHeld();
+
+// The files in the folder and below it, by their names relative to it.
+std::set<std::string> FilesBelow(const std::filesystem::path& folder);
+// Anything beside the folder whose name begins with its own and more: what
+// a load reads into before it is current.
+std::vector<std::string> Beside(const std::filesystem::path& folder);
 
 // A 16-bit PCM WAV of a 440 Hz tone.
 void WriteWav(const std::filesystem::path& path, int channels, double seconds, int rate = 44100);

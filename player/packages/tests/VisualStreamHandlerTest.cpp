@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,4 +332,101 @@ TEST_F(VisualStreamHandlerTest, ABareRoomSavedWithAPictureOpensWithItAndSavedBar
     reader.ResetMovieIndex();
     EXPECT_EQ(reader.GetMovieForTime(0), L"picture.png");
     EXPECT_EQ(ReadWholeFile(InVisual("picture.png")), "png");
+}
+
+namespace {
+
+// Reads the visual entries of the package whose names (inside the folder) are listed into the stage.
+void ReadIntoStage(Sonvia::API::IStreamStage& stage, const std::wstring& package, const std::set<std::wstring>& names)
+{
+    Sonvia::IO::ZipContainer container;
+    container.Open(package);
+    for (std::wstring name = container.GetNextEntry(); !name.empty(); name = container.GetNextEntry()) {
+        if (name.compare(0, 7, L"visual/") == 0 && names.count(name.substr(7)) != 0)
+            stage.Read(name.substr(7), container);
+    }
+}
+
+// The names beside the visual folder that begin with its own.
+std::set<std::string> NamesBeside(const std::string& visual)
+{
+    std::set<std::string> names;
+    const fs::path folder(visual);
+    const std::string own = folder.filename().string();
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != own && name.compare(0, own.size(), own) == 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+// The stages' folders go by their name at a start or a close, also one a
+// stage under way is writing to: that stage makes nothing more, while one
+// begun afterwards reads and takes the visual folder's place as ever.
+TEST_F(VisualStreamHandlerTest, StagesRemovedByNameMakeNothingMoreAndLeaveLaterOnesAlone)
+{
+    const std::wstring package = folder_.WideFile("p.sns");
+    WritePackage(package, {{L"visual/movies.xml", "<MovieKeys><MovieKey><FileName>scene.xml</FileName>"
+                                                  "<Time>0</Time></MovieKey></MovieKeys>"},
+                           {L"visual/a.png", "a"},
+                           {L"visual/sub/b.png", "b"}});
+    VisualStreamHandler handler = Handler();
+    // One stage has read its time line only, so it has no folder yet; the other has written a file.
+    std::unique_ptr<Sonvia::API::IStreamStage> early = handler.NewStage();
+    std::unique_ptr<Sonvia::API::IStreamStage> writing = handler.NewStage();
+    ReadIntoStage(*early, package, {L"movies.xml"});
+    ReadIntoStage(*writing, package, {L"movies.xml", L"a.png"});
+    ASSERT_EQ(1u, NamesBeside(Visual()).size());
+
+    // What a run killed in the middle of a load left, and what only looks like it.
+    for (const char* left : {"visual.loading-Zz9Aa0/deep", "visual.loading-Qw3rTy-old"})
+        fs::create_directories(UserData() + "/" + left);
+    WriteWholeFile(UserData() + "/visual.loading-Zz9Aa0/deep/x.png", "x");
+    WriteWholeFile(UserData() + "/visual.loading-Qw3rTy-old/y.png", "y");
+    fs::create_directories(folder_.File("outside"));
+    WriteWholeFile(folder_.File("outside/target.txt"), "target");
+    const std::set<std::string> others = {"visual.loading-notes", "visual.loading-ab_c12", "visual.loading-Ab3dE9.bak",
+                                          "visual.loading-Ab3dE", "visual.loading-Ab3dE9-older"};
+    for (const std::string& name : others) {
+        fs::create_directories(UserData() + "/" + name);
+        WriteWholeFile(UserData() + "/" + name + "/keep.txt", "keep");
+    }
+    WriteWholeFile(UserData() + "/visual.loading-Fi1e00", "a file of the user's");
+    ASSERT_EQ(symlink(folder_.File("outside").c_str(), (UserData() + "/visual.loading-Lk5Jh4").c_str()), 0);
+    std::set<std::string> kept = others;
+    kept.insert({"visual.loading-Fi1e00", "visual.loading-Lk5Jh4"});
+
+    EXPECT_EQ(3, VisualStreamHandler::RemoveStages(Wide(Visual()), Wide(UserData())));
+    EXPECT_EQ(kept, NamesBeside(Visual()));
+    for (const std::string& name : others)
+        EXPECT_EQ("keep", ReadWholeFile(UserData() + "/" + name + "/keep.txt")) << name;
+    EXPECT_EQ("a file of the user's", ReadWholeFile(UserData() + "/visual.loading-Fi1e00"));
+    EXPECT_EQ("target", ReadWholeFile(folder_.File("outside/target.txt")));
+
+    // Neither stage adds anything any more: no new folder, no file.
+    for (Sonvia::API::IStreamStage* stage : {early.get(), writing.get()})
+        EXPECT_THROW(ReadIntoStage(*stage, package, {L"sub/b.png"}), Sonvia::Exception);
+    EXPECT_EQ(kept, NamesBeside(Visual()));
+
+    // One begun afterwards reads as ever; the ones before, as they go, touch nothing of it.
+    std::unique_ptr<Sonvia::API::IStreamStage> later = handler.NewStage();
+    ReadIntoStage(*later, package, {L"movies.xml", L"a.png", L"sub/b.png"});
+    early.reset();
+    writing.reset();
+    EXPECT_EQ(kept.size() + 1, NamesBeside(Visual()).size());
+    handler.ApplyStage(*later);
+    EXPECT_EQ(ReadWholeFile(InVisual("a.png")), "a");
+    EXPECT_EQ(ReadWholeFile(InVisual("sub/b.png")), "b");
+    EXPECT_EQ(handler.GetMovieKeys().keys.size(), 1u);
+    later.reset();
+    EXPECT_EQ(kept, NamesBeside(Visual()));
+
+    // Beside a visual folder outside the user data folder nothing is removed.
+    fs::create_directories(folder_.File("elsewhere.loading-Ab3dE9"));
+    fs::create_directories(folder_.File("elsewhere"));
+    EXPECT_EQ(0, VisualStreamHandler::RemoveStages(Wide(folder_.File("elsewhere")), Wide(UserData())));
+    EXPECT_TRUE(fs::is_directory(folder_.File("elsewhere.loading-Ab3dE9")));
 }
