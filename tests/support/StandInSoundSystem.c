@@ -146,6 +146,8 @@ EXPORT PaError Pa_WriteStream(PaStream* stream, const void* buffer, unsigned lon
     struct Stream* playing = stream;
     if (playing == NULL)
         return paBadStreamPtr;
+    if (Mode("stall"))
+        HoldForEver("Pa_WriteStream");
     const long long nanoseconds = (long long)(frames * 1e9 / playing->sampleRate);
     playing->due.tv_sec += (time_t)(nanoseconds / 1000000000LL);
     playing->due.tv_nsec += (long)(nanoseconds % 1000000000LL);
