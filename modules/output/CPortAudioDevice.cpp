@@ -4,7 +4,9 @@
 #include "PortAudioLibrary.h"
 #include "TextConversions.h"
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -81,16 +83,46 @@ bool CPortAudioDevice::Write(const float* interleaved, int frames)
         mLastError = paBadStreamPtr;
         return false;
     }
-    const PaError result = pa::Pa_WriteStream(mStream, interleaved, static_cast<unsigned long>(frames));
-    // An underflow only means the device ran dry before this block (after a pause).
-    if (result == paNoError || result == paOutputUnderflowed)
-        return true;
-    mLastError = result;
-    return false;
+    // Written as the device makes room, never more than there is: a device
+    // that stops taking sound (its sound server gone or hung) fails the play
+    // after kStallLimit instead of holding the render thread, and every stop
+    // and close waiting for it, for ever.
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (frames > 0) {
+        signed long room = pa::Pa_GetStreamWriteAvailable(mStream);
+        // The device ran dry (after a pause): it takes the whole block.
+        if (room == paOutputUnderflowed)
+            room = frames;
+        if (room < 0) {
+            mLastError = static_cast<int>(room);
+            return false;
+        }
+        if (room == 0) {
+            if (std::chrono::steady_clock::now() - lastProgress >= kStallLimit) {
+                mLastError = kStalled;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        const int part = static_cast<int>(std::min<signed long>(room, frames));
+        const PaError result = pa::Pa_WriteStream(mStream, interleaved, static_cast<unsigned long>(part));
+        // An underflow only means the device ran dry before this block (after a pause).
+        if (result != paNoError && result != paOutputUnderflowed) {
+            mLastError = result;
+            return false;
+        }
+        interleaved += 2 * static_cast<size_t>(part);
+        frames -= part;
+        lastProgress = std::chrono::steady_clock::now();
+    }
+    return true;
 }
 
 std::wstring CPortAudioDevice::LastError() const
 {
+    if (mLastError == kStalled)
+        return L"the device took no sound for " + std::to_wstring(kStallLimit.count()) + L" seconds";
     return errorText(mLastError);
 }
 

@@ -19,6 +19,7 @@
     F(Pa_OpenStream)                  \
     F(Pa_StartStream)                 \
     F(Pa_WriteStream)                 \
+    F(Pa_GetStreamWriteAvailable)     \
     F(Pa_AbortStream)                 \
     F(Pa_CloseStream)
 

@@ -55,7 +55,7 @@ EXPORT int sonvia_test_sound_system_held(void)
 
 static int HasDevice(void)
 {
-    return Mode("devices") || Mode("hang-open");
+    return Mode("devices") || Mode("hang-open") || Mode("stall");
 }
 
 EXPORT PaError Pa_Initialize(void)
@@ -146,6 +146,8 @@ EXPORT PaError Pa_WriteStream(PaStream* stream, const void* buffer, unsigned lon
     struct Stream* playing = stream;
     if (playing == NULL)
         return paBadStreamPtr;
+    if (Mode("stall"))
+        HoldForEver("Pa_WriteStream");
     const long long nanoseconds = (long long)(frames * 1e9 / playing->sampleRate);
     playing->due.tv_sec += (time_t)(nanoseconds / 1000000000LL);
     playing->due.tv_nsec += (long)(nanoseconds % 1000000000LL);
@@ -156,6 +158,14 @@ EXPORT PaError Pa_WriteStream(PaStream* stream, const void* buffer, unsigned lon
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &playing->due, NULL) != 0) {
     }
     return paNoError;
+}
+
+EXPORT signed long Pa_GetStreamWriteAvailable(PaStream* stream)
+{
+    if (stream == NULL)
+        return paBadStreamPtr;
+    // The writes pace themselves; a stalled device never has room.
+    return Mode("stall") ? 0 : 1L << 20;
 }
 
 EXPORT PaError Pa_AbortStream(PaStream* stream)

@@ -9,7 +9,9 @@
 //   "devices"        one stereo device, "Stand-in Speakers", the default, that
 //                    takes blocks at the real-time pace;
 //   "hang-start"     Pa_Initialize never returns (a back-end that never answers);
-//   "hang-open"      it starts and lists its device, and opening it never returns.
+//   "hang-open"      it starts and lists its device, and opening it never returns;
+//   "stall"          its device opens and then takes no sound (its server hung):
+//                    it never has room, and a write never returns.
 // A call held for ever first leaves a file named after the function in the
 // folder SONVIA_TEST_SOUND_SYSTEM_NOTES names, when it names one.
 

@@ -322,6 +322,39 @@ TEST_F(OutputModule, TheFileNeverLandsOutsideTheTempFolder)
 }
 
 
+// A device that opens and then takes no sound (its server hung): the play
+// fails within the stall limit instead of holding the render thread, so the
+// stop and the disconnect that wait for it end.
+TEST_F(OutputModule, ADeviceThatStopsTakingSoundFailsThePlayInsteadOfHoldingIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a child of its own (the stand-in's behaviour is this process's
+    // environment), which ends with 0 when all held.
+    const auto child = [&] {
+        bool failed = false;
+        auto expect = [&failed](bool holds, const char* what) {
+            if (!holds) {
+                std::cerr << "failed: " << what << "\n";
+                failed = true;
+            }
+        };
+        setenv("SONVIA_TEST_SOUND_SYSTEM", "stall", 1);
+        expect(deviceNames().front() == L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE, "the stand-in's device is the default");
+        expect(editor->SetParameterValueAndWait(kOutputDevice, 0.0f, 0, true) == 0, "it opens");
+        float runtimeError = 0.0f;
+        transport->Play(false);
+        expect(WaitFor([&] {
+                   editor->GetParameterValue(13, runtimeError, 0);
+                   return runtimeError != 0.0f;
+               }),
+               "the play fails");
+        transport->Stop(false);
+        expect(DisconnectFromAudioEngine() == 0, "the engine disconnects");
+        std::_Exit(failed ? 1 : 0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
 // The sound system as the stand-in plays it: one that answers, one whose
 // start never returns and one whose device never opens. The module lists
 // and opens within its time limit, and where the sound system did not answer
