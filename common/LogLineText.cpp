@@ -11,13 +11,21 @@ unsigned long CodeOf(wchar_t c)
     return static_cast<std::uint32_t>(c);
 }
 
+// The marks, embeddings, overrides and isolates that change the direction
+// of the text around them: one in a name could turn the words after it.
+bool IsDirectionControl(unsigned long code)
+{
+    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
 }  // namespace
 
 bool IsLogControl(wchar_t c)
 {
     const auto code = CodeOf(c);
     return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029 ||
-           (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF;
+           IsDirectionControl(code) || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF;
 }
 
 void AppendLogEscape(std::wstring& out, wchar_t c)

@@ -21,6 +21,9 @@ public:
 
     std::wstring Text;
     int Kind;
+    // A question whose Yes deletes or loses something: No is the button
+    // Return presses.
+    bool NoByDefault = false;
     int Result = 0;
     std::wstring Reply;
 };

@@ -58,12 +58,13 @@ void StatusManager::ClearStatus(int index)
     StatusChanged.Fire(&args, true);
 }
 
-int StatusManager::Ask(const std::wstring& text, int kind, std::wstring* reply)
+int StatusManager::Ask(const std::wstring& text, int kind, std::wstring* reply, bool noByDefault)
 {
     // A box shows text from outside (an address, a name a server gave) with
     // its control characters as the log writes them: only the line feeds of
     // the box's own lines break it.
     StatusEventArgs args(LogLinesText(text), kind);
+    args.NoByDefault = noByDefault;
     StatusChanged.Fire(&args, true);
     if (reply != nullptr)
         *reply = args.Reply;
@@ -83,6 +84,11 @@ void StatusManager::ShowError(const std::wstring& text)
 int StatusManager::AskQuestion(const std::wstring& text)
 {
     return Ask(text, StatusEventArgs::Question, nullptr) == 1 ? 1 : 0;
+}
+
+int StatusManager::AskToDelete(const std::wstring& text)
+{
+    return Ask(text, StatusEventArgs::Question, nullptr, true) == 1 ? 1 : 0;
 }
 
 std::wstring StatusManager::AskText(const std::wstring& prompt)

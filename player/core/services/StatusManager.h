@@ -40,6 +40,8 @@ public:
     void ShowMessage(const std::wstring& text);
     void ShowError(const std::wstring& text);
     int AskQuestion(const std::wstring& text);
+    // A question whose Yes deletes or loses something: No is its default.
+    int AskToDelete(const std::wstring& text);
     std::wstring AskText(const std::wstring& prompt);
 
     // IStatusManager: UTF-8 forms (a null text counts as empty).
@@ -78,7 +80,7 @@ private:
         int cleared;
     };
 
-    int Ask(const std::wstring& text, int kind, std::wstring* reply);
+    int Ask(const std::wstring& text, int kind, std::wstring* reply, bool noByDefault = false);
 
     std::vector<API::IProgressCallback*> mProgress;
     std::vector<Entry> mStatus;

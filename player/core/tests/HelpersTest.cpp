@@ -149,6 +149,7 @@ TEST(LogText, QuotedTextCannotEndTheLineOrTheQuotes)
         {std::wstring(L"nul\0byte", 8), L"\"nul\\0byte\""},
         {L"cr\rtab\tesc\x1b del\x7f nel\x85", L"\"cr\\rtab\\tesc\\x1b del\\x7f nel\\x85\""},
         {L"line\u2028para\u2029", L"\"line\\u2028para\\u2029\""},
+        {L"rlo\u202e lri\u2066 rlm\u200f", L"\"rlo\\u202e lri\\u2066 rlm\\u200f\""},
         {std::wstring(1, static_cast<wchar_t>(0xD800)) + std::wstring(1, static_cast<wchar_t>(0x110000)),
          L"\"\\ud800\\U00110000\""},
         // Bytes widened through a signed char arrive as negative wide characters.

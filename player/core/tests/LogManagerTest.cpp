@@ -190,6 +190,15 @@ TEST_F(LogManagerTest, EveryMessageIsOneLineWithItsControlCharactersEscaped)
         {L"del\x7f", "del\\x7f"},
         {L"nel\x85 csi\x9b", "nel\\x85 csi\\x9b"},
         {L"line\u2028para\u2029", "line\\u2028para\\u2029"},
+        // A control of the text's direction in a name would turn the words after it around.
+        {L"file \u202egakcap.sns cannot be read", "file \\u202egakcap.sns cannot be read"},
+        {L"lre\u202a rle\u202b pdf\u202c lro\u202d", "lre\\u202a rle\\u202b pdf\\u202c lro\\u202d"},
+        {L"lri\u2066 rli\u2067 fsi\u2068 pdi\u2069", "lri\\u2066 rli\\u2067 fsi\\u2068 pdi\\u2069"},
+        {L"lrm\u200e rlm\u200f alm\u061c", "lrm\\u200e rlm\\u200f alm\\u061c"},
+        // Letters of either direction and the joiners of a cluster stay.
+        {L"\u05e9\u05dc\u05d5\u05dd \u0633\u0644\u0627\u0645 \U0001f469\u200d\U0001f4bb",
+         "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85 "
+         "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb"},
         {L"a \\n stays", "a \\n stays"},
         {L"caf\u00e9 \u266b", "caf\xc3\xa9 \xe2\x99\xab"},
     };

@@ -148,8 +148,8 @@ TEST_F(StatusTest, ProgressSinksStackOnceEachAndNullStandsForTheDummy)
 // a box keeps only the line feeds that part its lines, a status is one line.
 TEST_F(StatusTest, ControlCharactersAreShownAsTheLogWritesThem)
 {
-    const std::wstring outside = L"Radio\x1b[2J\rforged\u2028x\u0085y\tz";
-    const std::wstring escaped = L"Radio\\x1b[2J\\rforged\\u2028x\\x85y\\tz";
+    const std::wstring outside = L"Radio\x1b[2J\rforged\u2028x\u0085y\tz\u202ereversed\u2067";
+    const std::wstring escaped = L"Radio\\x1b[2J\\rforged\\u2028x\\x85y\\tz\\u202ereversed\\u2067";
     status.ShowMessage(L"Could not open the remote stream,\n" + outside);
     status.ShowError(std::wstring(L"a\\b\n\nc\r\n"));
     status.AskQuestion(L"Play " + outside + L"?\nReally?");

@@ -56,9 +56,11 @@ void Engine::LoadFile(std::wstring path)
     const auto fetch = [this](const std::wstring& location) { return mHost.FetchRemotePlaylist(location); };
     // A list plays from its first entry that plays, not the first file it names.
     const auto playable = [this](const std::wstring& file, API::MetaMap& tags) { return OpensAsAudio(file, tags); };
-    if (mSerializers.TakeFirstPlaylistEntry(path, fetch, playable) ==
+    std::wstring problem;
+    if (mSerializers.TakeFirstPlaylistEntry(path, fetch, playable, &problem) ==
         PlaylistSerializerRegistry::PlayableLocation::NoValidEntry) {
-        mHost.ShowMessage(PlaylistSerializerRegistry::NoValidEntryMessage);
+        mHost.ShowMessage(problem.empty() ? std::wstring(PlaylistSerializerRegistry::NoValidEntryMessage)
+                                          : PlaylistSerializerRegistry::UnreadableMessage(requested, problem));
         return;
     }
     // An internet location: the engine opens it as a stream on its own thread.

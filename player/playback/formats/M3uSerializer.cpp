@@ -119,10 +119,12 @@ PlaylistReadOutcome M3uSerializer::Read(std::istream& in, const PlaylistReadLimi
         duration.clear();
         title.clear();
     }
+    PlaylistReadOutcome outcome = quota.Outcome();
     if (longLines > 0) {
-        Helpers::CoreLog::LogWarning(L"An M3U list: " + std::to_wstring(longLines) +
-                                     (longLines == 1 ? L" line was" : L" lines were") + L" left out, longer than " +
-                                     std::to_wstring(PlaylistLineReader::MaxLineBytes) + L" bytes.");
+        outcome.leftOutLines = std::to_wstring(longLines) + (longLines == 1 ? L" line was" : L" lines were") +
+                               L" left out, longer than " + std::to_wstring(PlaylistLineReader::MaxLineBytes) +
+                               L" bytes";
+        Helpers::CoreLog::LogWarning(L"An M3U list: " + outcome.leftOutLines + L".");
     }
     // A list without any '#' line: each location is its own title, of unknown length.
     if (plain) {
@@ -131,7 +133,7 @@ PlaylistReadOutcome M3uSerializer::Read(std::istream& in, const PlaylistReadLimi
             entry[API::TIME] = L"-1";
         }
     }
-    return quota.Outcome();
+    return outcome;
 }
 
 }  // namespace Sonvia::Services

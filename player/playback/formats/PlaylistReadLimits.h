@@ -38,6 +38,9 @@ struct PlaylistReadOutcome {
     std::size_t notRead = 0;
     // Entries the limits' `wanted` passed over.
     std::size_t unwanted = 0;
+    // Lines of an M3U or PLS file that gave no entry, as the log tells them
+    // ("1 line was left out, longer than 999 bytes"); empty when none were.
+    std::wstring leftOutLines;
 };
 
 }  // namespace Sonvia::Services

@@ -101,6 +101,9 @@ int PlaylistSerializerRegistry::ReadPlaylistFile(const std::wstring& path, std::
     if (xspf != nullptr && !xspf->GetReadProblem().empty())
         why = xspf->GetReadProblem();
     std::vector<API::MetaMap>& read = serializer->GetEntries();
+    // A list whose every line was left out gave nothing for that reason.
+    if (read.empty() && why.empty() && !told.stopped && told.notRead == 0 && told.unwanted == 0)
+        why = told.leftOutLines;
     if (xspf != nullptr && otherLocations != nullptr) {
         std::vector<std::vector<std::wstring>>& others = xspf->GetOtherLocations();
         others.resize(read.size());
@@ -134,10 +137,17 @@ void PlaylistSerializerRegistry::SavePlaylistAsXspf(API::IPlaylist* playlist, st
     serializer->SetPlaylist(nullptr);
 }
 
+std::wstring PlaylistSerializerRegistry::UnreadableMessage(const std::wstring& location, const std::wstring& problem)
+{
+    return L"The playlist \"" + Helpers::LogLine(location) + L"\" could not be read: " + problem + L".";
+}
+
 PlaylistSerializerRegistry::PlayableLocation PlaylistSerializerRegistry::TakeFirstPlaylistEntry(
     std::wstring& location, const std::function<std::wstring(const std::wstring&)>& fetchRemote,
-    const PlaylistEntryLocations::AudioCheck& playable)
+    const PlaylistEntryLocations::AudioCheck& playable, std::wstring* problem)
 {
+    if (problem != nullptr)
+        problem->clear();
     if (!IsPlaylistExtension(ExtensionOf(location)))
         return PlayableLocation::NotPlaylist;
     std::wstring path = location;
@@ -162,7 +172,11 @@ PlaylistSerializerRegistry::PlayableLocation PlaylistSerializerRegistry::TakeFir
     };
     std::vector<API::MetaMap> entries;
     PlaylistHeader header;
-    ReadPlaylistFile(path, entries, header, nullptr, nullptr, limits);
+    std::wstring why;
+    ReadPlaylistFile(path, entries, header, &why, nullptr, limits);
+    // A copy that could not be had was told by its fetch.
+    if (problem != nullptr && !path.empty() && !IsWebLocation(path))
+        *problem = why;
     if (path != location && !path.empty())
         std::remove(sonvia::PathBytes(path).c_str());
     if (passedOver.Count() > 0) {

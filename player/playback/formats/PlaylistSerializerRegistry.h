@@ -39,7 +39,9 @@ public:
     // as does a web location (its fetched copy is read, never the address).
     // `problem` (when given) tells why nothing could be read: no reader, a
     // file that does not open, an XSPF document that is not well-formed or
-    // is in an encoding that is not read.
+    // is in an encoding that is not read, the lines of an M3U or PLS file
+    // that were left out when no entry came of the others ("1 line was left
+    // out, longer than 999 bytes").
     // `otherLocations` (when given) gets, beside each entry appended, the
     // further locations its XSPF track names (none for other formats).
     // `limits` keep the read to the entries wanted; `outcome` (when given)
@@ -61,13 +63,20 @@ public:
     // that can be played (resolved as an import resolves it, a local file only
     // when it exists and `playable`, when given, accepts it; the list is read
     // no further); NoValidEntry when none can (the caller shows
-    // NoValidEntryMessage and plays nothing).
+    // NoValidEntryMessage and plays nothing; or, when `problem` (if given)
+    // tells why the file read gave no entry at all, UnreadableMessage).
     // A remote playlist is read from the local copy fetchRemote makes of it,
-    // which is removed once read (no fetchRemote: read as named).
+    // which is removed once read (no fetchRemote: read as named); a copy that
+    // could not be had tells no problem here.
     enum class PlayableLocation { NotPlaylist, FirstEntry, NoValidEntry };
     PlayableLocation TakeFirstPlaylistEntry(std::wstring& location,
                                             const std::function<std::wstring(const std::wstring&)>& fetchRemote,
-                                            const PlaylistEntryLocations::AudioCheck& playable = {});
+                                            const PlaylistEntryLocations::AudioCheck& playable = {},
+                                            std::wstring* problem = nullptr);
+
+    // "The playlist "<location>" could not be read: <problem>.", as the user
+    // is told why a list gave nothing.
+    static std::wstring UnreadableMessage(const std::wstring& location, const std::wstring& problem);
 
     // The extension of a path's file name, as the registry looks it up; of a
     // web location's path ("m3u" of ".../mix.m3u?token=..."), never of its query.

@@ -125,8 +125,10 @@ PlaylistReadOutcome PlsSerializer::Read(std::istream& in, const PlaylistReadLimi
         entry.text[slot].assign(TrimmedField(whole.substr(equals + 1)));
         entry.given[slot] = true;
     }
-    if (leftOut.Count() > 0)
-        Helpers::CoreLog::LogWarning(L"A PLS list: " + leftOut.Told(L"line was left out", L"lines were left out") + L".");
+    const std::wstring leftOutLines =
+        leftOut.Count() > 0 ? leftOut.Told(L"line was left out", L"lines were left out") : std::wstring();
+    if (!leftOutLines.empty())
+        Helpers::CoreLog::LogWarning(L"A PLS list: " + leftOutLines + L".");
     // Entries in the order of their numbers; a number no line gives is no entry.
     std::size_t left = numbered.size();
     for (auto& numberedEntry : numbered) {
@@ -149,7 +151,9 @@ PlaylistReadOutcome PlsSerializer::Read(std::istream& in, const PlaylistReadLimi
         if (values.given[2])
             entry[API::TIME] = PlaylistText(values.text[2]);
     }
-    return quota.Outcome();
+    PlaylistReadOutcome outcome = quota.Outcome();
+    outcome.leftOutLines = leftOutLines;
+    return outcome;
 }
 
 }  // namespace Sonvia::Services

@@ -94,11 +94,12 @@ void ListImport::Read(PlaylistSerializerRegistry& formats, const std::atomic<boo
     formats.ReadPlaylistFile(mPath, mRecords, mHeader, &mProblem, &mOtherLocations, limits, &outcome);
     mRead = true;
     mReadStopped = outcome.stopped;
+    mLeftOutLines = outcome.leftOutLines;
 }
 
 std::wstring ListImport::UnreadableMessage(const std::wstring& location, const std::wstring& problem)
 {
-    return L"The playlist \"" + Helpers::LogLine(location) + L"\" could not be read: " + problem + L".";
+    return PlaylistSerializerRegistry::UnreadableMessage(location, problem);
 }
 
 bool ListImport::Fetch(WebListFetch& fetch, const std::wstring& extension, const std::atomic<bool>* stop)
@@ -146,7 +147,10 @@ void ListImport::Run(Library& library, const Services& services)
     if (problem.empty() && !holdsEntries) {
         problem = L"it holds no entries";
     } else if (problem.empty()) {
-        const std::wstring details = LeftOutDetails(L"; ");
+        std::wstring details = LeftOutDetails(L"; ");
+        // Lines the reader left out may have held the entries that would play.
+        if (!mLeftOutLines.empty())
+            details += (details.empty() ? L"" : L"; ") + mLeftOutLines;
         problem = L"none of its entries can be played" + (details.empty() ? details : L" (" + details + L")");
     }
     mRefusal = UnreadableMessage(mLocation, problem);

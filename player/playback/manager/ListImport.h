@@ -102,6 +102,8 @@ private:
     std::vector<std::vector<std::wstring>> mOtherLocations;
     PlaylistHeader mHeader;
     std::wstring mProblem;
+    // Lines of the file that gave no entry, as the reader told them.
+    std::wstring mLeftOutLines;
 
     int mPlaylistId = -1;
     std::wstring mName;

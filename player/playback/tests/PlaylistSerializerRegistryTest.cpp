@@ -109,6 +109,13 @@ TEST_F(PlaylistSerializerRegistryTest, ReadsAFileWithTheSerializerOfItsExtension
         {"a UTF-16 PLS", Put("wide.pls", PlaybackTest::Utf16(L"[playlist]\nFile1=/a.wav\nFile2=/b.wav\n", false)), 2,
          L""},
         {"no entries is no problem of the file", Put("empty.pls", "[playlist]\n"), 0, L""},
+        // Lines left out are the problem only of a file they leave without entries.
+        {"an M3U whose only line is too long", Put("long.m3u", "#EXTM3U\n" + std::string(1000, 'a') + "\n"), 0,
+         L"1 line was left out, longer than 999 bytes"},
+        {"an M3U with a line too long beside an entry",
+         Put("some.m3u", std::string(1000, 'a') + "\n/a.wav\n" + std::string(4000, 'b')), 1, L""},
+        {"a PLS whose lines give no entry", Put("long.pls", "File1=" + std::string(1000, 'a') + "\nFile2\n"), 0,
+         L"2 lines were left out: a line longer than 999 bytes; \"File2\" has no '='"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -176,7 +176,7 @@ void PlaylistView::OnDeletePlaylist()
         return;
     const wxString question =
         wxString::Format("Do you want to delete the playlist '%s'?", Helpers::LogLine(text.ToStdWstring()));
-    if (ModalBox::Show(this, question, "Delete Playlist", wxYES_NO | wxICON_INFORMATION) == wxID_YES)
+    if (ModalBox::Show(this, question, "Delete Playlist", wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION) == wxID_YES)
         playlists->RemovePlaylist(id);
     if (row - 1 >= 0 && row - 1 < ListView->GetItemCount())
         ListView->SelectItem(row - 1);
@@ -196,7 +196,8 @@ void PlaylistView::DeleteSelectedPlaylistAndSongs()
     const wxString question =
         wxString::Format("Do you want to delete the playlist '%s' and remove the songs from your Library?",
                          Helpers::LogLine(text.ToStdWstring()));
-    if (ModalBox::Show(this, question, "Delete Playlist and Songs", wxYES_NO | wxICON_INFORMATION) != wxID_YES)
+    if (ModalBox::Show(this, question, "Delete Playlist and Songs", wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION) !=
+        wxID_YES)
         return;
     playlists->DeletePlaylistAndSongs(id);
     if (ListView->GetItemCount() > 0) {

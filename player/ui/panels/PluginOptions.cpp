@@ -259,7 +259,7 @@ void PluginOptions::OnUninstall(wxCommandEvent&)
     Services::StatusManager* status = CoreImp::Get().GetStatusManager();
     if (entry == nullptr || status == nullptr)
         return;
-    if (status->AskQuestion(L"Do you really want to uninstall this plugin?") != 1)
+    if (status->AskToDelete(L"Do you really want to uninstall this plugin?") != 1)
         return;
     entry->SetStatus(-1);
     ShowRestartMessage();

@@ -695,7 +695,7 @@ void SongView::RemoveSelected()
         PlaylistId == LibraryPlaylistId
             ? "Are you sure you want to permanently remove the selected song(s) from your Sonvia music library?"
             : "Do you want to remove the selected song(s) from this playlist";
-    if (ModalBox::Show(this, question, "Remove Songs", wxYES_NO | wxICON_QUESTION) != wxID_YES)
+    if (ModalBox::Show(this, question, "Remove Songs", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) != wxID_YES)
         return;
     const std::vector<int> removed = SelectedEntries;
     playlists->RemoveEntries(PlaylistId, removed, false);

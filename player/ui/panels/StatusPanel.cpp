@@ -225,7 +225,8 @@ void StatusPanel::OnStatusChanged(API::IEventArgs* args)
         break;
     }
     case StatusEventArgs::Question: {
-        QuestionDialog box(DialogParent(), event->Text, "SONVIA", wxYES_NO | wxICON_QUESTION);
+        QuestionDialog box(DialogParent(), event->Text, "SONVIA",
+                           wxYES_NO | wxICON_QUESTION | (event->NoByDefault ? wxNO_DEFAULT : 0));
         event->Result = box.ShowModal() == wxID_YES ? 1 : 0;
         break;
     }

@@ -407,7 +407,7 @@ void LocalSkinPanel::DeleteSkin(int index)
     if (skins == nullptr || index < 0 || index >= Grid->GetItemCount())
         return;
     QuestionDialog question(this, "Do you want to delete the Echoverse?", "Delete Echoverse",
-                            wxYES_NO | wxICON_QUESTION);
+                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     if (question.ShowModal() != wxID_YES)
         return;
     const Controls::SkinViewItem item = Grid->GetItem(index);

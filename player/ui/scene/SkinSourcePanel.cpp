@@ -239,7 +239,7 @@ void SkinSourcePanel::OnCancel(wxCommandEvent&)
         return;
     }
     const wxString caption = wxTheApp != nullptr ? wxTheApp->GetAppName() : wxString("SONVIA");
-    if (ModalBox::Show(this, LoseChangesQuestion, caption, wxYES_NO | wxICON_QUESTION) != wxID_YES)
+    if (ModalBox::Show(this, LoseChangesQuestion, caption, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) != wxID_YES)
         return;
     std::wstring location = skins->GetCurrentLocation();
     skins->LoadSkin(location, false, false);

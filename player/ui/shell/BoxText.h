@@ -58,7 +58,9 @@ public:
 // ended from outside) with its text fitted to the screen, and kept on the
 // screen when it is shown. Escape and the close box answer No on a question
 // without Cancel (the toolkit would take them as its first button, Yes), and
-// Cancel where there is one.
+// Cancel where there is one. Return presses the default button: Yes, unless
+// the style holds wxNO_DEFAULT, as every question whose Yes deletes or loses
+// something does.
 class FittedMessageBox : public wxGenericMessageDialog {
 public:
     FittedMessageBox(wxWindow* parent, const wxString& message, const wxString& caption, long style,

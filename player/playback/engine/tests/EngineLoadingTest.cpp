@@ -119,8 +119,14 @@ TEST_F(EngineTest, APlaylistWithoutEntriesIsNotPlayedAndAnExtensionInCapitalsNam
     engine->LoadFile(Helpers::FromUtf8(empty));
     // A remote playlist is read from the local copy the host fetches.
     engine->LoadFile(L"http://127.0.0.1:1/list.m3u");
+    // A list whose only line is too long to be read says so.
+    const std::string tooLong = home.Path("files/signed.m3u");
+    sonvia::input::test::WriteText(tooLong, "http://cdn.test/a.mp3?sig=" + std::string(1000, 'x') + "\n");
+    engine->LoadFile(Helpers::FromUtf8(tooLong));
     EXPECT_EQ((std::vector<std::wstring>{L"Could not find a valid entry in the playlist.",
-                                         L"Could not find a valid entry in the playlist."}),
+                                         L"Could not find a valid entry in the playlist.",
+                                         L"The playlist \"" + Helpers::FromUtf8(tooLong) +
+                                             L"\" could not be read: 1 line was left out, longer than 999 bytes."}),
               host.Messages());
     EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:1/list.m3u"}), host.fetched);
     EXPECT_EQ(0, updated.Count());
@@ -131,7 +137,7 @@ TEST_F(EngineTest, APlaylistWithoutEntriesIsNotPlayedAndAnExtensionInCapitalsNam
     sonvia::input::test::WriteText(capitals, "#EXTM3U\n#EXTVLCOPT:x\nentry.wav\n");
     WriteWav("entry.wav", 2, 1.0);
     engine->LoadFile(Helpers::FromUtf8(capitals));
-    EXPECT_EQ(2u, host.Messages().size());
+    EXPECT_EQ(3u, host.Messages().size()) << "nothing more told";
     EXPECT_EQ(1, updated.Count());
     EXPECT_TRUE(engine->IsPlaying());
 }

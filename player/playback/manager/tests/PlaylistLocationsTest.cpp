@@ -339,6 +339,7 @@ TEST_F(PlaylistLocationsTest, AListThatCannotBeFetchedIsToldWithItsAddressAndLea
     });
     server.route("/page.xspf", ServeText("<html><body>Not here</body></html>", "text/html"));
     server.route("/empty.m3u", ServeText("#EXTM3U\n"));
+    server.route("/signed.m3u", ServeText("#EXTM3U\nhttp://cdn.test/a.mp3?sig=" + std::string(1200, 's') + "\n"));
     StartAll();
     const std::wstring closed = L"127.0.0.1:" + std::to_wstring(closedPort());
     const std::wstring fetched = L"\" could not be fetched: ";
@@ -355,6 +356,7 @@ TEST_F(PlaylistLocationsTest, AListThatCannotBeFetchedIsToldWithItsAddressAndLea
         {Url("/endless.m3u"), fetched + L"it is larger than 8 MB, which no playlist file is.", Url("/endless.m3u")},
         {Url("/missing.m3u"), fetched + L"the server answered with an error (HTTP 404).", Url("/missing.m3u")},
         {Url("/empty.m3u"), read + L"it holds no entries.", Url("/empty.m3u")},
+        {Url("/signed.m3u"), read + L"1 line was left out, longer than 999 bytes.", Url("/signed.m3u")},
         {Url("/page.xspf"), read, Url("/page.xspf")},
     };
     const size_t lists = Query("SELECT ID FROM PLAYLIST").size();
@@ -706,6 +708,18 @@ TEST_F(PlaylistLocationsTest, AListThatCannotBeReadIsToldAndLeavesNoPlaylist)
          "it is no well-formed XSPF playlist (an element that is never closed)"},
         {"gone.pls", "[playlist]\nFile1=gone.mp3\nFile2=/no/such/b.mp3\n",
          "none of its entries can be played (\"gone.mp3\" and \"/no/such/b.mp3\" do not exist)"},
+        // Lines too long to be read: the box tells so, not that the list is empty.
+        {"signed.m3u", "#EXTM3U\n#EXTINF:30,Signed\nhttp://cdn.test/a.mp3?sig=" + std::string(1000, 'x') + "\n",
+         "1 line was left out, longer than 999 bytes"},
+        {"signed.pls", "[playlist]\nFile1=http://cdn.test/a.mp3?sig=" + std::string(1000, 'x') + "\n",
+         "1 line was left out: a line longer than 999 bytes"},
+        // Its title makes an entry, which has no location left.
+        {"titled.pls", "[playlist]\nFile1=http://cdn.test/a.mp3?sig=" + std::string(1000, 'x') + "\nTitle1=Signed\n",
+         "none of its entries can be played (1 line was left out: a line longer than 999 bytes)"},
+        {"keyless.pls", "[playlist]\nFile1\n", "1 line was left out: \"File1\" has no '='"},
+        {"gone.m3u", "/no/such/a.mp3\n" + std::string(2000, 'y') + "\n",
+         "none of its entries can be played (\"/no/such/a.mp3\" does not exist; 1 line was left out, longer than "
+         "999 bytes)"},
     };
     const size_t lists = Query("SELECT ID FROM PLAYLIST").size();
     for (const auto& c : cases) {

@@ -114,11 +114,15 @@ public:
         shown.push_back(status->Text);
         if (status->Kind == StatusEventArgs::Question)
             status->Result = answer ? 1 : 0;
+        if (status->Kind == StatusEventArgs::Question && status->NoByDefault)
+            noByDefault.push_back(status->Text);
         return 0;
     }
     SONVIA_RESERVED_SLOTS
 
     std::vector<std::wstring> shown;
+    // The questions asked with No as their default button.
+    std::vector<std::wstring> noByDefault;
     bool answer = true;
 };
 
@@ -598,6 +602,10 @@ TEST_F(OptionsDialog, ThePluginPageListsThePluginsAndActsOnTheSelectedOne)
                                          L"For changes to take effect, you need to restart SONVIA"}),
               status.shown);
     EXPECT_EQ(-1, plugins->GetPlugins()[index]->GetStatus());
+    EXPECT_EQ((std::vector<std::wstring>{L"Do you really want to uninstall this plugin?",
+                                         L"Do you really want to uninstall this plugin?"}),
+              status.noByDefault)
+        << "Return keeps the plug-in";
     EXPECT_EQ("Enabled", list->GetItemText(index, 2)) << "the row keeps its text";
     for (wxButton* button : {page->GetEnableButton(), page->GetSettingsButton(), page->GetUninstallButton(),
                              page->GetUpgradeButton()})

@@ -321,14 +321,15 @@ TEST_F(PlaylistList, DeletingAsksFirstAndMovesTheSelectionUpWhateverTheAnswer)
     EXPECT_EQ(0, List()->GetFirstSelected());
 }
 
-// The questions shown for real and left without an answer: nothing goes.
-TEST_F(PlaylistList, EscapeOrTheCloseBoxOnADeleteQuestionDeletesNothing)
+// The questions shown for real and left without an answer, or answered by
+// Return (their default is No): nothing goes.
+TEST_F(PlaylistList, EscapeReturnOrTheCloseBoxOnADeleteQuestionDeletesNothing)
 {
     const int song = World().AddSong(L"/music/generated/kept.mp3", {{API::NAME, L"Kept song"}});
     World().ReloadLibrary();
     const int kept = World().MakePlaylist(L"Kept", {song});
     for (int command : {PlaylistView::DeletePlaylistCommand, PlaylistView::DeletePlaylistAndSongs}) {
-        for (Leave way : {Leave::Escape, Leave::CloseBox}) {
+        for (Leave way : {Leave::Escape, Leave::Return, Leave::CloseBox}) {
             SCOPED_TRACE(std::to_string(command) + ", " + NameOf(way));
             Select(kept);
             EXPECT_TRUE(RunAndLeaveBox([this, command] { View()->ExecuteCommand(command); }, way));

@@ -204,9 +204,10 @@ TEST_F(LibraryViews, APressInThePairingColumnPairsAndUnpairsTheEntry)
     EXPECT_TRUE(view->GetState(11));
 }
 
-// The question shown for real and left without an answer: nothing is
-// removed, from the library or from a playlist.
-TEST_F(LibraryViews, EscapeOrTheCloseBoxOnTheRemoveQuestionRemovesNothing)
+// The question shown for real and left without an answer, or answered by
+// Return (its default is No): nothing is removed, from the library or from a
+// playlist.
+TEST_F(LibraryViews, EscapeReturnOrTheCloseBoxOnTheRemoveQuestionRemovesNothing)
 {
     const std::vector<GeneratedSong>& songs = World().Songs();
     const int id = World().MakePlaylist(L"Kept", {songs[2].id, songs[3].id});
@@ -215,7 +216,7 @@ TEST_F(LibraryViews, EscapeOrTheCloseBoxOnTheRemoveQuestionRemovesNothing)
         SongView* view = Show(playlist);
         const size_t entries = Playlists().GetPlaylist(playlist)->GetEntries().size();
         const long rows = view->GetList()->GetItemCount();
-        for (Leave way : {Leave::Escape, Leave::CloseBox}) {
+        for (Leave way : {Leave::Escape, Leave::Return, Leave::CloseBox}) {
             SCOPED_TRACE(std::to_string(playlist) + ", " + NameOf(way));
             view->GetList()->SelectItem(1);
             EXPECT_TRUE(

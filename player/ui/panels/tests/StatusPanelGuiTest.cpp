@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace Sonvia;
@@ -123,6 +124,28 @@ TEST_F(StatusPanelTest, AWorkerThreadWaitsForEachBoxAndReadsTheAnswer)
         if (expected[i].style != 0) {
             EXPECT_EQ(expected[i].style, shown[i].style & (wxOK | wxYES_NO | wxICON_MASK)) << i;
         }
+    }
+}
+
+// Return on a question shown for real presses its default button: No on one
+// whose Yes deletes or loses something, Yes on any other.
+TEST_F(StatusPanelTest, ReturnOnAQuestionThatDeletesIsNoAndOnAnyOtherYes)
+{
+    const struct {
+        const char* what;
+        std::function<int()> ask;
+        int answer;
+    } cases[] = {
+        {"a question", [this] { return Status().AskQuestion(L"Do you want to download and install this plugin?"); },
+         1},
+        {"a question that deletes", [this] { return Status().AskToDelete(L"Do you really want to uninstall this plugin?"); },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int answer = -1;
+        EXPECT_TRUE(Testing::RunAndLeaveBox([&] { answer = c.ask(); }, Testing::Leave::Return));
+        EXPECT_EQ(c.answer, answer);
     }
 }
 

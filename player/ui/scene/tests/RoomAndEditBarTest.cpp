@@ -300,12 +300,13 @@ TEST_F(SkinSourcePanelTest, CancelAsksOnlyAboutChangesAndYesGoesBackToTheFile)
     Scene()->SetDirty(0);
 }
 
-// The question shown for real and left without an answer: the changes stay.
-TEST_F(SkinSourcePanelTest, EscapeOrTheCloseBoxOnTheLoseChangesQuestionKeepsTheChanges)
+// The question shown for real and left without an answer, or answered by
+// Return (its default is No): the changes stay.
+TEST_F(SkinSourcePanelTest, EscapeReturnOrTheCloseBoxOnTheLoseChangesQuestionKeepsTheChanges)
 {
     const std::wstring mine = SavePackage(L"Mine", nullptr);
     EventCounter loaded(Skins().Loaded);
-    for (Leave way : {Leave::Escape, Leave::CloseBox}) {
+    for (Leave way : {Leave::Escape, Leave::Return, Leave::CloseBox}) {
         SCOPED_TRACE(NameOf(way));
         Skins().BeginCreate(true);
         Scene()->SetDirty(1);

@@ -126,6 +126,8 @@ const char* NameOf(Leave leave)
         return "the close box";
     case Leave::FromOutside:
         return "a close from outside";
+    case Leave::Return:
+        return "Return";
     }
     return "";
 }
@@ -133,7 +135,8 @@ const char* NameOf(Leave leave)
 void LeaveBox(wxDialog& box, Leave leave)
 {
     switch (leave) {
-    case Leave::Escape: {
+    case Leave::Escape:
+    case Leave::Return: {
         // Without a window manager the keys go where the pointer is: on the
         // box's text, where a click does nothing.
         wxWindow* target = &box;
@@ -144,7 +147,7 @@ void LeaveBox(wxDialog& box, Leave leave)
             }
         }
         Click(target);
-        wxUIActionSimulator().Char(WXK_ESCAPE);
+        wxUIActionSimulator().Char(leave == Leave::Escape ? WXK_ESCAPE : WXK_RETURN);
         break;
     }
     case Leave::CloseBox:

@@ -47,11 +47,12 @@ bool EndWorkers();
 std::filesystem::path BuiltAppDataFolder();
 std::filesystem::path BuiltImagesFolder();
 
-// How a user leaves a box or a prompt without answering it.
+// How a user leaves a box or a prompt without choosing a button.
 enum class Leave {
     Escape,       // a real key press (XTest) on the box
     CloseBox,     // the close request the window manager's close box sends
     FromOutside,  // the program is asked to close (OpenDialogs::CancelAll)
+    Return,       // a real Return key press on the box: its default button
 };
 const char* NameOf(Leave leave);
 // Leaves the box, which is up and on the screen, that way.

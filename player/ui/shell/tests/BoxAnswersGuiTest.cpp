@@ -1,7 +1,8 @@
 // The program's boxes shown for real (not answered by the tests' hook) and
 // left the ways a user leaves them without answering: Escape and the close
 // box on a question mean No, Cancel where the box has one; a close from
-// outside (the program asked to close) ends every box as Cancel.
+// outside (the program asked to close) ends every box as Cancel; Return
+// presses the default button, No on a question whose Yes deletes.
 #include "ModalBox.h"
 #include "TextEntryDialog.h"
 
@@ -40,6 +41,30 @@ TEST(BoxAnswers, EscapeAndTheCloseBoxOnAQuestionMeanNoOrCancel)
                 way));
             EXPECT_EQ(way == Leave::FromOutside ? wxID_CANCEL : c.left, answer);
         }
+    }
+}
+
+TEST(BoxAnswers, ReturnOnAQuestionThatDeletesIsNoAndOnAnyOtherBoxItsFirstButton)
+{
+    const struct {
+        const char* what;
+        long style;
+        int answer;
+    } cases[] = {
+        {"a question", wxYES_NO | wxICON_QUESTION, wxID_YES},
+        {"a question that deletes", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, wxID_NO},
+        {"a question with Cancel", wxYES_NO | wxCANCEL, wxID_YES},
+        {"a question with Cancel that deletes", wxYES_NO | wxCANCEL | wxNO_DEFAULT, wxID_NO},
+        {"OK or Cancel", wxOK | wxCANCEL, wxID_OK},
+        {"a message", wxOK | wxICON_ERROR, wxID_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int answer = 0;
+        EXPECT_TRUE(RunAndLeaveBox(
+            [&] { answer = Sonvia::UI::ModalBox::Show(nullptr, "Delete everything?", "Question", c.style); },
+            Leave::Return));
+        EXPECT_EQ(c.answer, answer);
     }
 }
 

@@ -175,20 +175,22 @@ bool NavigationFilter::BeforeNavigate(std::wstring& url, bool& filterArmed, INav
         std::wstring base;
         const Services::CommandManager::Parameters pairs =
             Services::CommandManager::ParseQuery(Helpers::UriParts::Parse(Helpers::ToUtf8(url)), text, base);
+        // The address before the query, or one a query value names, by the
+        // ending of its path as every link's kind is read.
         for (const std::wstring& extension : extensions) {
             if (extension.empty())
                 continue;
-            if (Helpers::AsciiLowered(base).find(extension) != std::wstring::npos)
+            if (sonvia::LocationLowerExtension(base) == extension)
                 return !host.HandleMediaLink(host.MakeAbsoluteURL(base));
             for (const auto& [key, value] : pairs) {
-                if (Helpers::AsciiLowered(value).find(extension) != std::wstring::npos)
+                if (sonvia::LocationLowerExtension(value) == extension)
                     return !host.HandleMediaLink(host.MakeAbsoluteURL(value));
             }
         }
     }
 
     for (const std::wstring& extension : extensions) {
-        if (!extension.empty() && ext.find(extension) != std::wstring::npos)
+        if (!extension.empty() && ext == extension)
             return !host.HandleMediaLink(url);
     }
     return true;

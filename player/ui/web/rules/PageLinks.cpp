@@ -11,40 +11,36 @@
 #include "WebLocation.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace Sonvia::Web {
-namespace {
-
-bool ListedIgnoringCase(const std::vector<std::wstring>& list, const std::wstring& text)
-{
-    const std::wstring lowered = Helpers::AsciiLowered(text);
-    return std::any_of(list.begin(), list.end(), [&](const std::wstring& item) { return Helpers::AsciiLowered(item) == lowered; });
-}
-
-}  // namespace
 
 std::vector<std::wstring> PageLinks::ByExtension(const std::vector<std::wstring>& hrefs,
                                                  const std::vector<std::wstring>& extensions,
                                                  const std::wstring& pageUrl, const Trace& trace)
 {
+    // "lists/WEB3.XSPF" is a list as "web3.xspf" is.
+    std::vector<std::wstring> wanted;
+    for (const std::wstring& extension : extensions)
+        wanted.push_back(sonvia::LowerExtension(extension));
     std::vector<std::wstring> found;
+    std::unordered_set<std::wstring> listed;
     for (const std::wstring& href : hrefs) {
-        if (ListedIgnoringCase(found, href))
-            continue;
         const Helpers::UriParts parts = Helpers::UriParts::Parse(Helpers::ToUtf8(href));
-        // "lists/WEB3.XSPF" is a list as "web3.xspf" is.
-        const std::wstring path = Helpers::AsciiLowered(Helpers::FromUtf8(parts.path));
-        for (const std::wstring& extension : extensions) {
-            if (path.find(L"." + sonvia::LowerExtension(extension)) == std::wstring::npos)
-                continue;
-            const std::wstring absolute = parts.hasScheme ? href : PageAddress::MakeAbsolute(href, pageUrl, false);
-            if (trace) {
-                trace(L"url = " + Helpers::LogQuoted(href));
-                trace(L"abs url = " + Helpers::LogQuoted(absolute));
-            }
-            if (Services::IsWebLocation(absolute))
-                found.push_back(absolute);
+        // The ending of the path alone: "about.mp3s.html" is a page, and a
+        // query is no part of the path.
+        const std::wstring ending = sonvia::LocationLowerExtension(Helpers::FromUtf8(parts.path));
+        if (ending.empty() || std::find(wanted.begin(), wanted.end(), ending) == wanted.end())
+            continue;
+        const std::wstring absolute = parts.hasScheme ? href : PageAddress::MakeAbsolute(href, pageUrl, false);
+        if (!listed.insert(Helpers::AsciiLowered(absolute)).second)
+            continue;
+        if (trace) {
+            trace(L"url = " + Helpers::LogQuoted(href));
+            trace(L"abs url = " + Helpers::LogQuoted(absolute));
         }
+        if (Services::IsWebLocation(absolute))
+            found.push_back(absolute);
     }
     return found;
 }

@@ -13,12 +13,13 @@ class PageLinks {
 public:
     using Trace = std::function<void(const std::wstring& line)>;
 
-    // The absolute addresses of the links whose path holds "." followed by
-    // one of the extensions (case-sensitive, anywhere in the path), once per
-    // matching extension; only "http" and "ftp" addresses are kept. A link
-    // already listed (ignoring case) is skipped; the list holds absolute
-    // addresses, so only links written absolute are found again. Each match
-    // is traced ("url = ...", "abs url = ...").
+    // The absolute addresses of the links whose path ends in one of the
+    // extensions (in any letter case; the path's last name after its last
+    // ".", never a query: "a.mp3?x=1" is found, "about.mp3s.html" and
+    // "both.mp3.m3u" for "mp3" are not); only web addresses are kept. Each
+    // link is listed once, however often the page holds it and whether it is
+    // written relative or absolute (its absolute address compared ignoring
+    // case). Each link found is traced ("url = ...", "abs url = ...").
     static std::vector<std::wstring> ByExtension(const std::vector<std::wstring>& hrefs,
                                                  const std::vector<std::wstring>& extensions,
                                                  const std::wstring& pageUrl, const Trace& trace = Trace());

@@ -70,31 +70,47 @@ TEST(PageAddressTest, MakesLinksAbsoluteAgainstThePage)
     EXPECT_EQ(PageAddress::Extension(L"http://h/a.b/c"), L"");
 }
 
-TEST(PageLinksTest, FindsMediaLinksByExtension)
+TEST(PageLinksTest, FindsMediaLinksByTheEndingOfTheirPathEachOnce)
 {
     const std::wstring page = L"http://h:8080/music/list.html";
-    const std::vector<std::wstring> hrefs = {
-        L"a.mp3?x=1",             // relative, query after the extension
-        L"https://s/secure.mp3",  // https as http
-        L"b.mp3",                 // relative and listed twice
-        L"b.mp3",
-        L"http://h/abs.mp3",      // absolute, listed twice: found once
-        L"HTTP://H/ABS.mp3",
-        L"http://h/upper.MP3",    // an extension in any letter case
-        L"lists/WEB3.XSPF",
-        L"http://h/both.mp3.m3u", // two extensions: once for each
-        L"",
-        L"http://h/page.html",
+    const struct {
+        const wchar_t* href;
+        // What it adds to the list; "" for nothing.
+        const wchar_t* found;
+    } cases[] = {
+        {L"a.mp3?x=1", L"http://h:8080/music/a.mp3?x=1"},  // relative, a query after the extension
+        {L"https://s/secure.mp3", L"https://s/secure.mp3"},
+        {L"b.mp3", L"http://h:8080/music/b.mp3"},  // relative and on the page twice: once
+        {L"b.mp3", L""},
+        {L"http://h:8080/music/b.mp3", L""},  // the same written absolute
+        {L"http://h/abs.mp3", L"http://h/abs.mp3"},  // absolute twice, in other letters: once
+        {L"HTTP://H/ABS.mp3", L""},
+        {L"http://h/upper.MP3", L"http://h/upper.MP3"},  // an extension in any letter case
+        {L"lists/WEB3.XSPF", L"http://h:8080/lists/WEB3.XSPF"},
+        {L"http://h/both.mp3.m3u", L"http://h/both.mp3.m3u"},  // two extensions: once, for its ending
+        {L"http://h/about.mp3s.html", L""},  // an extension inside the name is none
+        {L"http://h/live.m3u8", L""},  // an extension that begins with another is not that one
+        {L"http://h/mp3/index.html", L""},
+        {L"http://h/get?file=a.mp3", L""},  // a query is no part of the path
+        {L"http://h/a.mp3#start", L"http://h/a.mp3#start"},
+        {L"http://h/.mp3", L""},  // a name that only begins with a dot
+        {L"", L""},
+        {L"http://h/page.html", L""},
     };
+    std::vector<std::wstring> hrefs;
+    std::vector<std::wstring> expected;
+    for (const auto& c : cases) {
+        hrefs.push_back(c.href);
+        if (*c.found != L'\0')
+            expected.push_back(c.found);
+    }
     std::vector<std::wstring> traced;
     const auto found = PageLinks::ByExtension(hrefs, {L"mp3", L"m3u", L"XSPF"}, page,
                                               [&](const std::wstring& line) { traced.push_back(line); });
-    const std::vector<std::wstring> expected = {
-        L"http://h:8080/music/a.mp3?x=1", L"https://s/secure.mp3",   L"http://h:8080/music/b.mp3",
-        L"http://h:8080/music/b.mp3",     L"http://h/abs.mp3",       L"http://h/upper.MP3",
-        L"http://h:8080/lists/WEB3.XSPF", L"http://h/both.mp3.m3u", L"http://h/both.mp3.m3u",
-    };
     EXPECT_EQ(found, expected);
+    // Both "m3u" and "m3u8" looked for: the list is there once, for "m3u8".
+    EXPECT_EQ(PageLinks::ByExtension({L"http://h/live.m3u8", L"http://h/old.M3U"}, {L"m3u", L"m3u8"}, page),
+              (std::vector<std::wstring>{L"http://h/live.m3u8", L"http://h/old.M3U"}));
     ASSERT_GE(traced.size(), 2u);
     EXPECT_EQ(traced[0], L"url = \"a.mp3?x=1\"");
     EXPECT_EQ(traced[1], L"abs url = \"http://h:8080/music/a.mp3?x=1\"");

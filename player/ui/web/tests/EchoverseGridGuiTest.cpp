@@ -388,13 +388,14 @@ TEST_F(MyEchoverses, DeletingTheLastItemLeavesNoSelectionForTheKeys)
     EXPECT_EQ(asked, ModalAnswers::Get().GetShown().size()) << "no question without a selection";
 }
 
-// The question shown for real and left without an answer: the Echoverse stays.
-TEST_F(MyEchoverses, EscapeOrTheCloseBoxOnTheDeleteQuestionKeepsTheEchoverse)
+// The question shown for real and left without an answer, or answered by
+// Return (its default is No): the Echoverse stays.
+TEST_F(MyEchoverses, EscapeReturnOrTheCloseBoxOnTheDeleteQuestionKeepsTheEchoverse)
 {
     rows.Add("Kept", "a", "/e/kept.sns");
     Make();
     auto* grid = panel->GetGrid();
-    for (Leave way : {Leave::Escape, Leave::CloseBox}) {
+    for (Leave way : {Leave::Escape, Leave::Return, Leave::CloseBox}) {
         SCOPED_TRACE(NameOf(way));
         grid->SetSelection(0);
         EXPECT_TRUE(RunAndLeaveBox([this] { panel->Execute(1); }, way));
