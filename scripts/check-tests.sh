@@ -56,7 +56,7 @@ while [ "$#" -gt 0 ]; do
     -b|-n|-R|-E|-s|-r|-j|-t|-g|-o|--binary) [ "$#" -ge 2 ] && [ -n "$2" ] || usage ;;
   esac
   case "$1" in
-    -b) build="$(cd "$2" && pwd)" || exit 2; shift ;;
+    -b) build="$(cd -- "$2" && pwd)" || exit 2; shift ;;
     -n) repeat="$(whole -n "$2" 1)" || exit 2; shift ;;
     -R) regex="$2"; shift ;;
     -E) exclude="$2"; shift ;;
@@ -89,7 +89,7 @@ fi
 # The command that repeats a failure under this run's conditions; the
 # entry or binary is added to it.
 again=(bash "$top/scripts/check-tests.sh" -b "$build" -g "$grace")
-[ -z "$logs_in" ] || again+=(-o "$(realpath -m "$logs_in")")
+[ -z "$logs_in" ] || again+=(-o "$(realpath -m -- "$logs_in")")
 [ "$load" = 1 ] || again+=(--no-load)
 [ "$nice_level" != 0 ] || again+=(--no-nice)
 quoted() { local line; line="$(printf '%q ' "$@")"; printf '%s\n' "${line% }"; }
@@ -136,7 +136,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 [ -n "$logs_in" ] || logs_in="$build/check-tests"
-logs_in="$(realpath -m "$logs_in")"
+logs_in="$(realpath -m -- "$logs_in")"
 mkdir -p "$logs_in" && logs="$(mktemp -d "$logs_in/$(date +%Y%m%d-%H%M%S).XXXX")" || exit 2
 export TMPDIR="$work/t" XDG_RUNTIME_DIR="$work/r"
 unset DISPLAY WAYLAND_DISPLAY
@@ -361,7 +361,8 @@ for command, entry in binaries.items():
 EOF
     printf 'the binaries could not be read from the CTest entries (list %s)\n  %s\n' "$work/tests.json" \
       "$(quoted "${again[@]}" --no-repeat)" >>"$failures"
-  if [ -n "$binary" ] && ! compgen -G "$work/bin/*.sh" >/dev/null; then
+  runners=("$work"/bin/*.sh)
+  if [ -n "$binary" ] && ! [ -e "${runners[0]}" ]; then
     printf 'no binary %s holds a selected entry\n  %s\n' "$binary" \
       "$(quoted "${again[@]}" --no-repeat --binary "$binary")" >>"$failures"
   fi
