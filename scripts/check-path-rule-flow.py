@@ -11,8 +11,9 @@ reaches a file call instead:
           ToStdString(), utf8_str(), mb_str() ... follow the locale or UTF-8;
   locale  a wxString made from bytes is decoded by the locale, and a wxString
           (or its c_str()) where bytes are wanted is encoded by it;
-  text    wide text made from bytes by the UTF-8 helpers (FromUtf8, ...)
-          loses a stray byte before it reaches the one conversion.
+  text    wide text the UTF-8 helpers (FromUtf8, ...) made of a name as the
+          system gave it (a listing's d_name, getenv, a path's string())
+          has lost its stray bytes before it reaches the one conversion.
 
 The text may reach the call directly, through the variables of its scope or a
 member, or through a function of the same file (or of a header it includes)
@@ -143,12 +144,15 @@ _QUALIFIER = re.compile(r'(?:(?P<fs>\b(?:std\s*::\s*)?(?:filesystem|fs)\s*::)|(?
                         r'|(?P<other>[\w>]::)|(?P<global>::)|(?P<member>\.|->))\s*$')
 
 
-def bytes_calls(code):
-    """The places where a file call takes its arguments: (offset of its name, offset of its opening bracket)."""
+def bytes_calls(code, toolkit):
+    """Each file call: (offset of its name, end of its name); the toolkit's
+    when `toolkit`, the others otherwise."""
     for match in _CALL_WORD.finditer(code):
         word = match.group('word')
         before = _QUALIFIER.search(code, max(0, match.start() - 40), match.start())
         qualifier = before.lastgroup if before is not None else None
+        if (word in _TOOLKIT_FILE_SET) != toolkit:
+            continue
         if word.endswith('fstream'):
             if qualifier in ('std', None):
                 yield match.start(), match.end()
@@ -167,6 +171,7 @@ def bytes_calls(code):
 
 
 def _declares(code, at):
+    """Whether the name at `at` is declared there ("int open(") rather than called."""
     head = code[max(0, at - 60):at].rstrip()
     return re.search(r'(?:\b(?:int|void|bool|auto)|[\w>*&])$', head) is not None and \
         re.search(r'(?:\breturn|[=(,!&|?:]|<<)$', head) is None
@@ -327,16 +332,18 @@ class Source:
         self.lines = [m.start() for m in re.finditer(r'\n', self.code)]
         self.stems = ({os.path.splitext(os.path.basename(name))[0] for name in _INCLUDE.findall(text)} |
                       {os.path.splitext(os.path.basename(path))[0]})
-        # name -> [(offset, block, kind, taint)]: kind "wx", "bytes", "wide" or
-        # None; taint a set of "bytes", "text", "locale" and
-        # "param:<function>:<index>" (what a caller handed in).
+        # name -> [(offset, block, kind, taint)]: kind "wx", "bytes", "path",
+        # "wide" or None; taint a set of "bytes", "text", "locale", "name" (a
+        # name as the system gave it) and "param:<function>:<index>" (what a
+        # caller handed in).
         self.values = {}
         self.param_kinds = {}  # (function, index) -> "wide", "bytes" or None
         # (name, [(start, end)] of its parameters, body start, body end, result type text,
         # (start, end) of what stands between its parameters and its body: a constructor's initialisers)
         self.functions = list(functions_of(self.code))
         self.events = events_of(self)
-        self.bytes_calls = list(calls(self.code, bytes_calls(self.code)))
+        self.bytes_calls = list(calls(self.code, bytes_calls(self.code, False)))
+        self.toolkit_calls = list(calls(self.code, bytes_calls(self.code, True)))
         self.text_calls = list(calls(self.code, ((m.start(), m.end()) for m in TEXT_CALL.finditer(self.code))))
 
     def line_of(self, at):
@@ -429,7 +436,10 @@ def taint_of(source, start, end, wrappers, wanted):
         if kind == 'path':
             taint.add('name')
         # A toolkit string, or its c_str(), where bytes are wanted: the locale encodes it.
-        if kind == 'wx' and wanted == 'bytes' and (member is None or member.group(1) in ('c_str', 'data')):
+        if kind == 'wx' and wanted in ('bytes', 'toolkit') and (member is None or member.group(1) in ('c_str', 'data')):
+            taint.add('locale')
+        # Bytes handed to the toolkit's file call become its string by the locale.
+        if kind in ('bytes', 'path') and wanted == 'toolkit':
             taint.add('locale')
     return taint
 
@@ -568,7 +578,7 @@ def calls(code, places):
 
 
 # What a file call must not be given, by what it takes.
-_WRONG = {'bytes': {'bytes', 'locale'}, 'wide': {'text', 'locale'}}
+_WRONG = {'bytes': {'bytes', 'locale'}, 'toolkit': {'bytes', 'locale', 'text'}, 'wide': {'text', 'locale'}}
 
 
 def analyse(source, wrappers, sinks):
@@ -592,6 +602,8 @@ def analyse(source, wrappers, sinks):
 
     for at, start, end in source.bytes_calls:
         check(at, start, end, 'bytes')
+    for at, start, end in source.toolkit_calls:
+        check(at, start, end, 'toolkit')
     for at, start, end in source.text_calls:
         check(at, start, end, 'wide')
     if sinks:

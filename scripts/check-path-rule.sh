@@ -31,8 +31,8 @@ build_dir=""
 failed=0
 # Debian's own (scripts/packages.txt), not whatever else is first on PATH.
 python="$(command -v /usr/bin/python3 || command -v python3)"
-source_dir="$(cd "$source_dir" && pwd)" || exit 2
-[ "$objects_too" = 0 ] || build_dir="$(cd "$build_dir" && pwd)" || exit 2
+source_dir="$(cd -- "$source_dir" && pwd)" || exit 2
+[ "$objects_too" = 0 ] || build_dir="$(cd -- "$build_dir" && pwd)" || exit 2
 work="$(mktemp -d)" || exit 2
 trap 'rm -rf "$work"' EXIT
 
@@ -104,5 +104,8 @@ case "$(cat "$work/flow.status" 2>/dev/null)" in
     ;;
 esac
 
-[ "$failed" -eq 0 ] && echo "every file name goes through common/FileSystemPath.h ($objects objects)"
+if [ "$failed" -eq 0 ]; then
+  [ "$objects_too" = 1 ] && seen="$objects objects and the sources" || seen="the sources"
+  echo "every file name goes through common/FileSystemPath.h ($seen)"
+fi
 exit "$failed"

@@ -39,6 +39,8 @@ void ToolkitFiles(const wxString& name, const std::wstring& path)
 {
     const wxImage image(name, wxBITMAP_TYPE_PNG);  // caught
     wxFFileInputStream in(name);  // caught
+    const std::string bytes = sonvia::PathBytes(path);
+    const wxBitmap icon(bytes, wxBITMAP_TYPE_PNG);  // caught
     // Opened by the program, read by the toolkit.
     std::FILE* file = std::fopen(sonvia::PathBytes(path).c_str(), "rb");
     wxFFileInputStream stream(file);
