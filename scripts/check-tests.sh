@@ -335,8 +335,8 @@ for test in tests:
         timeout = float(props.get("TIMEOUT", 1500))
     except (TypeError, ValueError):
         timeout = 1500
-    # CTest's 0 is no time-out: the check's own limit then.
-    entry["timeout"] += timeout if timeout > 0 else 1e9
+    # CTest's 0 is no time-out: the check's own limit then (and for what is no time at all).
+    entry["timeout"] += timeout if 0 < timeout < 1e9 else 1e9
 number = 0
 for command, entry in binaries.items():
     name = command[-1].rsplit("/", 1)[-1]
