@@ -1,5 +1,6 @@
 #include "BenchFolders.h"
 
+#include "FileSystemPath.h"
 #include "TextConversions.h"
 
 #include <cerrno>
@@ -45,7 +46,7 @@ EnginePaths BenchFolders::Paths() const
 
 std::wstring WideText(const std::string& text)
 {
-    return Utf8ToUtf16(text.data(), static_cast<int>(text.size()));
+    return sonvia::PathText(text);
 }
 
 std::string NarrowText(const wchar_t* text)

@@ -1,6 +1,7 @@
 #include "OnlineBench.h"
 
 #include "EventManager.h"
+#include "FileSystemPath.h"
 #include "IOnlineHost.h"
 #include "OnlineSettings.h"
 #include "Statistics.h"
@@ -118,7 +119,7 @@ void AddEventWhilePostHangs(const BenchContext& context, FakeOnlineService& serv
     service.hangPosts(HeldEventPath);
     settings.Set(L"EventUrl", Sonvia::Helpers::FromUtf8(service.url(HeldEventPath)));
     settings.Set(L"EventInterval", L"10");
-    BenchHost host(Sonvia::Helpers::FromUtf8(folder.string()));
+    BenchHost host(sonvia::FromPath(folder));
     Sonvia::Services::EventManager events(host, {});
     events.Initialize();
     events.OnPlayerStart();  // the worker's first pass posts at once, and hangs

@@ -6,6 +6,7 @@
 // library file in the home for the side-by-side query.
 //
 // usage: sonvia_views_probe <home folder> <songs>
+#include "FileSystemPath.h"
 #include "GeneratedLibrary.h"
 #include "XvfbServer.h"
 
@@ -186,7 +187,7 @@ int Run(int songs)
     core.Initialize(Helpers::FromUtf8(SONVIA_VIEWS_APP_DATA), true, false);
     core.CreateServices();
     Services::PlaylistManager* playlists = core.GetPlaylistManager();
-    FillGeneratedLibrary(Helpers::ToUtf8(core.GetPathManager()->GetMediaDatabaseFile()), songs, {-2});
+    FillGeneratedLibrary(sonvia::PathBytes(core.GetPathManager()->GetMediaDatabaseFile()), songs, {-2});
     playlists->OnImportDone();
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "views", wxPoint(0, 0), wxSize(1000, 700));
@@ -242,7 +243,7 @@ int Run(int songs)
     // My Echoverses refilled from the library (read, decoded, scaled): it
     // refills on every save and upload.
     constexpr int skins = 1000;
-    FillSkins(Helpers::ToUtf8(core.GetPathManager()->GetMediaDatabaseFile()), skins);
+    FillSkins(sonvia::PathBytes(core.GetPathManager()->GetMediaDatabaseFile()), skins);
     UI::Panels::LocalSkinPanel* library = panel->GetSkinLibrary();
     const Clock::time_point refillStart = Clock::now();
     library->RefreshSkins("");

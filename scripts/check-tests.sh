@@ -41,19 +41,32 @@ binary_limit=1800 grace=10 load=1 nice_level=10 part_repeat=1 part_shuffle=1
 # Debian's own (scripts/packages.txt), as the tests use it, not whatever else is first on PATH.
 python="$(command -v /usr/bin/python3 || command -v python3)"
 usage() { sed -n '/^#   bash/,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
+# A whole number from LEAST to MOST (nine digits at most), printed plainly;
+# anything else is refused: the shell would read it as an expression.
+whole() {  # whole OPTION VALUE LEAST [MOST]
+  if [[ $2 =~ ^[0-9]{1,9}$ ]] && [ "$((10#$2))" -ge "$3" ] && [ "$((10#$2))" -le "${4:-999999999}" ]; then
+    echo "$((10#$2))"
+  else
+    echo "check-tests: $1 takes a whole number from $3${4:+ to $4}, not \"$2\"" >&2
+    return 1
+  fi
+}
 while [ "$#" -gt 0 ]; do
   case "$1" in
-    -b) build="$(cd "${2:?}" && pwd)" || exit 2; shift ;;
-    -n) repeat="${2:?}"; shift ;;
-    -R) regex="${2:?}"; shift ;;
-    -E) exclude="${2:?}"; shift ;;
-    -s) seeds+=("${2:?}"); shift ;;
-    -r) gtest_repeat="${2:?}"; shift ;;
-    -j) jobs="${2:?}"; shift ;;
-    -t) binary_limit="${2:?}"; shift ;;
-    -g) grace="${2:?}"; shift ;;
-    -o) logs_in="${2:?}"; shift ;;
-    --binary) binary="${2:?}"; shift ;;
+    -b|-n|-R|-E|-s|-r|-j|-t|-g|-o|--binary) [ "$#" -ge 2 ] && [ -n "$2" ] || usage ;;
+  esac
+  case "$1" in
+    -b) build="$(cd -- "$2" && pwd)" || exit 2; shift ;;
+    -n) repeat="$(whole -n "$2" 1)" || exit 2; shift ;;
+    -R) regex="$2"; shift ;;
+    -E) exclude="$2"; shift ;;
+    -s) seeds+=("$(whole -s "$2" 1 99999)") || exit 2; shift ;;
+    -r) gtest_repeat="$(whole -r "$2" 1)" || exit 2; shift ;;
+    -j) jobs="$(whole -j "$2" 1)" || exit 2; shift ;;
+    -t) binary_limit="$(whole -t "$2" 1)" || exit 2; shift ;;
+    -g) grace="$(whole -g "$2" 0)" || exit 2; shift ;;
+    -o) logs_in="$2"; shift ;;
+    --binary) binary="$2"; shift ;;
     --no-load) load=0 ;;
     --no-nice) nice_level=0 ;;
     --no-repeat) part_repeat=0 ;;
@@ -76,7 +89,7 @@ fi
 # The command that repeats a failure under this run's conditions; the
 # entry or binary is added to it.
 again=(bash "$top/scripts/check-tests.sh" -b "$build" -g "$grace")
-[ -z "$logs_in" ] || again+=(-o "$(realpath -m "$logs_in")")
+[ -z "$logs_in" ] || again+=(-o "$(realpath -m -- "$logs_in")")
 [ "$load" = 1 ] || again+=(--no-load)
 [ "$nice_level" != 0 ] || again+=(--no-nice)
 quoted() { local line; line="$(printf '%q ' "$@")"; printf '%s\n' "${line% }"; }
@@ -88,10 +101,8 @@ export "${mark?}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/sonvia-check.XXXXXX")" && work="$(cd "$work" && pwd)" || exit 2
 # Reachable by every user, as /tmp is: some tests become another user
 # (nobody) and meet the test process at a socket in TMPDIR.
-chmod 0755 "$work"
-mkdir -m 1777 "$work/t"
-mkdir -m 0700 "$work/r"
-mkdir "$work/locks" "$work/bin"
+chmod 0755 "$work" && mkdir -m 1777 "$work/t" && mkdir -m 0700 "$work/r" && mkdir "$work/locks" "$work/bin" ||
+  { rm -rf "$work"; exit 2; }
 
 # Processes that carry the mark, but for this script and the subshell asking.
 left_processes() {
@@ -125,7 +136,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 [ -n "$logs_in" ] || logs_in="$build/check-tests"
-logs_in="$(realpath -m "$logs_in")"
+logs_in="$(realpath -m -- "$logs_in")"
 mkdir -p "$logs_in" && logs="$(mktemp -d "$logs_in/$(date +%Y%m%d-%H%M%S).XXXX")" || exit 2
 export TMPDIR="$work/t" XDG_RUNTIME_DIR="$work/r"
 unset DISPLAY WAYLAND_DISPLAY
@@ -139,7 +150,7 @@ fi
 # command has ended, what it started gets GRACE seconds to end; what still
 # runs then is written to LEFT under TITLE and killed. Exits with the
 # command's status (128 plus the signal that ended it).
-cat >"$work/reaper.py" <<'EOF'
+cat >"$work/reaper.py" <<'EOF' || exit 2
 import ctypes, os, select, signal, sys, time
 
 left_file, grace, title, command = sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4:]
@@ -241,9 +252,12 @@ while left:
 sys.exit(128 - status if status < 0 else status)
 EOF
 
+# Each loop is killed when this script ends, however it ends (a SIGKILL too);
+# one that finds itself orphaned already (the script gone before it was
+# armed) ends at once.
 if [ "$load" = 1 ]; then
   for _ in $(seq "$cpus"); do
-    nice -n "$nice_level" bash -c 'while :; do :; done' &
+    nice -n "$nice_level" setpriv --pdeathsig KILL bash -c '[ "$PPID" = "$1" ] || exit 0; while :; do :; done' load "$$" &
     load_pids+=($!)
   done
 fi
@@ -265,7 +279,7 @@ if [ "$part_repeat" = 1 ]; then
   tail -n 3 "$logs/ctest.log" | sed 's/^/   /'
   # Every entry CTest names as failed, whatever its name holds; CTest's own
   # failure (a tree it cannot read, no entry) when it names none.
-  "$python" - "$logs/ctest.log" "$status" "$regex" "$exclude" "${again[@]}" -n "$repeat" --no-shuffle <<'EOF' >>"$failures"
+  "$python" - "$logs/ctest.log" "$status" "$regex" "$exclude" "${again[@]}" -n "$repeat" --no-shuffle <<'EOF' >>"$failures" ||
 import re, shlex, sys
 log, status, regex, exclude, again = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:]
 sys.stdout.reconfigure(encoding="utf-8", errors="surrogateescape")
@@ -286,6 +300,8 @@ if status != 0 and not failed:
     print("ctest ended with status %d, naming no entry (log %s)\n  %s\n"
               % (status, log, shlex.join(again + selection)), end="")
 EOF
+    printf 'the CTest log could not be read (log %s)\n  %s\n' "$logs/ctest.log" \
+      "$(quoted "${again[@]}" -n "$repeat" --no-shuffle)" >>"$failures"
 fi
 
 # Part 2: every binary as one process, shuffled. A runner per binary, made
@@ -299,7 +315,9 @@ if [ "$part_shuffle" = 1 ]; then
   fi
 fi
 if [ "$part_shuffle" = 1 ]; then
-  "$python" - "$work/tests.json" "$work/bin" "$regex" "$exclude" "$binary" <<'EOF'
+  # Each runner's data: its name, its time in whole seconds and its locks,
+  # each ended by a NUL, so that no name breaks it.
+  "$python" - "$work/tests.json" "$work/bin" "$regex" "$exclude" "$binary" <<'EOF' ||
 import json, re, shlex, sys
 tests, out, regex, exclude, only = json.load(open(sys.argv[1]))["tests"], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
 binaries = {}
@@ -313,7 +331,12 @@ for test in tests:
     entry = binaries.setdefault(key, {"match": False, "timeout": 0, "props": props})
     entry["match"] |= ((not regex or re.search(regex, test["name"]) is not None)
                        and not (exclude and re.search(exclude, test["name"])))
-    entry["timeout"] += float(props.get("TIMEOUT", 1500))
+    try:
+        timeout = float(props.get("TIMEOUT", 1500))
+    except (TypeError, ValueError):
+        timeout = 1500
+    # CTest's 0 is no time-out: the check's own limit then (and for what is no time at all).
+    entry["timeout"] += timeout if 0 < timeout < 1e9 else 1e9
 number = 0
 for command, entry in binaries.items():
     name = command[-1].rsplit("/", 1)[-1]
@@ -321,41 +344,61 @@ for command, entry in binaries.items():
         continue
     props = entry["props"]
     number += 1
-    env = props.get("ENVIRONMENT", [])
-    runner = "cd %s && exec env %s %s \"$@\"\n" % (
+    # The shell sets the environment: env would take a program whose name holds "=" for a variable.
+    environment = [e for e in props.get("ENVIRONMENT", []) if re.match(r"[A-Za-z_][A-Za-z0-9_]*=", e)]
+    runner = "cd -- %s || exit 127\n%sexec -- %s \"$@\"\n" % (
         shlex.quote(props.get("WORKING_DIRECTORY", ".")),
-        " ".join(shlex.quote(e) for e in env), " ".join(shlex.quote(c) for c in command))
-    open("%s/%03d.sh" % (out, number), "w").write(runner)
-    locks = ",".join(props.get("RESOURCE_LOCK", []))
-    open("%s/%03d.meta" % (out, number), "w").write("%s %d %s\n" % (name, entry["timeout"], locks or "-"))
+        "export -- %s\n" % " ".join(shlex.quote(e) for e in environment) if environment else "",
+        " ".join(shlex.quote(c) for c in command))
+    with open("%s/%03d.sh" % (out, number), "w", encoding="utf-8", errors="surrogateescape") as file:
+        file.write(runner)
+    # A lock's file is named by the lock's bytes in hexadecimal; the locks are
+    # taken in this order, so that no two runs wait on each other.
+    locks = sorted({lock.encode("utf-8", "surrogateescape").hex() or "00" for lock in props.get("RESOURCE_LOCK", [])})
+    fields = [name, "%d" % min(entry["timeout"], 999999999)] + locks
+    with open("%s/%03d.meta" % (out, number), "wb") as file:
+        file.write(b"".join(field.encode("utf-8", "surrogateescape") + b"\0" for field in fields))
 EOF
-  if [ -n "$binary" ] && ! compgen -G "$work/bin/*.sh" >/dev/null; then
+    printf 'the binaries could not be read from the CTest entries (list %s)\n  %s\n' "$work/tests.json" \
+      "$(quoted "${again[@]}" --no-repeat)" >>"$failures"
+  runners=("$work"/bin/*.sh)
+  if [ -n "$binary" ] && ! [ -e "${runners[0]}" ]; then
     printf 'no binary %s holds a selected entry\n  %s\n' "$binary" \
       "$(quoted "${again[@]}" --no-repeat --binary "$binary")" >>"$failures"
   fi
   for seed in "${seeds[@]}"; do
     echo "== each binary once, shuffled with seed $seed, $jobs at a time (logs: $logs/<binary>.$seed.log)"
     runs=()
+    started=()
     for runner in "$work"/bin/*.sh; do
       [ -e "$runner" ] || continue
-      read -r name limit locks <"${runner%.sh}.meta"
+      fields=()
+      mapfile -d '' -t fields <"${runner%.sh}.meta"
+      name="${fields[0]-}" limit="${fields[1]-}" locks=("${fields[@]:2}")
+      if ! [[ $limit =~ ^[0-9]{1,9}$ ]]; then
+        printf 'shuffled %s, seed %s: no time limit could be read for it\n  %s\n' "$name" "$seed" \
+          "$(quoted "${again[@]}" --no-repeat --binary "$name" -s "$seed")" >>"$failures"
+        continue
+      fi
       # CTest's time for each entry of the binary, once per repeat, at most -t.
-      limit=$((limit * gtest_repeat))
-      [ "$limit" -lt "$binary_limit" ] || limit="$binary_limit"
+      limit=$((10#$limit * gtest_repeat))
+      [ "$limit" -ge 1 ] && [ "$limit" -lt "$binary_limit" ] || limit="$binary_limit"
       # The load's loops are jobs too, and never end.
       while [ "$(($(jobs -rp | wc -l) - ${#load_pids[@]}))" -ge "$jobs" ]; do wait -n; done
+      told="$work/told.$(basename "$runner" .sh).$seed"
       (
         log="$logs/$name.$seed.log"
         cmd=(timeout -k 10 "$limit" bash "$runner" --gtest_shuffle "--gtest_random_seed=$seed" "--gtest_repeat=$gtest_repeat")
         # Binaries that share a resource (one at a time under CTest) take turns here too.
-        if [ "$locks" != "-" ]; then
-          exec 9>"$work/locks/$locks"
-          flock 9
-        fi
+        held=()
+        for lock in "${locks[@]}"; do
+          exec {fd}>"$work/locks/$lock" && flock "$fd" || exit 1
+          held+=("$fd")
+        done
         nice -n "$nice_level" "$python" "$work/reaper.py" "$work/left.$(basename "$runner" .sh).$seed" "$grace" \
           "after $name, shuffled with seed $seed:" "${cmd[@]}" >"$log" 2>&1
         status=$?
-        exec 9>&-
+        for fd in "${held[@]}"; do exec {fd}>&-; done
         failed="$(sed -n 's/^\[  FAILED  \] \([^ ,]*\.[^ ,]*\).*/\1/p' "$log" | sort -u | tr '\n' ' ')"
         if [ "$status" -ne 0 ] || [ -n "$failed" ]; then
           last="$(sed -n 's/^\[ RUN      \] //p' "$log" | tail -n 1)"
@@ -364,13 +407,21 @@ EOF
           [ -n "$failed" ] && why="$why; failed: ${failed% }" || why="$why; last started: $last"
           printf 'shuffled %s, seed %s (%s; log %s)\n  %s\n' "$name" "$seed" "$why" "$log" \
             "$(quoted "${again[@]}" --no-repeat --binary "$name" -s "$seed" -r "$gtest_repeat" -t "$binary_limit")" \
-            >>"$failures"
+            >>"$failures" || exit 1
         fi
         echo "   $name: exit $status"
+        : >"$told"
       ) &
       runs+=($!)
+      started+=("$told" "$name")
     done
     [ "${#runs[@]}" -eq 0 ] || wait "${runs[@]}"
+    # A run that ended before it could tell how its binary did is a failure too.
+    for ((i = 0; i < ${#started[@]}; i += 2)); do
+      [ -e "${started[i]}" ] ||
+        printf 'shuffled %s, seed %s: the check could not run it or tell how it ended\n  %s\n' "${started[i + 1]}" \
+          "$seed" "$(quoted "${again[@]}" --no-repeat --binary "${started[i + 1]}" -s "$seed")" >>"$failures"
+    done
   done
 fi
 stop_all

@@ -2,13 +2,17 @@
 // told whatever its name holds, with a command that repeats it alone under
 // the same conditions; CTest's own failure fails the check; the logs go into
 // a new folder and nothing of the user's is removed; the runs work in a
-// folder of their own inside TMPDIR that every user reaches; and what a run
+// folder of their own inside TMPDIR that every user reaches; what a run
 // left (a process that dropped the run's mark and left its session, files
-// in its folders) is told and ended.
+// in its folders) is told and ended; a build folder of any name leaves no
+// binary unrun; what is given as a number is one; and its load ends with it
+// however it ends.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -16,8 +20,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -74,10 +82,12 @@ std::string Quoted(const std::string& text)
     return quoted + "'";
 }
 
-// A process started with its output (and errors) in a file and TMPDIR set.
+// A process started with its output (and errors) in a file and TMPDIR set,
+// in the given working folder (or this process's).
 class Started {
 public:
-    Started(const std::vector<std::string>& command, const fs::path& output, const fs::path& temporary)
+    Started(const std::vector<std::string>& command, const fs::path& output, const fs::path& temporary,
+            const fs::path& workingFolder = fs::path())
         : mOutput(output)
     {
         std::vector<std::string> environment;
@@ -98,7 +108,7 @@ public:
         if (mPid == 0) {
             const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int nothing = ::open("/dev/null", O_RDONLY);
-            if (out < 0 || nothing < 0)
+            if (out < 0 || nothing < 0 || (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0))
                 ::_exit(126);
             ::dup2(nothing, STDIN_FILENO);
             ::dup2(out, STDOUT_FILENO);
@@ -124,6 +134,11 @@ public:
         return mStatus;
     }
     std::string Output() const { return Read(mOutput); }
+    void Kill(int signal) const
+    {
+        if (mPid > 0)
+            ::kill(mPid, signal);
+    }
 
 private:
     fs::path mOutput;
@@ -136,19 +151,21 @@ struct Entry {
     std::string shell;  // what the fake test binary does for this entry
 };
 
-// A build tree with one fake GoogleTest binary whose CTest entries are
-// registered as gtest_discover_tests registers them; run whole (shuffled),
-// the binary does `whole`.
-fs::path FakeTree(const fs::path& folder, const std::vector<Entry>& entries, const std::string& whole = "exit 0")
+// A build tree (in `folder`, named `name`) with one fake GoogleTest binary
+// whose CTest entries are registered as gtest_discover_tests registers them;
+// run whole (shuffled), the binary does `whole`. `more` is added to the
+// tree's CTest file as it is.
+fs::path FakeTree(const fs::path& folder, const std::vector<Entry>& entries, const std::string& whole = "exit 0",
+                  const std::string& name = "tree", const std::string& more = "")
 {
-    const fs::path tree = folder / "tree";
+    const fs::path tree = folder / name;
     fs::create_directories(tree);
     const fs::path binary = tree / "fake_tests";
     std::string script = "#!/bin/sh\ncase \"$1\" in\n";
-    std::string ctest;
+    std::string ctest = more;
     for (size_t i = 0; i < entries.size(); ++i) {
         script += "--gtest_filter=Entry" + std::to_string(i) + ")\n" + entries[i].shell + "\n;;\n";
-        ctest += "add_test([==[" + entries[i].name + "]==] \"" + binary.string() + "\" \"--gtest_filter=Entry" +
+        ctest += "add_test([==[" + entries[i].name + "]==] [==[" + binary.string() + "]==] \"--gtest_filter=Entry" +
                  std::to_string(i) + "\" \"--gtest_also_run_disabled_tests\")\n";
     }
     script += "*)\n" + whole + "\n;;\nesac\n";
@@ -365,6 +382,170 @@ TEST(CheckTestsScript, WhatARunLeftIsToldAndEnded)
         << output;
     EXPECT_NE(std::string::npos, output.find("\n  r/socket\n  t/left behind\n  t/left by the binary\n")) << output;
     EXPECT_EQ(std::string::npos, output.find("Failed")) << output;
+}
+
+// For its life, the orphans of what this process starts come back to it.
+class Subreaper {
+public:
+    Subreaper()
+    {
+        ::prctl(PR_GET_CHILD_SUBREAPER, &mBefore);
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+    ~Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, mBefore); }
+    Subreaper(const Subreaper&) = delete;
+    Subreaper& operator=(const Subreaper&) = delete;
+
+private:
+    int mBefore = 0;
+};
+
+std::vector<pid_t> ChildrenOfThisProcess()
+{
+    std::vector<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        std::getline(stat, text);
+        const size_t end = text.rfind(')');
+        char state = 0;
+        long parent = 0;
+        if (end != std::string::npos && std::sscanf(text.c_str() + end + 1, " %c %ld", &state, &parent) == 2 &&
+            parent == ::getpid())
+            children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return children;
+}
+
+// Reaps this process's children as they end until none is left (true), or
+// until one outlives the limit, which only bounds the test: those are then
+// killed and reaped.
+bool EveryChildEnds(std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        const std::vector<pid_t> children = ChildrenOfThisProcess();
+        if (children.empty())
+            return true;
+        std::vector<pollfd> ends;
+        for (pid_t child : children) {
+            const int end = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+            if (end >= 0)
+                ends.push_back({end, POLLIN, 0});
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const int ready = left > 0 ? ::poll(ends.data(), ends.size(), static_cast<int>(left)) : 0;
+        for (const pollfd& end : ends)
+            ::close(end.fd);
+        if (ready == 0) {
+            for (pid_t child : children)
+                ::kill(child, SIGKILL);
+            while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+            }
+            return false;
+        }
+    }
+}
+
+// A SIGKILL (a time-out's, an impatient user's) leaves no busy loop of the
+// script's load running: they end with it.
+TEST(CheckTestsScript, ItsLoadEndsWhenItIsKilled)
+{
+    TemporaryFolder folder;
+    const fs::path started = folder.Path() / "started";
+    const fs::path go = folder.Path() / "go";
+    ASSERT_EQ(0, ::mkfifo(started.c_str(), 0600));
+    ASSERT_EQ(0, ::mkfifo(go.c_str(), 0600));
+    // Held at both ends here: the entry's opens never wait, its read does.
+    const int startedEnd = ::open(started.c_str(), O_RDWR | O_CLOEXEC);
+    const int goEnd = ::open(go.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(startedEnd, 0);
+    ASSERT_GE(goEnd, 0);
+    const fs::path tree = FakeTree(folder.Path(), {{"held", "echo started > " + Quoted(started.string()) +
+                                                                "; read -r line < " + Quoted(go.string())}});
+    {
+        Subreaper subreaper;
+        Started run(Script({"-b", tree.string(), "-o", (folder.Path() / "logs").string(), "--no-nice", "-n", "1",
+                            "-g", "0", "--no-shuffle"}),
+                    folder.Path() / "run.txt", folder.Path());
+        // The load starts before the entries run.
+        pollfd ready{startedEnd, POLLIN, 0};
+        ASSERT_EQ(1, ::poll(&ready, 1, 120000)) << run.Output();
+        EXPECT_NE(std::string::npos, run.Output().find(", load " + std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)) +
+                                                       " busy loops\n"))
+            << run.Output();
+        run.Kill(SIGKILL);
+        EXPECT_EQ(-1, run.Finish());
+        // The held entry may end now; its run ends with it.
+        EXPECT_EQ(1, ::write(goEnd, "\n", 1));
+        EXPECT_TRUE(EveryChildEnds(std::chrono::seconds(60))) << "a busy loop outlived the script";
+    }
+    ::close(startedEnd);
+    ::close(goEnd);
+}
+
+// A CTest entry whose last argument is the build folder, as the path rule's
+// check is registered: the folder's name becomes a runner's name, and
+// whatever that name holds, every binary is still run whole and told.
+TEST(CheckTestsScript, ABuildFolderOfAnyNameLeavesNoBinaryUnrunAndRunsNothingOfItsName)
+{
+    const char* const names[] = {
+        "my build",
+        "build x[$(touch${IFS}injected)] 7",
+        "build\nnext line",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TemporaryFolder folder;
+        const fs::path tree = FakeTree(
+            folder.Path(), {{"passes", "exit 0"}},
+            "echo '[ RUN      ] Whole.Test'\n"
+            "echo '[  FAILED  ] Whole.Test (0 ms)'\n"
+            "exit 1",
+            name, "add_test(path_rule \"/bin/sh\" \"-c\" \"exit 0\" [==[" + (folder.Path() / name).string() + "]==])\n");
+        const fs::path here = folder.Path() / "here";
+        fs::create_directories(here);
+        Started run(Script({"-b", tree.string(), "-o", (folder.Path() / "logs").string(), "--no-load", "--no-nice",
+                            "-n", "1", "-g", "0", "-s", "5"}),
+                    folder.Path() / "run.txt", folder.Path(), here);
+        EXPECT_EQ(1, run.Finish()) << run.Output();
+        const std::string output = run.Output();
+        EXPECT_EQ(std::string::npos, output.find("All passed")) << output;
+        EXPECT_NE(std::string::npos, output.find("\n  shuffled fake_tests, seed 5 (exit 1; failed: Whole.Test; log "))
+            << output;
+        EXPECT_EQ(std::string::npos, output.find("  ctest ")) << output;
+        EXPECT_TRUE(fs::is_empty(here)) << "something of the folder's name was run";
+    }
+}
+
+// What is given as a number is one: anything else is refused before any run.
+TEST(CheckTestsScript, NumbersThatAreNoNumbersAreRefusedBeforeAnyRun)
+{
+    TemporaryFolder folder;
+    const fs::path tree = FakeTree(folder.Path(), {{"passes", "touch ran"}});
+    const fs::path here = folder.Path() / "here";
+    fs::create_directories(here);
+    const std::vector<std::vector<std::string>> cases = {
+        {"-n", "x[$(touch${IFS}injected)]"}, {"-r", "x[$(touch${IFS}injected)]"}, {"-j", "0"},
+        {"-j", "two"},  {"-t", "-1"}, {"-g", "1.5"}, {"-s", "0"}, {"-s", "100000"}, {"-s", "../up"},
+        {"-r", "99999999999999999999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0] + " " + c[1]);
+        std::vector<std::string> options{"-b", tree.string(), "-o", (folder.Path() / "logs").string(), "--no-load",
+                                         "--no-nice", "-g", "0"};
+        options.insert(options.end(), c.begin(), c.end());
+        Started run(Script(options), folder.Path() / "run.txt", folder.Path(), here);
+        EXPECT_EQ(2, run.Finish()) << run.Output();
+        EXPECT_TRUE(fs::is_empty(here)) << run.Output();
+        EXPECT_FALSE(fs::exists(folder.Path() / "logs")) << run.Output();
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "FuzzOneTag.h"
 
 #include "CId3TagReader.h"
+#include "FileSystemPath.h"
 #include "Id3v2Tag.h"
-#include "TextConversions.h"
 
 #include <fstream>
 #include <vector>
@@ -18,7 +18,7 @@ void RunOneTagInput(const uint8_t* data, size_t size, const std::string& scratch
     }
     CId3TagReader reader;
     std::vector<std::wstring> list;
-    reader.GetTags(Utf8ToUtf16(scratchFile.c_str(), -1), list);
+    reader.GetTags(sonvia::PathText(scratchFile), list);
     for (const std::wstring& text : list)
         reader.GetGenre(text);
 

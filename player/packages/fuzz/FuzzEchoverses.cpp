@@ -1,5 +1,6 @@
 #include "FuzzEchoverses.h"
 
+#include "FileSystemPath.h"
 #include "ManifestStreamHandler.h"
 #include "MotionStreamHandler.h"
 #include "SkinManager.h"
@@ -64,9 +65,9 @@ public:
     SONVIA_RESERVED_SLOTS
 };
 
-std::wstring Wide(const std::string& text)
+std::wstring Wide(const std::string& path)
 {
-    return std::wstring(text.begin(), text.end());
+    return sonvia::PathText(path);
 }
 
 }  // namespace

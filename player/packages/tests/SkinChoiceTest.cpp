@@ -1,5 +1,6 @@
 // The Echoverse manager's handler registry, the choice of an Echoverse for a
 // song without one, and the default Echoverse with its options.
+#include "FileSystemPath.h"
 #include "SkinManagerTestSupport.h"
 
 #include "Library.h"
@@ -108,18 +109,18 @@ TEST_F(SkinManagerTest, TheFirstOptionsSaveInstallsTheDefaultEchoverse)
 
     // Saved again: the file is left alone.
     struct stat before {};
-    ASSERT_EQ(0, ::stat(Helpers::ToUtf8(installed).c_str(), &before));
+    ASSERT_EQ(0, ::stat(sonvia::PathBytes(installed).c_str(), &before));
     WriteWholeFile(Helpers::ToUtf8(installed) + ".marker", "");
     configuration.SaveOptions();
     struct stat after {};
-    ASSERT_EQ(0, ::stat(Helpers::ToUtf8(installed).c_str(), &after));
+    ASSERT_EQ(0, ::stat(sonvia::PathBytes(installed).c_str(), &after));
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
     EXPECT_EQ(1, CountSkinRows());
 
     // Without the built-in package there is nothing to install.
     SkinOptions()->Set(L"DefaultSkin", L"");
-    fs::remove(home.AppData() / Helpers::ToUtf8(Services::SkinManager::DefaultSkinFile));
+    fs::remove(home.AppData() / sonvia::PathBytes(Services::SkinManager::DefaultSkinFile));
     EXPECT_EQ(L"Default Echoverse not found", SkinErrorText([&] { configuration.GetOptions().FireChanged(1); }));
 }
 

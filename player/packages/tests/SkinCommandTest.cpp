@@ -100,7 +100,7 @@ TEST_F(SkinManagerTest, CommandsNeverLoadOrDeleteLocalFiles)
     EXPECT_EQ(L"Failed to Load Echoverse: " + sonvia::FromPath(theirs), status.Messages().front());
     EXPECT_EQ(current, skins->GetCurrentLocation());
     EXPECT_EQ("not a package", ReadWholeFile(theirs));
-    EXPECT_TRUE(fs::exists(Helpers::ToUtf8(own)));
+    EXPECT_TRUE(fs::exists(sonvia::PathBytes(own)));
 
     // The text command: a package of this machine it cannot open is no address to fetch.
     EXPECT_FALSE(CoreImp::Get().GetCommandManager()->ExecuteCommand(L"LoadSkin", L"file://" + sonvia::FromPath(theirs)));
@@ -122,7 +122,7 @@ TEST_F(SkinManagerTest, APackageFileTheUserOpensIsCopiedIntoTheSkinsFolderListed
     // A page or a link naming the file: refused, as ever.
     EXPECT_EQ(L"", commands.ExecuteUrl(theirs, nullptr));
     EXPECT_EQ(std::vector<std::wstring>{L"Failed to Load Echoverse: " + theirs}, status.Messages());
-    EXPECT_FALSE(fs::exists(Helpers::ToUtf8(copy)));
+    EXPECT_FALSE(fs::exists(sonvia::PathBytes(copy)));
     status.entries.clear();
 
     EXPECT_EQ(copy, commands.ExecuteUrl(theirs, nullptr, Origin::User));

@@ -145,7 +145,7 @@ TEST_F(SkinManagerTest, RefusedAndFailedLoadsLeaveTheCurrentEchoverse)
         EXPECT_EQ(std::vector<std::wstring>{withPath(c.told)}, status.Messages()) << c.what;
         EXPECT_EQ(before, Current(*skins)) << c.what;
         EXPECT_EQ(-1, SkinId(path)) << c.what;
-        EXPECT_TRUE(fs::exists(Helpers::ToUtf8(path) + (c.setAside ? ".bad" : "")))
+        EXPECT_TRUE(fs::exists(sonvia::PathBytes(path) + (c.setAside ? ".bad" : "")))
             << "nothing is deleted for " << c.what;
         std::wstring again = first;
         EXPECT_TRUE(skins->LoadSkin(again, false, false)) << "a failed load leaves none running: " << c.what;
@@ -200,7 +200,7 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndKeptAsideNeverDeleted)
         container.PutNextEntry(L"manifest.xml")->Write("<manifest/>", 11);
         container.Save();
         wrongKey = ReadWholeFile(Helpers::ToUtf8(other));
-        fs::remove(Helpers::ToUtf8(other));
+        fs::remove(sonvia::PathBytes(other));
     }
     struct Case {
         const char* name;
@@ -229,7 +229,7 @@ TEST_F(SkinManagerTest, DamagedPackagesAreReportedAndKeptAsideNeverDeleted)
                                             c.why + L").\nThe file was kept as " + path + L".bad."},
                   status.Messages())
             << c.name;
-        EXPECT_FALSE(fs::exists(Helpers::ToUtf8(path))) << "the program's own copy leaves the folder: " << c.name;
+        EXPECT_FALSE(fs::exists(sonvia::PathBytes(path))) << "the program's own copy leaves the folder: " << c.name;
         EXPECT_EQ(c.bytes, ReadWholeFile(Helpers::ToUtf8(path) + ".bad")) << "and is kept aside: " << c.name;
         EXPECT_EQ(-1, SkinId(path)) << c.name;
         EXPECT_EQ(std::vector<std::wstring>{L"Removed:Good|" + path + L"|-"}, events.Of(L"Removed")) << c.name;
@@ -292,7 +292,7 @@ TEST_F(SkinManagerTest, PackageKeySettingsThatCannotBeParsedTouchNoPackage)
                                             L"64 hexadecimal digits."},
                   status.Messages());
         EXPECT_EQ(bytes, ReadWholeFile(Helpers::ToUtf8(good)));
-        EXPECT_FALSE(fs::exists(Helpers::ToUtf8(good) + ".bad"));
+        EXPECT_FALSE(fs::exists(sonvia::PathBytes(good) + ".bad"));
         EXPECT_EQ(id, SkinId(good));
     }
     settings->Set(L"PackageKeyConstant", constant);
@@ -302,7 +302,7 @@ TEST_F(SkinManagerTest, PackageKeySettingsThatCannotBeParsedTouchNoPackage)
 
 TEST_F(SkinManagerTest, HostileEntriesStayInsideTheirFolders)
 {
-    const fs::path visual = Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetVisualFolder());
+    const fs::path visual = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetVisualFolder());
     const std::vector<PackageEntry> fine = {{L"manifest.xml", ManifestText{L"Hostile", L"u-hostile"}.Xml()},
                                             {L"visual/ok/picture.png", "png"},
                                             {L"thumbnail.jpg", "\xff\xd8 not a picture"}};
@@ -323,7 +323,7 @@ TEST_F(SkinManagerTest, HostileEntriesStayInsideTheirFolders)
         for (const fs::path& outside : {visual.parent_path() / "escaped.txt",
                                         visual.parent_path().parent_path() / "escaped.txt", fs::path("/abs.txt")})
             EXPECT_FALSE(fs::exists(outside)) << outside;
-        fs::remove(Helpers::ToUtf8(path) + ".bad");
+        fs::remove(sonvia::PathBytes(path) + ".bad");
     }
     // Without them it loads, a thumbnail that is no picture and all.
     std::wstring path = MakePackage("hostile.sns", fine);

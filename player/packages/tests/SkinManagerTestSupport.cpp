@@ -229,8 +229,8 @@ void SkinManagerTest::SetUp()
 {
     fs::create_directories(home.AppData());
     for (const wchar_t* name : {Services::SkinManager::DefaultSkinFile, Services::SkinManager::SceneTemplateFile}) {
-        const fs::path file = fs::path(SONVIA_TEST_BUILTIN_DIR) / Helpers::ToUtf8(name);
-        fs::copy_file(file, home.AppData() / Helpers::ToUtf8(name));
+        const fs::path file = fs::path(SONVIA_TEST_BUILTIN_DIR) / sonvia::ToPath(name);
+        fs::copy_file(file, home.AppData() / sonvia::ToPath(name));
     }
     std::string settings = "<configuration><appSettings>";
     for (const auto& [key, value] : service.addressSettings())
@@ -286,7 +286,7 @@ void SkinManagerTest::UnregisterHandlers()
 
 fs::path SkinManagerTest::SkinsFolder() const
 {
-    return fs::path(Helpers::ToUtf8(skinsFolder));
+    return sonvia::ToPath(skinsFolder);
 }
 
 std::wstring SkinManagerTest::Skins(const std::string& name) const

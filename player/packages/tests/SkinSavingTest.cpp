@@ -120,14 +120,14 @@ TEST_F(SkinManagerTest, SaveWithReplaceTakesThePreviousPackagesPlace)
     std::wstring path = L"new";
     skins->SaveSkin(path, true);
     EXPECT_EQ(path, skins->GetDefaultSkin());
-    EXPECT_FALSE(fs::exists(Helpers::ToUtf8(old)));
+    EXPECT_FALSE(fs::exists(sonvia::PathBytes(old)));
     EXPECT_EQ(-1, SkinId(old));
     EXPECT_EQ(SkinId(path), EntrySkinId(entry));
 
     // Onto its own path: the file stays.
     std::wstring same = path;
     skins->SaveSkin(same, true);
-    EXPECT_TRUE(fs::exists(Helpers::ToUtf8(path)));
+    EXPECT_TRUE(fs::exists(sonvia::PathBytes(path)));
     EXPECT_EQ(SkinId(path), EntrySkinId(entry));
     EXPECT_EQ(path, skins->GetDefaultSkin());
 }
@@ -153,7 +153,7 @@ TEST_F(SkinManagerTest, AFailedSaveWritesAndRecordsNothing)
     EXPECT_EQ(-1, SkinId(Skins("fresh.sns")));
     EXPECT_EQ(current, skins->GetCurrentLocation());
     EXPECT_EQ(L"Current", skins->GetCurrentName());
-    EXPECT_TRUE(fs::exists(Helpers::ToUtf8(current))) << "replace did not get as far as removing";
+    EXPECT_TRUE(fs::exists(sonvia::PathBytes(current))) << "replace did not get as far as removing";
     EXPECT_TRUE(events.Of(L"Saved").empty());
     EXPECT_FALSE(skins->IsCreating()) << "creation mode ends even so";
     for (const fs::directory_entry& file : fs::directory_iterator(SkinsFolder()))
@@ -184,7 +184,7 @@ TEST_F(SkinManagerTest, ImportRecordsTheGoodPackagesAndDropsRowsOfGoneFiles)
     // Rows of a package that is gone, and of web Echoverses, before the import.
     std::wstring gone = MakeSkin("gone.sns", ManifestText{L"Gone", L"u-gone"});
     skins->AddSkin(gone, L"");
-    fs::remove(Helpers::ToUtf8(gone));
+    fs::remove(sonvia::PathBytes(gone));
     CoreImp::Get().GetConfiguration()->GetConfiguration().GetSection(L"appSettings")->Set(
         L"SkinDownloadUrl", L"https://127.0.0.1:9/skins/");
     API::MetaMap https;
@@ -250,7 +250,7 @@ TEST_F(SkinManagerTest, AuthorRewriteKeepsEveryOtherEntryAndTheRow)
     ASSERT_NE(nullptr, manifest);
     EXPECT_EQ(L"bea", manifest->properties[L"author"]);
     EXPECT_EQ(L"Shared", manifest->properties[L"name"]);
-    EXPECT_FALSE(fs::exists(Helpers::ToUtf8(path) + ".bkp"));
+    EXPECT_FALSE(fs::exists(sonvia::PathBytes(path) + ".bkp"));
     EXPECT_EQ(id, SkinId(path));
     EXPECT_EQ(id, EntrySkinId(entry));
     EXPECT_EQ("bea", SkinColumn(path, "AUTHOR"));
@@ -266,7 +266,7 @@ TEST_F(SkinManagerTest, AuthorRewriteKeepsEveryOtherEntryAndTheRow)
     const std::string oddBytes = ReadWholeFile(Helpers::ToUtf8(odd));
     EXPECT_EQ(L"The handler extra does not exist", SkinErrorText([&] { skins->SetAuthorToCurrentUser(odd); }));
     EXPECT_EQ(oddBytes, ReadWholeFile(Helpers::ToUtf8(odd)));
-    EXPECT_FALSE(fs::exists(Helpers::ToUtf8(odd) + ".bkp"));
+    EXPECT_FALSE(fs::exists(sonvia::PathBytes(odd) + ".bkp"));
 }
 
 TEST_F(SkinManagerTest, RemovingAndFindingLocalPackages)
@@ -278,7 +278,7 @@ TEST_F(SkinManagerTest, RemovingAndFindingLocalPackages)
     EXPECT_EQ(path, skins->FindLocalSkin(L"gone"));
 
     skins->RemoveSkin(path);
-    EXPECT_FALSE(fs::exists(Helpers::ToUtf8(path)));
+    EXPECT_FALSE(fs::exists(sonvia::PathBytes(path)));
     EXPECT_EQ(-1, SkinId(path));
     EXPECT_EQ(0, EntrySkinId(entry));
     skins->RemoveSkin(Skins("unknown.sns"));

@@ -221,7 +221,7 @@ TEST_F(WholePackageTest, DamagedPackagesAreRefusedWholeByTheCheckAndTheLoadAndLe
         EXPECT_EQ("kept", ReadWholeFile(VisualFolder() / "kept.png")) << "the visual folder is not emptied";
         EXPECT_EQ(rows, CountSkinRows());
         EXPECT_EQ(-1, SkinId(path));
-        EXPECT_FALSE(fs::exists(Helpers::ToUtf8(path))) << "no longer listed in the skins folder";
+        EXPECT_FALSE(fs::exists(sonvia::PathBytes(path))) << "no longer listed in the skins folder";
         EXPECT_EQ(IO::Fuzz::EncipherArchive(c.archive), ReadWholeFile(keptAs(number))) << "set aside as it was";
     }
     for (const Damaged& c : damaged)
@@ -274,7 +274,7 @@ TEST_F(WholePackageTest, ADamagedWebPackageIsToldByItsAddressKeptNowhereAndFetch
     StatusLog status;
     const Entries good = Good();
     const std::wstring address = Helpers::FromUtf8(service.url("/v/broken.sns"));
-    const fs::path temp = Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetTempFolder());
+    const fs::path temp = sonvia::ToPath(CoreImp::Get().GetPathManager()->GetTempFolder());
     const std::wstring made = sonvia::FromPath(home.Root()) + L"/made.sns";
     const std::string archives[] = {
         IO::Fuzz::MakeArchive(With(good, L"motion/listrotate.htbin", std::string("\2\0\0\0\0\0\0\0", 8))),

@@ -1,5 +1,6 @@
 #include "manager/AddOnPackageReading.h"
 
+#include "FileSystemPath.h"
 #include "helpers/FileNameParts.h"
 #include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
@@ -30,12 +31,12 @@ std::wstring Size(std::uint64_t bytes)
     return bytes % (1u << 20) == 0 ? std::to_wstring(bytes >> 20) + L" MB" : std::to_wstring(bytes >> 10) + L" KB";
 }
 
-// A name no file of this system can have: longer than a file name may be,
-// or with what is no character.
+// A name no file of this system can have: with what is no character, or
+// longer than a file name may be as the bytes it is written with.
 bool IsUnusable(const std::wstring& name)
 {
-    std::string bytes;
-    return !Helpers::TryToUtf8(name, bytes) || bytes.size() > NAME_MAX;
+    std::string checked;
+    return !Helpers::TryToUtf8(name, checked) || sonvia::PathBytes(name).size() > NAME_MAX;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "manager/UnnamedFile.h"
 
+#include "FileSystemPath.h"
 #include "helpers/Utf8Text.h"
 
 #include <wx/stream.h>
@@ -25,9 +26,8 @@ constexpr std::size_t PieceSize = 256u << 10;
 
 UnnamedFile::UnnamedFile(const std::wstring& folder)
 {
-    std::string bytes;
-    if (!folder.empty() && Helpers::TryToUtf8(folder, bytes))
-        mDescriptor = ::open(bytes.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (!folder.empty())
+        mDescriptor = ::open(sonvia::PathBytes(folder).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (mDescriptor < 0)
         mDescriptor = ::memfd_create("sonvia-package-entry", MFD_CLOEXEC);
     if (mDescriptor < 0)

@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 
+#include "FileSystemPath.h"
 #include "engine/MessageEventArgs.h"
 #include "engine/MetaEventArgs.h"
 #include "engine/MotionEventArgs.h"
@@ -88,7 +89,7 @@ TemporaryHome::~TemporaryHome()
 // ---- TestEngineHost ---------------------------------------------------------------
 
 TestEngineHost::TestEngineHost(const std::string& logFolder, const std::string& tempFolder)
-    : mLogFolder(Helpers::FromUtf8(logFolder)), mTempFolder(Helpers::FromUtf8(tempFolder))
+    : mLogFolder(sonvia::PathText(logFolder)), mTempFolder(sonvia::PathText(tempFolder))
 {
 }
 

@@ -2,6 +2,7 @@
 // a remote playlist file, playing a file or list directly, adding locations,
 // web streams with their Echoverse, importing playlist files and sharing.
 // Remote files come from a server on 127.0.0.1.
+#include "FileSystemPath.h"
 #include "PlaylistManagerTestSupport.h"
 
 #include "OnlineSettings.h"
@@ -98,7 +99,7 @@ TEST_F(PlaylistLocationsTest, ARemotePlaylistFileIsFetchedIntoACopyOfItsOwnNamed
             EXPECT_EQ(test.location, result);
             continue;
         }
-        const fs::path copy(Helpers::ToUtf8(result));
+        const fs::path copy = sonvia::ToPath(result);
         EXPECT_EQ(fs::path(home.Path("Temp")), copy.parent_path());
         EXPECT_EQ(0u, copy.filename().string().rfind("playlist-", 0)) << copy;
         EXPECT_EQ("." + Helpers::ToUtf8(test.extension.empty() ? test.extensionAfter : test.extension),
@@ -106,12 +107,12 @@ TEST_F(PlaylistLocationsTest, ARemotePlaylistFileIsFetchedIntoACopyOfItsOwnNamed
         copies.push_back(result);
     }
     ASSERT_EQ(2u, copies.size());
-    EXPECT_EQ("[playlist]\nFile1=/music/a.mp3\n", ReadTextFile(Helpers::ToUtf8(copies[0])));
+    EXPECT_EQ("[playlist]\nFile1=/music/a.mp3\n", ReadTextFile(sonvia::PathBytes(copies[0])));
     // Every fetch has a copy of its own.
     std::wstring extension = L"pls";
     const std::wstring again = manager->GetLocalPlaylistFile(Url("/list"), extension);
     EXPECT_NE(copies[0], again);
-    EXPECT_EQ("[playlist]\nFile1=/music/a.mp3\n", ReadTextFile(Helpers::ToUtf8(again)));
+    EXPECT_EQ("[playlist]\nFile1=/music/a.mp3\n", ReadTextFile(sonvia::PathBytes(again)));
     copies.push_back(again);
     // Failed fetches left nothing behind: the copies are all there is.
     size_t files = 0;
@@ -1090,7 +1091,7 @@ TEST_F(PlaylistLocationsTest, SharingWritesAnXspfFileIntoTheTemporaryFolderAndQu
     EXPECT_TRUE(manager->SharePlaylist(5, header));
     ASSERT_EQ(1u, playlistHost.uploads.size());
     EXPECT_EQ(L"Shared", playlistHost.uploads[0].first);
-    const std::string path = Helpers::ToUtf8(playlistHost.uploads[0].second);
+    const std::string path = sonvia::PathBytes(playlistHost.uploads[0].second);
     EXPECT_EQ(fs::path(home.Path("Temp")), fs::path(path).parent_path());
     EXPECT_EQ(".xspf", fs::path(path).extension().string());
     EXPECT_EQ(36u + 5u, fs::path(path).filename().string().size());

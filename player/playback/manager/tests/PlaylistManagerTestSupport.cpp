@@ -1,5 +1,6 @@
 #include "PlaylistManagerTestSupport.h"
 
+#include "FileSystemPath.h"
 #include "CppSQLite3DB.h"
 #include "CppSQLite3Query.h"
 #include "LibrarySession.h"
@@ -237,7 +238,7 @@ PlaylistManagerTest::PlaylistManagerTest()
     playlistHost.library = library.get();
     playlistHost.engine = engine.get();
     playlistHost.marshaller = &marshaller;
-    playlistHost.tempFolder = Helpers::FromUtf8(home.Path("Temp"));
+    playlistHost.tempFolder = sonvia::PathText(home.Path("Temp"));
     manager = std::make_unique<Services::PlaylistManager>(playlistHost);
 }
 

@@ -158,7 +158,7 @@ void PlaylistPackageTest::SetUp()
 {
     fs::create_directories(home.AppData());
     for (const wchar_t* name : {Services::SkinManager::DefaultSkinFile, Services::SkinManager::SceneTemplateFile})
-        fs::copy_file(fs::path(SONVIA_TEST_BUILTIN_DIR) / Utf8(name), home.AppData() / Utf8(name));
+        fs::copy_file(fs::path(SONVIA_TEST_BUILTIN_DIR) / sonvia::ToPath(name), home.AppData() / sonvia::ToPath(name));
     // The log down to warnings: what a list leaves out is told at that level.
     std::string settings = "<configuration><appSettings><add key=\"EventInterval\" value=\"0\"/>"
                            "<add key=\"LogLevel\" value=\"warning\"/>";

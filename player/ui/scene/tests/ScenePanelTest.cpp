@@ -477,7 +477,7 @@ TEST_F(ScenePanelTest, APreviewPictureReplacesTheItemIconAndItsCopyGoes)
     auto fetch = [&] {
         const std::wstring copy = sync->DownloadVisualFile(sonvia::FromPath(picture), Services::SyncManager::LocalSource::Allowed);
         EXPECT_FALSE(copy.empty());
-        return fs::path(Helpers::ToUtf8(copy));
+        return sonvia::ToPath(copy);
     };
     const fs::path first = fetch();
     EXPECT_EQ(L"SetItemIcon(" + Wide(first.filename().string()) + L")", Scene()->Calls().back());

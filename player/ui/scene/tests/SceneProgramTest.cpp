@@ -565,7 +565,7 @@ void SaveAs(const std::wstring& name)
     skins->GetCurrentManifest()->properties[L"uuid"] = guid.GetText();
     std::wstring path = name;
     skins->SaveSkin(path, false);
-    std::ofstream(shared / (Sonvia::Helpers::ToUtf8(name) + ".txt")) << Sonvia::Helpers::ToUtf8(path);
+    std::ofstream(shared / (sonvia::PathBytes(name) + ".txt")) << Sonvia::Helpers::ToUtf8(path);
 }
 
 // Loads the package at `path` (UTF-8) and asks the scene to describe itself

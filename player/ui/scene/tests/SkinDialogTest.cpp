@@ -181,7 +181,7 @@ TEST_F(SkinDialogTest, KeepingTheNameReplacesTheEchoverseAndANewNameKeepsIt)
                       Click(d, SkinDialog::ID_SAVE);
                   }));
         EXPECT_NE(previous, Skins().GetCurrentLocation());
-        EXPECT_EQ(save.previousKept, fs::exists(Helpers::ToUtf8(previous)));
+        EXPECT_EQ(save.previousKept, fs::exists(sonvia::PathBytes(previous)));
     }
     EXPECT_EQ(L"Yours", Current()->properties[L"name"]);
 }

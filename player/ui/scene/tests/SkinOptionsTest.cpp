@@ -92,7 +92,7 @@ TEST_F(SkinOptionsTest, TheChoiceReachesTheManagerOnlyOnOkAndStaysChosenAfterCan
     reopened.OnOK(false);
     EXPECT_EQ(0, Skins().GetUnmatchedSongsMode());
     CoreImp::Get().GetConfiguration()->SaveOptions();
-    const std::string options = ReadWholeFile(Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetOptionsFile()));
+    const std::string options = ReadWholeFile(sonvia::PathBytes(CoreImp::Get().GetPathManager()->GetOptionsFile()));
     EXPECT_NE(std::string::npos, options.find("UnmatchedSongs")) << options;
     EXPECT_NE(std::string::npos, options.find("\"0\"")) << options;
 

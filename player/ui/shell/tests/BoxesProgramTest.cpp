@@ -156,7 +156,7 @@ TEST(BoxesProgram, ASigtermWhileABoxIsUpEndsTheProgramWithStatusZeroAndTheLibrar
         {"a start-up message: the default Echoverse cannot be read", "SONVIA Message",
          [](PlayerHome& p, ProgramScript&) {
              const fs::path skin =
-                 p.home.UserData() / "skins" / Sonvia::Helpers::ToUtf8(Sonvia::Services::SkinManager::DefaultSkinFile);
+                 p.home.UserData() / "skins" / sonvia::PathBytes(Sonvia::Services::SkinManager::DefaultSkinFile);
              std::string bytes = Sonvia::Testing::ReadFileText(skin);
              EXPECT_GT(bytes.size(), 64u) << skin;
              std::mt19937 random(7);
@@ -288,7 +288,7 @@ TEST(BoxesProgram, AnUnsavedSceneAsksTheUserButNeverHoldsACloseFromOutside)
         ASSERT_EQ(0, ChildProgram(home, first).Run(120000).exitCode);
     }
     const fs::path skins = home.UserData() / "skins";
-    const fs::path package = skins / Sonvia::Helpers::ToUtf8(Sonvia::Services::SkinManager::DefaultSkinFile);
+    const fs::path package = skins / sonvia::PathBytes(Sonvia::Services::SkinManager::DefaultSkinFile);
     const std::string packageBefore = Sonvia::Testing::ReadFileText(package);
     ASSERT_FALSE(packageBefore.empty()) << package;
     auto packages = [&skins] {

@@ -455,7 +455,7 @@ protected:
         Sonvia::UI::OpenRequests::Open(wxString(sonvia::FromPath(folder / "list.m3u")));
         auto* form = new MainForm();
         CppSQLite3DB writer;
-        writer.open(Sonvia::Helpers::ToUtf8(CoreImp::Get().GetPathManager()->GetMediaDatabaseFile()).c_str());
+        writer.open(sonvia::PathBytes(CoreImp::Get().GetPathManager()->GetMediaDatabaseFile()).c_str());
         writer.execDML("BEGIN IMMEDIATE");
         form->Show();
         EXPECT_TRUE(RunUntil([&] { return form->IsIdleStarted() && !Sonvia::UI::OpenRequests::HasPending(); }));

@@ -231,7 +231,7 @@ TEST(WebPackageProgram, AnAnswerThatIsNoPackageIsToldAndKeptNowhereAndItsAddress
     sonvia::test::LocalHttpServer server;
     static std::atomic<int> asked{0};
     asked = 0;
-    const std::string builtIn = Sonvia::Helpers::ToUtf8(Sonvia::Services::SkinManager::DefaultSkinFile);
+    const std::string builtIn = sonvia::PathBytes(Sonvia::Services::SkinManager::DefaultSkinFile);
     const std::string package = Sonvia::Testing::ReadFileText(Sonvia::Testing::BuiltAppDataFolder() / builtIn);
     server.route("/web/party.sns", [package](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
         // First random bytes of a package's size, then the package.
@@ -298,7 +298,7 @@ TEST(WebPackageProgram, APackageAddressWithAQueryIsFetchedWithItAndLoads)
     static std::atomic<int> otherAsks{0};
     signedAsks = 0;
     otherAsks = 0;
-    const std::string builtIn = Sonvia::Helpers::ToUtf8(Sonvia::Services::SkinManager::DefaultSkinFile);
+    const std::string builtIn = sonvia::PathBytes(Sonvia::Services::SkinManager::DefaultSkinFile);
     const std::string package = Sonvia::Testing::ReadFileText(Sonvia::Testing::BuiltAppDataFolder() / builtIn);
     server.route("/v/good.sns", [package](const sonvia::test::HttpRequest& request, sonvia::test::HttpReply& reply) {
         ++(request.path == "/v/good.sns?token=abc" ? signedAsks : otherAsks);

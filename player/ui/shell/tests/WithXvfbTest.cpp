@@ -1,8 +1,9 @@
 // sonvia_with_xvfb, which runs the test programs that start no X server
 // themselves: the command runs on a private server in a temporary folder of
 // its own and gives its status; however the launcher ends (the command
-// ends, a signal it passes on, or SIGKILL, as a CTest time-out ends it), its
-// server and its folder go, and nothing it started stays.
+// ends, a signal it passes on, or SIGKILL, as a CTest time-out ends it, at
+// any point of its start too), its server and its folder go, and nothing it
+// started stays.
 #include "X11Screen.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include <string>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,6 +161,65 @@ TEST(WithXvfb, TheServerAndTheFolderGoWithTheLauncherHoweverItEnds)
         // watcher: all come back here once orphaned.
         EXPECT_TRUE(EveryChildEnds(std::chrono::seconds(60))) << "something the launcher started stayed";
         EXPECT_FALSE(fs::exists(folder)) << folder;
+    }
+}
+
+TEST(WithXvfb, KilledAtAnyPointOfItsStartItLeavesNoFolder)
+{
+    // Where it is held to be killed: the launcher before anything, the
+    // folder's watcher before and after it made the folder, the launcher
+    // once told the folder's name.
+    const struct {
+        const char* point;
+        bool inWatcher;
+    } cases[] = {{"start", false}, {"watcher", true}, {"made", true}, {"told", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point);
+        std::string made = (fs::temp_directory_path() / "with-xvfb-start-XXXXXX").string();
+        ASSERT_NE(nullptr, ::mkdtemp(made.data()));
+        const fs::path base = fs::path(made) / "temporary";
+        const fs::path hold = fs::path(made) / "hold";
+        fs::create_directories(base);
+        fs::create_directories(hold);
+        ASSERT_EQ(0, ::mkfifo((hold / "reached").c_str(), 0600));
+        ASSERT_EQ(0, ::mkfifo((hold / "go").c_str(), 0600));
+        // Held at both ends here: the held process's opens never wait, its read does.
+        const int reached = ::open((hold / "reached").c_str(), O_RDWR | O_CLOEXEC);
+        const int go = ::open((hold / "go").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(reached, 0);
+        ASSERT_GE(go, 0);
+        {
+            Subreaper subreaper;
+            const std::string asked = std::string(c.point) + ":" + hold.string();
+            const pid_t launcher = ::fork();
+            ASSERT_GE(launcher, 0);
+            if (launcher == 0) {
+                ::setenv("TMPDIR", base.c_str(), 1);
+                ::setenv("SONVIA_FOLDER_WATCH_HOLD", asked.c_str(), 1);
+                ::execl(SONVIA_WITH_XVFB_PROGRAM, SONVIA_WITH_XVFB_PROGRAM, "640x480x24", "/bin/true",
+                        static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            pollfd held{reached, POLLIN, 0};
+            EXPECT_EQ(1, ::poll(&held, 1, 60000)) << "not held at " << c.point;
+            char id[32] = {};
+            EXPECT_LT(0, ::read(reached, id, sizeof id - 1));
+            EXPECT_EQ(c.inWatcher, std::atol(id) != launcher) << id;
+            ::kill(launcher, SIGKILL);
+            int status = 0;
+            EXPECT_EQ(launcher, ::waitpid(launcher, &status, 0));
+            // A held watcher goes on, its binary gone.
+            EXPECT_EQ(1, ::write(go, "x", 1));
+            EXPECT_TRUE(EveryChildEnds(std::chrono::seconds(60))) << "something the launcher started stayed";
+        }
+        ::close(reached);
+        ::close(go);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(base))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>(), left);
+        std::error_code ignored;
+        fs::remove_all(made, ignored);
     }
 }
 

@@ -1,6 +1,7 @@
 // The advert, online folders and navigation panels over a web view without
 // WebKit, on the program's services: what each lets through, loads itself or
 // sends elsewhere, and how the navigation panel keeps its panes in step.
+#include "FileSystemPath.h"
 #include "LibraryViewsTesting.h"
 #include "WebPagesTesting.h"
 
@@ -58,7 +59,7 @@ std::string Narrowed(const std::wstring& text)
 
 void WriteFile(const std::wstring& path, const std::string& text)
 {
-    std::ofstream(Helpers::ToUtf8(path), std::ios::binary) << text;
+    std::ofstream(sonvia::PathBytes(path), std::ios::binary) << text;
 }
 
 class BrowserPages : public ::testing::Test {
@@ -467,7 +468,7 @@ TEST_F(BrowserPages, ExportFavouritesWritesItsOneChannelDocumentIntoTheTempFolde
     wxCommandEvent command(wxEVT_MENU, NavigationPanel::ExportFavouritesId);
     navigation->GetEventHandler()->ProcessEvent(command);
 
-    std::ifstream in(Helpers::ToUtf8(file), std::ios::binary);
+    std::ifstream in(sonvia::PathBytes(file), std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ("<rss version=\"2.0\"><channel><title>Favorities</title><link></link><description></description>"
               "</channel></rss>",
@@ -515,7 +516,7 @@ TEST_F(BrowserPages, MediaListsSetScriptsAndHostsAndAppendTheAllowList)
     view->scripts.clear();
     view->Navigate(Gate::LinkClicked, L"http://home.test/v");
     EXPECT_EQ((std::vector<std::wstring>{L"video();"}), view->scripts);
-    std::filesystem::remove(Helpers::ToUtf8(saved));
+    std::filesystem::remove(sonvia::PathBytes(saved));
 }
 
 }  // namespace

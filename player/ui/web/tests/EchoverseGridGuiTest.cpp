@@ -1,5 +1,6 @@
 // The Echoverse thumbnail grid (its geometry without a window, then the
 // control) and My Echoverses over rows written to the library's SKIN table.
+#include "FileSystemPath.h"
 #include "LibraryViewsTesting.h"
 #include "WebPagesTesting.h"
 
@@ -202,7 +203,7 @@ public:
     SkinRows()
     {
         const std::wstring path = CoreImp::Get().GetPathManager()->GetMediaDatabaseFile();
-        EXPECT_EQ(SQLITE_OK, sqlite3_open(Helpers::ToUtf8(path).c_str(), &mDb));
+        EXPECT_EQ(SQLITE_OK, sqlite3_open(sonvia::PathBytes(path).c_str(), &mDb));
         sqlite3_busy_timeout(mDb, 60000);
         Exec("DELETE FROM SKIN;");
     }
@@ -419,7 +420,7 @@ TEST_F(MyEchoverses, DeletingTheCurrentDefaultEchoverseInstallsAndLoadsItAgain)
     panel->Execute(1);
     // Loaded again away from the GUI thread.
     EXPECT_TRUE(RunUntil([skins] { return !skins->IsLoading(); }));
-    EXPECT_TRUE(std::filesystem::exists(Helpers::ToUtf8(fallback))) << "installed again";
+    EXPECT_TRUE(std::filesystem::exists(sonvia::PathBytes(fallback))) << "installed again";
     EXPECT_EQ(fallback, skins->GetDefaultSkin());
     EXPECT_EQ(fallback, skins->GetCurrentLocation()) << "and loaded again";
     EXPECT_GE(grid->FindItemByLocation(fallback), 0);

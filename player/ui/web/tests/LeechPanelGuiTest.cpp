@@ -1,5 +1,6 @@
 // The found-music pane on the program's services: a real library, the web
 // playlist, playlist files served from 127.0.0.1.
+#include "FileSystemPath.h"
 #include "LibraryViewsTesting.h"
 #include "WebPagesTesting.h"
 
@@ -395,7 +396,7 @@ TEST_F(LeechPanelTest, AStreamThatComesInAfterTheUsersLaterChoiceDoesNotPlayOver
             }
         }
         std::error_code ignored;
-        std::filesystem::remove(Helpers::ToUtf8(mine), ignored);
+        std::filesystem::remove(sonvia::PathBytes(mine), ignored);
     });
     Services::Engine& engine = *CoreImp::Get().GetEngine();
     const auto chooseMine = [&] {

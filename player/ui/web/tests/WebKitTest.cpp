@@ -907,7 +907,7 @@ TEST_F(SceneViewTest, TheMenusAndTheTimeLineReachTheProgram)
     EXPECT_EQ(ControlPoint("online"), wxPoint(-1, -1)) << "the menu is closed";
 
     // The time line of a playing song: a click three quarters along seeks there.
-    const std::string song = (std::filesystem::path(Narrow(VisualFolder())) / "timeline-song.wav").string();
+    const std::string song = (sonvia::ToPath(VisualFolder()) / "timeline-song.wav").string();
     ASSERT_EQ("", sonvia::input::test::WriteWav(song, sonvia::input::test::MakeSignal(44100 * 20, 2), 2, 44100));
     Services::Engine* engine = CoreImp::Get().GetEngine();
     engine->LoadFile(Helpers::FromUtf8(song));

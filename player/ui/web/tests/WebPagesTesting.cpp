@@ -1,5 +1,7 @@
 #include "WebPagesTesting.h"
 
+#include "FileSystemPath.h"
+
 #include "LibraryViewsTesting.h"
 
 #include "core/CoreImp.h"
@@ -80,7 +82,7 @@ int LibrarySongCount()
     sqlite3* db = nullptr;
     const std::wstring path = CoreImp::Get().GetPathManager()->GetMediaDatabaseFile();
     int count = -1;
-    if (sqlite3_open_v2(Helpers::ToUtf8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(sonvia::PathBytes(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, 60000);
         sqlite3_stmt* query = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM SONG", -1, &query, nullptr) == SQLITE_OK &&
