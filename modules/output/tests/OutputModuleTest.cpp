@@ -350,6 +350,8 @@ TEST_F(OutputModule, ADeviceThatStopsTakingSoundFailsThePlayInsteadOfHoldingIt)
                "the play fails");
         transport->Stop(false);
         expect(DisconnectFromAudioEngine() == 0, "the engine disconnects");
+        // The fixture is not torn down in the child: its folders go here.
+        fs::remove_all(folders.Root());
         std::_Exit(failed ? 1 : 0);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
@@ -407,6 +409,8 @@ TEST_P(OutputModuleSoundSystem, ListsAndOpensWithinTheTimeLimitElsePlaysOnTheNul
         expect(deviceNames() == c.listed, "the list again, at once");
         transport->Stop(false);
         expect(DisconnectFromAudioEngine() == 0, "the engine disconnects");
+        // The fixture is not torn down in the child: its folders go here.
+        fs::remove_all(folders.Root());
         std::_Exit(failed ? 1 : 0);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <ostream>
@@ -210,6 +211,8 @@ TEST_F(EngineDevicesTest, TheLastChoiceWinsOverAJobStillUnderWay)
         std::cerr << "listed " << listed << ", the job ended " << ended << ", Null kept " << kept << "\n";
         engine->Close();
         started = false;
+        // The fixture is not torn down in the child: its home goes here.
+        std::filesystem::remove_all(home.Root());
         std::_Exit(listed && ended && kept ? 0 : 1);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
@@ -278,6 +281,8 @@ TEST_P(EngineNotAnsweringTest, IsToldOnceAndASongPlaysToNoDevice)
         expect(host.Messages().size() == 1, "told once");
         engine->Close();
         started = false;
+        // The fixture is not torn down in the child: its home goes here.
+        std::filesystem::remove_all(home.Root());
         std::_Exit(failed ? 1 : 0);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
