@@ -255,8 +255,9 @@ TEST_F(WebKitTest, PageReadsFindMediaLinksAndTheShortcutIcon)
         read = true;
     });
     ASSERT_TRUE(RunUntil([&] { return read; }, Wait));
+    // A link the page holds twice is listed once.
     EXPECT_EQ(links, (std::vector<std::wstring>{folder + L"a.mp3?x=1", L"https://secure.test/b.mp3", folder + L"c.mp3",
-                                                folder + L"c.mp3", site + L"/abs/d.mp3"}));
+                                                site + L"/abs/d.mp3"}));
 
     std::wstring icon = L"none yet";
     control->GetIconURL([&](const std::wstring& url) { icon = url; });
