@@ -34,7 +34,8 @@ public:
         // "... it is larger than <n> MB, which no <whole> is."; "What came
         // from "<address>" is no <whole> that can be read: ..."
         const wchar_t* whole;
-        // The copy's name: "<stem>-XXXXXX.<extension>".
+        // The copy's name: "<stem>-XXXXXX.<extension>". A start removes the
+        // copies a killed run left by their stems (UI::LeftoverFiles lists them).
         const wchar_t* stem;
         // The log line's service name.
         const wchar_t* logName;
