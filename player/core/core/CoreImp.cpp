@@ -317,6 +317,8 @@ void CoreImp::CloseServices()
                     throw Exception(failures.front());
                 return;
             }
+            // Every work has ended: none is left to keep from making files.
+            Helpers::TemporaryFiles::Reopen();
         }
         if (slot == LogSlot || slot == EngineSlot || slot == ConfigurationSlot) {
             if (mShutdownLogging == 1) {

@@ -154,6 +154,7 @@ TEST(Leftovers, AStartRemovesTheCopiesOfTheFetchesOfARunKilledMeanwhile)
             ::raise(SIGKILL);
         });
     const ProgramOutcome first = ChildProgram(home, killed, {server.url("/held/Live.sns")}).Run(180000);
+    list.reset();
     ASSERT_EQ(SIGKILL, first.signal) << first.Describe();
     EXPECT_EQ("0", Sonvia::Testing::ReadFileText(home.Root() / "handover-exit.txt"));
     std::vector<std::string> copies;
@@ -321,10 +322,18 @@ TEST(Leftovers, AStartRemovesEachKindByItsExactNameInItsOwnFolderAndNothingLikeI
         if (file.kept == Kept::No)
             removed.insert(path.string());
     }
+    // Other programs started from the program's folder meanwhile (other
+    // tests) remove what is there too: only this run's own folders count.
+    std::multiset<std::string> told = ToldRemoved(outcome.log);
+    const std::string program = folders.at("program").string() + "/";
+    for (std::multiset<std::string>* paths : {&removed, &told}) {
+        for (auto path = paths->begin(); path != paths->end();)
+            path = path->rfind(program, 0) == 0 ? paths->erase(path) : std::next(path);
+    }
     EXPECT_TRUE(fs::is_directory(temporary / "package-Dd1Dd1.sns"));
     EXPECT_TRUE(fs::is_symlink(temporary / "package-Ln1Ln1.sns"));
     EXPECT_EQ("the user's", Sonvia::Testing::ReadFileText(home.Root() / "named.txt"));
-    EXPECT_EQ(removed, ToldRemoved(outcome.log)) << "each told once, and nothing else";
+    EXPECT_EQ(removed, told) << "each told once, and nothing else";
     // The program's folder is the build's: nothing of this test stays there.
     std::error_code ignored;
     fs::remove(folders.at("program") / addOnCopy, ignored);
