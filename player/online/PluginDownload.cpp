@@ -12,6 +12,7 @@
 #include "core/CoreImp.h"
 #include "errors/Exception.h"
 #include "helpers/LogText.h"
+#include "helpers/TemporaryFiles.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 #include "services/LogManager.h"
@@ -124,21 +125,20 @@ private:
 // A file of our own in the folder, removed when the object goes unless kept.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::string& pattern) : mPath(pattern)
+    explicit TemporaryFile(const std::string& pattern)
     {
-        const int descriptor = mkstemp(mPath.data());
-        if (descriptor < 0) {
-            mPath.clear();
-            return;
-        }
-        mDescriptor = descriptor;
+        // Noted: a close that lets the download go removes it all the same.
+        mPath = Helpers::TemporaryFiles::Make([&] {
+            std::string path = pattern;
+            mDescriptor = mkstemp(path.data());
+            return mDescriptor >= 0 ? path : std::string();
+        });
     }
     ~TemporaryFile()
     {
         if (mDescriptor >= 0)
             close(mDescriptor);
-        if (!mPath.empty())
-            std::remove(mPath.c_str());
+        Helpers::TemporaryFiles::Remove(mPath);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -158,6 +158,7 @@ public:
         Close();
         if (std::rename(mPath.c_str(), path.c_str()) != 0)
             return false;
+        Helpers::TemporaryFiles::Forget(mPath);
         mPath.clear();
         return true;
     }

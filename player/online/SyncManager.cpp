@@ -15,6 +15,7 @@
 #include "helpers/CoreLog.h"
 #include "helpers/Guid.h"
 #include "helpers/LogText.h"
+#include "helpers/TemporaryFiles.h"
 #include "helpers/Utf8Text.h"
 #include "manager/ListImportQueue.h"
 #include "manager/PackageNames.h"
@@ -161,6 +162,9 @@ struct SyncManager::Uploads {
     // The upload thread's body.
     void Entry();
     bool UploadItem(const UploadRequest& request);
+    // Stopping (queue lock held): the requests not sent go, and so do the
+    // files written for the playlist requests among them, which nothing sends now.
+    void DropQueue();
 
     // A host outlives every service.
     IOnlineHost& host;
@@ -289,10 +293,8 @@ void SyncManager::Uploads::Entry()
             UploadRequest request;
             {
                 std::lock_guard<std::mutex> guard(queueLock);
-                if (stopping) {
-                    queue.clear();
-                    queuedPaths.clear();
-                }
+                if (stopping)
+                    DropQueue();
                 if (queue.empty())
                     break;
                 request = queue.front();
@@ -306,15 +308,23 @@ void SyncManager::Uploads::Entry()
         if (hadWork)
             host.EndProgress();
         std::lock_guard<std::mutex> guard(queueLock);
-        if (stopping) {
-            queue.clear();
-            queuedPaths.clear();
-        }
+        if (stopping)
+            DropQueue();
         if (queue.empty()) {
             uploading = false;
             return;
         }
     }
+}
+
+void SyncManager::Uploads::DropQueue()
+{
+    for (const UploadRequest& request : queue) {
+        if (request.kind == UploadRequest::Playlist)
+            Helpers::TemporaryFiles::Remove(sonvia::PathBytes(request.path));
+    }
+    queue.clear();
+    queuedPaths.clear();
 }
 
 bool SyncManager::Uploads::UploadItem(const UploadRequest& request)
@@ -354,10 +364,8 @@ bool SyncManager::Uploads::UploadItem(const UploadRequest& request)
     }
     host.ClearStatus(status);
 
-    if (request.kind == UploadRequest::Playlist) {
-        std::error_code ignored;
-        fs::remove(Native(request.path), ignored);
-    }
+    if (request.kind == UploadRequest::Playlist)
+        Helpers::TemporaryFiles::Remove(sonvia::PathBytes(request.path));
     return uploaded;
 }
 

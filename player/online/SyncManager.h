@@ -37,8 +37,9 @@ class ListImportQueue;
 // thread through the event marshaller. The Fetch operations transfer one after
 // the other on a thread of their own, into a temporary file of their own, and
 // put what came in place on the GUI thread. Close aborts the transfers in
-// progress, drops what is still queued (a fetched copy goes) and lets the
-// threads go: it never waits for them (Helpers::WorkerThread).
+// progress, drops what is still queued (a fetched copy goes, and so does the
+// file of a playlist upload) and lets the threads go: it never waits for them
+// (Helpers::WorkerThread).
 class SyncManager : public API::IService {
 public:
     // Answer of DownloadSkin when the server has no such package.
@@ -66,6 +67,8 @@ public:
 
     // False when the file is queued already.
     bool QueueSkinUpload(const std::wstring& path, bool isPrivate);
+    // The file is written for the upload: it goes after its post, or when the
+    // close drops the request.
     bool QueuePlaylistUpload(const std::wstring& name, const std::wstring& path, bool isPrivate);
     // True while queued uploads are still to be worked off.
     bool IsUploading();

@@ -9,6 +9,7 @@
 #include "errors/WebException.h"
 #include "helpers/CoreLog.h"
 #include "helpers/LogText.h"
+#include "helpers/TemporaryFiles.h"
 #include "helpers/Utf8Text.h"
 
 #include <cstdio>
@@ -167,8 +168,12 @@ bool WebClient::DownloadToFile(TransferHandle& handle, const std::string& url, c
     // The whole answer or nothing: the file appears under its name only once
     // the transfer has succeeded.
     const std::string partPath = path + ".part";
-    std::ofstream file(partPath, std::ios::binary | std::ios::trunc);
-    if (!file)
+    std::ofstream file;
+    const bool opened = !Helpers::TemporaryFiles::Make([&] {
+                           file.open(partPath, std::ios::binary | std::ios::trunc);
+                           return file.is_open() ? partPath : std::string();
+                       }).empty();
+    if (!opened)
         return Fail(handle, L"Could not open file ('" + sonvia::PathText(path) + L"') for write.", 0);
 
     std::wstring failure;
@@ -199,25 +204,26 @@ bool WebClient::DownloadToFile(TransferHandle& handle, const std::string& url, c
 
     if (target.overLimit || failureCode == CURLE_FILESIZE_EXCEEDED ||
         handle.GetResultCode() == CURLE_FILESIZE_EXCEEDED) {
-        std::remove(partPath.c_str());
+        Helpers::TemporaryFiles::Remove(partPath);
         handle.SetResultCode(CURLE_FILESIZE_EXCEEDED);
         const std::wstring message = L"WebClient Error: the file is larger than " + std::to_wstring(maxBytes) + L" bytes";
         Helpers::CoreLog::LogError(message);
         return Fail(handle, message, CURLE_FILESIZE_EXCEEDED);
     }
     if (target.written == 0) {
-        std::remove(partPath.c_str());
+        Helpers::TemporaryFiles::Remove(partPath);
         return Fail(handle, failure, failureCode);
     }
     if (!done) {
         // Cut off part-way: nothing is kept and nothing is raised.
-        std::remove(partPath.c_str());
+        Helpers::TemporaryFiles::Remove(partPath);
         return false;
     }
     if (std::rename(partPath.c_str(), path.c_str()) != 0) {
-        std::remove(partPath.c_str());
+        Helpers::TemporaryFiles::Remove(partPath);
         return Fail(handle, L"Could not open file ('" + sonvia::PathText(path) + L"') for write.", 0);
     }
+    Helpers::TemporaryFiles::Forget(partPath);
     return true;
 }
 

@@ -23,7 +23,8 @@ class TransferHandle;
 //
 // Downloads into a file are written to "<path>.part" and renamed into place
 // only when the whole transfer succeeded: a failed or cut-off transfer leaves
-// no file behind (and an earlier file at the path as it was).
+// no file behind (and an earlier file at the path as it was), nor does one
+// the program's close lets go (the ".part" is one of its TemporaryFiles).
 //
 // Form posts carry the text fields, then the file parts, each in name order,
 // and the login cookies (only where LoginCookies::MaySendTo allows); the

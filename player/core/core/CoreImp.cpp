@@ -5,6 +5,7 @@
 #include "errors/Exception.h"
 #include "events/EventDelivery.h"
 #include "events/ExitEventArgs.h"
+#include "helpers/TemporaryFiles.h"
 #include "helpers/ThreadReaper.h"
 #include "helpers/Utf8Text.h"
 #include "metadata/MetaMap.h"
@@ -89,6 +90,7 @@ void CoreImp::Initialize(const std::wstring& applicationDataPath, bool loadResou
     EventDelivery::SetExiting(false);
     mWorkersLeftRunning = false;
     mUserNotes.clear();
+    Helpers::TemporaryFiles::Reopen();
     Store(PathSlot, new Services::PathManager(applicationDataPath));
     Store(ConfigurationSlot, new Services::ConfigurationManagerImpl());
     InitializeSlot(PathSlot);
@@ -300,7 +302,14 @@ void CoreImp::CloseServices()
         // may still use goes once they have ended.
         if (!waited && std::none_of(next, order.end(), &CoreImp::OwnsWorkers)) {
             waited = true;
-            if (!WaitForWorkers()) {
+            const bool ended = WaitForWorkers();
+            // What the works let go still had under way goes with the close.
+            const std::size_t removed = Helpers::TemporaryFiles::RemoveAll();
+            if (removed > 0)
+                Services::LogManager::GetInstance()->LogWarning(
+                    L"Closing: removed " + std::to_wstring(removed) +
+                    L" temporary file(s) that work still under way had made.");
+            if (!ended) {
                 ShutdownSlot(LibrarySlot, failures);
                 mShutdownLogging = 0;
                 mWorkersLeftRunning = true;
@@ -308,6 +317,8 @@ void CoreImp::CloseServices()
                     throw Exception(failures.front());
                 return;
             }
+            // Every work has ended: none is left to keep from making files.
+            Helpers::TemporaryFiles::Reopen();
         }
         if (slot == LogSlot || slot == EngineSlot || slot == ConfigurationSlot) {
             if (mShutdownLogging == 1) {

@@ -88,7 +88,9 @@ public:
     // the rest, which the workers may still use (the log, the library, the
     // engine, the settings), closes once every worker of the program has
     // ended (Helpers::ThreadReaper), waiting at most WorkerEndLimit in all.
-    // Workers still running then are named in the log and left running: only
+    // The temporary files work still had under way then go (told in the log;
+    // Helpers::TemporaryFiles). Workers still running are named in the log
+    // and left running, and make no such file any more (until Initialize): only
     // the library is closed (its file is kept whole), everything else stays
     // as it is for them, and the program is to end without running code
     // they may still use (WorkersLeftRunning).

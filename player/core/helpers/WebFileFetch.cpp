@@ -4,8 +4,10 @@
 #include "errors/WebException.h"
 #include "helpers/CoreLog.h"
 #include "helpers/LogText.h"
+#include "helpers/TemporaryFiles.h"
 #include "helpers/Utf8Text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
@@ -91,13 +93,22 @@ bool WebFileFetch::Run(const std::wstring& address, const std::wstring& extensio
     std::string name = sonvia::PathBytes(mFolder + L"/" + mKind.stem + L"-XXXXXX." + extension);
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
-    const int file = ::mkstemps(buffer.data(), static_cast<int>(extension.size() + 1));
-    if (file < 0) {
+    const std::string made = TemporaryFiles::Make([&] {
+        const int file = ::mkstemps(buffer.data(), static_cast<int>(extension.size() + 1));
+        if (file < 0)
+            return std::string();
+        ::close(file);
+        return std::string(buffer.data());
+    });
+    if (made.empty()) {
+        if (errno == ECANCELED) {
+            mStopped = true;
+            return false;
+        }
         Fail(address, L"the temporary folder takes no file");
         return false;
     }
-    ::close(file);
-    mPath = sonvia::PathText(buffer.data());
+    mPath = sonvia::PathText(made);
 
     std::wstring why;
     bool done = false;
@@ -114,7 +125,8 @@ bool WebFileFetch::Run(const std::wstring& address, const std::wstring& extensio
     if (done)
         return true;
     Remove();
-    if (IsSet(stop)) {
+    // The program is closing and let this fetch go: nobody waits for its end.
+    if (IsSet(stop) || TemporaryFiles::IsClosed()) {
         mStopped = true;
         mHttpError = false;
         return false;
@@ -142,6 +154,8 @@ void WebFileFetch::Refuse(const std::wstring& why)
 
 std::wstring WebFileFetch::Release()
 {
+    if (!mPath.empty())
+        TemporaryFiles::Forget(sonvia::PathBytes(mPath));
     return std::exchange(mPath, std::wstring());
 }
 
@@ -153,6 +167,7 @@ bool WebFileFetch::MoveTo(const std::wstring& path)
         Remove();
         return false;
     }
+    TemporaryFiles::Forget(sonvia::PathBytes(mPath));
     mPath.clear();
     return true;
 }
@@ -161,7 +176,7 @@ void WebFileFetch::Remove()
 {
     if (mPath.empty())
         return;
-    std::remove(sonvia::PathBytes(mPath).c_str());
+    TemporaryFiles::Remove(sonvia::PathBytes(mPath));
     mPath.clear();
 }
 

@@ -22,7 +22,8 @@ using FetchDone = std::function<void(const FetchedFile&)>;
 // One file from the web fetched away from the GUI thread: into a file of its
 // own in a temporary folder (no two fetches share one), never longer than its
 // kind's limit, and ended at once by the stop flag. The copy goes with the
-// object (or with Remove) unless the caller takes it (Release); a failed
+// object (or with Remove) unless the caller takes it (Release), and with the
+// program's close when that lets the fetch go (TemporaryFiles); a failed
 // fetch leaves no file and says why, as the user is told.
 class WebFileFetch {
 public:
@@ -33,7 +34,8 @@ public:
         // "... it is larger than <n> MB, which no <whole> is."; "What came
         // from "<address>" is no <whole> that can be read: ..."
         const wchar_t* whole;
-        // The copy's name: "<stem>-XXXXXX.<extension>".
+        // The copy's name: "<stem>-XXXXXX.<extension>". A start removes the
+        // copies a killed run left by their stems (UI::LeftoverFiles lists them).
         const wchar_t* stem;
         // The log line's service name.
         const wchar_t* logName;
@@ -53,7 +55,8 @@ public:
     WebFileFetch& operator=(const WebFileFetch&) = delete;
 
     // Fetches the address; the copy ends in `extension` (letters and digits
-    // only). True when the copy is there. Any thread.
+    // only). True when the copy is there. Once the program closes, nothing is
+    // fetched and the fetch counts as stopped. Any thread.
     bool Run(const std::wstring& address, const std::wstring& extension, const std::atomic<bool>* stop);
 
     const std::wstring& GetPath() const { return mPath; }

@@ -208,5 +208,25 @@ TEST_F(SyncUploadTest, CloseEndsAnUploadInProgressWithoutWaitingAndDropsTheRest)
     EXPECT_FALSE(IsShared(first));
 }
 
+// The files written for playlist uploads: the one under way goes after its
+// post as ever, and those the close drops go with them, as nothing sends them now.
+TEST_F(SyncUploadTest, CloseDropsTheQueuedPlaylistsWithTheFilesWrittenForThem)
+{
+    service.hangPosts(FakeOnlineService::PlaylistUploadPath);
+    const fs::path held = folder.Path() / "held.xspf";
+    const fs::path dropped = folder.Path() / "dropped.xspf";
+    WriteBytes(held, "<playlist/>");
+    WriteBytes(dropped, "<playlist/>");
+    ASSERT_TRUE(sync.QueuePlaylistUpload(L"Held", Wide(held.string()), false));
+    ASSERT_TRUE(sync.QueuePlaylistUpload(L"Dropped", Wide(dropped.string()), false));
+    ASSERT_TRUE(service.waitForHeldPost(FakeOnlineService::PlaylistUploadPath, std::chrono::seconds(30)));
+    sync.Close();
+    ASSERT_TRUE(Helpers::ThreadReaper::WaitForAll(std::chrono::seconds(30)).empty());
+    service.releaseHanging();
+    EXPECT_FALSE(fs::exists(held));
+    EXPECT_FALSE(fs::exists(dropped));
+    EXPECT_EQ(1u, service.requestCount(FakeOnlineService::PlaylistUploadPath));
+}
+
 }  // namespace
 }  // namespace Sonvia::Testing

@@ -3,8 +3,11 @@
 #include "ServiceReachability.h"
 #include "WebClient.h"
 #include "errors/WebException.h"
+#include "helpers/TemporaryFiles.h"
+#include "helpers/WebFileFetch.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "support/BlockedLookups.h"
+#include "support/LocalHttpServer.h"
 
 #include <curl/curl.h>
 
@@ -316,6 +319,61 @@ TEST_F(WebClientTest, TheAbortFlagEndsATransferInProgress)
     EXPECT_TRUE(finished);
     EXPECT_FALSE(result);
     EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, client.GetLastResultCode());
+}
+
+// A fetch whose work the program's close lets go (it watches no stop, as a
+// work still busy when the close stops waiting): the close takes its copy
+// and the copy's ".part", and the transfer, ending after it, brings neither
+// back; nothing is fetched after the close.
+TEST_F(WebClientTest, AFetchTheCloseLetsGoLeavesNoFileAlsoWhenItsTransferEndsAfterTheClose)
+{
+    struct Reopened {
+        ~Reopened() { Helpers::TemporaryFiles::Reopen(); }
+    } reopened;
+    const std::string half(100000, 'h');
+    std::atomic<bool> halfSent{false};
+    std::atomic<bool> released{false};
+    sonvia::test::LocalHttpServer server;
+    server.route("/held.sns", [&](const sonvia::test::HttpRequest&, sonvia::test::HttpReply& reply) {
+        reply.send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                   std::to_string(2 * half.size()) + "\r\nConnection: close\r\n\r\n" + half);
+        halfSent = true;
+        if (reply.waitUntil([&] { return released.load(); }, std::chrono::minutes(1)))
+            reply.send(half);
+    });
+    const fs::path temporary = folder.Path() / "temp";
+    fs::create_directories(temporary);
+    const Helpers::WebFileFetch::Kind kind{L"Echoverse", L"Echoverse", L"package", L"Test", 1u << 20};
+    Helpers::WebFileFetch fetch(kind, WebClient::FileTransfer(), Wide(temporary.string()));
+    bool fetched = true;
+    std::thread work([&] { fetched = fetch.Run(Wide(server.url("/held.sns")), L"sns", nullptr); });
+    struct Joined {
+        std::atomic<bool>& released;
+        std::thread& work;
+        ~Joined()
+        {
+            released = true;
+            if (work.joinable())
+                work.join();
+        }
+    } joined{released, work};
+    const auto count = [&] { return std::distance(fs::directory_iterator(temporary), fs::directory_iterator()); };
+    ASSERT_TRUE(host.WaitFor([&] { return halfSent && count() == 2; })) << "the copy and its \".part\"";
+
+    EXPECT_EQ(2u, Helpers::TemporaryFiles::RemoveAll());
+    EXPECT_EQ(0, count());
+    released = true;
+    work.join();
+    EXPECT_FALSE(fetched);
+    EXPECT_TRUE(fetch.WasStopped()) << "nobody waits for it: its end is not told";
+    EXPECT_EQ(L"", fetch.GetPath());
+    EXPECT_EQ(0, count());
+
+    EXPECT_FALSE(fetch.Run(Wide(server.url("/held.sns")), L"sns", nullptr));
+    EXPECT_TRUE(fetch.WasStopped());
+    EXPECT_EQ(0, count());
+    EXPECT_TRUE(server.waitForRequests(1, std::chrono::seconds(0)));
+    EXPECT_FALSE(server.waitForRequests(2, std::chrono::seconds(0))) << "nothing is fetched after the close";
 }
 
 // A host whose name server never answers: the lookup cannot be interrupted,

@@ -14,6 +14,7 @@
 #include "helpers/LogText.h"
 #include "helpers/LowerText.h"
 #include "helpers/RemoteTest.h"
+#include "helpers/TemporaryFiles.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
 #include "manager/ListImport.h"
@@ -617,8 +618,17 @@ bool PlaylistManager::SharePlaylist(int playlistId, const PlaylistHeader& header
     Guid guid;
     guid.Generate();
     std::wstring path = mHost.GetTempFolder() + L"/" + guid.GetText();
-    TheEngine().GetPlaylistSerializers().SavePlaylistAsXspf(playlist, path, header);
-    return mHost.QueuePlaylistUpload(header.title, path, false);
+    // The upload removes it; a close that lets the upload go does too.
+    const std::string made = Helpers::TemporaryFiles::Make([&] {
+        TheEngine().GetPlaylistSerializers().SavePlaylistAsXspf(playlist, path, header);
+        return sonvia::PathBytes(path);
+    });
+    if (made.empty())
+        return false;
+    if (mHost.QueuePlaylistUpload(header.title, path, false))
+        return true;
+    Helpers::TemporaryFiles::Remove(made);
+    return false;
 }
 
 }  // namespace Sonvia::Services

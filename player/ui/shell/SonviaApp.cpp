@@ -9,6 +9,7 @@
 #include "FileSystemPath.h"
 #include "FrameParts.h"
 #include "GuiThreadPost.h"
+#include "LeftoverFiles.h"
 #include "MainForm.h"
 #include "OpenDialogs.h"
 #include "OpenArguments.h"
@@ -209,6 +210,10 @@ void SonviaApp::RunStartup()
         core.Initialize(std::wstring(), true, mPackageMode);
         if (!mInstanceNote.empty())
             Services::LogManager::GetInstance()->LogError(L"One running player: " + mInstanceNote);
+        // The player alone: what a run that did not end left of its
+        // temporary files goes before anything of this run is made.
+        if (mIsPlayer && core.GetPathManager() != nullptr)
+            UI::LeftoverFiles::RemoveAll(UI::LeftoverFiles::Of(*core.GetPathManager()));
         if (mPackageMode) {
             core.CloseServices();
             mExitCode = 0;
@@ -316,6 +321,7 @@ bool SonviaApp::ClaimInstance()
         sending, [](const std::string& text) { Services::LogManager::GetInstance()->LogError(Helpers::FromUtf8(text)); });
     switch (claim) {
     case UI::PlayerInstance::Claim::First:
+        mIsPlayer = true;
         return true;
     case UI::PlayerInstance::Claim::HandedOver:
         mExitCode = 0;

@@ -110,6 +110,9 @@ private:
     std::unique_ptr<UI::PlayerInstance> mInstance;
     // Why this process runs without the instance lock, for the log.
     std::wstring mInstanceNote;
+    // This process took the instance lock: no other run of the program
+    // makes files in the user's folders meanwhile.
+    bool mIsPlayer = false;
     wxWeakRef<wxSplashScreen> mSplash;
     wxIconBundle mIcons;
     bool mPackageMode = false;

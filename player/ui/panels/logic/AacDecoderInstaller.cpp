@@ -2,6 +2,7 @@
 
 #include "FileSystemPath.h"
 #include "Sha256.h"
+#include "helpers/TemporaryFiles.h"
 #include "helpers/Utf8Text.h"
 
 #include <fcntl.h>
@@ -134,8 +135,13 @@ bool AacDecoderInstaller::PutInPlace(const std::wstring& source) const
     std::string pattern = Narrow(mPlaces.applicationFolder) + "/." + FileName + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    int fd = -1;
+    // Noted: a close that lets the install go removes it all the same.
+    const std::string made = Helpers::TemporaryFiles::Make([&] {
+        fd = ::mkstemp(name.data());
+        return fd >= 0 ? std::string(name.data()) : std::string();
+    });
+    if (made.empty())
         return false;
     bool ok = true;
     char buffer[64 * 1024];
@@ -149,9 +155,11 @@ bool AacDecoderInstaller::PutInPlace(const std::wstring& source) const
     ok = ok && ::fchmod(fd, 0755) == 0;
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(name.data(), Narrow(GetInstalledPath()).c_str()) == 0;
-    if (!ok)
-        ::unlink(name.data());
+    ok = ok && ::rename(made.c_str(), Narrow(GetInstalledPath()).c_str()) == 0;
+    if (ok)
+        Helpers::TemporaryFiles::Forget(made);
+    else
+        Helpers::TemporaryFiles::Remove(made);
     return ok;
 }
 

@@ -122,6 +122,19 @@ void Quit(SonviaApp& app)
     wxQueueEvent(file, new wxCommandEvent(wxEVT_MENU, wxID_EXIT));
 }
 
+// What the media list's and the providers' list's fetches made in the
+// temporary folder (their copies and the copies' ".part" files).
+std::vector<std::string> FetchCopies(const ProgramHome& home)
+{
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(home.UserData() / "temp")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("media-", 0) == 0 || name.rfind("search-", 0) == 0)
+            found.push_back(name);
+    }
+    return found;
+}
+
 enum class Home {
     Answers,  // the service is there: the media list and the providers' list sit in their own lookups
     Blocked,  // its home host is looked up too: every check of the service sits in that lookup
@@ -177,6 +190,8 @@ TEST_P(ClosingWhileLookupsHang, TheProgramEndsWithZeroWithoutWaitingForTheLookup
     EXPECT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
     EXPECT_TRUE(outcome.HasNote("exit 0")) << outcome.Describe();
+    // The fetches sitting in their lookups had made their copies: none stays after the close.
+    EXPECT_EQ(std::vector<std::string>{}, FetchCopies(home)) << outcome.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,6 +226,7 @@ TEST(ClosingWhileLookupsHang, TheRealProgramEndsWithZeroOnSigterm)
     ASSERT_TRUE(program.WaitForExit(120000)) << program.StandardError();
     EXPECT_TRUE(program.ExitedNormally()) << "signal " << program.TermSignal() << "\n" << program.StandardError();
     EXPECT_EQ(0, program.ExitCode()) << program.StandardError();
+    EXPECT_EQ(std::vector<std::string>{}, FetchCopies(home)) << home.ReadLog();
 }
 
 // A page lists its streams (the first page's stream is in the web playlist);
