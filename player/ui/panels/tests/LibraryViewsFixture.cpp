@@ -43,6 +43,12 @@ void LibraryViews::SetUp()
     ProcessEvents();
 }
 
+LibraryViews::~LibraryViews()
+{
+    EXPECT_TRUE(RunUntil([] { return !Playlists().IsImportingPlaylistFiles(); }, 30000))
+        << "a playlist file import is still under way";
+}
+
 SongView* LibraryViews::Show(int playlistId)
 {
     Playlists().SetFocusedPlaylist(playlistId);

@@ -40,6 +40,10 @@ using UI::Panels::SongView;
 class LibraryViews : public ::testing::Test {
 protected:
     void SetUp() override;
+    // The lists a test imported are in before the next test: the import's
+    // last steps on the GUI thread would land there, on a playlist that
+    // may have been removed since and its id given to a new one.
+    ~LibraryViews() override;
 
     static ViewsWorld& World() { return ViewsWorld::Get(); }
     static Services::PlaylistManager& Playlists() { return World().Playlists(); }

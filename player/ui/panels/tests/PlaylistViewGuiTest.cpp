@@ -442,8 +442,9 @@ TEST_F(PlaylistList, ImportsGoToTheLibraryFromTheFileMenuAndToTheFocusedPlaylist
     EXPECT_EQ("All Files (*.*)|*.*|M3U Playlists (*.m3u;*.m3u8)|*.m3u;*.M3U;*.m3u8;*.M3U8|"
               "PLS Playlists(*.pls)|*.pls;*.PLS|XSPF Playlists (*.xspf)|*.xspf;*.XSPF",
               DialogScript::Get().GetSeen()[1].wildcard);
-    // The list comes in from the import thread.
-    EXPECT_TRUE(RunUntil([&] { return PlaylistIds().size() == playlists + 1; }, 30000));
+    // The list comes in from the import thread, which ends on the GUI thread.
+    EXPECT_TRUE(RunUntil(
+        [&] { return PlaylistIds().size() == playlists + 1 && !Playlists().IsImportingPlaylistFiles(); }, 30000));
     EXPECT_EQ(2, done.count) << "a cancelled folder dialog imports nothing";
 }
 
@@ -464,7 +465,10 @@ TEST_F(PlaylistList, APlaylistFileChosenInImportFileBecomesAPlaylistBesideTheSon
         EXPECT_TRUE(DialogScript::Get().GetSeen()[0].wildcard.AfterFirst('|').Contains(type))
             << DialogScript::Get().GetSeen()[0].wildcard;
     ASSERT_TRUE(RunUntil([&] { return done.count == 1; }, 30000));
-    ASSERT_TRUE(RunUntil([&] { return PlaylistIds().size() == playlists + 1; }, 30000));
+    // The library holds the new playlist before the import has shown it:
+    // the import ends with its steps on the GUI thread.
+    ASSERT_TRUE(RunUntil(
+        [&] { return PlaylistIds().size() == playlists + 1 && !Playlists().IsImportingPlaylistFiles(); }, 30000));
     int made = 0;
     for (int id : PlaylistIds())
         made = Playlists().GetPlaylistName(id) == L"Chosen List" ? id : made;

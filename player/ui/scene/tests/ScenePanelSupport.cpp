@@ -345,6 +345,9 @@ Services::SkinManager& Skins()
 PanelTest::PanelTest() : frame(new wxFrame(nullptr, wxID_ANY, "scene panels", wxPoint(0, 0), wxSize(400, 500)))
 {
     ModalAnswers::Get().Clear();
+    // Whatever an earlier test started has ended: its events would reach
+    // this test's panels.
+    EXPECT_FALSE(Skins().IsLoading()) << "a load an earlier test started is still under way";
     // As in a program just started: the scene's movies are walked from the first.
     if (auto* visual = dynamic_cast<IO::VisualStreamHandler*>(Skins().GetHandler(L"visual")))
         visual->ResetMovieIndex();
@@ -383,9 +386,19 @@ PanelTest::~PanelTest()
     } catch (const Exception& error) {
         ADD_FAILURE() << error.GetMessageUtf8();
     }
-    // What these calls hand over from the engine reaches the GUI thread now,
-    // not in the middle of the next test.
-    EXPECT_TRUE(DrainEngineParameterQueue([](const std::function<bool()>& done) { return Pump(done); }));
+    // Unloading the song changes the engine's sources, which reads the
+    // current Echoverse again away from the GUI thread; making it current
+    // resets the engine's motion, whose updates come back through the
+    // engine's parameter queue (as do these calls'). All of it ends now, not
+    // in the middle of the next test: the queue is drained once no load is
+    // under way, and again should what it delivered have started one.
+    bool settled = false;
+    for (int round = 0; round < 3 && !settled; ++round) {
+        EXPECT_TRUE(Pump([] { return !Skins().IsLoading(); }));
+        EXPECT_TRUE(DrainEngineParameterQueue([](const std::function<bool()>& done) { return Pump(done); }));
+        settled = !Skins().IsLoading();
+    }
+    EXPECT_TRUE(settled) << "the engine's updates keep starting loads";
     ModalAnswers::Get().Clear();
     TakeMainLoopExceptions();
 }

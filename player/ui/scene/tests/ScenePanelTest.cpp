@@ -527,13 +527,17 @@ TEST_F(ScenePanelTest, TheMovieReceivesTheStartUpCallsInOrder)
     });
     Start();
     ASSERT_NE(nullptr, visualizer);
+    // Each Echoverse the start loads resets the engine's motion, and the
+    // listener's place comes back from the engine's own thread: it is in the
+    // scene before the movie connects.
+    ASSERT_TRUE(DrainEngineParameterQueue([](const std::function<bool()>& done) { return Pump(done); }));
     // The link hands the movie's connection to the GUI thread: read on another one.
     MoviePeer peer;
     std::vector<std::string> received;
     OnWorkerThread([&] {
         if (!peer.Connect(visualizer->GetLinkPort()))
             return;
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 11; ++i) {
             const auto invoke = peer.NextInvoke();
             if (!invoke.has_value())
                 return;
@@ -541,10 +545,12 @@ TEST_F(ScenePanelTest, TheMovieReceivesTheStartUpCallsInOrder)
         }
     });
     // The scene as the start-up left it: its sounds, then each switch's last
-    // value (the default Echoverse came in after the scene started).
+    // value (the default Echoverse came in after the scene started), then the
+    // listener as the default Echoverse's motion reset left it.
     EXPECT_EQ((std::vector<std::string>{"deleteSound(1)", "addSound()", "addSound()", "setPreLoad(1)",
                                         "setLogEnable(1)", "initMovieString(\"room.png\")", "setPlayEnable(0)",
-                                        "setStatusText(\"UnLocked\")", "setGripEnable(1)"}),
+                                        "setStatusText(\"UnLocked\")", "setGripEnable(1)",
+                                        "setListenerRotation(0.000000)", "setListenerPosition(0.500000,0.500000)"}),
               received);
 
     // An Echoverse that locks its motion: the movie starts on it with its grips off.
