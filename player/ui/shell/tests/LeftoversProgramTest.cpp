@@ -45,8 +45,11 @@ namespace {
 const char* const RemovedLine = "Start: removed \"";
 
 // The paths the log tells removed at a start, as often as it tells each.
-std::multiset<std::string> ToldRemoved(const std::string& log)
+// The files the log tells removed inside `inside` (the program's own folder
+// is shared with the other tests, whose starts plant and remove files there).
+std::multiset<std::string> ToldRemoved(const std::string& log, const fs::path& inside)
 {
+    const std::string prefix = inside.string() + "/";
     std::multiset<std::string> told;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
@@ -55,7 +58,7 @@ std::multiset<std::string> ToldRemoved(const std::string& log)
             continue;
         const size_t from = at + std::string(RemovedLine).size();
         const size_t to = line.find("\", a temporary file", from);
-        if (to != std::string::npos)
+        if (to != std::string::npos && line.compare(from, prefix.size(), prefix) == 0)
             told.insert(line.substr(from, to - from));
     }
     return told;
@@ -173,7 +176,7 @@ TEST(Leftovers, AStartRemovesTheCopiesOfTheFetchesOfARunKilledMeanwhile)
     std::multiset<std::string> expected;
     for (const std::string& name : copies)
         expected.insert((temporary / name).string());
-    EXPECT_EQ(expected, ToldRemoved(outcome.log)) << outcome.log;
+    EXPECT_EQ(expected, ToldRemoved(outcome.log, home.Root())) << outcome.log;
 }
 
 // Six of the letters and digits mkstemp puts in a name, new for each run:
@@ -324,12 +327,10 @@ TEST(Leftovers, AStartRemovesEachKindByItsExactNameInItsOwnFolderAndNothingLikeI
     }
     // Other programs started from the program's folder meanwhile (other
     // tests) remove what is there too: only this run's own folders count.
-    std::multiset<std::string> told = ToldRemoved(outcome.log);
+    const std::multiset<std::string> told = ToldRemoved(outcome.log, home.Root());
     const std::string program = folders.at("program").string() + "/";
-    for (std::multiset<std::string>* paths : {&removed, &told}) {
-        for (auto path = paths->begin(); path != paths->end();)
-            path = path->rfind(program, 0) == 0 ? paths->erase(path) : std::next(path);
-    }
+    for (auto path = removed.begin(); path != removed.end();)
+        path = path->rfind(program, 0) == 0 ? removed.erase(path) : std::next(path);
     EXPECT_TRUE(fs::is_directory(temporary / "package-Dd1Dd1.sns"));
     EXPECT_TRUE(fs::is_symlink(temporary / "package-Ln1Ln1.sns"));
     EXPECT_EQ("the user's", Sonvia::Testing::ReadFileText(home.Root() / "named.txt"));
