@@ -320,8 +320,13 @@ TEST(Leftovers, AStartRemovesEachKindByItsExactNameInItsOwnFolderAndNothingLikeI
     for (const Planted& file : planted) {
         const fs::path path = folders.at(file.folder) / file.name;
         std::error_code error;
-        EXPECT_EQ(file.kept == Kept::Yes, fs::exists(fs::symlink_status(path, error)))
-            << file.folder << " " << file.name;
+        // The visual folder is the current Echoverse's: one the start loads
+        // takes it whole, look-alikes and all, so there only what the sweep
+        // told counts (below).
+        if (file.kept == Kept::No || std::string(file.folder) != "visual") {
+            EXPECT_EQ(file.kept == Kept::Yes, fs::exists(fs::symlink_status(path, error)))
+                << file.folder << " " << file.name;
+        }
         if (file.kept == Kept::No)
             removed.insert(path.string());
     }
