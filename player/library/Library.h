@@ -207,6 +207,18 @@ public:
     // The table's name as SQL knows it; false for a name of no such table.
     static const char* RowTableName(RowTable table);
     static bool RowTableNamed(const std::string& name, RowTable& table);
+    // The key a row made for the text (a song's or an Echoverse's location,
+    // a playlist's or a name's text) is stored under.
+    static std::string StoredKey(RowTable table, const std::wstring& text);
+    // The ids of the rows stored under the key.
+    std::vector<long long> RowIdsWithKey(RowTable table, const std::string& key);
+    // Removes the playlists, songs or Echoverses stored under the key but
+    // those of the ids kept, as RemoveMadeRow removes them; how many went.
+    std::size_t RemoveRowsWithKey(RowTable table, const std::string& key, const std::vector<long long>& kept = {});
+    // Removes the albums, artists, genres and referrers above the marks that
+    // nothing uses (the program removes no name otherwise, so no id of
+    // theirs is given again); how many went.
+    std::size_t RemoveUnusedNamesAbove(const RowMarks& marks);
 
     const std::wstring& GetDatabasePath() const { return m_databasePath; }
     // The times other connections of this process found the library locked
@@ -276,6 +288,8 @@ private:
     void Upgrade(int minor);
     void CopyBackup();
     void ReadColumnNames(const char* sql, std::vector<std::wstring>& names);
+    // A location as songs are stored under it: '\\' written as '/'.
+    static std::wstring NormalLocation(const std::wstring& location);
     void LogError(const std::wstring& text);
     bool IsSongColumn(const std::wstring& name) const;
 

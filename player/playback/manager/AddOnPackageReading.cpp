@@ -126,12 +126,17 @@ std::wstring AddOnPackageReading::ReadEchoverse(const std::wstring& name, wxInpu
     }
 }
 
-std::vector<std::wstring> AddOnPackageReading::Targets(const std::wstring& songFolder,
-                                                       const std::wstring& skinsFolder) const
+std::vector<std::wstring> AddOnPackageReading::SongTargets(const std::wstring& songFolder) const
 {
     std::vector<std::wstring> targets;
     for (const std::wstring& song : mSongs)
         targets.push_back(songFolder + L"/" + song);
+    return targets;
+}
+
+std::vector<std::wstring> AddOnPackageReading::EchoverseTargets(const std::wstring& skinsFolder) const
+{
+    std::vector<std::wstring> targets;
     for (const std::wstring& echoverse : mEchoverses)
         targets.push_back(skinsFolder + L"/" + echoverse + L".sns");
     return targets;

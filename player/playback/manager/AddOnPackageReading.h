@@ -45,7 +45,8 @@ public:
 
     // The files an install of it writes at most: its songs in `songFolder`,
     // its Echoverses as "<name>.sns" in `skinsFolder`.
-    std::vector<std::wstring> Targets(const std::wstring& songFolder, const std::wstring& skinsFolder) const;
+    std::vector<std::wstring> SongTargets(const std::wstring& songFolder) const;
+    std::vector<std::wstring> EchoverseTargets(const std::wstring& skinsFolder) const;
 
     // Reads the data through: false when it does not inflate whole with its CRC.
     static bool ReadThrough(wxInputStream& data);

@@ -188,7 +188,9 @@ std::string InstallList::Line(const std::vector<std::string>& fields)
 
 InstallList::InstallList(const std::wstring& folder, const std::wstring& songFolder, const std::wstring& skinsFolder,
                          const std::wstring& shown)
-    : mFolder(sonvia::PathBytes(folder)), mToken(NewToken())
+    : mFolder(sonvia::PathBytes(folder)),
+      mToken(NewToken()),
+      mTemporaryStart(L"/" + Helpers::FromUtf8(TemporaryPrefix + mToken + "-"))
 {
     mPath = mFolder + "/" + mToken + ".list";
     // The folder goes with its last list: another install may take it away
@@ -219,20 +221,26 @@ InstallList::~InstallList()
 
 void InstallList::Append(const std::vector<std::string>& fields)
 {
-    const std::string line = Line(fields);
+    mPending += Line(fields);
+}
+
+void InstallList::Write()
+{
     std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t written = ::write(mDescriptor, line.data() + done, line.size() - done);
+    while (done < mPending.size()) {
+        const ssize_t written = ::write(mDescriptor, mPending.data() + done, mPending.size() - done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             Fail(mPath, written < 0 ? errno : ENOSPC);
         done += static_cast<std::size_t>(written);
     }
+    mPending.clear();
 }
 
 void InstallList::Flush()
 {
+    Write();
     if (::fdatasync(mDescriptor) != 0)
         Fail(mPath, errno);
 }
@@ -245,9 +253,8 @@ void InstallList::NameFolders(const std::vector<std::wstring>& outermostFirst)
 
 void InstallList::NameFile(const std::wstring& target)
 {
-    const std::wstring folder = target.substr(0, target.rfind(L'/'));
-    const std::wstring temporary = folder + L"/" + Helpers::FromUtf8(TemporaryPrefix + mToken + "-") +
-                                   std::to_wstring(mFiles.size() + 1);
+    const std::wstring temporary =
+        target.substr(0, target.rfind(L'/')) + mTemporaryStart + std::to_wstring(mFiles.size() + 1);
     Append({"file", sonvia::PathBytes(target), sonvia::PathBytes(temporary)});
     mFiles[target] = temporary;
 }
@@ -267,12 +274,37 @@ void InstallList::Placing(const std::wstring& target, dev_t device, ino_t inode)
 {
     Append({"placed", sonvia::PathBytes(target), std::to_string(static_cast<unsigned long long>(device)),
             std::to_string(static_cast<unsigned long long>(inode))});
+    Write();
+}
+
+void InstallList::NameRowKeys(Library::RowTable table, const std::vector<std::string>& keys)
+{
+    for (const std::string& key : keys)
+        Append({"key", Library::RowTableName(table), key});
+}
+
+void InstallList::NamePlaylist(const std::string& key, const std::vector<long long>& kept)
+{
+    std::string ids;
+    for (const long long id : kept)
+        ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    Append({"playlist", key, ids.empty() ? std::string("-") : ids});
+}
+
+void InstallList::NameNamesAbove(const Library::RowMarks& marks)
+{
+    std::vector<std::string> fields = {"names"};
+    for (const Library::RowTable table :
+         {Library::RowTable::Album, Library::RowTable::Artist, Library::RowTable::Genre, Library::RowTable::Referrer})
+        fields.push_back(std::to_string(marks[static_cast<int>(table)]));
+    Append(fields);
 }
 
 void InstallList::NameRows(const std::vector<Library::MadeRow>& rows)
 {
     for (const Library::MadeRow& row : rows)
         Append({"row", Library::RowTableName(row.table), std::to_string(row.id), row.key});
+    Write();
 }
 
 void InstallList::Remove()
@@ -387,6 +419,50 @@ bool InstallList::Read(const std::string& bytes, Content& content, std::string& 
                     file.inode = static_cast<ino_t>(inode);
                 }
             }
+        } else if (kind == "key" && fields.size() == 3) {
+            // A song in the install's folder or at a web address; an Echoverse in the Echoverses folder.
+            Library::RowTable table = Library::RowTable::Song;
+            const std::string& key = fields[2];
+            const std::string songs = Helpers::ToUtf8(sonvia::PathText(content.songFolder)) + "/";
+            const std::string echoverses = Helpers::ToUtf8(sonvia::PathText(content.skinsFolder)) + "/";
+            const bool known = Library::RowTableNamed(fields[1], table);
+            const bool song = known && table == Library::RowTable::Song &&
+                              (key.compare(0, songs.size(), songs) == 0 || key.find("://") != std::string::npos);
+            const bool echoverse = known && table == Library::RowTable::Skin &&
+                                   key.compare(0, echoverses.size(), echoverses) == 0 && EndsWith(key, ".sns");
+            if (!song && !echoverse) {
+                why = at + " names a row that is none of the install's";
+                return false;
+            }
+            content.keys.emplace_back(table, key);
+        } else if (kind == "playlist" && fields.size() == 3) {
+            content.namesPlaylist = true;
+            content.playlistKey = fields[1];
+            content.playlistsKept.clear();
+            for (std::size_t from = 0; fields[2] != "-" && from <= fields[2].size();) {
+                std::size_t to = fields[2].find(',', from);
+                if (to == std::string::npos)
+                    to = fields[2].size();
+                unsigned long long id = 0;
+                if (!Number(fields[2].substr(from, to - from), id)) {
+                    why = at + " holds no list of playlists";
+                    return false;
+                }
+                content.playlistsKept.push_back(static_cast<long long>(id));
+                from = to + 1;
+            }
+        } else if (kind == "names" && fields.size() == 5) {
+            std::size_t field = 1;
+            for (const Library::RowTable table : {Library::RowTable::Album, Library::RowTable::Artist,
+                                                  Library::RowTable::Genre, Library::RowTable::Referrer}) {
+                unsigned long long mark = 0;
+                if (!Number(fields[field++], mark)) {
+                    why = at + " holds no marks of names";
+                    return false;
+                }
+                content.nameMarks[static_cast<int>(table)] = static_cast<long long>(mark);
+            }
+            content.namesNames = true;
         } else if (kind == "row" && fields.size() == 4) {
             Library::MadeRow row;
             unsigned long long id = 0;

@@ -11,13 +11,16 @@ namespace Sonvia::Services {
 
 // The list an add-on install keeps on the disk of what it makes, so that an
 // install the program did not see to its end (a kill, a crash, a power cut)
-// is undone at the next start from it. Each thing is named before it is
-// made, and the list is on the disk before the thing is: the folders and
-// files once the package's entries are about to be written (each file with
-// the temporary name it is written under), a file's inode just before the
-// file takes its name, and the library rows of a step inside the step's
-// transaction, before its commit. The list goes once the install is recorded
-// or undone, with what it names on the disk before that.
+// is undone at the next start from it. Everything is named, and the list is
+// on the disk, before anything is made: the folders, the files (each with
+// the temporary name it is written under) and the library rows it may add
+// (the songs and Echoverses by their keys, none of them in the library then;
+// the playlist by its name, with the playlists of that name there already;
+// the names its songs use by where their ids stood). A file's identity is
+// told just before the file takes its name, and the playlist's id once its
+// row is in. So no step of rows waits for the disk while it holds the
+// library. The list goes once the install is recorded or undone, the
+// library's file on the disk before that.
 //
 // One file per install, "<token>.list" in a folder beside the library, held
 // locked while its install runs: lines appended, each with a checksum, its
@@ -42,6 +45,16 @@ public:
         std::string shown;  // UTF-8: the package as the log names it
         std::vector<std::string> folders;  // outermost first
         std::vector<File> files;
+        // The songs and Echoverses it may add, by their keys.
+        std::vector<std::pair<Library::RowTable, std::string>> keys;
+        // The playlist it may add, by its name, and those of that name there before.
+        bool namesPlaylist = false;
+        std::string playlistKey;
+        std::vector<long long> playlistsKept;
+        // Names (albums, artists, genres, referrers) above these marks are its.
+        bool namesNames = false;
+        Library::RowMarks nameMarks{};
+        // Rows it made, as they are.
         std::vector<Library::MadeRow> rows;
     };
 
@@ -58,15 +71,23 @@ public:
     InstallList(const InstallList&) = delete;
     InstallList& operator=(const InstallList&) = delete;
 
-    // Appended; on the disk after Flush.
+    // Appended; written with the next Write or Flush, on the disk after Flush.
     void NameFolders(const std::vector<std::wstring>& outermostFirst);
     void NameFile(const std::wstring& target);
     bool Names(const std::wstring& target) const;
     // The temporary name of a file named.
     std::wstring TemporaryOf(const std::wstring& target) const;
+    // Written at once (a kill after the rename finds it).
     void Placing(const std::wstring& target, dev_t device, ino_t inode);
+    // Songs or Echoverses (stored keys) the library has no row of yet.
+    void NameRowKeys(Library::RowTable table, const std::vector<std::string>& keys);
+    void NamePlaylist(const std::string& key, const std::vector<long long>& kept);
+    void NameNamesAbove(const Library::RowMarks& marks);
+    // Rows made, as they are; written at once.
     void NameRows(const std::vector<Library::MadeRow>& rows);
-    // What was appended is on the disk. Throws Exception.
+    // What was appended is written to the file, and with Flush on the disk.
+    // Throw Exception.
+    void Write();
     void Flush();
     // The install is recorded or undone: the list goes (its name too is
     // gone from the disk when this returns). Throws Exception.
@@ -88,6 +109,8 @@ private:
     std::string mPath;
     std::string mToken;
     int mDescriptor = -1;
+    std::wstring mTemporaryStart;  // of every temporary name, after its folder
+    std::string mPending;           // appended, not written yet
     std::map<std::wstring, std::wstring> mFiles;  // target -> temporary
     bool mRemoved = false;
 };

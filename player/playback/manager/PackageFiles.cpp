@@ -234,24 +234,14 @@ bool PackageFiles::RemovePlainFile(const std::wstring& path)
     return !Exists(path);
 }
 
-void PackageFiles::SyncFileSystem(const std::wstring& path)
+void PackageFiles::SyncFile(const std::wstring& path)
 {
-    std::string folder = Bytes(path);
-    for (;;) {
-        const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor >= 0) {
-            const int result = ::syncfs(descriptor);
-            const int error = errno;
-            ::close(descriptor);
-            if (result != 0)
-                Fail(L"The folder could not be written to the disk:", sonvia::PathText(folder), error);
-            return;
-        }
-        const std::size_t slash = folder.rfind('/');
-        if (slash == std::string::npos || folder == "/")
-            Fail(L"The folder could not be written to the disk:", path, errno);
-        folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
-    }
+    const int descriptor = ::open(Bytes(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        Fail(L"The file could not be written to the disk:", path, errno);
+    Descriptor file(descriptor);
+    if (::fsync(descriptor) != 0)
+        Fail(L"The file could not be written to the disk:", path, errno);
 }
 
 void PackageFiles::CopyInto(const std::wstring& path, wxOutputStream& out)

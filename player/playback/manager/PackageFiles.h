@@ -46,9 +46,8 @@ public:
     // Removes the plain file at the path (a link or a folder there stays);
     // true when it was removed.
     static bool RemovePlainFile(const std::wstring& path);
-    // Everything written to the file system that holds the path (or the
-    // nearest folder above it that is there) is on the disk.
-    static void SyncFileSystem(const std::wstring& path);
+    // What was written to the file is on the disk.
+    static void SyncFile(const std::wstring& path);
     // Copies the whole regular file into the stream.
     static void CopyInto(const std::wstring& path, wxOutputStream& out);
 };

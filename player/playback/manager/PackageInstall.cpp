@@ -169,7 +169,7 @@ void PackageInstall::Run(Library& library, const Services& services)
         if (refused.empty()) {
             // Named on the disk before anything is made.
             mList = std::make_unique<InstallList>(services.listFolder, songFolder, services.skinsFolder, mShownName);
-            refused = Unpack(container, manifest, songFolder, services);
+            refused = Unpack(library, container, manifest, songFolder, services);
         }
         if (!refused.empty())
             failure = L"The package " + mShown + L" cannot be installed: " + refused + L".";
@@ -181,18 +181,18 @@ void PackageInstall::Run(Library& library, const Services& services)
         // The cipher's: the file changed since its check.
         failure = L"The package " + mShown + L" cannot be installed: it is damaged.";
     } catch (...) {
-        Undo(library, services);
+        Undo(library);
         throw;
     }
     if (mPlaylistId >= 0)
         return;
-    Undo(library, services);
+    Undo(library);
     mStopped = services.watch.IsStopped();
     if (!mStopped)
         mRefusal = failure;
 }
 
-std::wstring PackageInstall::Unpack(IO::ZipContainer& container, IO::PackageManifest& manifest,
+std::wstring PackageInstall::Unpack(Library& library, IO::ZipContainer& container, IO::PackageManifest& manifest,
                                     const std::wstring& songFolder, const Services& services)
 {
     PackageFiles::MakeFolders(services.skinsFolder);
@@ -201,7 +201,7 @@ std::wstring PackageInstall::Unpack(IO::ZipContainer& container, IO::PackageMani
     const AddOnPackageReading reading(*dynamic_cast<Playlist*>(manifest.GetPlaylist()),
                                       PackageNames::FolderName(manifest.name),
                                       EchoverseCheckOf(services.checkEchoverse, &services.watch), services.skinsFolder);
-    Prepare(reading.Targets(songFolder, services.skinsFolder), songFolder);
+    Prepare(library, manifest, reading, songFolder, services);
     // A file is written only under a name the list gives it, once the list on the disk names it.
     const auto write = [this](const std::wstring& target, wxInputStream& data) {
         if (!mList->Names(target)) {
@@ -248,14 +248,44 @@ std::wstring PackageInstall::Unpack(IO::ZipContainer& container, IO::PackageMani
     });
 }
 
-void PackageInstall::Prepare(const std::vector<std::wstring>& targets, const std::wstring& songFolder)
+void PackageInstall::Prepare(Library& library, IO::PackageManifest& manifest, const AddOnPackageReading& reading,
+                             const std::wstring& songFolder, const Services& services)
 {
+    LibrarySession session(library);
     mMade.folders = PackageFiles::MissingFolders(songFolder);
     mList->NameFolders(mMade.folders);
-    for (const std::wstring& target : targets) {
-        if (!PackageFiles::Exists(target))
-            mList->NameFile(target);
+    const std::vector<std::wstring> songs = reading.SongTargets(songFolder);
+    const std::vector<std::wstring> echoverses = reading.EchoverseTargets(services.skinsFolder);
+    for (const std::vector<std::wstring>* targets : {&songs, &echoverses}) {
+        for (const std::wstring& target : *targets) {
+            if (!PackageFiles::Exists(target))
+                mList->NameFile(target);
+        }
     }
+    // The rows it may add: whatever of these has a row once the install is
+    // cut short was added since.
+    std::vector<std::string> songKeys;
+    for (const std::wstring& song : songs) {
+        if (library.FindSongId(WithForwardSlashes(song), false) < 0)
+            songKeys.push_back(Library::StoredKey(Library::RowTable::Song, song));
+        else
+            mKnownSongs.insert(song);
+    }
+    for (PlaylistItem& item : dynamic_cast<Playlist*>(manifest.GetPlaylist())->GetEntries()) {
+        const std::wstring& song = item.GetSongFile();
+        if (PackageNames::IsWebAddress(song) && library.FindSongId(song, false) < 0)
+            songKeys.push_back(Library::StoredKey(Library::RowTable::Song, song));
+    }
+    std::vector<std::string> echoverseKeys;
+    for (const std::wstring& echoverse : echoverses) {
+        if (library.FindSkinId(echoverse) == -1)
+            echoverseKeys.push_back(Library::StoredKey(Library::RowTable::Skin, echoverse));
+    }
+    mList->NameRowKeys(Library::RowTable::Song, songKeys);
+    mList->NameRowKeys(Library::RowTable::Skin, echoverseKeys);
+    const std::string playlist = Library::StoredKey(Library::RowTable::Playlist, manifest.name);
+    mList->NamePlaylist(playlist, library.RowIdsWithKey(Library::RowTable::Playlist, playlist));
+    mList->NameNamesAbove(library.MarkRows());
     mList->Flush();
     PackageFiles::MakeFolders(songFolder);
 }
@@ -263,10 +293,6 @@ void PackageInstall::Prepare(const std::vector<std::wstring>& targets, const std
 void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, const std::wstring& songFolder,
                             const Services& services)
 {
-    // The files are on the disk before any row names them, and the list's
-    // flushes inside the steps do not wait for them.
-    PackageFiles::SyncFileSystem(songFolder);
-    PackageFiles::SyncFileSystem(services.skinsFolder);
     LibrarySession session(library);
     // What takes long comes first, outside the transaction: the tags of the
     // songs the library does not know yet, and what it records of each
@@ -274,7 +300,8 @@ void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, con
     for (Song& song : mSongs) {
         if (services.watch.IsStopped())
             throw Stopped();
-        song.known = library.FindSongId(WithForwardSlashes(song.path), false) >= 0;
+        // As the list named them: one added meanwhile the step finds.
+        song.known = mKnownSongs.count(song.path) != 0;
         if (song.known)
             continue;
         if (services.readTags)
@@ -401,29 +428,28 @@ void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, con
         entries.clear();
         if (last && services.watch.IsStopped())
             throw Stopped();
-        // Named on the disk before they are there for other connections.
         made = library.RowsMadeSince(marks);
-        if (!made.empty()) {
-            mList->NameRows(made);
-            mList->Flush();
-        }
     };
     steps.committed = [&] {
         mMade.rows.insert(mMade.rows.end(), made.begin(), made.end());
+        // The list named the playlist by its name; now it has its id too.
+        for (const Library::MadeRow& row : made) {
+            if (row.table == Library::RowTable::Playlist)
+                mList->NameRows({row});
+        }
         if (services.step)
             services.step(L"recorded");
     };
     steps.Run(library, entriesAt + records.size());
-    EndList(services);
+    EndList(library);
     mPlaylistId = playlistId;
 }
 
-void PackageInstall::EndList(const Services& services)
+void PackageInstall::EndList(Library& library)
 {
-    // What the list names is on the disk before the list goes: the library
-    // writes without waiting for the disk.
-    PackageFiles::SyncFileSystem(mSongFolder);
-    PackageFiles::SyncFileSystem(services.listFolder);
+    // The library writes without waiting for the disk: what it took or gave
+    // back is on the disk before the list goes.
+    PackageFiles::SyncFile(library.GetDatabasePath());
     mList->Remove();
     mList.reset();
 }
@@ -441,7 +467,7 @@ std::size_t PackageInstall::RemoveRows(Library& library, std::vector<Library::Ma
     return removed;
 }
 
-void PackageInstall::Undo(Library& library, const Services& services)
+void PackageInstall::Undo(Library& library)
 {
     if (library.IsInTransaction())
         library.RollbackTransaction();
@@ -460,7 +486,7 @@ void PackageInstall::Undo(Library& library, const Services& services)
         PackageFiles::RemoveEmptyFolder(*folder);
     if (mList && rowsGone) {
         try {
-            EndList(services);
+            EndList(library);
         } catch (const Exception& error) {
             LogManager::GetInstance()->LogError(L"Queue Manager: the list of what the install of " + mShown +
                                                 L" made stays (the next start undoes it again): " + error.GetMessage());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ class ZipContainer;
 
 namespace Sonvia::Services {
 
+class AddOnPackageReading;
 class InstallList;
 
 // One add-on package installed away from the GUI thread: checked whole as
@@ -25,9 +27,9 @@ class InstallList;
 // <Music>/SONVIA/<package name> (their tags read) and its Echoverses into
 // the skins folder, then, through a library connection of its own, the
 // songs' and the Echoverses' rows and the new playlist of the package's
-// entries, in short steps (a transaction each, with a turn for the other
-// connection after it), so that a write of the window never waits for more
-// than one step. The playlist is told to the owner (building) before any
+// entries, in short steps (a transaction each, none waiting for the disk; a
+// connection that waited for one gets a turn after it), so that a write of
+// the window never waits for more than one step. The playlist is told to the owner (building) before any
 // other connection can see it, so that it is kept out of view until Run has
 // returned: it is whole or gone then.
 // A failure, and a stop (the watch's), undoes all it made: no file, folder,
@@ -112,18 +114,20 @@ private:
     };
 
     // Unpacks the entries the manifest names; why the package is refused ("" when whole).
-    std::wstring Unpack(IO::ZipContainer& container, IO::PackageManifest& manifest, const std::wstring& songFolder,
-                        const Services& services);
-    // Names in the list, then makes, the song folder (and those above it)
-    // and every file the reading may write that is not there yet.
-    void Prepare(const std::vector<std::wstring>& targets, const std::wstring& songFolder);
+    std::wstring Unpack(Library& library, IO::ZipContainer& container, IO::PackageManifest& manifest,
+                        const std::wstring& songFolder, const Services& services);
+    // Names in the list, then makes, the song folder (and those above it);
+    // names every file the reading may write that is not there yet, and the
+    // rows the install may add.
+    void Prepare(Library& library, IO::PackageManifest& manifest, const AddOnPackageReading& reading,
+                 const std::wstring& songFolder, const Services& services);
     // The rows and the playlist, in steps.
     void Record(Library& library, IO::PackageManifest& manifest, const std::wstring& songFolder,
                 const Services& services);
-    // The install is recorded or undone: what it made or removed is on the
-    // disk, then its list goes.
-    void EndList(const Services& services);
-    void Undo(Library& library, const Services& services);
+    // The install is recorded or undone: the library's file is on the disk,
+    // then the list goes.
+    void EndList(Library& library);
+    void Undo(Library& library);
     std::wstring Refused(bool opened, const std::wstring& why) const;
 
     std::wstring mPath;
@@ -133,6 +137,7 @@ private:
     std::unique_ptr<InstallList> mList;
     Made mMade;
     std::vector<Song> mSongs;
+    std::set<std::wstring> mKnownSongs;  // its songs the library had rows of
     std::vector<std::wstring> mEchoverses;
     std::vector<std::wstring> mEchoverseEntries;  // the package's names of mEchoverses
     int mPlaylistId = -1;

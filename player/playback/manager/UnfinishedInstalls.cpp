@@ -1,6 +1,8 @@
 #include "manager/UnfinishedInstalls.h"
 
 #include "FileSystemPath.h"
+#include "Library.h"
+#include "LibrarySession.h"
 #include "errors/Exception.h"
 #include "helpers/LogText.h"
 #include "helpers/Utf8Text.h"
@@ -93,6 +95,30 @@ void RemoveList(const std::string& path)
     }
 }
 
+// The rows the list names that are there: those it made as they are, the
+// playlist, songs and Echoverses it named (but the playlists of that name
+// there before), then the names above its marks that nothing uses any more.
+std::size_t RemoveRows(Library& library, const InstallList::Content& content)
+{
+    std::size_t removed = PackageInstall::RemoveRows(library, content.rows);
+    LibrarySession session(library);
+    library.BeginTransaction();
+    try {
+        if (content.namesPlaylist)
+            removed += library.RemoveRowsWithKey(Library::RowTable::Playlist, content.playlistKey,
+                                                 content.playlistsKept);
+        for (const auto& [table, key] : content.keys)
+            removed += library.RemoveRowsWithKey(table, key);
+        if (content.namesNames)
+            removed += library.RemoveUnusedNamesAbove(content.nameMarks);
+        library.CommitTransaction();
+    } catch (...) {
+        library.RollbackTransaction();
+        throw;
+    }
+    return removed;
+}
+
 void UndoOne(Library& library, const std::string& path, const std::string& token, const std::string& musicFolder,
              const std::string& skinsFolder)
 {
@@ -134,7 +160,7 @@ void UndoOne(Library& library, const std::string& path, const std::string& token
     const std::wstring shown = L"\"" + Helpers::LogLine(Helpers::FromUtf8(content.shown)) + L"\"";
     std::size_t rows = 0;
     try {
-        rows = PackageInstall::RemoveRows(library, content.rows);
+        rows = RemoveRows(library, content);
     } catch (const Exception& error) {
         LogError(L"the rows of the unfinished install of " + shown +
                  L" could not be removed now (the next start tries again): " + error.GetMessage());
@@ -150,8 +176,7 @@ void UndoOne(Library& library, const std::string& path, const std::string& token
     for (auto folder = content.folders.rbegin(); folder != content.folders.rend(); ++folder)
         PackageFiles::RemoveEmptyFolder(sonvia::PathText(*folder));
     try {
-        PackageFiles::SyncFileSystem(sonvia::PathText(content.songFolder));
-        PackageFiles::SyncFileSystem(sonvia::PathText(FolderOfPath(path)));
+        PackageFiles::SyncFile(library.GetDatabasePath());
     } catch (const Exception& error) {
         LogError(error.GetMessage());
     }

@@ -278,6 +278,8 @@ TEST_F(PackageInstallCut, TheNextStartUndoesAnInstallAKillCutShortAndKeepsTheUse
         WriteWholeFile(folder / "mine.txt", "the user's note");
         WriteWholeFile(folder / "s7.wav", "the user's own s7");
         const std::map<std::string, std::string> own = Contents(folder);
+        // And a playlist of the user's of the package's name.
+        MakePlaylist(Helpers::FromUtf8(name), {{Song("mine-" + name + ".wav"), L""}});
         const std::vector<std::string> rows = Rows();
 
         InstallUntilKilled(package, c.step, c.times);
