@@ -20,6 +20,7 @@ namespace {
 constexpr const char* Version = "1";
 constexpr const char* TemporaryPrefix = ".unpacking-";
 constexpr std::size_t SumDigits = 16;
+constexpr std::size_t PendingBytes = 64u << 10;
 
 [[noreturn]] void Fail(const std::string& path, int error)
 {
@@ -222,6 +223,9 @@ InstallList::~InstallList()
 void InstallList::Append(const std::vector<std::string>& fields)
 {
     mPending += Line(fields);
+    // Many lines are written together, but not all of a large package's at once.
+    if (mPending.size() >= PendingBytes)
+        Write();
 }
 
 void InstallList::Write()

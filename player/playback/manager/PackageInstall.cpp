@@ -69,13 +69,15 @@ using Clock = std::chrono::steady_clock;
 // long. The window's writes wait for one step at most.
 constexpr std::size_t UnitsPerStep = 512;
 constexpr Clock::duration StepTime = std::chrono::milliseconds(10);
+// A turn outlasts the pause of a connection that began to wait during the step.
+constexpr Clock::duration ShortestTurn = std::chrono::milliseconds(20);
 
 // Work on the library in steps, each a transaction of its own: `begin` and
 // `end` inside it around its units (`end` told whether the last unit is in),
-// `committed` after it. A connection that waited for a step gets as long a
-// turn after it as the step held the lock: its waits are slept in pauses
-// that grow to 100 ms, and without a turn it could find the lock held at
-// every try.
+// `committed` after it. A connection that waited for a step gets a turn after
+// it, until it wrote: it sleeps between its tries, in pauses that grow from
+// 1 ms (15 ms at most while it waited for one step), and without a turn
+// could find the lock held at every try.
 struct Steps {
     std::function<void()> begin;
     std::function<void(std::size_t unit)> unit;
@@ -104,8 +106,12 @@ struct Steps {
             }
             if (committed)
                 committed();
-            if (next < count && library.GetOthersWaits() != waits)
-                std::this_thread::sleep_for(Clock::now() - started);
+            if (next < count && library.GetOthersWaits() != waits) {
+                const Clock::time_point end = Clock::now() + std::max(Clock::now() - started, ShortestTurn);
+                const long long written = library.GetChangeMark().second;
+                while (Clock::now() < end && library.GetChangeMark().second == written)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
     }
 };
