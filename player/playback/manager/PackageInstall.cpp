@@ -107,9 +107,9 @@ struct Steps {
             if (committed)
                 committed();
             if (next < count && library.GetOthersWaits() != waits) {
-                const Clock::time_point end = Clock::now() + std::max(Clock::now() - started, ShortestTurn);
+                const Clock::time_point until = Clock::now() + std::max(Clock::now() - started, ShortestTurn);
                 const long long written = library.GetChangeMark().second;
-                while (Clock::now() < end && library.GetChangeMark().second == written)
+                while (Clock::now() < until && library.GetChangeMark().second == written)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }
