@@ -24,6 +24,7 @@
 #include <wx/stream.h>
 #include <wx/txtstrm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +124,47 @@ struct WorkRun {
     double peakMb = 0.0;
     double longestHeld = 0.0;
     double longestHeldCpu = 0.0;
+    // The longest write of the GUI thread's library connection meanwhile (away only).
+    double longestWrite = 0.0;
+    int writes = 0;
+};
+
+// What a song that starts to play writes on the GUI thread: its row's tags,
+// on the core's own library connection.
+class WindowWrites {
+public:
+    WindowWrites()
+    {
+        Sonvia::Services::Library& library = *CoreImp::Get().GetLibrary();
+        Sonvia::Services::LibrarySession session(library);
+        Sonvia::API::MetaMap record;
+        record[Sonvia::API::NAME] = L"Probe";
+        mId = library.AddSong(mLocation, record, true);
+        if (mId <= 0)
+            throw std::runtime_error("the probe song could not be added");
+    }
+
+    // One write when 5 ms passed since the last; its time.
+    void MaybeWrite(WorkRun& run)
+    {
+        const double now = WallSeconds();
+        if (now - mLast < 0.005)
+            return;
+        Sonvia::API::MetaMap record;
+        record[Sonvia::API::PLAY_COUNT] = std::to_wstring(++run.writes);
+        // As the window writes: a session of its own around it.
+        Sonvia::Services::Library& library = *CoreImp::Get().GetLibrary();
+        Sonvia::Services::LibrarySession session(library);
+        if (!library.UpdateSong(mLocation, record))
+            throw std::runtime_error("the probe song's row could not be written");
+        mLast = WallSeconds();
+        run.longestWrite = std::max(run.longestWrite, mLast - now);
+    }
+
+private:
+    const std::wstring mLocation = L"/probe/song.mp3";
+    int mId = -1;
+    double mLast = 0.0;
 };
 
 // The program's services in a private home under `root`, with the stream
@@ -188,6 +230,9 @@ WorkRun RunInChild(const std::string& root, bool away,
             Sonvia::Helpers::QueuedEventMarshaller marshaller;
             if (away)
                 CoreImp::Get().SetEventMarshaller(&marshaller);
+            std::unique_ptr<WindowWrites> writes;
+            if (away)
+                writes = std::make_unique<WindowWrites>();
             const long before = SelfStatusKb("VmRSS:");
             std::ofstream("/proc/self/clear_refs") << "5";
             bool done = false;
@@ -207,6 +252,8 @@ WorkRun RunInChild(const std::string& root, bool away,
                     run.longestHeldCpu = std::max(run.longestHeldCpu, ThisThreadCpuSeconds() - cpu);
                     continue;
                 }
+                if (writes)
+                    writes->MaybeWrite(run);
                 // A GUI's event loop wakes as soon as a call is posted; so does this one.
                 std::this_thread::yield();
             }
@@ -254,11 +301,13 @@ void AddRows(const BenchContext& context, const std::string& job, const std::str
         std::vector<double> peak;
         std::vector<double> held;
         std::vector<double> heldCpu;
+        std::vector<double> write;
         for (const WorkRun& run : *runs) {
             seconds.push_back(run.seconds);
             peak.push_back(run.peakMb);
             held.push_back(run.longestHeld);
             heldCpu.push_back(run.longestHeldCpu);
+            write.push_back(run.longestWrite);
         }
         ReportRow row;
         row.Text("job", job)
@@ -269,6 +318,11 @@ void AddRows(const BenchContext& context, const std::string& job, const std::str
             .Number("peak MB", Median(peak), 1)
             .Number("longest GUI stretch ms", Maximum(held) * 1000.0, 1)
             .Number("its CPU ms", Maximum(heldCpu) * 1000.0, 1);
+        // Only away can the GUI thread write while the work runs.
+        if (runs == &away)
+            row.Number("longest library write ms", Maximum(write) * 1000.0, 1);
+        else
+            row.Text("longest library write ms", "-");
         context.report.Add("package-work", row);
     }
 }
@@ -330,6 +384,12 @@ void RunPackageWorkBench(const BenchContext& context)
         for (const WorkRun& run : *away) {
             if (!shortRun && run.longestHeld > 0.1) {
                 context.report.Note("package-work", "the GUI thread was held longer than 100 ms at a time");
+                break;
+            }
+        }
+        for (const WorkRun& run : *away) {
+            if (!shortRun && run.longestWrite > 0.1) {
+                context.report.Note("package-work", "a library write of the GUI thread waited longer than 100 ms");
                 break;
             }
         }

@@ -161,6 +161,11 @@ bool CppSQLite3DB::busyBudgetRanOut() const
     return m_waits->budgetRanOut();
 }
 
+std::uint64_t CppSQLite3DB::othersBusyTries() const
+{
+    return SQLiteBusyWaits::processTries() - m_waits->tries();
+}
+
 void CppSQLite3DB::fail(int code, const char* detail, bool takeOwnership) const
 {
     throw CppSQLite3Exception::ofConnection(m_waits.get(), code, detail, takeOwnership);

@@ -4,6 +4,7 @@
 #include "CppSQLite3Statement.h"
 #include "CppSQLite3Table.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ public:
     void endBusyBudget();
     // A wait gave up since the budget was set.
     bool busyBudgetRanOut() const;
+    // The times the other connections of this process found a lock held so far.
+    std::uint64_t othersBusyTries() const;
 
 private:
     void checkDB() const;

@@ -7,9 +7,12 @@
 #include "api/IService.h"
 #include "SkinPackageInfo.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -170,6 +173,58 @@ public:
     CppSQLite3Table GetPlaylistEntryTableInParts(int playlistId, int rowsPerPart,
                                                  const std::function<void()>& betweenParts);
 
+    // The rows a writer makes in a transaction, told by where each table's
+    // ids stood before it (MarkRows): inside the writer's transaction no other
+    // connection adds a row, so every row above the marks is the writer's.
+    // The tables of what an import or an install adds: playlists, songs,
+    // Echoverses and the names songs and Echoverses use.
+    enum class RowTable
+    {
+        Playlist,
+        Song,
+        Skin,
+        Album,
+        Artist,
+        Genre,
+        Referrer
+    };
+    static constexpr int RowTableCount = 7;
+    struct MadeRow
+    {
+        RowTable table = RowTable::Song;
+        long long id = 0;
+        // Its LOCATION (songs, Echoverses, referrers) or NAME, as stored.
+        std::string key;
+    };
+    using RowMarks = std::array<long long, RowTableCount>;
+    RowMarks MarkRows();
+    std::vector<MadeRow> RowsMadeSince(const RowMarks& marks);
+    // Removes a row that was made, while it is still that row (its id with
+    // its key): a song with its playlist entries, an Echoverse with its
+    // pairings, a playlist with its entries, a name only while nothing uses
+    // it. False when there was none to remove.
+    bool RemoveMadeRow(const MadeRow& row);
+    // The table's name as SQL knows it; false for a name of no such table.
+    static const char* RowTableName(RowTable table);
+    static bool RowTableNamed(const std::string& name, RowTable& table);
+    // The key a row made for the text (a song's or an Echoverse's location,
+    // a playlist's or a name's text) is stored under.
+    static std::string StoredKey(RowTable table, const std::wstring& text);
+    // The ids of the rows stored under the key.
+    std::vector<long long> RowIdsWithKey(RowTable table, const std::string& key);
+    // Removes the playlists, songs or Echoverses stored under the key but
+    // those of the ids kept, as RemoveMadeRow removes them; how many went.
+    std::size_t RemoveRowsWithKey(RowTable table, const std::string& key, const std::vector<long long>& kept = {});
+    // Removes the albums, artists, genres and referrers above the marks that
+    // nothing uses (the program removes no name otherwise, so no id of
+    // theirs is given again); how many went.
+    std::size_t RemoveUnusedNamesAbove(const RowMarks& marks);
+
+    const std::wstring& GetDatabasePath() const { return m_databasePath; }
+    // The times other connections of this process found the library locked
+    // so far: one that changes while this one holds the lock waited for it.
+    std::uint64_t GetOthersWaits() const { return m_db.othersBusyTries(); }
+
     // Differs from an earlier mark once the library changed, through this
     // connection or any other (an import's worker, another start).
     using ChangeMark = std::pair<long long, long long>;
@@ -233,6 +288,8 @@ private:
     void Upgrade(int minor);
     void CopyBackup();
     void ReadColumnNames(const char* sql, std::vector<std::wstring>& names);
+    // A location as songs are stored under it: '\\' written as '/'.
+    static std::wstring NormalLocation(const std::wstring& location);
     void LogError(const std::wstring& text);
     bool IsSongColumn(const std::wstring& name) const;
 

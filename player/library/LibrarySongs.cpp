@@ -18,10 +18,7 @@ using API::Metadata_Type;
 using LibraryText::FromUtf8;
 using LibraryText::ToUtf8;
 
-namespace
-{
-
-std::wstring NormalLocation(const std::wstring& location)
+std::wstring Library::NormalLocation(const std::wstring& location)
 {
     std::wstring normal = location;
     for (wchar_t& character : normal)
@@ -31,6 +28,9 @@ std::wstring NormalLocation(const std::wstring& location)
     }
     return normal;
 }
+
+namespace
+{
 
 std::string SelectSongById(int songId)
 {

@@ -16,6 +16,8 @@ std::chrono::milliseconds Pause(int count)
 
 } // namespace
 
+std::atomic<std::uint64_t> SQLiteBusyWaits::s_processTries{0};
+
 void SQLiteBusyWaits::setBudget(int milliseconds, std::string heldMessage)
 {
     m_inBudget = true;
@@ -38,6 +40,8 @@ int SQLiteBusyWaits::onBusy(void* waits, int count)
 
 bool SQLiteBusyWaits::wait(int count)
 {
+    ++m_tries;
+    s_processTries.fetch_add(1, std::memory_order_relaxed);
     const Clock::time_point now = Clock::now();
     if (count == 0)
     {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 // How one connection waits for the locks of others (its SQLite busy
@@ -32,6 +34,12 @@ public:
     // argument: nonzero to try the lock again.
     static int onBusy(void* waits, int count);
 
+    // The times a connection of this process found a lock held, all of
+    // them so far, and this one's: a writer that holds the lock in steps
+    // leaves a turn only when another waited.
+    static std::uint64_t processTries() { return s_processTries.load(std::memory_order_relaxed); }
+    std::uint64_t tries() const { return m_tries; }
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -47,4 +55,6 @@ private:
     Clock::time_point m_deadline{};
     bool m_lastGaveUp = false;
     Clock::time_point m_gaveUpAt{};
+    std::uint64_t m_tries = 0;
+    static std::atomic<std::uint64_t> s_processTries;
 };

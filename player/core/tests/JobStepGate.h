@@ -13,19 +13,23 @@ namespace Sonvia::Testing {
 // step (JobProgress::Step) until the test lets it go or the job is stopped
 // (cancelled, or its queue closed): the test then acts while the job is
 // surely under way, without hoping it still is. Only a job whose text (as
-// the status bar names it) holds `job` is held. One gate at a time.
+// the status bar names it) holds `job` is held. One gate at a time. With
+// `everyTime` the job is held again at each such step after a Release.
 class JobStepGate {
 public:
-    explicit JobStepGate(std::wstring step, std::wstring job = std::wstring())
-        : mStep(std::move(step)), mJob(std::move(job))
+    explicit JobStepGate(std::wstring step, std::wstring job = std::wstring(), bool everyTime = false)
+        : mStep(std::move(step)), mJob(std::move(job)), mEveryTime(everyTime)
     {
         Helpers::JobProgress::SetStepHook([this](const std::wstring& step, Helpers::JobProgress& job) {
             if (step != mStep || job.GetProgressText().find(mJob) == std::wstring::npos)
                 return;
             std::unique_lock<std::mutex> lock(mLock);
-            if (mHeldOnce)
+            if (mHeldOnce && !mEveryTime)
                 return;
+            if (mEveryTime)
+                mReleased = false;
             mHeldOnce = true;
+            ++mHolds;
             mInside = true;
             mChanged.notify_all();
             // The job's stop is a flag of its own: looked at again and again.
@@ -62,6 +66,12 @@ public:
         std::lock_guard<std::mutex> guard(mLock);
         return mHeldOnce && !mInside;
     }
+    // How many times a job was held so far.
+    int Holds()
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mHolds;
+    }
     // The held job went on because it was stopped.
     bool Stopped()
     {
@@ -78,9 +88,11 @@ public:
 private:
     const std::wstring mStep;
     const std::wstring mJob;
+    const bool mEveryTime;
     std::mutex mLock;
     std::condition_variable mChanged;
     bool mHeldOnce = false;
+    int mHolds = 0;
     bool mInside = false;
     bool mReleased = false;
     bool mStopped = false;

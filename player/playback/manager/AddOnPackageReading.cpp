@@ -127,6 +127,22 @@ std::wstring AddOnPackageReading::ReadEchoverse(const std::wstring& name, wxInpu
     }
 }
 
+std::vector<std::wstring> AddOnPackageReading::SongTargets(const std::wstring& songFolder) const
+{
+    std::vector<std::wstring> targets;
+    for (const std::wstring& song : mSongs)
+        targets.push_back(songFolder + L"/" + song);
+    return targets;
+}
+
+std::vector<std::wstring> AddOnPackageReading::EchoverseTargets(const std::wstring& skinsFolder) const
+{
+    std::vector<std::wstring> targets;
+    for (const std::wstring& echoverse : mEchoverses)
+        targets.push_back(skinsFolder + L"/" + echoverse + L".sns");
+    return targets;
+}
+
 bool AddOnPackageReading::ReadThrough(wxInputStream& data)
 {
     std::unique_ptr<unsigned char[]> piece(new unsigned char[PieceSize]);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 class wxInputStream;
 
@@ -41,6 +42,11 @@ public:
     // Reads the container's remaining entries: each named entry no larger
     // than `limit` goes to `use`. Why the package is refused ("" when whole).
     std::wstring Read(IO::ZipContainer& container, std::uint64_t limit, const EntryUse& use) const;
+
+    // The files an install of it writes at most: its songs in `songFolder`,
+    // its Echoverses as "<name>.sns" in `skinsFolder`.
+    std::vector<std::wstring> SongTargets(const std::wstring& songFolder) const;
+    std::vector<std::wstring> EchoverseTargets(const std::wstring& skinsFolder) const;
 
     // Reads the data through: false when it does not inflate whole with its CRC.
     static bool ReadThrough(wxInputStream& data);

@@ -138,15 +138,15 @@ void PackageFiles::MakeFolders(const std::wstring& path)
     }
 }
 
-PackageFiles::Written PackageFiles::WriteNew(const std::wstring& path, wxInputStream& in)
+namespace {
+
+// The temporary file's data written whole, then the file renamed into place
+// when nothing is there yet.
+PackageFiles::Written Place(TemporaryFile& file, const std::wstring& path, wxInputStream& in,
+                            const PackageFiles::Placing& placing)
 {
     const std::string bytes = Bytes(path);
-    const std::size_t slash = bytes.rfind('/');
-    std::string pattern = (slash == std::string::npos ? std::string() : bytes.substr(0, slash + 1)) + ".unpacking-XXXXXX";
-    const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        Fail(L"The file could not be written:", path, errno);
-    TemporaryFile file(descriptor, pattern);
+    const int descriptor = file.Get();
     if (::fchmod(descriptor, 0644) != 0)
         Fail(L"The file could not be written:", path, errno);
 
@@ -157,9 +157,15 @@ PackageFiles::Written PackageFiles::WriteNew(const std::wstring& path, wxInputSt
         if (got > 0)
             WriteAll(descriptor, piece.get(), got, path);
         if (in.GetLastError() == wxSTREAM_READ_ERROR)
-            return Written::Damaged;
+            return PackageFiles::Written::Damaged;
         if (got == 0 || in.Eof())
             break;
+    }
+    if (placing) {
+        struct stat info;
+        if (::fstat(descriptor, &info) != 0)
+            Fail(L"The file could not be written:", path, errno);
+        placing(info.st_dev, info.st_ino);
     }
     if (file.Close() != 0)
         Fail(L"The file could not be written:", path, errno);
@@ -167,20 +173,75 @@ PackageFiles::Written PackageFiles::WriteNew(const std::wstring& path, wxInputSt
     // Never over a file that appeared meanwhile.
     if (::renameat2(AT_FDCWD, file.Path().c_str(), AT_FDCWD, bytes.c_str(), RENAME_NOREPLACE) == 0) {
         file.Placed();
-        return Written::Placed;
+        return PackageFiles::Written::Placed;
     }
     const int error = errno;
     if (error == EEXIST)
-        return Written::AlreadyThere;
+        return PackageFiles::Written::AlreadyThere;
     if (error != EINVAL && error != ENOSYS)
         Fail(L"The file could not be written:", path, error);
     // A file system without the no-replace rename: a plain one.
-    if (Exists(path))
-        return Written::AlreadyThere;
+    if (PackageFiles::Exists(path))
+        return PackageFiles::Written::AlreadyThere;
     if (::rename(file.Path().c_str(), bytes.c_str()) != 0)
         Fail(L"The file could not be written:", path, errno);
     file.Placed();
-    return Written::Placed;
+    return PackageFiles::Written::Placed;
+}
+
+}  // namespace
+
+PackageFiles::Written PackageFiles::WriteNew(const std::wstring& path, wxInputStream& in)
+{
+    const std::string bytes = Bytes(path);
+    const std::size_t slash = bytes.rfind('/');
+    std::string pattern = (slash == std::string::npos ? std::string() : bytes.substr(0, slash + 1)) + ".unpacking-XXXXXX";
+    const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        Fail(L"The file could not be written:", path, errno);
+    TemporaryFile file(descriptor, pattern);
+    return Place(file, path, in, nullptr);
+}
+
+PackageFiles::Written PackageFiles::WriteNew(const std::wstring& path, wxInputStream& in, const std::wstring& temporary,
+                                             const Placing& placing)
+{
+    const std::string name = Bytes(temporary);
+    const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        Fail(L"The file could not be written:", path, errno);
+    TemporaryFile file(descriptor, name);
+    return Place(file, path, in, placing);
+}
+
+bool PackageFiles::RemoveIfSame(const std::wstring& path, dev_t device, ino_t inode)
+{
+    struct stat info;
+    const std::string bytes = Bytes(path);
+    if (::lstat(bytes.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != device ||
+        info.st_ino != inode)
+        return false;
+    RemoveFile(path);
+    return !Exists(path);
+}
+
+bool PackageFiles::RemovePlainFile(const std::wstring& path)
+{
+    struct stat info;
+    if (::lstat(Bytes(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    RemoveFile(path);
+    return !Exists(path);
+}
+
+void PackageFiles::SyncFile(const std::wstring& path)
+{
+    const int descriptor = ::open(Bytes(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        Fail(L"The file could not be written to the disk:", path, errno);
+    Descriptor file(descriptor);
+    if (::fsync(descriptor) != 0)
+        Fail(L"The file could not be written to the disk:", path, errno);
 }
 
 void PackageFiles::CopyInto(const std::wstring& path, wxOutputStream& out)

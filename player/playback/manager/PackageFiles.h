@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class wxInputStream;
@@ -32,6 +34,20 @@ public:
     // appeared at `path` meanwhile stays (AlreadyThere). Damaged entry data
     // leaves nothing at either name; so does a failure to write, which throws.
     static Written WriteNew(const std::wstring& path, wxInputStream& in);
+    // The same under the temporary name given (beside `path`, made anew:
+    // one there already fails), `placing` told the temporary file's device
+    // and inode just before it is renamed into place.
+    using Placing = std::function<void(dev_t device, ino_t inode)>;
+    static Written WriteNew(const std::wstring& path, wxInputStream& in, const std::wstring& temporary,
+                            const Placing& placing);
+    // Removes the plain file at the path when it is that file (device and
+    // inode); anything else there stays. True when it was removed.
+    static bool RemoveIfSame(const std::wstring& path, dev_t device, ino_t inode);
+    // Removes the plain file at the path (a link or a folder there stays);
+    // true when it was removed.
+    static bool RemovePlainFile(const std::wstring& path);
+    // What was written to the file is on the disk.
+    static void SyncFile(const std::wstring& path);
     // Copies the whole regular file into the stream.
     static void CopyInto(const std::wstring& path, wxOutputStream& out);
 };

@@ -4,6 +4,7 @@
 #include "helpers/FileNameParts.h"
 #include "helpers/LogText.h"
 #include "manager/AddOnPackageReading.h"
+#include "manager/InstallList.h"
 #include "manager/PackageFiles.h"
 #include "manager/PackageNames.h"
 #include "manager/PlaylistManager.h"
@@ -17,8 +18,12 @@
 
 #include <wx/stream.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace Sonvia::Services {
@@ -58,12 +63,69 @@ public:
     Stopped() : Exception(IO::ZipContainer::StoppedText) {}
 };
 
+using Clock = std::chrono::steady_clock;
+
+// A step of rows: at most this many units, and no more once it took this
+// long. The window's writes wait for one step at most.
+constexpr std::size_t UnitsPerStep = 512;
+constexpr Clock::duration StepTime = std::chrono::milliseconds(10);
+// A turn outlasts the pause of a connection that began to wait during the step.
+constexpr Clock::duration ShortestTurn = std::chrono::milliseconds(20);
+
+// Work on the library in steps, each a transaction of its own: `begin` and
+// `end` inside it around its units (`end` told whether the last unit is in),
+// `committed` after it. A connection that waited for a step gets a turn after
+// it, until it wrote: it sleeps between its tries, in pauses that grow from
+// 1 ms (15 ms at most while it waited for one step), and without a turn
+// could find the lock held at every try.
+struct Steps {
+    std::function<void()> begin;
+    std::function<void(std::size_t unit)> unit;
+    std::function<void(bool last)> end;
+    std::function<void()> committed;
+
+    void Run(Library& library, std::size_t count) const
+    {
+        for (std::size_t next = 0; next < count;) {
+            library.BeginTransaction();
+            const Clock::time_point started = Clock::now();
+            const std::uint64_t waits = library.GetOthersWaits();
+            try {
+                if (begin)
+                    begin();
+                const std::size_t first = next;
+                do {
+                    unit(next++);
+                } while (next < count && next - first < UnitsPerStep && Clock::now() - started < StepTime);
+                if (end)
+                    end(next == count);
+                library.CommitTransaction();
+            } catch (...) {
+                library.RollbackTransaction();
+                throw;
+            }
+            if (committed)
+                committed();
+            if (next < count && library.GetOthersWaits() != waits) {
+                const Clock::time_point until = Clock::now() + std::max(Clock::now() - started, ShortestTurn);
+                const long long written = library.GetChangeMark().second;
+                while (Clock::now() < until && library.GetChangeMark().second == written)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+};
+
 }  // namespace
 
 PackageInstall::PackageInstall(std::wstring path, std::wstring shownAs)
-    : mPath(std::move(path)), mShown(L"\"" + Helpers::LogLine(shownAs.empty() ? mPath : shownAs) + L"\"")
+    : mPath(std::move(path)),
+      mShownName(shownAs.empty() ? mPath : shownAs),
+      mShown(L"\"" + Helpers::LogLine(mShownName) + L"\"")
 {
 }
+
+PackageInstall::~PackageInstall() = default;
 
 std::function<std::wstring(int)> PackageInstall::EchoverseCheckOf(
     const std::function<std::wstring(int descriptor, const IO::ReadWatch* watch)>& check, const IO::ReadWatch* watch)
@@ -109,8 +171,12 @@ void PackageInstall::Run(Library& library, const Services& services)
         IO::PackageManifest manifest(MakePlaylist);
         std::wstring refused = PlaylistManager::ReadPackageManifest(container, manifest);
         const std::wstring songFolder = services.musicFolder + L"/" + PackageNames::FolderName(manifest.name);
-        if (refused.empty())
-            refused = Unpack(container, manifest, songFolder, services);
+        mSongFolder = songFolder;
+        if (refused.empty()) {
+            // Named on the disk before anything is made.
+            mList = std::make_unique<InstallList>(services.listFolder, songFolder, services.skinsFolder, mShownName);
+            refused = Unpack(library, container, manifest, songFolder, services);
+        }
         if (!refused.empty())
             failure = L"The package " + mShown + L" cannot be installed: " + refused + L".";
         else
@@ -132,24 +198,33 @@ void PackageInstall::Run(Library& library, const Services& services)
         mRefusal = failure;
 }
 
-std::wstring PackageInstall::Unpack(IO::ZipContainer& container, IO::PackageManifest& manifest,
+std::wstring PackageInstall::Unpack(Library& library, IO::ZipContainer& container, IO::PackageManifest& manifest,
                                     const std::wstring& songFolder, const Services& services)
 {
     PackageFiles::MakeFolders(services.skinsFolder);
-    mMade.folders = PackageFiles::MissingFolders(songFolder);
-    PackageFiles::MakeFolders(songFolder);
     std::set<std::wstring> songs;
     // Each Echoverse is checked again on its copy before it is written.
     const AddOnPackageReading reading(*dynamic_cast<Playlist*>(manifest.GetPlaylist()),
                                       PackageNames::FolderName(manifest.name),
                                       EchoverseCheckOf(services.checkEchoverse, &services.watch), services.skinsFolder);
+    Prepare(library, manifest, reading, songFolder, services);
+    // A file is written only under a name the list gives it, once the list on the disk names it.
+    const auto write = [this](const std::wstring& target, wxInputStream& data) {
+        if (!mList->Names(target)) {
+            mList->NameFile(target);
+            mList->Flush();
+        }
+        return PackageFiles::WriteNew(target, data, mList->TemporaryOf(target), [&](dev_t device, ino_t inode) {
+            mList->Placing(target, device, inode);
+        });
+    };
     return reading.Read(container, services.entryLimit, [&](const std::wstring& name, bool echoverse,
                                                             wxInputStream& data) {
         if (echoverse) {
             // Installed as "<name>.sns", the name by which packages are found.
             const std::wstring target = services.skinsFolder + L"/" + FileNameParts::Split(name).name + L".sns";
             if (!PackageFiles::Exists(target)) {
-                const PackageFiles::Written written = PackageFiles::WriteNew(target, data);
+                const PackageFiles::Written written = write(target, data);
                 if (written == PackageFiles::Written::Damaged)
                     return false;
                 if (written == PackageFiles::Written::Placed) {
@@ -161,7 +236,7 @@ std::wstring PackageInstall::Unpack(IO::ZipContainer& container, IO::PackageMani
         } else {
             const std::wstring target = songFolder + L"/" + name;
             if (!PackageFiles::Exists(target)) {
-                const PackageFiles::Written written = PackageFiles::WriteNew(target, data);
+                const PackageFiles::Written written = write(target, data);
                 if (written == PackageFiles::Written::Damaged)
                     return false;
                 if (written == PackageFiles::Written::Placed)
@@ -179,6 +254,48 @@ std::wstring PackageInstall::Unpack(IO::ZipContainer& container, IO::PackageMani
     });
 }
 
+void PackageInstall::Prepare(Library& library, IO::PackageManifest& manifest, const AddOnPackageReading& reading,
+                             const std::wstring& songFolder, const Services& services)
+{
+    LibrarySession session(library);
+    mMade.folders = PackageFiles::MissingFolders(songFolder);
+    mList->NameFolders(mMade.folders);
+    const std::vector<std::wstring> songs = reading.SongTargets(songFolder);
+    const std::vector<std::wstring> echoverses = reading.EchoverseTargets(services.skinsFolder);
+    for (const std::vector<std::wstring>* targets : {&songs, &echoverses}) {
+        for (const std::wstring& target : *targets) {
+            if (!PackageFiles::Exists(target))
+                mList->NameFile(target);
+        }
+    }
+    // The rows it may add: whatever of these has a row once the install is
+    // cut short was added since.
+    std::vector<std::string> songKeys;
+    for (const std::wstring& song : songs) {
+        if (library.FindSongId(WithForwardSlashes(song), false) < 0)
+            songKeys.push_back(Library::StoredKey(Library::RowTable::Song, song));
+        else
+            mKnownSongs.insert(song);
+    }
+    for (PlaylistItem& item : dynamic_cast<Playlist*>(manifest.GetPlaylist())->GetEntries()) {
+        const std::wstring& song = item.GetSongFile();
+        if (PackageNames::IsWebAddress(song) && library.FindSongId(song, false) < 0)
+            songKeys.push_back(Library::StoredKey(Library::RowTable::Song, song));
+    }
+    std::vector<std::string> echoverseKeys;
+    for (const std::wstring& echoverse : echoverses) {
+        if (library.FindSkinId(echoverse) == -1)
+            echoverseKeys.push_back(Library::StoredKey(Library::RowTable::Skin, echoverse));
+    }
+    mList->NameRowKeys(Library::RowTable::Song, songKeys);
+    mList->NameRowKeys(Library::RowTable::Skin, echoverseKeys);
+    const std::string playlist = Library::StoredKey(Library::RowTable::Playlist, manifest.name);
+    mList->NamePlaylist(playlist, library.RowIdsWithKey(Library::RowTable::Playlist, playlist));
+    mList->NameNamesAbove(library.MarkRows());
+    mList->Flush();
+    PackageFiles::MakeFolders(songFolder);
+}
+
 void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, const std::wstring& songFolder,
                             const Services& services)
 {
@@ -189,7 +306,8 @@ void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, con
     for (Song& song : mSongs) {
         if (services.watch.IsStopped())
             throw Stopped();
-        song.known = library.FindSongId(WithForwardSlashes(song.path), false) >= 0;
+        // As the list named them: one added meanwhile the step finds.
+        song.known = mKnownSongs.count(song.path) != 0;
         if (song.known)
             continue;
         if (services.readTags)
@@ -248,32 +366,59 @@ void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, con
     if (services.watch.IsStopped())
         throw Stopped();
 
-    library.BeginTransaction();
-    try {
-        // What it wrote must be recorded: a file no row names would stay unseen.
-        for (Song& song : mSongs) {
-            if (!song.known && library.AddSong(song.path, song.tags, true) <= 0)
+    // The units of the steps, in order: the songs it wrote, its Echoverses,
+    // the Echoverses there before, the playlist, then the playlist's entries.
+    std::vector<Song*> newSongs;
+    for (Song& song : mSongs) {
+        if (!song.known)
+            newSongs.push_back(&song);
+    }
+    const std::size_t echoversesAt = newSongs.size();
+    const std::size_t foundAt = echoversesAt + mEchoverses.size();
+    std::vector<const std::pair<const std::wstring, Found>*> foundList;
+    for (const auto& entry : found)
+        foundList.push_back(&entry);
+    const std::size_t playlistAt = foundAt + foundList.size();
+    const std::size_t entriesAt = playlistAt + 1;
+
+    int playlistId = -1;
+    std::vector<std::pair<int, int>> entries;
+    Library::RowMarks marks{};
+    std::vector<Library::MadeRow> made;
+    Steps steps;
+    steps.begin = [&] {
+        if (services.watch.IsStopped())
+            throw Stopped();
+        marks = library.MarkRows();
+    };
+    steps.unit = [&](std::size_t unit) {
+        if (unit < echoversesAt) {
+            // What it wrote must be recorded: a file no row names would stay unseen.
+            Song& song = *newSongs[unit];
+            if (library.AddSong(song.path, song.tags, true) <= 0)
                 throw Exception(L"its song " + Quoted(song.entry) + L" could not be recorded in the library");
-        }
-        for (std::size_t i = 0; i < mEchoverses.size(); ++i) {
+        } else if (unit < foundAt) {
+            const std::size_t i = unit - echoversesAt;
             const int id = library.AddSkin(mEchoverses[i], L"", echoverses[i]);
             if (id != -1)
                 library.SetSkinShared(id, 1);
             if (id == -1 || !library.IsSkinShared(mEchoverses[i]))
                 throw Exception(L"its Echoverse " + Quoted(mEchoverseEntries[i]) +
                                 L" could not be recorded in the library");
-        }
-        // One there already that cannot be recorded would leave its entries without it.
-        for (const auto& [path, echoverse] : found) {
+        } else if (unit < playlistAt) {
+            // One there already that cannot be recorded would leave its entries without it.
+            const auto& [path, echoverse] = *foundList[unit - foundAt];
             if (library.AddSkin(path, L"", echoverse.info) == -1)
                 throw Exception(L"its Echoverse " + Quoted(echoverse.entry) +
                                 L" could not be recorded in the library (the copy " + path +
                                 L" already there cannot be read)");
-        }
-        const int id = library.CreatePlaylist(manifest.name);
-        std::vector<std::pair<int, int>> entries;
-        entries.reserve(records.size());
-        for (API::MetaMap& record : records) {
+        } else if (unit == playlistAt) {
+            playlistId = library.CreatePlaylist(manifest.name);
+            // Out of view until it is whole.
+            if (services.building)
+                services.building(playlistId);
+        } else {
+            API::MetaMap& record = records[unit - entriesAt];
             const auto location = record.find(API::LOCATION);
             const int songId =
                 location == record.end() || location->second.empty() ? 0 : library.AddSong(location->second, record, true);
@@ -282,25 +427,78 @@ void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, con
             if (songId > 0)
                 entries.emplace_back(songId, skinId == -1 ? 0 : skinId);
         }
-        library.AppendPlaylistEntries(id, entries);
-        if (services.watch.IsStopped())
+    };
+    steps.end = [&](bool last) {
+        if (!entries.empty())
+            library.AppendPlaylistEntries(playlistId, entries);
+        entries.clear();
+        if (last && services.watch.IsStopped())
             throw Stopped();
-        library.CommitTransaction();
-        mPlaylistId = id;
-    } catch (...) {
-        library.RollbackTransaction();
-        throw;
-    }
+        made = library.RowsMadeSince(marks);
+    };
+    steps.committed = [&] {
+        mMade.rows.insert(mMade.rows.end(), made.begin(), made.end());
+        // The list named the playlist by its name; now it has its id too.
+        for (const Library::MadeRow& row : made) {
+            if (row.table == Library::RowTable::Playlist)
+                mList->NameRows({row});
+        }
+        if (services.step)
+            services.step(L"recorded");
+    };
+    steps.Run(library, entriesAt + records.size());
+    EndList(library);
+    mPlaylistId = playlistId;
+}
+
+void PackageInstall::EndList(Library& library)
+{
+    // The library writes without waiting for the disk: what it took or gave
+    // back is on the disk before the list goes.
+    PackageFiles::SyncFile(library.GetDatabasePath());
+    mList->Remove();
+    mList.reset();
+}
+
+std::size_t PackageInstall::RemoveRows(Library& library, std::vector<Library::MadeRow> rows)
+{
+    // What holds a name goes before the name.
+    std::stable_sort(rows.begin(), rows.end(), [](const Library::MadeRow& a, const Library::MadeRow& b) {
+        return a.table < b.table;
+    });
+    std::size_t removed = 0;
+    Steps steps;
+    steps.unit = [&](std::size_t unit) { removed += library.RemoveMadeRow(rows[unit]) ? 1 : 0; };
+    steps.Run(library, rows.size());
+    return removed;
 }
 
 void PackageInstall::Undo(Library& library)
 {
     if (library.IsInTransaction())
         library.RollbackTransaction();
+    bool rowsGone = true;
+    try {
+        RemoveRows(library, mMade.rows);
+    } catch (const Exception& error) {
+        rowsGone = false;
+        LogManager::GetInstance()->LogError(L"Queue Manager: the rows the install of " + mShown +
+                                            L" made could not be removed (the next start removes them): " +
+                                            error.GetMessage());
+    }
     for (const std::wstring& file : mMade.files)
         PackageFiles::RemoveFile(file);
     for (auto folder = mMade.folders.rbegin(); folder != mMade.folders.rend(); ++folder)
         PackageFiles::RemoveEmptyFolder(*folder);
+    if (mList && rowsGone) {
+        try {
+            EndList(library);
+        } catch (const Exception& error) {
+            LogManager::GetInstance()->LogError(L"Queue Manager: the list of what the install of " + mShown +
+                                                L" made stays (the next start undoes it again): " + error.GetMessage());
+        }
+    }
+    mList.reset();
     mMade = Made();
     mEchoverses.clear();
     mEchoverseEntries.clear();

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Library.h"
 #include "ReadWatch.h"
 #include "SkinPackageInfo.h"
 #include "metadata/MetaMap.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,19 +19,27 @@ class ZipContainer;
 
 namespace Sonvia::Services {
 
-class Library;
+class AddOnPackageReading;
+class InstallList;
 
 // One add-on package installed away from the GUI thread: checked whole as
 // PlaylistManager::CheckPackage checks it, its songs written into
 // <Music>/SONVIA/<package name> (their tags read) and its Echoverses into
-// the skins folder, then in one short transaction, through a library
-// connection of its own, the songs' and the Echoverses' rows and the new
-// playlist of the package's entries, so that it appears whole or not at all.
+// the skins folder, then, through a library connection of its own, the
+// songs' and the Echoverses' rows and the new playlist of the package's
+// entries, in short steps (a transaction each, none waiting for the disk; a
+// connection that waited for one gets a turn after it), so that a write of
+// the window never waits for more than one step. The playlist is told to the owner (building) before any
+// other connection can see it, so that it is kept out of view until Run has
+// returned: it is whole or gone then.
 // A failure, and a stop (the watch's), undoes all it made: no file, folder,
 // row or playlist of it stays; so does a song or Echoverse it wrote that the
 // library does not record. Files and Echoverses that were there already stay
-// and are used (an Echoverse there must be one the library can record). The
-// owner reads the results once Run has returned.
+// and are used (an Echoverse there must be one the library can record).
+// What it makes is named first in an InstallList on the disk, which goes once
+// the install is recorded or undone: an install the program did not see to
+// its end is undone at the next start (UnfinishedInstalls). The owner reads
+// the results once Run has returned.
 class PackageInstall {
 public:
     struct Services {
@@ -48,12 +59,21 @@ public:
         std::function<std::wstring(int descriptor, const IO::ReadWatch* watch)> checkEchoverse;
         // Looked at all along: a stop ends the work at its next piece.
         IO::ReadWatch watch;
-        // Told as the work goes: "check", "install", then each entry written.
+        // Told as the work goes: "check", "install", then each entry
+        // written, then "recorded" after each step of rows.
         std::function<void(const std::wstring& step)> step;
+        // Where the list of what it makes is kept (InstallList::FolderOf).
+        std::wstring listFolder;
+        // The new playlist's id, on Run's thread, before its row is seen by
+        // another connection; may be empty.
+        std::function<void(int playlistId)> building;
     };
 
     // shownAs: the package as the user knows it (its address), "" for the file.
     PackageInstall(std::wstring path, std::wstring shownAs);
+    ~PackageInstall();
+    PackageInstall(const PackageInstall&) = delete;
+    PackageInstall& operator=(const PackageInstall&) = delete;
 
     void Run(Library& library, const Services& services);
 
@@ -73,11 +93,17 @@ public:
     // The Echoverse packages it put into the skins folder.
     const std::vector<std::wstring>& GetEchoverses() const { return mEchoverses; }
 
+    // Removes the rows an install made (those that are still the rows it
+    // made), in steps as it writes them; how many went. Throws Exception
+    // when the library fails.
+    static std::size_t RemoveRows(Library& library, std::vector<Library::MadeRow> rows);
+
 private:
     // What it made, undone when it fails.
     struct Made {
         std::vector<std::wstring> folders;  // outermost first
         std::vector<std::wstring> files;
+        std::vector<Library::MadeRow> rows;  // committed
     };
     // A song file of the package, with its tags when it has no row yet.
     struct Song {
@@ -88,18 +114,30 @@ private:
     };
 
     // Unpacks the entries the manifest names; why the package is refused ("" when whole).
-    std::wstring Unpack(IO::ZipContainer& container, IO::PackageManifest& manifest, const std::wstring& songFolder,
-                        const Services& services);
-    // The rows and the playlist, in one transaction.
+    std::wstring Unpack(Library& library, IO::ZipContainer& container, IO::PackageManifest& manifest,
+                        const std::wstring& songFolder, const Services& services);
+    // Names in the list, then makes, the song folder (and those above it);
+    // names every file the reading may write that is not there yet, and the
+    // rows the install may add.
+    void Prepare(Library& library, IO::PackageManifest& manifest, const AddOnPackageReading& reading,
+                 const std::wstring& songFolder, const Services& services);
+    // The rows and the playlist, in steps.
     void Record(Library& library, IO::PackageManifest& manifest, const std::wstring& songFolder,
                 const Services& services);
+    // The install is recorded or undone: the library's file is on the disk,
+    // then the list goes.
+    void EndList(Library& library);
     void Undo(Library& library);
     std::wstring Refused(bool opened, const std::wstring& why) const;
 
     std::wstring mPath;
-    std::wstring mShown;
+    std::wstring mShownName;  // as given
+    std::wstring mShown;      // quoted for the log and the user
+    std::wstring mSongFolder;
+    std::unique_ptr<InstallList> mList;
     Made mMade;
     std::vector<Song> mSongs;
+    std::set<std::wstring> mKnownSongs;  // its songs the library had rows of
     std::vector<std::wstring> mEchoverses;
     std::vector<std::wstring> mEchoverseEntries;  // the package's names of mEchoverses
     int mPlaylistId = -1;

@@ -125,6 +125,8 @@ void PlaylistManager::Initialize()
     engine.LoadResult.Subscribe(&mLoadResultHandler);
     engine.LoadNext.Subscribe(&mLoadNextHandler);
     engine.UpdateMeta.Subscribe(&mUpdateMetaHandler);
+    // Before anything reads the library's playlists or the songs' folders.
+    UndoUnfinishedInstalls();
     if (API::IEvent* done = mHost.GetImportDoneEvent())
         done->Subscribe(&mImportDoneHandler);
     if (API::IEvent* progress = mHost.GetImportProgressEvent())
@@ -408,6 +410,8 @@ int PlaylistManager::GetPlaylists(std::vector<std::pair<std::wstring, int>>& out
     const int rows = table.GetRowCount();
     for (int row = 0; row < rows; ++row) {
         const int id = table.GetIntValue(row, 0);
+        if (mBuilding->Has(id))
+            continue;
         std::pair<std::wstring, int> entry(table.GetValue(row, 1), id);
         if (id < 0)
             out.insert(out.begin(), std::move(entry));
@@ -427,7 +431,7 @@ int PlaylistManager::FindPlaylistIdByName(const std::wstring& name)
     CSQLiteDataTable table(TheLibrary().GetPlaylistTable());
     const int rows = table.GetRowCount();
     for (int row = 0; row < rows; ++row) {
-        if (table.GetValue(row, 1) == name)
+        if (table.GetValue(row, 1) == name && !mBuilding->Has(table.GetIntValue(row, 0)))
             return table.GetIntValue(row, 0);
     }
     return -1;

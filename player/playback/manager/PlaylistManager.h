@@ -10,6 +10,7 @@
 #include "formats/PlaylistHeader.h"
 #include "formats/PlaylistReadLimits.h"
 #include "manager/PlayChoices.h"
+#include "manager/PlaylistsBeingBuilt.h"
 #include "metadata/MetaMap.h"
 #include "model/Playlist.h"
 #include "model/PlaylistOwner.h"
@@ -153,7 +154,8 @@ public:
 
     // ---- playlist list and names ---------------------------------------------------
     // (name, id) of every playlist: the special ones first, then by id. Appends
-    // to out (special ones at its front); the size of out.
+    // to out (special ones at its front); the size of out. A playlist an
+    // install is still building is not among them.
     int GetPlaylists(std::vector<std::pair<std::wstring, int>>& out);
     std::wstring GetPlaylistName(int id) override;
     // The first playlist of exactly that name; -1 when none.
@@ -584,6 +586,8 @@ private:
     // GUI thread, once an install ended: the new playlist and the
     // Echoverses it brought are told, or why it failed.
     void EndPackageInstall(PackageInstall& install, const std::function<void(int)>& then);
+    // At the start: installs a run before did not see to their end are undone.
+    void UndoUnfinishedInstalls();
     // CreatePlaylistFromEntries in two steps: the rows (inside the caller's
     // transaction, if any) and, once they are kept, the cache and events.
     int WritePlaylistFromEntries(std::vector<API::MetaMap>& entries, const std::wstring& name,
@@ -629,6 +633,8 @@ private:
     // own; the status bar follows each install asked for until its end.
     std::unique_ptr<ListImportQueue> mPackageInstalls;
     std::vector<std::shared_ptr<Helpers::JobProgress>> mInstallProgress;
+    // Held by the installs' work too, which may outlive the manager.
+    std::shared_ptr<PlaylistsBeingBuilt> mBuilding = std::make_shared<PlaylistsBeingBuilt>();
 };
 
 }  // namespace Sonvia::Services

@@ -605,7 +605,7 @@ bool PlaylistManager::IsKnownPlaylist(int playlistId)
     CSQLiteDataTable table(TheLibrary().GetPlaylistTable());
     for (int row = 0; row < table.GetRowCount(); ++row) {
         if (table.GetIntValue(row, 0) == playlistId)
-            return true;
+            return !mBuilding->Has(playlistId);
     }
     return false;
 }

@@ -8,12 +8,14 @@
 #include "helpers/JobProgress.h"
 #include "helpers/Utf8Text.h"
 #include "manager/AddOnPackageReading.h"
+#include "manager/InstallList.h"
 #include "manager/ListImport.h"
 #include "manager/ListImportQueue.h"
 #include "manager/PackageFiles.h"
 #include "manager/PackageInstall.h"
 #include "manager/PackageNames.h"
 #include "manager/PlaylistHost.h"
+#include "manager/UnfinishedInstalls.h"
 #include "model/PlaylistViewColumn.h"
 #include "serialization/SerializationHelper.h"
 #include "services/LogManager.h"
@@ -172,11 +174,19 @@ std::wstring PlaylistManager::InspectPackage(const std::wstring& path, std::uint
 
 namespace {
 
+// Where installs put their songs' folders.
+std::wstring PackageMusicFolder(PlaylistHost& host)
+{
+    return host.GetMusicFolder() + L"/" + host.GetApplicationFolderName();
+}
+
 // What an install needs of the program, taken on the GUI thread for any thread.
-PackageInstall::Services InstallServicesOf(PlaylistHost& host, Engine& engine, std::uint64_t entryLimit)
+PackageInstall::Services InstallServicesOf(PlaylistHost& host, Library& library, Engine& engine,
+                                           std::uint64_t entryLimit)
 {
     PackageInstall::Services services;
-    services.musicFolder = host.GetMusicFolder() + L"/" + host.GetApplicationFolderName();
+    services.musicFolder = PackageMusicFolder(host);
+    services.listFolder = InstallList::FolderOf(library);
     services.skinsFolder = host.GetSkinsFolder();
     services.tempFolder = host.GetTempFolder();
     services.entryLimit = entryLimit;
@@ -202,7 +212,7 @@ std::uint64_t InstallBytes(const std::wstring& path)
 int PlaylistManager::ImportPackage(const std::wstring& path, const std::wstring& shownAs, std::uint64_t entryLimit)
 {
     PackageInstall install(path, shownAs);
-    install.Run(TheLibrary(), InstallServicesOf(mHost, TheEngine(), entryLimit));
+    install.Run(TheLibrary(), InstallServicesOf(mHost, TheLibrary(), TheEngine(), entryLimit));
     const int id = install.GetPlaylistId();
     if (id < 0)
         throw Exception(install.GetRefusal());
@@ -228,7 +238,14 @@ void PlaylistManager::InstallPackage(const std::wstring& path, const std::wstrin
     progress->SetTotal(InstallBytes(path));
     auto install = std::make_shared<PackageInstall>(path, shownAs);
     std::shared_ptr<Library> library = TheLibrary().OpenAnotherConnection();
-    PackageInstall::Services services = InstallServicesOf(mHost, TheEngine(), entryLimit);
+    PackageInstall::Services services = InstallServicesOf(mHost, TheLibrary(), TheEngine(), entryLimit);
+    // The new playlist stays out of the playlist list until the install ended.
+    std::shared_ptr<PlaylistsBeingBuilt> building = mBuilding;
+    auto built = std::make_shared<std::atomic<int>>(-1);
+    services.building = [building, built](int id) {
+        *built = id;
+        building->Add(id);
+    };
     services.watch.stopped = [progress] { return progress->IsStopped(); };
     services.watch.read = [progress, queue](std::uint64_t bytes) {
         if (progress->Advance(bytes)) {
@@ -241,9 +258,16 @@ void PlaylistManager::InstallPackage(const std::wstring& path, const std::wstrin
     progress->Show();
 
     mPackageInstalls->Post(
-        [this, queue, install, library, services] {
+        [this, queue, install, library, services, building, built] {
             try {
-                install->Run(*library, services);
+                try {
+                    install->Run(*library, services);
+                } catch (...) {
+                    building->Remove(*built);
+                    throw;
+                }
+                // Whole or gone by now.
+                building->Remove(*built);
                 // The rows are read where they were written; the GUI thread only takes them.
                 const int id = install->GetPlaylistId();
                 if (id >= 0) {
@@ -270,6 +294,12 @@ void PlaylistManager::InstallPackage(const std::wstring& path, const std::wstrin
             progress->Hide();
             EndPackageInstall(*install, then);
         });
+}
+
+void PlaylistManager::UndoUnfinishedInstalls()
+{
+    Library& library = TheLibrary();
+    UnfinishedInstalls::Undo(library, InstallList::FolderOf(library), PackageMusicFolder(mHost), mHost.GetSkinsFolder());
 }
 
 bool PlaylistManager::IsInstallingPackages() const

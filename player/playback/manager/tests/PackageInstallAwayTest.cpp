@@ -103,8 +103,11 @@ TEST_F(PackageInstallAway, TheWindowGoesOnAndAnInstallEndedEarlyUndoesAllItMade)
         }
         ASSERT_TRUE(PumpUntil([&] { return gate.HasGone(); }));
         EXPECT_TRUE(gate.Stopped());
-        // What it made goes on the install's own thread.
-        ASSERT_TRUE(PumpUntil([&] { return !fs::exists(MusicFolder() / name) && !playlists->IsInstallingPackages(); }));
+        // What it made goes on the install's own thread, the list of it last.
+        ASSERT_TRUE(PumpUntil([&] {
+            return !fs::exists(MusicFolder() / name) && !fs::exists(home.UserData() / "installs") &&
+                   !playlists->IsInstallingPackages();
+        }));
         if (!c.close) {
             EXPECT_EQ(std::optional<int>(-1), ended);
         }

@@ -1,0 +1,417 @@
+// An add-on install the program did not see to its end: a run of the
+// program's services in a child process installs a package and is killed
+// half way (its files being written, or between steps of its rows); the next
+// start, another child, undoes it from the list the install kept, tells it
+// in the log, and leaves the user's own files in that folder alone. A list
+// that cannot be trusted removes nothing and is set aside.
+#include "FileSystemPath.h"
+#include "PlaylistPackageTestSupport.h"
+
+#include "ManifestStreamHandler.h"
+#include "core/CoreImp.h"
+#include "helpers/JobProgress.h"
+#include "helpers/Utf8Text.h"
+#include "manager/InstallList.h"
+#include "manager/PlaylistManager.h"
+#include "SkinManager.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace Sonvia::Testing {
+namespace {
+
+// What a child is to do: "install" or "start".
+constexpr const char* RoleVariable = "SONVIA_CUT_ROLE";
+constexpr const char* AppDataVariable = "SONVIA_CUT_APP_DATA";
+constexpr const char* PackageVariable = "SONVIA_CUT_PACKAGE";
+// Where the install is held: the step, and at which of its times.
+constexpr const char* StepVariable = "SONVIA_CUT_STEP";
+constexpr const char* TimesVariable = "SONVIA_CUT_TIMES";
+// The descriptor a held install writes one byte to.
+constexpr const char* NoteVariable = "SONVIA_CUT_NOTE";
+
+constexpr int SongCount = 600;
+
+// The program's services on the home this process's environment names, with
+// the handlers the main window registers, as a start brings them up.
+class ProgramServices {
+public:
+    explicit ProgramServices(const std::string& appData)
+    {
+        CoreImp& core = CoreImp::Get();
+        core.SetServiceCatalog(&mCatalog);
+        core.Initialize(sonvia::PathText(appData), false, false);
+        core.CreateServices();
+        core.SetEventMarshaller(&marshaller);
+        core.GetEngine()->SetOutputDevice(L"Null");
+        core.GetSkinManager()->RegisterHandler(L"manifest.xml", &mManifest);
+        core.GetSkinManager()->RegisterHandler(L"thumbnail.jpg", &mThumbnail);
+    }
+    ~ProgramServices()
+    {
+        CoreImp& core = CoreImp::Get();
+        core.GetEngine()->Stop();
+        marshaller.Shutdown();
+        core.GetSkinManager()->UnregisterHandler(L"manifest.xml");
+        core.GetSkinManager()->UnregisterHandler(L"thumbnail.jpg");
+        core.CloseServices();
+        core.SetServiceCatalog(nullptr);
+    }
+
+    Helpers::QueuedEventMarshaller marshaller;
+
+private:
+    ServiceCatalog mCatalog;
+    IO::ManifestStreamHandler mManifest;
+    ThumbnailBytesHandler mThumbnail;
+};
+
+// A child process of this test program, killed and waited for when the
+// test leaves it running.
+class Child {
+public:
+    Child() = default;
+    ~Child()
+    {
+        if (mPid > 0) {
+            ::kill(mPid, SIGKILL);
+            ::waitpid(mPid, nullptr, 0);
+        }
+        if (mNote >= 0)
+            ::close(mNote);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // This program running only the child's test, with these variables added
+    // to its environment; what it prints goes to `output`.
+    void Start(std::vector<std::pair<std::string, std::string>> variables, const fs::path& output)
+    {
+        int note[2];
+        ASSERT_EQ(0, ::pipe(note));
+        variables.emplace_back(NoteVariable, std::to_string(note[1]));
+        // All made before the fork: the child of a threaded process only calls the system.
+        std::vector<std::string> texts;
+        for (char** variable = environ; *variable != nullptr; ++variable)
+            texts.emplace_back(*variable);
+        for (const auto& [name, value] : variables)
+            texts.push_back(name + "=" + value);
+        std::vector<char*> environment;
+        for (std::string& text : texts)
+            environment.push_back(text.data());
+        environment.push_back(nullptr);
+        const std::string program = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=PackageInstallCutChild.RunsTheProgramsServices";
+        char* arguments[] = {const_cast<char*>(program.c_str()), filter.data(), nullptr};
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(out, 0);
+        mPid = ::fork();
+        ASSERT_GE(mPid, 0);
+        if (mPid == 0) {
+            ::close(note[0]);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::execve(program.c_str(), arguments, environment.data());
+            ::_exit(127);
+        }
+        ::close(out);
+        ::close(note[1]);
+        mNote = note[0];
+    }
+
+    // The held install told it is held (false when the child ended first).
+    bool WaitForNote()
+    {
+        pollfd wait{mNote, POLLIN, 0};
+        char byte = 0;
+        // The bound only ends a failing test.
+        return ::poll(&wait, 1, 120000) == 1 && ::read(mNote, &byte, 1) == 1;
+    }
+
+    void Kill()
+    {
+        ASSERT_EQ(0, ::kill(mPid, SIGKILL));
+        int status = 0;
+        ASSERT_EQ(mPid, ::waitpid(mPid, &status, 0));
+        mPid = -1;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+
+    // Its exit status once it ended by itself.
+    int Wait()
+    {
+        int status = 0;
+        if (::waitpid(mPid, &status, 0) != mPid)
+            return -1;
+        mPid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t mPid = -1;
+    int mNote = -1;
+};
+
+class PackageInstallCut : public PlaylistPackageTest {
+protected:
+    // A package named `name` of SongCount short songs, its Echoverse (paired
+    // with the first) before them.
+    std::wstring ManySongs(const std::string& name)
+    {
+        std::vector<std::pair<std::string, std::string>> items;
+        std::vector<PackageEntry> entries = {{L"manifest.xml", std::string()}};
+        const std::wstring room =
+            Skin(Home() / "made" / (name + ".sns"), Helpers::FromUtf8(name), L"u-" + Helpers::FromUtf8(name));
+        entries.push_back({Helpers::FromUtf8(name) + L".sns", Bytes(room)});
+        for (int n = 1; n <= SongCount; ++n) {
+            const std::string song = "s" + std::to_string(n) + ".wav";
+            items.emplace_back(song, n == 1 ? name + ".sns" : std::string());
+            entries.push_back({Helpers::FromUtf8(song), Bytes(Song(song, 0.01, "songs/" + name))});
+        }
+        entries[0].second = ManifestText(name, items);
+        return Package(Home() / "in" / (name + ".sna"), entries);
+    }
+
+    std::vector<std::string> Rows()
+    {
+        return Query("SELECT 'song', ID, LOCATION FROM SONG UNION ALL SELECT 'skin', ID, LOCATION FROM SKIN UNION ALL "
+                     "SELECT 'playlist', ID, NAME FROM PLAYLIST UNION ALL "
+                     "SELECT 'entry', ID, PLAYLIST_ID || ':' || SONG_ID FROM PLAYLIST_ENTRY");
+    }
+
+    fs::path Lists() const { return home.UserData() / "installs"; }
+
+    // The lists in the lists' folder, and those set aside.
+    std::vector<fs::path> ListFiles(const std::string& ending = ".list")
+    {
+        std::vector<fs::path> found;
+        if (fs::exists(Lists())) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(Lists())) {
+                const std::string name = entry.path().filename().string();
+                if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+                    found.push_back(entry.path());
+            }
+        }
+        return found;
+    }
+
+    // An install of the package in a child, killed once it is held at the
+    // step's `times`th time.
+    void InstallUntilKilled(const std::wstring& package, const std::wstring& step, int times)
+    {
+        Child child;
+        child.Start({{RoleVariable, "install"},
+                     {AppDataVariable, home.AppData().string()},
+                     {PackageVariable, sonvia::PathBytes(package)},
+                     {StepVariable, Helpers::ToUtf8(step)},
+                     {TimesVariable, std::to_string(times)}},
+                    home.Root() / "install-child.txt");
+        ASSERT_TRUE(child.WaitForNote()) << ReadWholeFile(home.Root() / "install-child.txt");
+        child.Kill();
+    }
+
+    // The program's services brought up and closed again in a child: a start.
+    void Start()
+    {
+        Child child;
+        child.Start({{RoleVariable, "start"}, {AppDataVariable, home.AppData().string()}},
+                    home.Root() / "start-child.txt");
+        EXPECT_EQ(0, child.Wait()) << ReadWholeFile(home.Root() / "start-child.txt");
+    }
+
+    std::string Log() { return ReadWholeFile(home.Logs() / "app.log"); }
+
+    // Every file under the folder, with its bytes (a song's only counted).
+    static std::map<std::string, std::string> Contents(const fs::path& folder)
+    {
+        std::map<std::string, std::string> found;
+        if (!fs::exists(folder))
+            return found;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string bytes = ReadWholeFile(entry.path());
+            found[fs::relative(entry.path(), folder).string()] =
+                bytes.size() <= 64 ? bytes : std::to_string(bytes.size()) + " bytes";
+        }
+        return found;
+    }
+};
+
+TEST_F(PackageInstallCut, TheNextStartUndoesAnInstallAKillCutShortAndKeepsTheUsersOwnFiles)
+{
+    fs::create_directories(SkinsFolder());
+    struct Case {
+        const char* what;
+        const wchar_t* step;  // where the install is when it is killed
+        int times;
+        bool cutLine;  // the list's last line was being written too
+        const char* undone;  // what the log tells of it, when it is known
+    };
+    const Case cases[] = {
+        // Its Echoverse and 299 songs (s7.wav is the user's).
+        {"killed while its files are written", L"s300.wav", 1, false, "300 files and 0 rows of the library removed."},
+        {"killed between steps of its rows", L"recorded", 2, false, ""},
+        {"killed with a line of its list half written", L"recorded", 1, true, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Cut" + std::to_string(++n);
+        const std::wstring package = ManySongs(name);
+        // The user's own files in the folder the package's songs go into: a
+        // note, and a song of a name the package has too.
+        const fs::path folder = MusicFolder() / name;
+        fs::create_directories(folder);
+        WriteWholeFile(folder / "mine.txt", "the user's note");
+        WriteWholeFile(folder / "s7.wav", "the user's own s7");
+        const std::map<std::string, std::string> own = Contents(folder);
+        // And a playlist of the user's of the package's name.
+        MakePlaylist(Helpers::FromUtf8(name), {{Song("mine-" + name + ".wav"), L""}});
+        const std::vector<std::string> rows = Rows();
+
+        InstallUntilKilled(package, c.step, c.times);
+        // What the kill left: the install's files and its list.
+        EXPECT_TRUE(fs::exists(folder / "s1.wav"));
+        EXPECT_TRUE(fs::exists(SkinsFolder() / (name + ".sns")));
+        ASSERT_EQ(1u, ListFiles().size());
+        if (std::wstring(c.step) == L"recorded") {
+            EXPECT_NE(rows, Rows()) << "a step of rows was in";
+        }
+        if (c.cutLine) {
+            std::ofstream(ListFiles()[0], std::ios::app) << "0123456789abcdef row SONG 1";
+        }
+
+        Start();
+        EXPECT_EQ(own, Contents(folder)) << "the user's own files stay, and only they";
+        EXPECT_FALSE(fs::exists(SkinsFolder() / (name + ".sns")));
+        EXPECT_EQ(rows, Rows());
+        EXPECT_FALSE(fs::exists(Lists()));
+        // Told once.
+        const std::string log = Log();
+        const std::string told = "Queue Manager: the install of \"" + sonvia::PathBytes(package) +
+                                 "\" did not end (the program was ended during it); what it made is undone: ";
+        const std::size_t at = log.find(told);
+        EXPECT_NE(std::string::npos, at) << log;
+        EXPECT_EQ(std::string::npos, log.find(told, at + 1));
+        if (*c.undone != '\0' && at != std::string::npos) {
+            EXPECT_EQ(c.undone, log.substr(at + told.size(), std::strlen(c.undone)));
+        }
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home.Root())) {
+            if (entry.path().filename().string().rfind(".unpacking-", 0) == 0)
+                ADD_FAILURE() << "left behind: " << entry.path();
+        }
+    }
+}
+
+TEST_F(PackageInstallCut, AListThatCannotBeTrustedRemovesNothingAndIsSetAside)
+{
+    fs::create_directories(SkinsFolder());
+    const fs::path precious = Home() / "precious.txt";
+    WriteWholeFile(precious, "keep me");
+    struct Case {
+        const char* what;
+        // Makes the list (a real one is there from a cut install) and what it names.
+        std::function<void(const std::string& name)> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a line damaged",
+         [&](const std::string&) {
+             const fs::path list = ListFiles()[0];
+             std::string bytes = ReadWholeFile(list);
+             const std::size_t file = bytes.find(" file ");
+             ASSERT_NE(std::string::npos, file);
+             const std::size_t slash = bytes.find('/', file);
+             bytes[slash + 1] = bytes[slash + 1] == 'x' ? 'y' : 'x';
+             WriteWholeFile(list, bytes);
+         },
+         "is damaged (its checksum does not match)"},
+        {"a file outside the install's folders",
+         [&](const std::string& name) {
+             // Written as an install writes one, with the file's own identity.
+             struct stat info;
+             ASSERT_EQ(0, ::stat(precious.c_str(), &info));
+             const std::string token = "0123456789abcdef";
+             const fs::path list = Lists() / (token + ".list");
+             const std::string folder = (MusicFolder() / name).string();
+             WriteWholeFile(list, Services::InstallList::Line({"install", "1", token, folder, SkinsFolder().string(), name}) +
+                                      Services::InstallList::Line({"file", precious.string(),
+                                                         folder + "/.unpacking-" + token + "-1"}) +
+                                      Services::InstallList::Line({"placed", precious.string(), std::to_string(info.st_dev),
+                                                         std::to_string(info.st_ino)}));
+         },
+         "names a file outside the install's own folders"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Untrusted" + std::to_string(++n);
+        if (n == 1) {
+            InstallUntilKilled(ManySongs(name), L"recorded", 1);
+        } else {
+            fs::create_directories(Lists());
+        }
+        c.make(name);
+        ASSERT_EQ(1u, ListFiles().size());
+        const fs::path list = ListFiles()[0];
+        const std::string bytes = ReadWholeFile(list);
+        const std::map<std::string, std::string> songs = Contents(MusicFolder() / name);
+        const std::vector<std::string> rows = Rows();
+
+        Start();
+        EXPECT_TRUE(ListFiles().empty());
+        EXPECT_EQ(bytes, ReadWholeFile(list.string() + ".damaged")) << "set aside as it was";
+        EXPECT_EQ(songs, Contents(MusicFolder() / name));
+        EXPECT_EQ(rows, Rows());
+        EXPECT_EQ("keep me", ReadWholeFile(precious));
+        EXPECT_NE(std::string::npos, Log().find("cannot be trusted (line "));
+        EXPECT_NE(std::string::npos, Log().find(c.why));
+        fs::remove(list.string() + ".damaged");
+    }
+}
+
+// The child both tests start: an install held at a step until the parent
+// kills it, or a start.
+TEST(PackageInstallCutChild, RunsTheProgramsServices)
+{
+    const char* role = std::getenv(RoleVariable);
+    if (role == nullptr)
+        GTEST_SKIP() << "a child of the PackageInstallCut tests";
+    wxInitializer wx;
+    ProgramServices services(std::getenv(AppDataVariable));
+    if (std::string(role) != "install")
+        return;
+    const std::wstring step = Helpers::FromUtf8(std::getenv(StepVariable));
+    const int times = std::atoi(std::getenv(TimesVariable));
+    const int note = std::atoi(std::getenv(NoteVariable));
+    int seen = 0;
+    Helpers::JobProgress::SetStepHook([&](const std::wstring& at, Helpers::JobProgress&) {
+        if (at != step || ++seen != times)
+            return;
+        // Held here until the kill.
+        if (::write(note, "x", 1) != 1)
+            std::abort();
+        for (;;)
+            ::pause();
+    });
+    CoreImp::Get().GetPlaylistManager()->InstallPackage(sonvia::PathText(std::getenv(PackageVariable)),
+                                                        std::wstring(), nullptr);
+    while (services.marshaller.WaitForCall())
+        services.marshaller.RunPending();
+}
+
+}  // namespace
+}  // namespace Sonvia::Testing
