@@ -60,13 +60,20 @@ SkinManager::~SkinManager()
 
 // ---- life cycle ----------------------------------------------------------------------
 
-void SkinManager::Initialize()
+int SkinManager::RemoveLeftStages(const PathManager& paths)
 {
-    // What a run that ended in the middle of a load left beside the visual folder.
-    const int left = RemoveLoadStages();
+    if (paths.GetVisualFolder().empty())
+        return 0;
+    const int left = IO::VisualStreamHandler::RemoveStages(paths.GetVisualFolder(), paths.GetUserDataFolder(),
+                                                           IO::VisualStreamHandler::StagesOf::EveryRun);
     if (left > 0)
         LogManager::GetInstance()->LogError(L"Echoverse Manager: removed " + std::to_wstring(left) +
                                             L" folder(s) of a load that did not end, left beside the visual folder.");
+    return left;
+}
+
+void SkinManager::Initialize()
+{
     mOptionsHandler.mOwner = this;
     ConfigurationManagerImpl* configuration = CoreImp::Get().GetConfiguration();
     mOptions = configuration != nullptr ? &configuration->GetOptions() : &DetachedOptions();
@@ -86,12 +93,13 @@ void SkinManager::Close()
     mOptions = nullptr;
 }
 
-int SkinManager::RemoveLoadStages()
+void SkinManager::RemoveLoadStages()
 {
     const PathManager* paths = CoreImp::Get().GetPathManager();
     if (paths == nullptr || paths->GetVisualFolder().empty())
-        return 0;
-    return IO::VisualStreamHandler::RemoveStages(paths->GetVisualFolder(), paths->GetUserDataFolder());
+        return;
+    IO::VisualStreamHandler::RemoveStages(paths->GetVisualFolder(), paths->GetUserDataFolder(),
+                                          IO::VisualStreamHandler::StagesOf::ThisRun);
 }
 
 // ---- handler registry ---------------------------------------------------------------------

@@ -38,6 +38,7 @@ namespace Services {
 
 class Library;
 class ListImportQueue;
+class PathManager;
 class SkinLoad;
 class SkinManagerHost;
 
@@ -74,9 +75,13 @@ public:
     SkinManager(const SkinManager&) = delete;
     SkinManager& operator=(const SkinManager&) = delete;
 
+    // What a run that ended in the middle of a load left beside the visual
+    // folder of `paths`, removed (told in the log). Only the start of the one
+    // player, before any load: every stage there goes, and another run of
+    // the program may be at a load of its own. How many went.
+    static int RemoveLeftStages(const PathManager& paths);
+
     // ---- IService: follows the options; the current Echoverse is none ----------
-    // Removes what a run that ended in the middle of a load left beside the
-    // visual folder (told in the log).
     void Initialize() override;
     // Ends a load under way, which leaves nothing of itself, also when its
     // thread has not ended by the time the program does.
@@ -340,9 +345,9 @@ private:
     // Closes the loads' queue: the reading under way is let go, and no load
     // asked for ends any more.
     void EndLoads();
-    // Removes the folders loads read visual files into (those a run killed
-    // left too), and keeps the loads under way from adding to them; how many.
-    int RemoveLoadStages();
+    // Removes the folders this run's loads read visual files into, and keeps
+    // the loads under way from adding to them.
+    void RemoveLoadStages();
     // The entries paired with the address follow its copy in the skins
     // folder, and the address's row goes.
     void FollowLocalCopy(const std::wstring& location, const std::wstring& local);

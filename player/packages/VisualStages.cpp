@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -20,11 +21,13 @@ constexpr int MaxFolderDepth = 64;
 constexpr std::size_t RandomLength = 6;  // mkdtemp's XXXXXX
 constexpr const char* OldSuffix = "-old";
 
-// How often the stages of each visual folder were removed. Never destroyed:
-// a load's thread may still be at its work when the process ends.
+// How often the stages of each visual folder were removed, and the stage
+// folders this process made there. Never destroyed: a load's thread may
+// still be at its work when the process ends.
 struct Rounds {
     std::mutex lock;
     std::map<std::string, std::uint64_t> removed;
+    std::map<std::string, std::set<std::string>> own;
 };
 
 Rounds& TheRounds()
@@ -95,6 +98,20 @@ int Ticket::Make(const std::function<int()>& make) const
     return make();
 }
 
+int Ticket::MakeStageFolder(std::string& pattern) const
+{
+    Rounds& rounds = TheRounds();
+    std::lock_guard<std::mutex> guard(rounds.lock);
+    if (rounds.removed[mVisual] != mRound) {
+        errno = ECANCELED;
+        return -1;
+    }
+    if (mkdtemp(pattern.data()) == nullptr)
+        return -1;
+    rounds.own[mVisual].insert(pattern);
+    return 0;
+}
+
 bool Ticket::IsRemoved() const
 {
     return CurrentRound(mVisual) != mRound;
@@ -123,6 +140,7 @@ int RemoveAll(const std::string& visual)
         Rounds& rounds = TheRounds();
         std::lock_guard<std::mutex> guard(rounds.lock);
         ++rounds.removed[visual];
+        rounds.own.erase(visual);
     }
     const std::size_t slash = visual.rfind('/');
     if (slash == std::string::npos || slash + 1 == visual.size())
@@ -155,6 +173,38 @@ int RemoveAll(const std::string& visual)
     }
     closedir(listing);
     return removed;
+}
+
+int RemoveOwn(const std::string& visual)
+{
+    std::set<std::string> own;
+    {
+        Rounds& rounds = TheRounds();
+        std::lock_guard<std::mutex> guard(rounds.lock);
+        ++rounds.removed[visual];
+        own.swap(rounds.own[visual]);
+    }
+    int removed = 0;
+    for (const std::string& stage : own) {
+        for (const std::string& name : {stage, stage + OldSuffix}) {
+            struct stat info;
+            if (lstat(name.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+                continue;
+            RemoveFolder(name);
+            if (lstat(name.c_str(), &info) != 0)
+                ++removed;
+        }
+    }
+    return removed;
+}
+
+void ForgetStage(const std::string& visual, const std::string& folder)
+{
+    Rounds& rounds = TheRounds();
+    std::lock_guard<std::mutex> guard(rounds.lock);
+    const auto found = rounds.own.find(visual);
+    if (found != rounds.own.end())
+        found->second.erase(folder);
 }
 
 void RemoveFolder(const std::string& path)

@@ -466,6 +466,8 @@ public:
         // name may be another's by now.
         if (!folder_.empty() && !ticket_.IsRemoved())
             VisualStages::RemoveFolder(folder_);
+        if (!made_.empty())
+            VisualStages::ForgetStage(visual_, made_);
     }
 
     // As VisualStreamHandler::Read, into the stage.
@@ -513,9 +515,10 @@ public:
         if (!folder_.empty())
             return true;
         std::string pattern = VisualStages::Prefix(visual_) + "XXXXXX";
-        if (ticket_.Make([&pattern] { return mkdtemp(pattern.data()) != nullptr ? 0 : -1; }) != 0)
+        if (ticket_.MakeStageFolder(pattern) != 0)
             return false;
         folder_ = pattern;
+        made_ = pattern;
         return true;
     }
 
@@ -536,6 +539,8 @@ public:
     const bool safe_;
     // Holds the files read; once taken, the ones they replaced.
     std::string folder_;
+    // The stage's folder as it was made: this process's until the stage ends.
+    std::string made_;
     Taken taken_ = Taken::No;
     // The staged folder's own name, once taken.
     std::string staged_;
@@ -668,11 +673,13 @@ bool VisualStreamHandler::PutBackStagedFolder(Stage& stage)
     return true;
 }
 
-int VisualStreamHandler::RemoveStages(const std::wstring& visualFolder, const std::wstring& userDataFolder)
+int VisualStreamHandler::RemoveStages(const std::wstring& visualFolder, const std::wstring& userDataFolder,
+                                      StagesOf whose)
 {
     if (!IsInside(Bytes(visualFolder), Bytes(userDataFolder)))
         return 0;
-    return VisualStages::RemoveAll(WithoutSeparator(Bytes(visualFolder)));
+    const std::string visual = WithoutSeparator(Bytes(visualFolder));
+    return whose == StagesOf::EveryRun ? VisualStages::RemoveAll(visual) : VisualStages::RemoveOwn(visual);
 }
 
 void VisualStreamHandler::ResetMovieIndex()

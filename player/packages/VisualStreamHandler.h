@@ -52,10 +52,14 @@ public:
     void PutBackStage(API::IStreamStage& stage) override;
     // The keys and texts read become current (the folder taken first).
     void ApplyStage(API::IStreamStage& stage) override;
+    // Whose stage folders RemoveStages removes: this process's (a close), or
+    // every run's (the start of the one player; no other run is at a load).
+    enum class StagesOf { ThisRun, EveryRun };
     // Removes the stage folders beside the visual folder and keeps the
-    // stages under way from adding to them (VisualStages::RemoveAll); only
-    // when the visual folder lies inside the user data folder. How many it removed.
-    static int RemoveStages(const std::wstring& visualFolder, const std::wstring& userDataFolder);
+    // stages under way from adding to them (VisualStages::RemoveOwn or
+    // RemoveAll); only when the visual folder lies inside the user data
+    // folder. How many it removed.
+    static int RemoveStages(const std::wstring& visualFolder, const std::wstring& userDataFolder, StagesOf whose);
     std::wstring GetName() override { return L"visual"; }
     // The texts Read hands out stay the handler's.
     void DeleteReadResult(void*) override {}

@@ -431,7 +431,7 @@ TEST_F(SkinManagerTest, AClosedLoadLeavesNoStageWhileItsThreadIsStillAtWork)
 }
 
 // A run killed in the middle of a load left its stage beside the visual
-// folder: the next start removes it, and only it.
+// folder: the next start of the player removes it, and only it.
 class LeftStageTest : public SkinManagerTest {
 protected:
     void SetUp() override
@@ -476,6 +476,10 @@ TEST_F(LeftStageTest, AStartRemovesTheStageAKilledRunLeftAndNothingElse)
     const std::set<std::string> theirs = {"visual.loading-notes",  "visual.loading-ab_c12", "visual.loading-Ab3dE9.bak",
                                           "Visual.loading-Ab3dE9", "skins.loading-Ab3dE9",  "visual.loading-Zx9Yw8",
                                           "visual.loading-Lk5Jh4"};
+    // The services alone (a start that is not the one player) leave them:
+    // they may be another run's, at a load.
+    EXPECT_EQ(theirs.size() + 2, Kept().size());
+    EXPECT_EQ(2, Services::SkinManager::RemoveLeftStages(*CoreImp::Get().GetPathManager()));
     EXPECT_EQ(theirs, Kept());
     for (const char* name : {"visual.loading-notes", "Visual.loading-Ab3dE9", "skins.loading-Ab3dE9"})
         EXPECT_EQ("keep", ReadWholeFile(home.UserData() / name / "keep.txt")) << name;

@@ -363,7 +363,10 @@ std::set<std::string> NamesBeside(const std::string& visual)
 
 }  // namespace
 
-// The stages' folders go by their name at a start or a close, also one a
+constexpr auto EveryRun = VisualStreamHandler::StagesOf::EveryRun;
+constexpr auto ThisRun = VisualStreamHandler::StagesOf::ThisRun;
+
+// The stages' folders go by their name at the player's start, also one a
 // stage under way is writing to: that stage makes nothing more, while one
 // begun afterwards reads and takes the visual folder's place as ever.
 TEST_F(VisualStreamHandlerTest, StagesRemovedByNameMakeNothingMoreAndLeaveLaterOnesAlone)
@@ -399,7 +402,7 @@ TEST_F(VisualStreamHandlerTest, StagesRemovedByNameMakeNothingMoreAndLeaveLaterO
     std::set<std::string> kept = others;
     kept.insert({"visual.loading-Fi1e00", "visual.loading-Lk5Jh4"});
 
-    EXPECT_EQ(3, VisualStreamHandler::RemoveStages(Wide(Visual()), Wide(UserData())));
+    EXPECT_EQ(3, VisualStreamHandler::RemoveStages(Wide(Visual()), Wide(UserData()), EveryRun));
     EXPECT_EQ(kept, NamesBeside(Visual()));
     for (const std::string& name : others)
         EXPECT_EQ("keep", ReadWholeFile(UserData() + "/" + name + "/keep.txt")) << name;
@@ -427,6 +430,53 @@ TEST_F(VisualStreamHandlerTest, StagesRemovedByNameMakeNothingMoreAndLeaveLaterO
     // Beside a visual folder outside the user data folder nothing is removed.
     fs::create_directories(folder_.File("elsewhere.loading-Ab3dE9"));
     fs::create_directories(folder_.File("elsewhere"));
-    EXPECT_EQ(0, VisualStreamHandler::RemoveStages(Wide(folder_.File("elsewhere")), Wide(UserData())));
+    EXPECT_EQ(0, VisualStreamHandler::RemoveStages(Wide(folder_.File("elsewhere")), Wide(UserData()), EveryRun));
     EXPECT_TRUE(fs::is_directory(folder_.File("elsewhere.loading-Ab3dE9")));
+}
+
+// A close removes this run's stages only: another run of the program may be
+// at a load of its own beside the same visual folder, mid-swap too.
+TEST_F(VisualStreamHandlerTest, AClosesRemovalTakesThisRunsStagesAndLeavesAnotherRunsAlone)
+{
+    const std::wstring package = folder_.WideFile("p.sns");
+    WritePackage(package, {{L"visual/movies.xml", "<MovieKeys><MovieKey><FileName>scene.xml</FileName>"
+                                                  "<Time>0</Time></MovieKey></MovieKeys>"},
+                           {L"visual/a.png", "a"},
+                           {L"visual/sub/b.png", "b"}});
+    VisualStreamHandler handler = Handler();
+    std::unique_ptr<Sonvia::API::IStreamStage> writing = handler.NewStage();
+    ReadIntoStage(*writing, package, {L"movies.xml", L"a.png"});
+    const std::set<std::string> own = NamesBeside(Visual());
+    ASSERT_EQ(1u, own.size());
+
+    const std::set<std::string> theirs = {"visual.loading-Ot4erR", "visual.loading-Ot4erS-old"};
+    for (const std::string& name : theirs) {
+        fs::create_directories(UserData() + "/" + name);
+        WriteWholeFile(UserData() + "/" + name + "/theirs.png", "theirs");
+    }
+
+    EXPECT_EQ(1, VisualStreamHandler::RemoveStages(Wide(Visual()), Wide(UserData()), ThisRun));
+    EXPECT_EQ(theirs, NamesBeside(Visual()));
+    for (const std::string& name : theirs)
+        EXPECT_EQ("theirs", ReadWholeFile(UserData() + "/" + name + "/theirs.png")) << name;
+    EXPECT_THROW(ReadIntoStage(*writing, package, {L"sub/b.png"}), Sonvia::Exception);
+    writing.reset();
+    EXPECT_EQ(theirs, NamesBeside(Visual()));
+
+    // A stage that ended is no longer this run's: a later close leaves its
+    // name alone, whoever has it by then.
+    std::unique_ptr<Sonvia::API::IStreamStage> ended = handler.NewStage();
+    ReadIntoStage(*ended, package, {L"movies.xml", L"a.png"});
+    const std::set<std::string> withEnded = NamesBeside(Visual());
+    ended.reset();
+    std::set<std::string> reused = theirs;
+    for (const std::string& name : withEnded)
+        if (theirs.count(name) == 0) {
+            fs::create_directories(UserData() + "/" + name);
+            WriteWholeFile(UserData() + "/" + name + "/theirs.png", "theirs");
+            reused.insert(name);
+        }
+    ASSERT_EQ(theirs.size() + 1, reused.size());
+    EXPECT_EQ(0, VisualStreamHandler::RemoveStages(Wide(Visual()), Wide(UserData()), ThisRun));
+    EXPECT_EQ(reused, NamesBeside(Visual()));
 }

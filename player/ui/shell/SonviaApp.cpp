@@ -21,6 +21,7 @@
 
 #include "Library.h"
 #include "ServiceCatalog.h"
+#include "SkinManager.h"
 #include "WebClient.h"
 #include "StatusImageWriter.h"
 #include "core/CoreImp.h"
@@ -212,8 +213,10 @@ void SonviaApp::RunStartup()
             Services::LogManager::GetInstance()->LogError(L"One running player: " + mInstanceNote);
         // The player alone: what a run that did not end left of its
         // temporary files goes before anything of this run is made.
-        if (mIsPlayer && core.GetPathManager() != nullptr)
+        if (mIsPlayer && core.GetPathManager() != nullptr) {
             UI::LeftoverFiles::RemoveAll(UI::LeftoverFiles::Of(*core.GetPathManager()));
+            Services::SkinManager::RemoveLeftStages(*core.GetPathManager());
+        }
         if (mPackageMode) {
             core.CloseServices();
             mExitCode = 0;

@@ -309,6 +309,12 @@ TEST(Leftovers, AStartRemovesEachKindByItsExactNameInItsOwnFolderAndNothingLikeI
     fs::create_directory(temporary / "package-Dd1Dd1.sns");
     std::ofstream(home.Root() / "named.txt") << "the user's";
     fs::create_symlink(home.Root() / "named.txt", temporary / "package-Ln1Ln1.sns");
+    // A load's stage beside the visual folder, and a folder of the user's like it.
+    const fs::path data = folders.at("data");
+    for (const char* stage : {"visual.loading-Ab3dE9/deep", "visual.loading-notes"})
+        fs::create_directories(data / stage);
+    std::ofstream(data / "visual.loading-Ab3dE9" / "deep" / "a.png") << "left";
+    std::ofstream(data / "visual.loading-notes" / "keep.txt") << "the user's";
 
     ProgramScript script;
     script.WaitFor("window", &MainWindowUp, 60000).Close();
@@ -339,6 +345,9 @@ TEST(Leftovers, AStartRemovesEachKindByItsExactNameInItsOwnFolderAndNothingLikeI
     EXPECT_TRUE(fs::is_directory(temporary / "package-Dd1Dd1.sns"));
     EXPECT_TRUE(fs::is_symlink(temporary / "package-Ln1Ln1.sns"));
     EXPECT_EQ("the user's", Sonvia::Testing::ReadFileText(home.Root() / "named.txt"));
+    EXPECT_FALSE(fs::exists(data / "visual.loading-Ab3dE9"));
+    EXPECT_EQ("the user's", Sonvia::Testing::ReadFileText(data / "visual.loading-notes" / "keep.txt"));
+    EXPECT_TRUE(outcome.log.find("removed 1 folder(s) of a load that did not end") != std::string::npos) << outcome.log;
     EXPECT_EQ(removed, told) << "each told once, and nothing else";
     // The program's folder is the build's: nothing of this test stays there.
     std::error_code ignored;
