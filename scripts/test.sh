@@ -18,11 +18,14 @@ fi
 # time that the main build and the tests leave (a single-threaded configure
 # step, a test waiting for a window, a server or the clock), never time from
 # them. Each tree's tests wait for that tree. The builds go when the script
-# ends, however it ends.
+# ends, however it ends. Their own session is a scheduling group of its own
+# where the kernel groups sessions: that group is set to the lowest weight,
+# or it would share the processors equally with the main build's.
 for tree in asan tsan fuzz; do
   rm -f "$top/build-$tree/build-step.status"
 done
 setsid bash -c 'chrt --idle -p 0 $$ >/dev/null 2>&1 || renice -n 19 -p $$ >/dev/null
+  { echo 19 >/proc/self/autogroup; } 2>/dev/null || true
   ionice -c 3 -p $$ >/dev/null 2>&1
   exec bash "$1/scripts/build-trees.sh"' build-trees "$top" </dev/null &
 trees=$!
