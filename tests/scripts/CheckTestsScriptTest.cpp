@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <poll.h>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
@@ -477,7 +478,11 @@ TEST(CheckTestsScript, ItsLoadEndsWhenItIsKilled)
         // The load starts before the entries run.
         pollfd ready{startedEnd, POLLIN, 0};
         ASSERT_EQ(1, ::poll(&ready, 1, 120000)) << run.Output();
-        EXPECT_NE(std::string::npos, run.Output().find(", load " + std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)) +
+        // One per processor it may run on (a run held to some by taskset has fewer).
+        cpu_set_t mine;
+        CPU_ZERO(&mine);
+        ASSERT_EQ(0, ::sched_getaffinity(0, sizeof mine, &mine));
+        EXPECT_NE(std::string::npos, run.Output().find(", load " + std::to_string(CPU_COUNT(&mine)) +
                                                        " busy loops\n"))
             << run.Output();
         run.Kill(SIGKILL);
