@@ -38,15 +38,21 @@ protected:
     std::wstring Playing() { return engine->GetSourceName(0); }
     bool Stopped() { return !engine->IsPlaying() && !engine->IsPaused(); }
 
-    // Pauses, then seeks until the engine's clock shows exactly `position`.
+    // Pauses, then seeks until the engine's clock shows exactly `position`:
+    // a seek asked before the song's start has reached the engine is not
+    // taken, so it is asked again until it is.
     void PauseAt(int position)
     {
         if (!engine->IsPaused())
             engine->Pause();
-        for (int attempt = 0; attempt < 20 && engine->GetCurrentTime() != position; ++attempt) {
-            engine->SetCurrentTime(position);
-            PumpEngineQueue();
-        }
+        PumpEngineQueue();
+        EXPECT_TRUE(PumpUntil([&] {
+            if (engine->GetCurrentTime() != position) {
+                engine->SetCurrentTime(position);
+                PumpEngineQueue();
+            }
+            return engine->GetCurrentTime() == position;
+        }));
         ASSERT_EQ(position, engine->GetCurrentTime());
     }
 
