@@ -101,9 +101,10 @@ PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& argum
     // again for a while. A lock that nobody serves until then is removed, once.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ServeWaitMilliseconds);
     bool removed = false;
-    // Every attempt to hand over shares the first one's deadline. A player
-    // that refuses (a crowd of later starts, or it is closing and gives the
-    // lock back) is asked again until then; its place, once given up, is taken.
+    // The attempts to hand over share one deadline, from the first of them
+    // or from the first refusal. A player that refuses (a crowd of later
+    // starts, or it is closing and gives the lock back) is asked again until
+    // then; its place, once given up, is taken.
     InstanceChannel::SendOptions attempt = sending;
     bool toldWaiting = false;
     if (sending.onWaiting) {
@@ -140,6 +141,7 @@ PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& argum
             attempt.begun = sending.begun == std::chrono::steady_clock::time_point() ? std::chrono::steady_clock::now()
                                                                                     : sending.begun;
         const InstanceChannel::Sent sent = InstanceChannel::Send(socket, arguments, attempt, error);
+        const bool refusedBefore = !refused.empty();
         refused.clear();
         switch (sent) {
         case InstanceChannel::Sent::Delivered:
@@ -151,6 +153,12 @@ PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& argum
             note = error;
             return Claim::Stopped;
         case InstanceChannel::Sent::Refused:
+            // The first refusal after the player kept this start waiting
+            // (still starting, then it gave up or closes): the asking again
+            // has a deadline of its own, or a long wait would leave none, and
+            // a lock the player had not yet given back would fail this start.
+            if (!refusedBefore)
+                attempt.begun = std::chrono::steady_clock::now();
             refused = error;
             break;
         case InstanceChannel::Sent::NobodyListens:
