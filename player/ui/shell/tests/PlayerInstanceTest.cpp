@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,37 @@ TEST_F(PlayerInstanceTest, ALaterStartWaitsForThePlayerAndBecomesItWhenThePlayer
     first->Release();
     EXPECT_EQ(static_cast<int>(PlayerInstance::Claim::First), ExitStatusOf(later));
     EXPECT_TRUE(inbox.Requests().empty());
+}
+
+// A later start kept waiting past its own time-out by a player still
+// starting, then refused once (the player closing, here only at first), asks
+// again and is taken: the refusal, not the long wait, begins its deadline.
+TEST_F(PlayerInstanceTest, ALaterStartRefusedAfterALongWaitAsksAgain)
+{
+    Inbox inbox;
+    std::string note;
+    auto first = std::make_unique<PlayerInstance>();
+    ASSERT_EQ(PlayerInstance::Claim::First, first->Take({}, inbox.Receiver(), note)) << note;
+
+    const auto timeout = std::chrono::milliseconds(300);
+    ForkedChild later = StartChild([&] {
+        PlayerInstance start;
+        InstanceChannel::SendOptions sending;
+        sending.timeout = timeout;
+        std::string told;
+        return static_cast<int>(start.Take({"/music/later.mp3"}, nullptr, told, sending));
+    });
+    ASSERT_TRUE(EventuallyTrue([&] { return first->WaitingRequests() == 1; }));
+    // Its time-out is over: it began before its request waited.
+    const auto over = std::chrono::steady_clock::now() + timeout;
+    ASSERT_TRUE(EventuallyTrue([&] { return std::chrono::steady_clock::now() > over; }));
+    std::atomic<int> asked{0};
+    first->Open([&asked] { return asked++ > 0; });
+    EXPECT_EQ(static_cast<int>(PlayerInstance::Claim::HandedOver), ExitStatusOf(later));
+    ASSERT_TRUE(inbox.WaitFor(1));
+    EXPECT_EQ(std::vector<std::string>{"/music/later.mp3"}, inbox.Requests()[0]);
+    EXPECT_EQ(2, asked.load());
+    first->Release();
 }
 
 // While the player serves as many connections as it does at once (silent
