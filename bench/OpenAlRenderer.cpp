@@ -6,6 +6,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -30,6 +31,10 @@ Function Extension(ALCdevice* device, const char* name)
 
 OpenAlRenderer::OpenAlRenderer(int sampleRate, const std::vector<std::vector<float>>& channels)
 {
+    // Only the loopback device is used: no output backend is started, or
+    // OpenAL's JACK probe would open the user's JACK store in /dev/shm (and
+    // wait for ever on one a killed client left locked).
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
     if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") == ALC_FALSE)
         throw std::runtime_error("OpenAL has no loopback device");
     auto openLoopback = Extension<LPALCLOOPBACKOPENDEVICESOFT>(nullptr, "alcLoopbackOpenDeviceSOFT");

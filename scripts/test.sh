@@ -50,14 +50,20 @@ bash "$top/scripts/build.sh" "$top/build"
 # (its JACK store there is shared by every program of the user): nothing of
 # theirs is left in the machine's.
 shm_before="$(ls -A /dev/shm 2>/dev/null | sort)"
+# shm_check WHAT: fails if WHAT left anything in /dev/shm.
+shm_check() {
+  local left
+  left="$(comm -13 <(echo "$shm_before") <(ls -A /dev/shm 2>/dev/null | sort))"
+  if [ -n "$left" ]; then
+    echo "test.sh: $1 left in /dev/shm:" $left >&2
+    exit 1
+  fi
+}
 (cd "$top/build" && ctest --output-on-failure -j"$(nproc)")
-shm_left="$(comm -13 <(echo "$shm_before") <(ls -A /dev/shm 2>/dev/null | sort))"
-if [ -n "$shm_left" ]; then
-  echo "test.sh: the tests left in /dev/shm:" $shm_left >&2
-  exit 1
-fi
+shm_check "the tests"
 # A short benchmark run: checks that every benchmark group still runs.
 "$top/build/bin/sonvia_bench" --short
+shm_check "the benchmark"
 
 await_tree asan
 # The leak checker's own record of dynamically loaded libraries' thread-local
@@ -71,6 +77,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBS
 for seed in 1 2 3; do
   "$top/build-asan/bin/sonvia_bench" --soak 200 --seed "$seed"
 done
+shm_check "the sanitizer runs"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 await_tree tsan
