@@ -314,14 +314,16 @@ TEST_F(BrowserPanelTest, ANewWindowOpensADialogAndTheNextFilteredLoadIsCancelled
 TEST_F(BrowserPanelTest, LinksAndTheIconAreReadFromThePage)
 {
     Make(L"http://s.test:81/music/list.html");
-    view->links = {L"a.mp3", L"https://x/b.mp3", L"/c.mp3?x=1", L"page.html", L"STREAM.MP3", L"lists/WEB3.XSPF"};
+    view->links = {L"a.mp3", L"https://x/b.mp3", L"/c.mp3?x=1", L"page.html", L"STREAM.MP3", L"lists/WEB3.XSPF",
+                   L"A.mp3", L"./music/../music/a.mp3"};
     view->headLinks = {{L"icon", L"no.ico"}, {L"shortcut icon", L"/favicon.png"}};
     std::vector<std::wstring> found;
     panel->GetBrowser()->GetLinksByExtension({L"mp3", L"xspf"},
                                              [&](const std::vector<std::wstring>& links) { found = links; });
+    // "A.mp3" is another file than "a.mp3"; "./music/../music/a.mp3" is that one.
     EXPECT_EQ(found, (std::vector<std::wstring>{L"http://s.test:81/music/a.mp3", L"https://x/b.mp3",
                                                 L"http://s.test:81/c.mp3?x=1", L"http://s.test:81/music/STREAM.MP3",
-                                                L"http://s.test:81/lists/WEB3.XSPF"}));
+                                                L"http://s.test:81/lists/WEB3.XSPF", L"http://s.test:81/music/A.mp3"}));
     std::wstring icon;
     panel->GetBrowser()->GetIconURL([&](const std::wstring& url) { icon = url; });
     EXPECT_EQ(icon, L"http://s.test:81/favicon.png");
