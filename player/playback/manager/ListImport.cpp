@@ -278,15 +278,23 @@ std::wstring ListImport::LeftOutDetails(const wchar_t* separator) const
 
 std::wstring ListImport::GetLeftOutMessage() const
 {
-    const std::size_t total = mMissing.count + mFolders.count + mNotAudio.count;
-    if (total == 0 || mPlaylistId < 0)
+    if (mPlaylistId < 0)
         return std::wstring();
-    // One line for each kind of entry left out.
-    const int kinds = (mMissing.count > 0) + (mFolders.count > 0) + (mNotAudio.count > 0);
-    return std::to_wstring(total) +
-           (total == 1 ? L" entry of the playlist \"" + mName + L"\" was skipped"
-                       : L" entries of the playlist \"" + mName + L"\" were skipped") +
-           (kinds == 1 ? L": " : L":\n") + LeftOutDetails(L".\n") + L".";
+    std::wstring text;
+    const std::size_t total = mMissing.count + mFolders.count + mNotAudio.count;
+    if (total > 0) {
+        // One line for each kind of entry left out.
+        const int kinds = (mMissing.count > 0) + (mFolders.count > 0) + (mNotAudio.count > 0);
+        text = std::to_wstring(total) +
+               (total == 1 ? L" entry of the playlist \"" + mName + L"\" was skipped"
+                           : L" entries of the playlist \"" + mName + L"\" were skipped") +
+               (kinds == 1 ? L": " : L":\n") + LeftOutDetails(L".\n") + L".";
+    }
+    // Lines the reader could not take may have named songs too.
+    if (!mLeftOutLines.empty())
+        text += (text.empty() ? L"" : L"\n") + std::wstring(L"In the file of the playlist \"") + mName + L"\", " +
+                mLeftOutLines + L".";
+    return text;
 }
 
 }  // namespace Sonvia::Services

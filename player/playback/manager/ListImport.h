@@ -71,7 +71,9 @@ public:
     // "The playlist "<location>" could not be read: <problem>.", as the user is told.
     static std::wstring UnreadableMessage(const std::wstring& location, const std::wstring& problem);
     // What was left out, as the user is told ("3 entries of the playlist ...
-    // were skipped: ...", a line for each kind); empty when nothing was.
+    // were skipped: ...", a line for each kind, then "In the file of the
+    // playlist ..., 2 lines were left out, ..." for lines of the file that
+    // gave no entry); empty when nothing was.
     std::wstring GetLeftOutMessage() const;
 
     // How many of each kind of entry were left out, and the first few of their locations.
