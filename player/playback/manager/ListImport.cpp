@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -45,6 +46,18 @@ template <class Work> void WithTurnAfter(Work&& work)
     const auto started = std::chrono::steady_clock::now();
     work();
     std::this_thread::sleep_for(std::chrono::steady_clock::now() - started);
+}
+
+std::mutex& ReadHookLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+ListImport::ReadHook& TheReadHook()
+{
+    static ListImport::ReadHook hook;
+    return hook;
 }
 
 bool NamesSkin(const API::MetaMap& record)
@@ -86,8 +99,21 @@ ListImport::ListImport(std::wstring location, std::wstring path, std::wstring re
 {
 }
 
+void ListImport::SetReadHook(ReadHook hook)
+{
+    std::lock_guard<std::mutex> guard(ReadHookLock());
+    TheReadHook() = std::move(hook);
+}
+
 void ListImport::Read(PlaylistSerializerRegistry& formats, const std::atomic<bool>* stop)
 {
+    ReadHook hook;
+    {
+        std::lock_guard<std::mutex> guard(ReadHookLock());
+        hook = TheReadHook();
+    }
+    if (hook)
+        hook(mLocation, stop);
     PlaylistReadLimits limits;
     limits.stop = stop;
     PlaylistReadOutcome outcome;
