@@ -671,6 +671,15 @@ TEST_F(PlaylistLocationsTest, APlaylistFileOfEachFormatStoresItsSongsWhereTheyAr
          "<track xml:base=\"" + FileUri(home.Path("files/other/")) + "\"><location>01.wav</location></track>"
          "</trackList></playlist>",
          {sub, spaced, otherOne}, ""},
+        // Lines too long to be read: the others come in, and the box tells what was left out.
+        {"lists/long.m3u", "01.wav\n" + std::string(1000, 'x') + "\nsub/s.wav\n", {one, sub},
+         "In the file of the playlist \"long\", 1 line was left out, longer than 999 bytes."},
+        {"lists/long.pls",
+         "[playlist]\nFile1=01.wav\nFile2=" + std::string(1000, 'x') + "\nFile3=missing.wav\nTitle2=" +
+             std::string(1000, 'y') + "\n",
+         {one},
+         "1 entry of the playlist \"long\" was skipped: \"missing.wav\" does not exist.\nIn the file of the playlist "
+         "\"long\", 2 lines were left out: a line longer than 999 bytes; a line longer than 999 bytes."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
