@@ -36,10 +36,40 @@ std::wstring Shown(const std::string& path)
     return L"\"" + Helpers::LogLine(sonvia::PathText(path)) + L"\"";
 }
 
-// An open list, held locked; closed (and so let go) with the object.
+// An open list, held locked; closed (and so let go) with the object. Only a
+// plain file is opened, and nothing is waited on.
 class HeldList {
 public:
-    explicit HeldList(const std::string& path) : mDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)) {}
+    enum class State { Held, Gone, Busy, NotPlain, Unreadable };
+
+    explicit HeldList(const std::string& path)
+    {
+        struct stat named;
+        if (::lstat(path.c_str(), &named) != 0) {
+            mError = errno;
+            mState = mError == ENOENT ? State::Gone : State::Unreadable;
+            return;
+        }
+        if (!S_ISREG(named.st_mode)) {
+            mState = State::NotPlain;
+            return;
+        }
+        mDescriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat opened;
+        if (mDescriptor < 0) {
+            mError = errno;
+            mState = mError == ENOENT ? State::Gone : mError == ELOOP ? State::NotPlain : State::Unreadable;
+        } else if (::fstat(mDescriptor, &opened) != 0) {
+            mError = errno;
+            mState = State::Unreadable;
+        } else if (!S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+            mState = State::NotPlain;
+        } else if (::flock(mDescriptor, LOCK_EX | LOCK_NB) != 0) {
+            mState = State::Busy;
+        } else {
+            mState = State::Held;
+        }
+    }
     ~HeldList()
     {
         if (mDescriptor >= 0)
@@ -48,20 +78,20 @@ public:
     HeldList(const HeldList&) = delete;
     HeldList& operator=(const HeldList&) = delete;
 
-    // False when it cannot be opened or its install holds it.
-    bool Take() { return mDescriptor >= 0 && ::flock(mDescriptor, LOCK_EX | LOCK_NB) == 0; }
-    bool ReadAll(std::string& bytes) const
+    State GetState() const { return mState; }
+    int GetError() const { return mError; }
+
+    bool ReadAll(std::string& bytes)
     {
-        struct stat info;
-        if (::fstat(mDescriptor, &info) != 0 || !S_ISREG(info.st_mode))
-            return false;
         char piece[1 << 16];
         for (;;) {
             const ssize_t got = ::read(mDescriptor, piece, sizeof piece);
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0)
+            if (got < 0) {
+                mError = errno;
                 return false;
+            }
             if (got == 0)
                 return true;
             bytes.append(piece, static_cast<std::size_t>(got));
@@ -69,7 +99,9 @@ public:
     }
 
 private:
-    int mDescriptor;
+    int mDescriptor = -1;
+    State mState = State::Unreadable;
+    int mError = 0;
 };
 
 std::string FolderOfPath(const std::string& path)
@@ -93,6 +125,16 @@ void RemoveList(const std::string& path)
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+// Out of the way under another name, with nothing of it removed or read further.
+void SetAside(const std::string& path, const std::string& why)
+{
+    const std::string aside = path + ".damaged";
+    const bool setAside = ::rename(path.c_str(), aside.c_str()) == 0;
+    LogError(L"the list of an unfinished add-on install " + Shown(path) + L" cannot be trusted (" +
+             Helpers::FromUtf8(why) + L"); nothing it names was removed" +
+             (setAside ? L", and it was set aside as " + Shown(aside) : std::wstring()) + L".");
 }
 
 // The rows the list names that are there: those it made as they are, the
@@ -123,12 +165,24 @@ void UndoOne(Library& library, const std::string& path, const std::string& token
              const std::string& skinsFolder)
 {
     HeldList list(path);
-    if (!list.Take())
+    switch (list.GetState()) {
+    case HeldList::State::Held:
+        break;
+    case HeldList::State::Gone:
+    case HeldList::State::Busy:
         return;
+    case HeldList::State::NotPlain:
+        SetAside(path, "it is not a plain file");
+        return;
+    case HeldList::State::Unreadable:
+        LogError(L"the list of an unfinished add-on install " + Shown(path) + L" cannot be read: " +
+                 Helpers::FromUtf8(std::strerror(list.GetError())));
+        return;
+    }
     std::string bytes;
     if (!list.ReadAll(bytes)) {
         LogError(L"the list of an unfinished add-on install " + Shown(path) + L" cannot be read: " +
-                 Helpers::FromUtf8(std::strerror(errno)));
+                 Helpers::FromUtf8(std::strerror(list.GetError())));
         return;
     }
     InstallList::Content content;
@@ -144,11 +198,7 @@ void UndoOne(Library& library, const std::string& path, const std::string& token
         }
     }
     if (!trusted) {
-        const std::string aside = path + ".damaged";
-        const bool setAside = ::rename(path.c_str(), aside.c_str()) == 0;
-        LogError(L"the list of an unfinished add-on install " + Shown(path) + L" cannot be trusted (" +
-                 Helpers::FromUtf8(why) + L"); nothing it names was removed" +
-                 (setAside ? L", and it was set aside as " + Shown(aside) : std::wstring()) + L".");
+        SetAside(path, why);
         return;
     }
     // Without its first line the install had made nothing.

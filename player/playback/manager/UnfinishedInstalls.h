@@ -14,8 +14,9 @@ class Library;
 // that are still those files, their temporary files, and the folders they
 // made once empty; each told in the log. Nothing a list does not name is removed (the
 // user's own files in the install's folder stay). A list that cannot be
-// trusted (damaged, or naming folders that are not the program's now) is set
-// aside as "<name>.damaged" with nothing of it removed, and told; a list
+// trusted (damaged, naming folders that are not the program's now, or no
+// plain file) is set aside as "<name>.damaged" with nothing of it removed,
+// and told, never waited on; a list
 // whose install still runs (locked) is left alone, and so is one whose rows
 // cannot be removed now (the next start tries again).
 class UnfinishedInstalls {

@@ -3,7 +3,8 @@
 // half way (its files being written, or between steps of its rows); the next
 // start, another child, undoes it from the list the install kept, tells it
 // in the log, and leaves the user's own files in that folder alone. A list
-// that cannot be trusted removes nothing and is set aside.
+// that cannot be trusted, or that is no plain file, removes nothing, is set
+// aside and never waited on.
 #include "FileSystemPath.h"
 #include "PlaylistPackageTestSupport.h"
 
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,9 +151,18 @@ public:
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     }
 
-    // Its exit status once it ended by itself.
+    // Its exit status once it ended by itself; -1 when it did not end (a
+    // start that waits for ever: the bound only ends a failing test).
     int Wait()
     {
+        const int ended = static_cast<int>(::syscall(SYS_pidfd_open, mPid, 0));
+        if (ended >= 0) {
+            pollfd wait{ended, POLLIN, 0};
+            const bool done = ::poll(&wait, 1, 120000) == 1;
+            ::close(ended);
+            if (!done)
+                return -1;
+        }
         int status = 0;
         if (::waitpid(mPid, &status, 0) != mPid)
             return -1;
@@ -381,6 +392,33 @@ TEST_F(PackageInstallCut, AListThatCannotBeTrustedRemovesNothingAndIsSetAside)
         EXPECT_NE(std::string::npos, Log().find(c.why));
         fs::remove(list.string() + ".damaged");
     }
+}
+
+TEST_F(PackageInstallCut, WhatIsNoPlainFileWhereAListShouldBeIsSetAsideAndNeverWaitedOn)
+{
+    const fs::path precious = Home() / "precious.txt";
+    WriteWholeFile(precious, "keep me");
+    fs::create_directories(Lists());
+    const fs::path fifo = Lists() / "0123456789abcdef.list";
+    const fs::path link = Lists() / "1123456789abcdef.list";
+    const fs::path folder = Lists() / "2123456789abcdef.list";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    fs::create_symlink(precious, link);
+    fs::create_directories(folder);
+
+    Start();
+    const std::string log = Log();
+    for (const fs::path& list : {fifo, link, folder}) {
+        SCOPED_TRACE(list.filename().string());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(list)));
+        EXPECT_NE(std::string::npos, log.find("the list of an unfinished add-on install \"" + list.string() +
+                                              "\" cannot be trusted (it is not a plain file)"))
+            << log;
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo.string() + ".damaged")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link.string() + ".damaged")));
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder.string() + ".damaged")));
+    EXPECT_EQ("keep me", ReadWholeFile(precious));
 }
 
 // The child both tests start: an install held at a step until the parent
