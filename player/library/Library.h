@@ -210,15 +210,8 @@ public:
     // The key a row made for the text (a song's or an Echoverse's location,
     // a playlist's or a name's text) is stored under.
     static std::string StoredKey(RowTable table, const std::wstring& text);
-    // The ids of the rows stored under the key.
-    std::vector<long long> RowIdsWithKey(RowTable table, const std::string& key);
-    // Removes the playlists, songs or Echoverses stored under the key but
-    // those of the ids kept, as RemoveMadeRow removes them; how many went.
-    std::size_t RemoveRowsWithKey(RowTable table, const std::string& key, const std::vector<long long>& kept = {});
-    // Removes the albums, artists, genres and referrers above the marks that
-    // nothing uses (the program removes no name otherwise, so no id of
-    // theirs is given again); how many went.
-    std::size_t RemoveUnusedNamesAbove(const RowMarks& marks);
+    // Whether an entry of the playlist names the song.
+    bool IsSongOfPlaylist(long long songId, long long playlistId);
 
     const std::wstring& GetDatabasePath() const { return m_databasePath; }
     // The times other connections of this process found the library locked
