@@ -5,8 +5,9 @@
 // folder of their own inside TMPDIR that every user reaches; what a run
 // left (a process that dropped the run's mark and left its session, files
 // in its folders) is told and ended; a build folder of any name leaves no
-// binary unrun; what is given as a number is one; and its load ends with it
-// however it ends.
+// binary unrun; a shuffled binary runs where and with what CTest runs its
+// entries; what is given as a number is one; and however it ends, its load,
+// its runs and its folder end with it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
