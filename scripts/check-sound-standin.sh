@@ -80,12 +80,13 @@ for test in tests:
     except ValueError as error:
         wrong.setdefault("CTest cannot make its environment: %s" % error, []).append(test["name"])
         continue
-    key = tuple(sorted(env.items()))
+    # What the loader reads of it.
+    key = tuple(sorted((k, v) for k, v in env.items() if k.startswith("LD_") or k == "GLIBC_TUNABLES"))
     for program in programs(test["command"], env):
-        asked.setdefault((program, key), []).append(test["name"])
+        asked.setdefault((program, key), (env, []))[1].append(test["name"])
 with concurrent.futures.ThreadPoolExecutor(8) as pool:
-    answers = dict(zip(asked, pool.map(lambda item: finds(item[0], dict(item[1])), asked)))
-for (program, key), names in asked.items():
+    answers = dict(zip(asked, pool.map(lambda item: finds(item[0], asked[item][0]), asked)))
+for (program, key), (_, names) in asked.items():
     if answers[(program, key)] != standin:
         wrong.setdefault("%s finds %s" % (program, answers[(program, key)]), []).extend(names)
 if wrong:
