@@ -21,5 +21,6 @@ if named_by_bytes:
     sys.exit(1)
 print("every one of %d test names is the same in every build" % len(tests))
 PY
-cd "$build_dir"
-ctest --show-only=json-v1 | python3 -c "$check"
+# Listed from a copy of the build's CTest files: a ctest run in the build
+# folder would overwrite the record of the suite that runs this check.
+python3 "$(dirname "$0")/ctest_entries.py" list "$build_dir" | python3 -c "$check"
