@@ -19,6 +19,7 @@
 #include "TestMedia.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
+#include "helpers/Utf8Text.h"
 #include "support/StandInSoundSystem.h"
 
 #include <gtest/gtest.h>
@@ -316,6 +317,48 @@ INSTANTIATE_TEST_SUITE_P(
         NotAnsweringStart{"TheOpeningOfItsDevice", "hang-open", SONVIA_TEST_SOUND_SYSTEM_DEVICE,
                           "the output device \"" SONVIA_TEST_SOUND_SYSTEM_DEVICE "\"", "Pa_OpenStream"}),
     [](const ::testing::TestParamInfo<NotAnsweringStart>& info) { return std::string(info.param.name); });
+
+// The options dialog shows the devices, and then a song's play finds the
+// sound system not answering the opening of its device: the list says so
+// instead of offering the devices, which only "Null" could play on now.
+TEST(OptionsProgram, TheShownListSaysSoOnceTheSoundSystemIsFoundNotAnswering)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.SetEnvironment("SONVIA_TEST_SOUND_SYSTEM", "hang-open");
+    fs::create_directories(home.Settings());
+    std::ofstream(home.Settings() / "options.xml")
+        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+           "<audio><add key=\"OutputDevice\" value=\"" SONVIA_TEST_SOUND_SYSTEM_DEVICE "\"/></audio></options>";
+    const std::wstring song = Sonvia::Helpers::FromUtf8(WriteSong(home));
+    auto devices = [] { return Audio()->GetDeviceChoice(); };
+    ProgramScript script;
+    script.WaitFor("window", &MainWindowUp, 60000)
+        .WaitFor("listed",
+                 [](SonviaApp&) {
+                     return Sonvia::CoreImp::Get().GetEngine()->GetOutputDevicesState() ==
+                            Sonvia::Services::Engine::OutputDevices::Listed;
+                 },
+                 60000)
+        .WaitFor("audio options from the Tools menu", [](SonviaApp&) { return ChooseToolsItem("Audio"); })
+        .WaitFor("the audio page", [](SonviaApp&) { return Shown(OptionsDlg::AudioPage); })
+        .WaitFor("the list offers the devices",
+                 [devices](SonviaApp&) { return devices()->GetCount() == 2 && devices()->IsEnabled(); })
+        .Then("a song", [song](SonviaApp&) { Sonvia::CoreImp::Get().GetEngine()->LoadFile(song); })
+        .WaitFor("the list says the sound system did not answer",
+                 [devices](SonviaApp&) {
+                     return devices()->GetCount() == 1 && devices()->GetString(0) == AudioOptions::kNoDeviceAnswered &&
+                            !devices()->IsEnabled();
+                 },
+                 60000)
+        .Then("OK", [](SonviaApp&) { Press(Dialog(), wxID_OK); })
+        .WaitFor("hidden", [](SonviaApp&) { return !Dialog()->IsShown(); })
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+    for (const char* step : {"ok the list offers the devices", "ok the list says the sound system did not answer",
+                             "ok hidden"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    EXPECT_TRUE(outcome.finished && outcome.exited && outcome.exitCode == 0) << outcome.Describe();
+}
 
 // With "Null" chosen no sound library is started at all, neither at the
 // start, nor to play, nor at the close: under a sound system whose start
