@@ -50,8 +50,7 @@ function(sonvia_add_engine_module name)
   add_library(${name} MODULE ${M_SOURCES})
   set_target_properties(${name} PROPERTIES
     PREFIX "lib" SUFFIX ".so"
-    LIBRARY_OUTPUT_DIRECTORY ${SONVIA_MODULES_DIR}
-    BUILD_RPATH "$ORIGIN/..")
+    LIBRARY_OUTPUT_DIRECTORY ${SONVIA_MODULES_DIR})
   target_link_libraries(${name} PRIVATE Drovik ${M_LIBS})
   sonvia_audio_path(${name})
   # Unique symbols would keep the library loaded after its last module is gone.

@@ -93,7 +93,57 @@ std::wstring_view WebPathOf(std::wstring_view location)
     return location.substr(at, end - at);
 }
 
+template <typename Char>
+void LowerAscii(Char& c)
+{
+    if (c >= Char('A') && c <= Char('Z'))
+        c = static_cast<Char>(c - Char('A') + Char('a'));
+}
+
+// The web location with its scheme and host (after "//", up to "/", "?" or
+// "#", without a user name before "@") in small letters; the rest as written.
+template <typename Char>
+std::basic_string<Char> FoldedWebLocation(std::basic_string_view<Char> location)
+{
+    std::basic_string<Char> folded(location);
+    const size_t colon = location.find(Char(':'));
+    for (size_t i = 0; i < colon; ++i)
+        LowerAscii(folded[i]);
+    const size_t authority = colon + 3;
+    if (location.size() < authority || location[colon + 1] != Char('/') || location[colon + 2] != Char('/'))
+        return folded;
+    size_t end = authority;
+    while (end < location.size() && location[end] != Char('/') && location[end] != Char('?') &&
+           location[end] != Char('#'))
+        ++end;
+    const size_t at = location.substr(authority, end - authority).rfind(Char('@'));
+    for (size_t i = at == std::basic_string_view<Char>::npos ? authority : authority + at + 1; i < end; ++i)
+        LowerAscii(folded[i]);
+    return folded;
+}
+
+template <typename Char>
+bool SameLocationOf(std::basic_string_view<Char> a, std::basic_string_view<Char> b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a == b)
+        return true;
+    // Folding changes no length, and only a web location folds.
+    return HasWebScheme(a) && HasWebScheme(b) && FoldedWebLocation(a) == FoldedWebLocation(b);
+}
+
 }  // namespace
+
+bool SameLocation(std::wstring_view a, std::wstring_view b)
+{
+    return SameLocationOf(a, b);
+}
+
+bool SameLocation(std::string_view a, std::string_view b)
+{
+    return SameLocationOf(a, b);
+}
 
 std::wstring LocationFileName(std::wstring_view location)
 {

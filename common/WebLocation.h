@@ -15,6 +15,14 @@ namespace sonvia {
 bool IsWebLocation(std::wstring_view location);
 bool IsWebLocation(std::string_view location);
 
+// Whether two locations name the same song or Echoverse, as the library
+// tells them apart: a web location's scheme and host in any letter case
+// (ASCII), its user name, path, query and fragment as written; any other
+// location (a file's path) character for character, as the file system
+// does: "/music/Case.mp3" and "/music/case.mp3" are two files.
+bool SameLocation(std::wstring_view a, std::wstring_view b);
+bool SameLocation(std::string_view a, std::string_view b);
+
 // The location as a request may carry it: every character a URI may not
 // hold raw percent-encoded (a space, controls, "\"", "<", ">", "\\", "^",
 // "`", "{", "|", "}", a "%" that begins no escape, and non-ASCII as its

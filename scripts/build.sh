@@ -14,4 +14,5 @@ fi
 cache=()
 [ "${SONVIA_CCACHE:-1}" != 0 ] || cache=(-DSONVIA_CCACHE=OFF)
 cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cache[@]}" "$@"
-cmake --build "$dir" -j"$(nproc)"
+# Every processor it may run on: nproc alone would follow OMP_NUM_THREADS.
+cmake --build "$dir" -j"$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)"

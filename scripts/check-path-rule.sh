@@ -3,10 +3,12 @@
 # (common/FileSystemPath.h)? Run by CTest as "file_system_path_rule".
 #
 #   1. No object file of the build converts wide text through the C++
-#      library or the C library's locale: std::filesystem::path made from
-#      wide text (or read back with wstring()), wstring_convert, wide file
-#      streams and mbstowcs/wcstombs all pull in std::codecvt<wchar_t, char>
-#      or those functions, whatever the code looks like.
+#      library, the C library's locale or iconv: std::filesystem::path made
+#      from wide text (or read back with wstring()), wstring_convert, wide
+#      file streams, the C library's conversions (mbstowcs, wcrtomb, mbtowc,
+#      c16rtomb, ..., and their checked forms) and iconv all pull in
+#      std::codecvt<wchar_t, char> or those functions, whatever the code
+#      looks like.
 #   2. No source file reads or writes a file through the toolkit's name
 #      conversion, which follows the locale: fn_str, mb_str, wxConvLibc,
 #      wxConvCurrent, wxConvLocal, and the toolkit's own file calls.
@@ -51,7 +53,12 @@ fi
 flow=$!
 
 # 1. Objects. Mangled names: std::codecvt<wchar_t, char, __mbstate_t>, the
-# codecvt_utf8/utf16 facets, and the C library's locale conversions.
+# codecvt_utf8/utf16 facets; every conversion of the C library between
+# multibyte and wide or UTF-16/32 text (with _FORTIFY_SOURCE a call becomes
+# __<name>_chk), and iconv.
+conversions='mbstowcs|wcstombs|mbsrtowcs|wcsrtombs|mbsnrtowcs|wcsnrtombs|mbrtowc|wcrtomb|mbtowc|wctomb|btowc|wctob'
+conversions+='|mbrtoc8|c8rtomb|mbrtoc16|c16rtomb|mbrtoc32|c32rtomb|iconv|iconv_open'
+
 objects=0
 [ "$objects_too" = 0 ] || objects=$(find "$build_dir" -name '*.o' -not -path '*/_deps/*' | wc -l)
 if [ "$objects_too" = 1 ] && [ "$objects" -eq 0 ]; then
@@ -63,7 +70,7 @@ fi
 # written it: FoundStream may ask the locale.
 found=$([ "$objects_too" = 0 ] || find "$build_dir" -name '*.o' -not -path '*/_deps/*' -not -path '*/sonvia_web_rules.dir/rules/FoundStream.cpp.o' -print0 |
   xargs -0 nm -A 2>/dev/null |
-  grep -E 'St7codecvtIwc11__mbstate_tE|codecvt_utf(8|16)Iw| U (mbstowcs|wcstombs|mbsrtowcs|wcsrtombs|mbrtowc|wcrtomb)$' |
+  grep -E "St7codecvtIwc11__mbstate_tE|codecvt_utf(8|16)Iw| U (__)?($conversions)(_chk)?\$" |
   sed -E 's/^([^:]*):.* ([^ ]+)$/\1 \2/' | sort -u -k1,1)
 if [ -n "$found" ]; then
   echo "Wide text converted to or from a file name without common/FileSystemPath.h (one use named each):"

@@ -4,7 +4,8 @@
 #   1. every test as CTest runs it (a fresh process each), repeated, while a
 #      load it starts keeps every processor busy;
 #   2. every test binary once as one process, its tests shuffled with a
-#      printed seed (as CTest starts it: environment, working folder, X server);
+#      printed seed (as CTest starts it: working folder, environment with the
+#      entry's ENVIRONMENT and ENVIRONMENT_MODIFICATION, X server);
 #   3. what the runs left: processes they started that still run, and
 #      entries in their temporary folder and XDG_RUNTIME_DIR.
 #
@@ -13,8 +14,10 @@
 # own, removed at the end. Each run is the child of a reaper that every
 # process it started comes back to once orphaned, whatever it did with its
 # environment or session, so what a run left is told from the rest of the
-# machine's processes. Each failure is told with the command that repeats it
-# under the same conditions (this script, for that entry or binary alone).
+# machine's processes. However this script ends (a SIGKILL too), its runs and
+# its load end with it and its temporary folder goes. Each failure is told
+# with the command that repeats it under the same conditions (this script,
+# for that entry or binary alone).
 # Exits non-zero if a test or CTest failed or anything was left.
 #
 #   bash scripts/check-tests.sh [options]
@@ -35,7 +38,8 @@
 #     --no-repeat   skip part 1        --no-shuffle   skip part 2
 set -uo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-cpus="$(nproc)"
+# The processors it may run on: nproc alone would follow OMP_NUM_THREADS.
+cpus="$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)"
 build="" logs_in="" repeat=3 regex="" exclude="" binary="" seeds=() gtest_repeat=1 jobs=$((2 * cpus))
 binary_limit=1800 grace=10 load=1 nice_level=10 part_repeat=1 part_shuffle=1
 # Debian's own (scripts/packages.txt), as the tests use it, not whatever else is first on PATH.
@@ -103,6 +107,18 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/sonvia-check.XXXXXX")" && work="$(cd "$work" 
 # (nobody) and meet the test process at a socket in TMPDIR.
 chmod 0755 "$work" && mkdir -m 1777 "$work/t" && mkdir -m 0700 "$work/r" && mkdir "$work/locks" "$work/bin" ||
   { rm -rf "$work"; exit 2; }
+# The folder goes once this script has ended, however it ended: a SIGKILL
+# runs no trap. Not a job of the script's, and without the run's mark.
+env -u SONVIA_CHECK_RUN "$python" -c '
+import os, select, shutil, signal, sys
+for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    signal.signal(number, signal.SIG_IGN)
+check, work = int(sys.argv[1]), sys.argv[2]
+end = os.pidfd_open(check)
+if os.getppid() == check:
+    select.select([end], [], [])
+shutil.rmtree(work, ignore_errors=True)' "$$" "$work" </dev/null >/dev/null 2>&1 &
+disown
 
 # Processes that carry the mark, but for this script and the subshell asking.
 left_processes() {
@@ -145,15 +161,16 @@ if [ "$(id -u)" = 0 ] && ! setpriv --reuid=65534 --regid=65534 --clear-groups te
     "give a TMPDIR every user can reach" >&2
 fi
 
-# reaper.py LEFT GRACE TITLE COMMAND...: runs the command with every process
-# it starts coming back here once orphaned (a child subreaper). Once the
-# command has ended, what it started gets GRACE seconds to end; what still
-# runs then is written to LEFT under TITLE and killed. Exits with the
-# command's status (128 plus the signal that ended it).
+# reaper.py CHECK LEFT GRACE TITLE COMMAND...: runs the command with every
+# process it starts coming back here once orphaned (a child subreaper). Once
+# the command has ended, what it started gets GRACE seconds to end; what
+# still runs then is written to LEFT under TITLE and killed. Exits with the
+# command's status (128 plus the signal that ended it). Should CHECK (this
+# script, one of its ancestors) end first, it kills all it started and ends.
 cat >"$work/reaper.py" <<'EOF' || exit 2
 import ctypes, os, select, signal, sys, time
 
-left_file, grace, title, command = sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4:]
+check, left_file, grace, title, command = int(sys.argv[1]), sys.argv[2], float(sys.argv[3]), sys.argv[4], sys.argv[5:]
 libc = ctypes.CDLL(None, use_errno=True)
 if libc.prctl(36, 1, 0, 0, 0) != 0:  # PR_SET_CHILD_SUBREAPER
     sys.exit("check-tests: no subreaper: " + os.strerror(ctypes.get_errno()))
@@ -187,6 +204,22 @@ def reap():
     except ChildProcessError:
         pass
 
+def kill_all():
+    """Kills every process this one started, until none is left."""
+    left = descendants()
+    while left:
+        for process in left:
+            try:
+                os.kill(process, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        try:
+            os.wait()
+        except ChildProcessError:
+            pass
+        reap()
+        left = descendants()
+
 def command_line(pid):
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as line:
@@ -194,11 +227,44 @@ def command_line(pid):
     except OSError:
         return "?"
 
+# The check's end, taken while it is still an ancestor of this process (so
+# the id is still the check's): once it has ended, nothing more is run.
+try:
+    check_end = os.pidfd_open(check)
+except ProcessLookupError:
+    sys.exit(1)
+parents, ancestor = processes(), os.getppid()
+while ancestor > 1 and ancestor != check:
+    ancestor = parents.get(ancestor, 0)
+if ancestor != check:
+    sys.exit(1)
+
+# Every child's end wakes the loops below, which wait for them at once:
+# orphans are not left as zombies while a test waits for them to go.
+woken, wake = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
+signal.set_wakeup_fd(wake)
+signal.signal(signal.SIGCHLD, lambda number, frame: None)
+
+def wait_for(ends, timeout=None):
+    """Waits for one of the ends, a child's end or the time; ends the run if the check has ended."""
+    poller = select.poll()
+    for end in ends + [woken, check_end]:
+        poller.register(end, select.POLLIN)
+    poller.poll(None if timeout is None else timeout * 1000)
+    try:
+        while os.read(woken, 512):
+            pass
+    except BlockingIOError:
+        pass
+    if select.select([check_end], [], [], 0)[0]:
+        kill_all()
+        sys.exit(1)
+
 # As a shell starts a command: a background job's ignored signals and
 # Python's own are not the test's.
 try:
     pid = os.posix_spawnp(command[0], command, os.environ,
-                          setsigdef=(signal.SIGPIPE, signal.SIGXFSZ, signal.SIGINT, signal.SIGQUIT))
+                          setsigdef=(signal.SIGPIPE, signal.SIGXFSZ, signal.SIGINT, signal.SIGQUIT, signal.SIGCHLD))
 except OSError as error:
     print("check-tests: cannot run %s: %s" % (command[0], error.strerror), file=sys.stderr)
     sys.exit(127)
@@ -208,10 +274,20 @@ def forward(number, frame):
         os.kill(pid, number)
 for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
     signal.signal(number, forward)
+command_end = os.pidfd_open(pid)
 while status is None:
-    ended, how = os.wait()
-    if ended == pid:
-        status = os.waitstatus_to_exitcode(how)
+    try:
+        while True:
+            ended, how = os.waitpid(-1, os.WNOHANG)
+            if ended == 0:
+                break
+            if ended == pid:
+                status = os.waitstatus_to_exitcode(how)
+    except ChildProcessError:
+        pass
+    if status is None:
+        wait_for([command_end])
+os.close(command_end)
 
 # Until the time is up, every child this process has (the orphans among
 # them keep coming) is waited for.
@@ -222,14 +298,13 @@ while True:
     remaining = deadline - time.monotonic()
     if not children or remaining <= 0:
         break
-    ends, poller = [], select.poll()
+    ends = []
     for child in children:
         try:
             ends.append(os.pidfd_open(child))
-            poller.register(ends[-1], select.POLLIN)
         except ProcessLookupError:
             pass
-    poller.poll(remaining * 1000)
+    wait_for(ends, remaining)
     for end in ends:
         os.close(end)
 
@@ -237,18 +312,7 @@ left = descendants()
 if left:
     with open(left_file, "a", encoding="utf-8") as out:
         out.write(title + "\n" + "".join("  %d %s\n" % (process, command_line(process)) for process in left))
-while left:
-    for process in left:
-        try:
-            os.kill(process, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-    try:
-        os.wait()
-    except ChildProcessError:
-        pass
-    reap()
-    left = descendants()
+kill_all()
 sys.exit(128 - status if status < 0 else status)
 EOF
 
@@ -272,7 +336,7 @@ if [ "$part_repeat" = 1 ]; then
   [ -n "$regex" ] && args+=(-R "$regex")
   [ -n "$exclude" ] && args+=(-E "$exclude")
   echo "== CTest entries, each up to $repeat times, $jobs at a time (log: $logs/ctest.log)"
-  nice -n "$nice_level" "$python" "$work/reaper.py" "$work/left.ctest" "$grace" "after the CTest entries:" \
+  nice -n "$nice_level" "$python" "$work/reaper.py" "$$" "$work/left.ctest" "$grace" "after the CTest entries:" \
     ctest "${args[@]}" >"$logs/ctest.log" 2>&1 &
   wait $!
   status=$?
@@ -305,10 +369,11 @@ EOF
 fi
 
 # Part 2: every binary as one process, shuffled. A runner per binary, made
-# from CTest's own entries: its command without the one-test filter, in the
-# entry's working folder and environment.
+# from CTest's own entries (read without touching the record of part 1's
+# run): its command without the one-test filter, in the entry's working
+# folder and the environment CTest gives it.
 if [ "$part_shuffle" = 1 ]; then
-  if ! ctest --test-dir "$build" --show-only=json-v1 >"$work/tests.json" 2>"$logs/ctest-list.log"; then
+  if ! "$python" "$top/scripts/ctest_entries.py" list "$build" >"$work/tests.json" 2>"$logs/ctest-list.log"; then
     printf 'ctest could not list the entries (log %s)\n  %s\n' "$logs/ctest-list.log" \
       "$(quoted "${again[@]}" --no-repeat)" >>"$failures"
     part_shuffle=0
@@ -317,9 +382,22 @@ fi
 if [ "$part_shuffle" = 1 ]; then
   # Each runner's data: its name, its time in whole seconds and its locks,
   # each ended by a NUL, so that no name breaks it.
-  "$python" - "$work/tests.json" "$work/bin" "$regex" "$exclude" "$binary" <<'EOF' ||
-import json, re, shlex, sys
+  "$python" - "$work/tests.json" "$work/bin" "$regex" "$exclude" "$binary" "$top/scripts" <<'EOF' ||
+import json, re, sys
 tests, out, regex, exclude, only = json.load(open(sys.argv[1]))["tests"], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+scripts = sys.argv[6]
+RUNNER = """import os, sys
+sys.path.insert(0, %r)
+import ctest_entries
+try:
+    os.chdir(%r)
+    environment = ctest_entries.environment(os.environ, %r)
+    command = %r + sys.argv[1:]
+    os.execvpe(command[0], command, environment)
+except (OSError, ValueError) as error:
+    print("check-tests: cannot run it as CTest does: %%s" %% error, file=sys.stderr)
+    sys.exit(127)
+"""
 binaries = {}
 for test in tests:
     props = {p["name"]: p["value"] for p in test.get("properties", [])}
@@ -344,13 +422,10 @@ for command, entry in binaries.items():
         continue
     props = entry["props"]
     number += 1
-    # The shell sets the environment: env would take a program whose name holds "=" for a variable.
-    environment = [e for e in props.get("ENVIRONMENT", []) if re.match(r"[A-Za-z_][A-Za-z0-9_]*=", e)]
-    runner = "cd -- %s || exit 127\n%sexec -- %s \"$@\"\n" % (
-        shlex.quote(props.get("WORKING_DIRECTORY", ".")),
-        "export -- %s\n" % " ".join(shlex.quote(e) for e in environment) if environment else "",
-        " ".join(shlex.quote(c) for c in command))
-    with open("%s/%03d.sh" % (out, number), "w", encoding="utf-8", errors="surrogateescape") as file:
+    # Python, which takes every name and byte as data (repr), and becomes the test binary.
+    runner = RUNNER % (scripts, props.get("WORKING_DIRECTORY", "."),
+                       {k: props.get(k) for k in ("ENVIRONMENT", "ENVIRONMENT_MODIFICATION")}, list(command))
+    with open("%s/%03d.py" % (out, number), "w", encoding="utf-8", errors="surrogateescape") as file:
         file.write(runner)
     # A lock's file is named by the lock's bytes in hexadecimal; the locks are
     # taken in this order, so that no two runs wait on each other.
@@ -361,7 +436,7 @@ for command, entry in binaries.items():
 EOF
     printf 'the binaries could not be read from the CTest entries (list %s)\n  %s\n' "$work/tests.json" \
       "$(quoted "${again[@]}" --no-repeat)" >>"$failures"
-  runners=("$work"/bin/*.sh)
+  runners=("$work"/bin/*.py)
   if [ -n "$binary" ] && ! [ -e "${runners[0]}" ]; then
     printf 'no binary %s holds a selected entry\n  %s\n' "$binary" \
       "$(quoted "${again[@]}" --no-repeat --binary "$binary")" >>"$failures"
@@ -370,10 +445,10 @@ EOF
     echo "== each binary once, shuffled with seed $seed, $jobs at a time (logs: $logs/<binary>.$seed.log)"
     runs=()
     started=()
-    for runner in "$work"/bin/*.sh; do
+    for runner in "$work"/bin/*.py; do
       [ -e "$runner" ] || continue
       fields=()
-      mapfile -d '' -t fields <"${runner%.sh}.meta"
+      mapfile -d '' -t fields <"${runner%.py}.meta"
       name="${fields[0]-}" limit="${fields[1]-}" locks=("${fields[@]:2}")
       if ! [[ $limit =~ ^[0-9]{1,9}$ ]]; then
         printf 'shuffled %s, seed %s: no time limit could be read for it\n  %s\n' "$name" "$seed" \
@@ -385,17 +460,17 @@ EOF
       [ "$limit" -ge 1 ] && [ "$limit" -lt "$binary_limit" ] || limit="$binary_limit"
       # The load's loops are jobs too, and never end.
       while [ "$(($(jobs -rp | wc -l) - ${#load_pids[@]}))" -ge "$jobs" ]; do wait -n; done
-      told="$work/told.$(basename "$runner" .sh).$seed"
+      told="$work/told.$(basename "$runner" .py).$seed"
       (
         log="$logs/$name.$seed.log"
-        cmd=(timeout -k 10 "$limit" bash "$runner" --gtest_shuffle "--gtest_random_seed=$seed" "--gtest_repeat=$gtest_repeat")
+        cmd=(timeout -k 10 "$limit" "$python" "$runner" --gtest_shuffle "--gtest_random_seed=$seed" "--gtest_repeat=$gtest_repeat")
         # Binaries that share a resource (one at a time under CTest) take turns here too.
         held=()
         for lock in "${locks[@]}"; do
           exec {fd}>"$work/locks/$lock" && flock "$fd" || exit 1
           held+=("$fd")
         done
-        nice -n "$nice_level" "$python" "$work/reaper.py" "$work/left.$(basename "$runner" .sh).$seed" "$grace" \
+        nice -n "$nice_level" "$python" "$work/reaper.py" "$$" "$work/left.$(basename "$runner" .py).$seed" "$grace" \
           "after $name, shuffled with seed $seed:" "${cmd[@]}" >"$log" 2>&1
         status=$?
         for fd in "${held[@]}"; do exec {fd}>&-; done

@@ -6,6 +6,17 @@
 # libFuzzer target a short run.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
+# Everything below runs in a /dev/shm of its own (a new tmpfs in a mount
+# namespace) where the machine allows it (as root): what is there afterwards
+# is what the suite left. Elsewhere the machine's /dev/shm is shared with
+# every program of the user, and what is new in it is only told.
+if [ "${SONVIA_TEST_OWN_SHM:-0}" != 1 ] && [ "$(id -u)" = 0 ] &&
+  unshare --mount --propagation private sh -c 'mount -t tmpfs sonvia-test-shm /dev/shm' 2>/dev/null; then
+  SONVIA_TEST_OWN_SHM=1 exec unshare --mount --propagation private \
+    sh -c 'mount -t tmpfs sonvia-test-shm /dev/shm && exec bash "$@"' test.sh "$0" "$@"
+fi
+own_shm="${SONVIA_TEST_OWN_SHM:-0}"
+unset SONVIA_TEST_OWN_SHM
 [ "${SONVIA_SKIP_INSTALL:-0}" = 1 ] || bash "$top/scripts/install-deps.sh"
 
 # Ninja builds every target's sources at once where Make waits for each
@@ -49,16 +60,23 @@ await_tree() {
 bash "$top/scripts/build.sh" "$top/build"
 # The tests start the machine's sound system only in a /dev/shm of their own
 # (its JACK store there is shared by every program of the user): nothing of
-# theirs is left in the machine's.
-shm_before="$(ls -A /dev/shm 2>/dev/null | sort)"
-# shm_check WHAT: fails if WHAT left anything in /dev/shm.
+# theirs is left in /dev/shm, at any depth.
+shm_entries() { find /dev/shm -mindepth 1 -printf '%i %y %p\n' 2>/dev/null | sort; }
+shm_seen="$(shm_entries)"
+# shm_check WHAT: fails if WHAT left anything in the suite's own /dev/shm;
+# in the machine's, tells what is new in it.
 shm_check() {
-  local left
-  left="$(comm -13 <(echo "$shm_before") <(ls -A /dev/shm 2>/dev/null | sort))"
-  if [ -n "$left" ]; then
-    echo "test.sh: $1 left in /dev/shm:" $left >&2
+  local now new
+  now="$(shm_entries)"
+  new="$(comm -13 <(echo "$shm_seen") <(echo "$now") | cut -d' ' -f3-)"
+  shm_seen="$now"
+  [ -n "$new" ] || return 0
+  if [ "$own_shm" = 1 ]; then
+    printf 'test.sh: %s left in /dev/shm:\n%s\n' "$1" "$new" >&2
     exit 1
   fi
+  printf 'test.sh: new in the machine'"'"'s /dev/shm since the last check (%s ran; another program may have made it):\n%s\n' \
+    "$1" "$new" >&2
 }
 (cd "$top/build" && ctest --output-on-failure -j"$(nproc)")
 shm_check "the tests"
@@ -87,6 +105,7 @@ await_tree tsan
 (cd "$top/build-tsan" && \
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7" \
   ctest -L '^(engine|player)$' --output-on-failure -j"$(nproc)")
+shm_check "the ThreadSanitizer runs"
 
 # Short libFuzzer runs of the decoders' input parsers (clang only).
 if command -v clang++ >/dev/null 2>&1; then
@@ -101,4 +120,5 @@ if command -v clang++ >/dev/null 2>&1; then
   # folder.
   xargs -P "$(( $(nproc) < 5 ? $(nproc) : 5 ))" -L 1 bash "$top/scripts/fuzz-one.sh" "$top/build-fuzz/bin" \
     <"$top/build-fuzz/fuzzers.txt"
+  shm_check "the fuzzers"
 fi

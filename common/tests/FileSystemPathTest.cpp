@@ -22,6 +22,12 @@ struct NameCase {
     std::wstring text;  // as the program holds it
 };
 
+// A case is shown by its name: a test's name is then the same in every build.
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class PathNames : public ::testing::TestWithParam<NameCase> {};
 
 // Both ways, and through the file system: the name made from the text is the

@@ -16,6 +16,12 @@ struct ToWideCase {
     std::wstring expected; // converted characters
 };
 
+// A case is shown by its name: a test's name is then the same in every build.
+void PrintTo(const ToWideCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class MultiByteToWide : public ::testing::TestWithParam<ToWideCase> {};
 
 TEST_P(MultiByteToWide, CountsAndConverts)
@@ -57,6 +63,11 @@ struct ToNarrowCase {
     int expectedResult;    // bytes plus one for the terminator, 0 when nothing converted
     std::string expected;
 };
+
+void PrintTo(const ToNarrowCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
 
 class WideToMultiByte : public ::testing::TestWithParam<ToNarrowCase> {};
 

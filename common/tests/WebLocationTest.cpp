@@ -139,3 +139,55 @@ TEST(WebLocation, AnExtensionIsComparedInLowerCase)
     for (const auto& c : cases)
         EXPECT_EQ(c.lowered, sonvia::LocationLowerExtension(c.location)) << c.location;
 }
+
+// A location is a song's identity as written: only a web location's scheme
+// and host are read in any letter case.
+TEST(WebLocation, TwoLocationsAreTheSameOnlyAsWrittenButForAWebLocationsSchemeAndHost)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"/music/Case.mp3", "/music/Case.mp3", true},
+        {"/music/Case.mp3", "/music/case.mp3", false},
+        {"/Music/a.mp3", "/music/a.mp3", false},
+        {"/music/A\xC3\x84.mp3", "/music/a\xC3\xA4.mp3", false},
+        {"/music/a.mp3", "/music/a.mp3 ", false},
+        {"C:/Music/a.mp3", "c:/music/a.mp3", false},
+        {"sns://Host/a.sns", "sns://host/a.sns", false},
+        {"file:///music/A.mp3", "FILE:///music/A.mp3", false},
+        {"http://host/a.mp3", "HTTP://HOST/a.mp3", true},
+        {"hTTps://Radio.Example:8000/live", "https://radio.example:8000/live", true},
+        {"FTP://Host/a.mp3", "ftp://host/a.mp3", true},
+        {"http://host/Case.mp3", "http://host/case.mp3", false},
+        {"http://HOST/Case.mp3", "http://host/case.mp3", false},
+        {"http://host/a.mp3?File=A", "http://host/a.mp3?file=a", false},
+        {"http://host/a.mp3#Part", "http://host/a.mp3#part", false},
+        {"http://host?Q", "HTTP://HOST?Q", true},
+        {"http://host#F", "http://HOST#f", false},
+        {"http://User:Pw@Host/a", "http://User:Pw@host/a", true},
+        {"http://User:Pw@Host/a", "http://user:pw@Host/a", false},
+        {"http://a@b@Host/a", "http://a@b@HOST/a", true},
+        {"http://a@B@host/a", "http://a@b@host/a", false},
+        // Without a host only the scheme folds.
+        {"HTTP:/etc/a.mp3", "http:/etc/a.mp3", true},
+        {"http:/Etc/a.mp3", "http:/etc/a.mp3", false},
+        {"http:", "HTTP:", true},
+        {"http:/", "HTTP:/", true},
+        {"http://h\xC3\x84/a", "http://h\xC3\xA4/a", false},
+        {"http://host/a", "/music/a", false},
+        {"", "", true},
+    };
+    for (const auto& c : cases) {
+        const std::string a = c.a;
+        const std::string b = c.b;
+        EXPECT_EQ(c.same, sonvia::SameLocation(a, b)) << a << " / " << b;
+        EXPECT_EQ(c.same, sonvia::SameLocation(b, a)) << b << " / " << a;
+        const std::wstring wideA(a.begin(), a.end());
+        const std::wstring wideB(b.begin(), b.end());
+        EXPECT_EQ(c.same, sonvia::SameLocation(wideA, wideB)) << a << " / " << b;
+    }
+    // A letter beyond ASCII in a host is taken as written.
+    EXPECT_FALSE(sonvia::SameLocation(std::wstring(L"http://\u00C4/a"), std::wstring(L"http://\u00E4/a")));
+}

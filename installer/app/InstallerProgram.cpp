@@ -61,8 +61,9 @@ int RunInstallerProgram(const std::vector<std::string>& arguments, std::FILE* ou
     run.log = log;
     run.started = started;
 
-    // The toolkit's own messages go to stderr: a message box of its own
-    // cannot show when there is no display to start on.
+    // The toolkit's own messages while it starts go to stderr: a message box
+    // of its own cannot show when there is no display to start on. It drops
+    // this target once it has started; InstallerApp::OnInit sets it again.
     delete wxLog::SetActiveTarget(new wxLogStderr());
     // The toolkit sees no arguments of ours.
     int toolkitArgc = 1;

@@ -83,6 +83,12 @@ struct FailureCase {
     void (*arrange)(LocalHttpServer& server, PaneConfiguration& configuration, const std::string& payload);
 };
 
+// A case is shown by its name: a test's name is then the same in every build.
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CorvishFailureTest : public PaneFixture, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(CorvishFailureTest, FailureIsLoggedAndAlertedAndLeavesNothing)
@@ -147,6 +153,11 @@ struct RejectedCase {
     const char* name;
     bool configured;      // a digest is configured, but for other bytes
 };
+
+void PrintTo(const RejectedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class CorvishRejectTest : public PaneFixture, public ::testing::WithParamInterface<RejectedCase> {};
 
@@ -250,6 +261,11 @@ struct SettingCase {
     const char* digest;  // nullptr: the payload's digest
     const char* detail;  // part of the message
 };
+
+void PrintTo(const SettingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class CorvishSettingTest : public PaneFixture, public ::testing::WithParamInterface<SettingCase> {};
 

@@ -20,6 +20,12 @@ struct FolderCase {
     std::vector<int> leftEmpty; // created by this run and not used
 };
 
+// A case is shown by its name: a test's name is then the same in every build.
+void PrintTo(const FolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CorvishFolderTest : public PaneFixture, public ::testing::WithParamInterface<FolderCase> {};
 
 TEST_P(CorvishFolderTest, ContinueUsesAFolderOfItsOwnMaking)

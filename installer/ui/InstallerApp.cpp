@@ -1,6 +1,7 @@
 #include "InstallerApp.h"
 
 #include <wx/debug.h>
+#include <wx/log.h>
 
 #include "InstallerFrame.h"
 
@@ -8,6 +9,11 @@ namespace sonvia::installer {
 
 bool InstallerApp::OnInit()
 {
+    // The toolkit's own messages go to stderr, never into a box of its own,
+    // which would stop a run without a user. Set again here: the toolkit
+    // drops the target set before it started.
+    delete wxLog::SetActiveTarget(new wxLogStderr());
+    wxLog::DontCreateOnDemand();
     // A failed check is logged: a modal box of its own would stop the run.
     static Corvish::Log log;
     log = mRun.log;

@@ -309,9 +309,13 @@ int COutputModule::UpdateParameter(int id)
     return 0;
 }
 
-void COutputModule::Restore(IParameter* parameter, int value)
+void COutputModule::Restore(IParameter* parameter, float refused, int value)
 {
-    parameter->SetParameterValue(static_cast<float>(value), 0, false, true);
+    // A later change set meanwhile (its delivery waits for this one) is not
+    // undone: it is the one to deliver next.
+    const float now = parameter->GetParameterValue(0);
+    if (now == refused || (std::isnan(now) && std::isnan(refused)))
+        parameter->SetParameterValue(static_cast<float>(value), 0, false, true);
 }
 
 int COutputModule::ChangeSaveMode()
@@ -321,7 +325,7 @@ int COutputModule::ChangeSaveMode()
     int mode = 0;
     if (!wholeNumberBelow(value, kSaveModes, mode)) {
         KDX_Error(mMid, L"Save Output Mode %f is not 0 (device), 1 (device and file) or 2 (file only).", static_cast<double>(value));
-        Restore(mSaveModeParameter, mSaveMode);
+        Restore(mSaveModeParameter, value, mSaveMode);
         return 1;
     }
     mSaveMode = mode;
@@ -336,7 +340,7 @@ int COutputModule::ChangeOutputDevice()
     if (value != static_cast<float>(kNullChoice) && !wholeNumberBelow(value, Devices().Count(), index)) {
         KDX_Error(mMid, L"There is no output device %f; the devices are numbered 0 to %d.", static_cast<double>(value),
                   Devices().Count() - 1);
-        Restore(mOutputDeviceParameter, mDeviceIndex);
+        Restore(mOutputDeviceParameter, value, mDeviceIndex);
         return 1;
     }
     const bool switchLive = mRunning && mDevice != nullptr;
@@ -357,7 +361,7 @@ int COutputModule::ChangeOutputDevice()
         NoteSoundSystem();
         KDX_Error(mMid, L"Could not open the output device %s: %s",
                   DeviceName(index).c_str(), error.c_str());
-        Restore(mOutputDeviceParameter, mDeviceIndex);
+        Restore(mOutputDeviceParameter, value, mDeviceIndex);
         std::wstring ignored;
         if (switchLive && !mDevice->Open(sampleRate, blockFrames, ignored)) {
             // Keeps the engine at the real-time pace until the next choice.

@@ -50,8 +50,9 @@ private:
     void CloseSinks();
     int ChangeSaveMode();
     int ChangeOutputDevice();
-    // Puts back the value in effect after a refused change.
-    void Restore(IParameter* parameter, int value);
+    // Puts back the value in effect after a refused change, unless the
+    // parameter no longer holds the refused value.
+    void Restore(IParameter* parameter, float refused, int value);
     // The devices, listed (PortAudio started) on first use.
     const COutputDeviceList& Devices();
     std::wstring DeviceName(int index);

@@ -132,9 +132,10 @@ void CPortAudioDevice::Close()
         return;
     PaStream* stream = mStream;
     mStream = nullptr;
-    // Abort, not stop: a stopped transport should go quiet at once. A sound
+    // Abort, not stop: a stopped transport should go quiet at once. Nobody
+    // waits for it (a stop, a close): the next call does, behind it. A sound
     // system that does not answer keeps the stream.
-    CSoundSystemThread::Run([stream] {
+    CSoundSystemThread::Post([stream] {
         pa::Pa_AbortStream(stream);
         pa::Pa_CloseStream(stream);
     });

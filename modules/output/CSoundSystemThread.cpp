@@ -17,8 +17,12 @@ struct Call {
 struct SoundSystem {
     std::mutex lock;
     std::condition_variable called;
-    std::condition_variable returned;
+    // A call began or returned.
+    std::condition_variable changed;
     std::deque<std::shared_ptr<Call>> calls;
+    // The call under way, and since when.
+    std::shared_ptr<Call> running;
+    std::chrono::steady_clock::time_point runningSince;
     bool started = false;
     bool answering = true;
 };
@@ -38,11 +42,15 @@ void Serve(SoundSystem& system)
         system.called.wait(hold, [&] { return !system.calls.empty(); });
         const std::shared_ptr<Call> call = system.calls.front();
         system.calls.pop_front();
+        system.running = call;
+        system.runningSince = std::chrono::steady_clock::now();
+        system.changed.notify_all();
         hold.unlock();
         call->work();
         hold.lock();
         call->returned = true;
-        system.returned.notify_all();
+        system.running.reset();
+        system.changed.notify_all();
         // It came back too late: nothing more is asked of the sound system.
         if (!system.answering) {
             system.calls.clear();
@@ -60,15 +68,20 @@ void KeepThisLibraryLoaded()
         dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
-}  // namespace
-
-bool CSoundSystemThread::Run(std::function<void()> work)
+// Each call has the time limit from its own start: one that waits behind
+// another waits for as long as that one is within its own.
+bool OverTime(SoundSystem& system)
 {
-    SoundSystem& system = Shared();
-    auto call = std::make_shared<Call>();
-    call->work = std::move(work);
-    std::unique_lock<std::mutex> hold(system.lock);
-    if (!system.answering)
+    if (system.answering && system.running != nullptr &&
+        std::chrono::steady_clock::now() - system.runningSince >= CSoundSystemThread::kTimeLimit)
+        system.answering = false;
+    return !system.answering;
+}
+
+// With the lock held: false when the sound system does not answer.
+bool Queue(SoundSystem& system, const std::shared_ptr<Call>& call)
+{
+    if (OverTime(system))
         return false;
     if (!system.started) {
         KeepThisLibraryLoaded();
@@ -77,19 +90,42 @@ bool CSoundSystemThread::Run(std::function<void()> work)
     }
     system.calls.push_back(call);
     system.called.notify_one();
-    const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
-    system.returned.wait_until(hold, deadline, [&] { return call->returned || !system.answering; });
-    if (call->returned)
-        return true;
-    system.answering = false;
-    return false;
+    return true;
+}
+
+}  // namespace
+
+bool CSoundSystemThread::Run(std::function<void()> work)
+{
+    SoundSystem& system = Shared();
+    auto call = std::make_shared<Call>();
+    call->work = std::move(work);
+    std::unique_lock<std::mutex> hold(system.lock);
+    if (!Queue(system, call))
+        return false;
+    while (!call->returned && !OverTime(system)) {
+        if (system.running != nullptr)
+            system.changed.wait_until(hold, system.runningSince + kTimeLimit);
+        else
+            system.changed.wait(hold);
+    }
+    return call->returned;
+}
+
+void CSoundSystemThread::Post(std::function<void()> work)
+{
+    SoundSystem& system = Shared();
+    auto call = std::make_shared<Call>();
+    call->work = std::move(work);
+    std::lock_guard<std::mutex> hold(system.lock);
+    Queue(system, call);
 }
 
 bool CSoundSystemThread::Answering()
 {
     SoundSystem& system = Shared();
     std::lock_guard<std::mutex> hold(system.lock);
-    return system.answering;
+    return !OverTime(system);
 }
 
 std::wstring CSoundSystemThread::NotAnsweringText()

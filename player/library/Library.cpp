@@ -17,8 +17,11 @@ using LibraryText::ToUtf8;
 namespace
 {
 
-// In the order of the Statement enumeration. Songs are looked up through an
-// index that folds ASCII case exactly as LOWER() does.
+// In the order of the Statement enumeration. A location is looked up among
+// the rows that equal it but for ASCII letter case (songs through an index
+// that folds case so) and taken only as sonvia::SameLocation tells: a file's
+// path as written, a web location's scheme and host in any case. Names of
+// albums, artists and genres are found in any ASCII letter case.
 const char* const StatementTexts[] = {
     "INSERT INTO ALBUM (NAME) VALUES (?);",
     "INSERT INTO ARTIST (NAME) VALUES (?);",
@@ -26,16 +29,16 @@ const char* const StatementTexts[] = {
     "INSERT INTO REFERRER (LOCATION) VALUES (?);",
     ("INSERT INTO SKIN (NAME, LOCATION, UUID, SHARED, LIVE, DESCRIPTION, AUTHOR, ORIGINALUUID, THUMBNAIL, REFERRER_ID) "
      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"),
-    "SELECT ID, NAME FROM SONG WHERE LOCATION = ? COLLATE NOCASE;",
-    "SELECT * FROM SKIN WHERE LOWER(LOCATION)=LOWER(?);",
+    "SELECT ID, NAME, LOCATION FROM SONG WHERE LOCATION = ? COLLATE NOCASE;",
+    "SELECT * FROM SKIN WHERE LOCATION = ? COLLATE NOCASE;",
     "SELECT LOCATION FROM SKIN WHERE ID=?",
     "SELECT LOCATION FROM SONG WHERE ID=?",
     "SELECT ID FROM ALBUM WHERE LOWER(NAME)=LOWER(?);",
     "SELECT ID FROM ARTIST WHERE LOWER(NAME)=LOWER(?);",
     "SELECT ID FROM GENRE WHERE LOWER(NAME)=LOWER(?);",
-    "SELECT ID FROM REFERRER WHERE LOWER(LOCATION)=LOWER(?);",
-    "SELECT ID FROM SONG WHERE LOCATION = ? COLLATE NOCASE;",
-    "SELECT ID FROM SKIN WHERE LOWER(LOCATION)=LOWER(?);",
+    "SELECT ID, LOCATION FROM REFERRER WHERE LOCATION = ? COLLATE NOCASE;",
+    "SELECT ID, LOCATION FROM SONG WHERE LOCATION = ? COLLATE NOCASE;",
+    "SELECT ID, LOCATION FROM SKIN WHERE LOCATION = ? COLLATE NOCASE;",
     "INSERT INTO PLAYLIST_ENTRY (PLAYLIST_ID, SONG_ID, SKIN_ID, PLAY_INDEX) VALUES (?, ?, ?, ?);",
     "SELECT ID FROM SONG WHERE ITUNES_TRACK_ID=?;",
     "DELETE FROM SKIN WHERE ID = ?;",

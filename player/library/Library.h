@@ -132,8 +132,8 @@ public:
     void GetPlaylistsWithSong(int songId, std::vector<int>& playlists);
     CppSQLite3Query QuerySkinByLocation(const std::wstring& location);  // session
     // What a picture of the Echoverse shows: NAME, AUTHOR (empty for NULL)
-    // and the THUMBNAIL bytes (none for NULL) of the row of that location
-    // (any letter case). False, with nothing set, when there is no row.
+    // and the THUMBNAIL bytes (none for NULL) of the row of that location.
+    // False, with nothing set, when there is no row.
     bool GetSkinSummary(const std::wstring& location, std::wstring& name, std::wstring& author,
                         std::vector<unsigned char>& thumbnail);  // session
     std::wstring GetSkinLocation(int skinId);                           // session
@@ -210,15 +210,8 @@ public:
     // The key a row made for the text (a song's or an Echoverse's location,
     // a playlist's or a name's text) is stored under.
     static std::string StoredKey(RowTable table, const std::wstring& text);
-    // The ids of the rows stored under the key.
-    std::vector<long long> RowIdsWithKey(RowTable table, const std::string& key);
-    // Removes the playlists, songs or Echoverses stored under the key but
-    // those of the ids kept, as RemoveMadeRow removes them; how many went.
-    std::size_t RemoveRowsWithKey(RowTable table, const std::string& key, const std::vector<long long>& kept = {});
-    // Removes the albums, artists, genres and referrers above the marks that
-    // nothing uses (the program removes no name otherwise, so no id of
-    // theirs is given again); how many went.
-    std::size_t RemoveUnusedNamesAbove(const RowMarks& marks);
+    // Whether an entry of the playlist names the song.
+    bool IsSongOfPlaylist(long long songId, long long playlistId);
 
     const std::wstring& GetDatabasePath() const { return m_databasePath; }
     // The times other connections of this process found the library locked
@@ -272,6 +265,12 @@ private:
 
     CppSQLite3Statement& Prepared(Statement which) { return m_statements[which]; }
     int FindNameId(Statement find, const std::wstring& text);
+    // Runs the statement (its rows hold LOCATION) for the location and steps
+    // to its first row of the same location (sonvia::SameLocation); eof when
+    // none is. The statement is reset first, never after.
+    CppSQLite3Query QueryByLocation(Statement select, const std::wstring& location);
+    // The ID of that row; -1 when there is none. The statement is reset after.
+    int FindLocationId(Statement find, const std::wstring& location);
     int GetOrAddNameId(Statement find, Statement insert, const std::wstring& text);
     std::wstring GetNameById(const char* sqlFormat, int id);
     void CreateSchemaStatements();

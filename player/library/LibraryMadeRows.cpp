@@ -5,8 +5,6 @@
 #include "CppSQLite3Statement.h"
 #include "LibraryText.h"
 
-#include <algorithm>
-
 namespace Sonvia::Services
 {
 using LibraryText::ToUtf8;
@@ -97,47 +95,13 @@ std::string Library::StoredKey(RowTable table, const std::wstring& text)
     }
 }
 
-std::vector<long long> Library::RowIdsWithKey(RowTable table, const std::string& key)
+bool Library::IsSongOfPlaylist(long long songId, long long playlistId)
 {
-    const TableText& text = TextOf(table);
-    const std::string sql = std::string("SELECT ID FROM ") + text.name + " WHERE " + text.key + " = ? ORDER BY ID;";
-    CppSQLite3Statement select = m_db.compileStatement(sql.c_str());
-    select.bind(1, key.c_str());
-    std::vector<long long> ids;
-    for (CppSQLite3Query query = select.execQuery(); !query.eof(); query.nextRow())
-        ids.push_back(query.getInt64Field(0, 0));
-    return ids;
-}
-
-std::size_t Library::RemoveRowsWithKey(RowTable table, const std::string& key, const std::vector<long long>& kept)
-{
-    if (table != RowTable::Playlist && table != RowTable::Song && table != RowTable::Skin)
-        return 0;
-    std::size_t removed = 0;
-    for (const long long id : RowIdsWithKey(table, key))
-    {
-        if (std::find(kept.begin(), kept.end(), id) == kept.end() && RemoveMadeRow(MadeRow{table, id, key}))
-            ++removed;
-    }
-    return removed;
-}
-
-std::size_t Library::RemoveUnusedNamesAbove(const RowMarks& marks)
-{
-    std::size_t removed = 0;
-    for (const RowTable table : {RowTable::Album, RowTable::Artist, RowTable::Genre, RowTable::Referrer})
-    {
-        const TableText& text = TextOf(table);
-        const std::string sql = std::string("SELECT ID, ") + text.key + " FROM " + text.name + " WHERE ID > ?;";
-        CppSQLite3Statement select = m_db.compileStatement(sql.c_str());
-        select.bind(1, marks[static_cast<int>(table)]);
-        std::vector<MadeRow> above;
-        for (CppSQLite3Query query = select.execQuery(); !query.eof(); query.nextRow())
-            above.push_back(MadeRow{table, query.getInt64Field(0, 0), query.getStringField(1, "")});
-        for (const MadeRow& row : above)
-            removed += RemoveMadeRow(row) ? 1 : 0;
-    }
-    return removed;
+    CppSQLite3Statement select =
+        m_db.compileStatement("SELECT 1 FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = ? AND SONG_ID = ? LIMIT 1;");
+    select.bind(1, playlistId);
+    select.bind(2, songId);
+    return !select.execQuery().eof();
 }
 
 bool Library::RemoveMadeRow(const MadeRow& row)

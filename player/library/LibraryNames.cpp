@@ -1,9 +1,11 @@
-// Albums, artists, genres and referrers: rows of one unique text, found
-// case-insensitively (ASCII letters only, as SQLite's LOWER folds them).
+// Albums, artists, genres and referrers: rows of one unique text. A name is
+// found in any ASCII letter case; a location (a referrer's, and a song's or
+// an Echoverse's) as sonvia::SameLocation tells.
 #include "Library.h"
 
 #include "CppSQLite3Exception.h"
 #include "LibraryText.h"
+#include "WebLocation.h"
 
 #include <cstdio>
 
@@ -24,6 +26,35 @@ int Library::FindNameId(Statement find, const std::wstring& text)
             id = query.getIntField(0, -1);
     }
     statement.reset();
+    return id;
+}
+
+CppSQLite3Query Library::QueryByLocation(Statement select, const std::wstring& location)
+{
+    CppSQLite3Statement& statement = Prepared(select);
+    statement.reset();
+    const std::string bytes = ToUtf8(location);
+    statement.bind(1, bytes.c_str());
+    CppSQLite3Query query = statement.execQuery();
+    // The rows equal the location but for ASCII letter case: few, mostly one.
+    if (!query.eof())
+    {
+        const int column = query.fieldIndex("LOCATION");
+        while (!query.eof() && !sonvia::SameLocation(std::string_view(query.getStringField(column, "")), bytes))
+            query.nextRow();
+    }
+    return query;
+}
+
+int Library::FindLocationId(Statement find, const std::wstring& location)
+{
+    int id = -1;
+    {
+        CppSQLite3Query query = QueryByLocation(find, location);
+        if (!query.eof())
+            id = query.getIntField(0, -1);
+    }
+    Prepared(find).reset();
     return id;
 }
 
@@ -74,7 +105,7 @@ int Library::FindGenreId(const std::wstring& name)
 
 int Library::FindReferrerId(const std::wstring& location)
 {
-    return FindNameId(FindReferrer, location);
+    return FindLocationId(FindReferrer, location);
 }
 
 int Library::GetOrAddAlbumId(const std::wstring& name)

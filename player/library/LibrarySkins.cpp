@@ -182,16 +182,12 @@ void Library::ReplacePlaylistSkin(int oldSkinId, int newSkinId)
 
 int Library::FindSkinId(const std::wstring& location)
 {
-    Prepared(FindSkin).reset();
-    return FindNameId(FindSkin, location);
+    return FindLocationId(FindSkin, location);
 }
 
 CppSQLite3Query Library::QuerySkinByLocation(const std::wstring& location)
 {
-    CppSQLite3Statement& statement = Prepared(SelectSkinByLocation);
-    statement.reset();
-    statement.bind(1, ToUtf8(location).c_str());
-    return statement.execQuery();
+    return QueryByLocation(SelectSkinByLocation, location);
 }
 
 bool Library::IsSkinShared(const std::wstring& location)

@@ -243,15 +243,12 @@ bool Library::IsSongModified(const std::wstring& location, const MetaMap& record
 int Library::FindSongId(const std::wstring& location, bool alreadyNormal)
 {
     const std::wstring normal = alreadyNormal ? location : NormalLocation(location);
-    return FindNameId(FindSong, normal);
+    return FindLocationId(FindSong, normal);
 }
 
 CppSQLite3Query Library::QuerySongByLocation(const std::wstring& location)
 {
-    CppSQLite3Statement& statement = Prepared(SelectSongByLocation);
-    statement.reset();
-    statement.bind(1, ToUtf8(location).c_str());
-    return statement.execQuery();
+    return QueryByLocation(SelectSongByLocation, location);
 }
 
 std::wstring Library::GetSongLocation(int songId)

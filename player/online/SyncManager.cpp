@@ -15,6 +15,7 @@
 #include "helpers/CoreLog.h"
 #include "helpers/Guid.h"
 #include "helpers/LogText.h"
+#include "helpers/TemporaryBeside.h"
 #include "helpers/TemporaryFiles.h"
 #include "helpers/Utf8Text.h"
 #include "manager/ListImportQueue.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cwctype>
 #include <deque>
@@ -31,6 +33,8 @@
 #include <fstream>
 #include <set>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace Sonvia::Services {
 namespace {
@@ -397,14 +401,22 @@ bool SyncManager::CopyLocal(const std::wstring& source, const std::wstring& targ
     if (Lowered(source) == Lowered(target))
         return true;
     // Copied beside the target and renamed, so no half copy ever bears its name.
-    const fs::path part = Native(target + L".part");
+    std::string made;
+    const int descriptor = Helpers::TemporaryBeside::Make(sonvia::PathBytes(target), 0600, made);
     std::error_code error;
-    fs::copy_file(Native(source), part, fs::copy_options::overwrite_existing, error);
+    if (descriptor < 0)
+        error.assign(errno, std::generic_category());
+    else
+        ::close(descriptor);
+    const fs::path part(made);
+    if (!error)
+        fs::copy_file(Native(source), part, fs::copy_options::overwrite_existing, error);
     if (!error)
         fs::rename(part, Native(target), error);
     if (error) {
         std::error_code ignored;
-        fs::remove(part, ignored);
+        if (!made.empty())
+            fs::remove(part, ignored);
         Helpers::CoreLog::LogError(L"Sync Manager: could not copy " + Helpers::LogQuoted(source) + L" to " +
                                    Helpers::LogQuoted(target) + L": " +
                                    Helpers::FromUtf8(error.message()));

@@ -152,10 +152,11 @@ void SkinManager::SetAuthorToCurrentUser(const std::wstring& path)
     ZipContainer source;
     source.Open(path);
     const std::wstring author = mHost.GetLoginUserName();
-    const std::wstring copyPath = path + L".bkp";
-    try {
+    // The copy is built in memory and saved over the package in one step
+    // (ZipContainer::Save): a package that cannot be rewritten stays as it was.
+    {
         ZipContainer copy;
-        copy.Create(copyPath);
+        copy.Create(path);
         for (std::wstring entry = source.GetNextEntry(); !entry.empty(); entry = source.GetNextEntry()) {
             std::wstring rest = entry;
             const std::wstring name = SplitEntryName(rest);
@@ -171,14 +172,6 @@ void SkinManager::SetAuthorToCurrentUser(const std::wstring& path)
             }
         }
         copy.Save();
-        std::error_code error;
-        std::filesystem::rename(sonvia::ToPath(copyPath), sonvia::ToPath(path), error);
-        if (error)
-            throw Exception(L"The file " + path + L" could not be replaced: " + Helpers::FromUtf8(error.message()));
-    } catch (...) {
-        // The package stays as it was; no half-made copy is left.
-        DeleteFile(copyPath);
-        throw;
     }
 
     Library& library = TheLibrary();

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -48,8 +49,45 @@ bool IsLetterOrDigit(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// Opens the folder `name` in `parent`, never through a link, when it is a
+// folder of this user: -1 otherwise. Where its mode keeps this user out (a
+// stage takes the visual folder's mode, and the folders of the files a load
+// replaced keep theirs), it lets this user in first: the folder goes all
+// the same.
+int OpenOwnFolder(int parent, const std::string& name)
+{
+    const int folder = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (folder >= 0) {
+        if (fstat(folder, &info) != 0 || info.st_uid != geteuid()) {
+            close(folder);
+            return -1;
+        }
+        if ((info.st_mode & S_IRWXU) != S_IRWXU)
+            fchmod(folder, (info.st_mode & 07777) | S_IRWXU);
+        return folder;
+    }
+    if (errno != EACCES)
+        return -1;
+    // One this user may not even read: named through a descriptor that
+    // needs no leave, so no link put in its place meanwhile is followed.
+    const int named = openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (named < 0)
+        return -1;
+    int opened = -1;
+    if (fstat(named, &info) == 0 && info.st_uid == geteuid()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(named);
+        if (chmod(self.c_str(), (info.st_mode & 07777) | S_IRWXU) == 0)
+            opened = open(self.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    close(named);
+    return opened;
+}
+
+bool RemoveOwnFolderAt(int parent, const std::string& name, int depth);
+
 // Removes everything below the folder open at `folder` (which it closes),
-// folders too; links are removed, never followed.
+// folders of this user too; links are removed, never followed.
 void RemoveBelow(int folder, int depth)
 {
     DIR* listing = fdopendir(folder);
@@ -71,14 +109,38 @@ void RemoveBelow(int folder, int depth)
     for (const std::string& name : files)
         unlinkat(folder, name.c_str(), 0);
     for (const std::string& name : folders) {
-        const int child = depth < MaxFolderDepth
-                              ? openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                              : -1;
-        if (child >= 0)
-            RemoveBelow(child, depth + 1);
-        unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+        if (depth < MaxFolderDepth)
+            RemoveOwnFolderAt(folder, name, depth + 1);
+        else
+            unlinkat(folder, name.c_str(), AT_REMOVEDIR);
     }
     closedir(listing);
+}
+
+// Removes the folder `name` in `parent` with all that is in it, when it is
+// a folder of this user; whether it is gone.
+bool RemoveOwnFolderAt(int parent, const std::string& name, int depth)
+{
+    const int folder = OpenOwnFolder(parent, name);
+    if (folder < 0)
+        return false;
+    RemoveBelow(folder, depth);
+    return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// Removes the folder at `path` as RemoveOwnFolderAt does.
+bool RemoveOwnFolder(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size())
+        return false;
+    const std::string parentPath = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const int parent = open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return false;
+    const bool removed = RemoveOwnFolderAt(parent, path.substr(slash + 1), 0);
+    close(parent);
+    return removed;
 }
 
 }  // namespace
@@ -158,17 +220,12 @@ int RemoveAll(const std::string& visual)
     std::vector<std::string> stages;
     while (const dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
-        struct stat info;
-        if (IsStageName(name, visualName) && fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(info.st_mode))
+        if (IsStageName(name, visualName))
             stages.push_back(name);
     }
     int removed = 0;
     for (const std::string& name : stages) {
-        const int stage = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (stage >= 0)
-            RemoveBelow(stage, 0);
-        if (unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0)
+        if (RemoveOwnFolderAt(folder, name, 0))
             ++removed;
     }
     closedir(listing);
@@ -187,11 +244,7 @@ int RemoveOwn(const std::string& visual)
     int removed = 0;
     for (const std::string& stage : own) {
         for (const std::string& name : {stage, stage + OldSuffix}) {
-            struct stat info;
-            if (lstat(name.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-                continue;
-            RemoveFolder(name);
-            if (lstat(name.c_str(), &info) != 0)
+            if (RemoveOwnFolder(name))
                 ++removed;
         }
     }
@@ -209,11 +262,7 @@ void ForgetStage(const std::string& visual, const std::string& folder)
 
 void RemoveFolder(const std::string& path)
 {
-    const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    RemoveBelow(folder, 0);
-    rmdir(path.c_str());
+    RemoveOwnFolder(path);
 }
 
 }  // namespace VisualStages

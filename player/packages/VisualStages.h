@@ -46,10 +46,11 @@ std::string Prefix(const std::string& visual);
 // Whether an entry of that name beside the visual folder `visualName` (its
 // last part) is named as a stage folder is.
 bool IsStageName(const std::string& name, const std::string& visualName);
-// Removes every folder named as a stage folder beside `visual` (without a
-// trailing separator), with all that is in it; a link or a file of such a
-// name and anything named otherwise stays. The stages begun before make
-// nothing more. How many it removed.
+// Removes every folder of this user named as a stage folder beside `visual`
+// (without a trailing separator), with all that is in it, whatever its mode;
+// another user's folder, a link or a file of such a name and anything named
+// otherwise stays. The stages begun before make nothing more. How many it
+// removed.
 int RemoveAll(const std::string& visual);
 // As RemoveAll, for the stage folders this process made (and their "-old"
 // names) alone. How many it removed.
@@ -58,7 +59,7 @@ int RemoveOwn(const std::string& visual);
 // any more (it became the visual folder): no longer this process's.
 void ForgetStage(const std::string& visual, const std::string& folder);
 // Removes the folder with everything in it, following no link; nothing when
-// it is no folder.
+// it is no folder of this user.
 void RemoveFolder(const std::string& path);
 
 }  // namespace VisualStages

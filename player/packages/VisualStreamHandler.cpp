@@ -597,20 +597,37 @@ bool VisualStreamHandler::TakeStagedFolder(Stage& stage)
     const std::string& visual = stage.visual_;
     const std::string staged = stage.folder_;
     struct stat live;
-    if (lstat(visual.c_str(), &live) == 0) {
+    const bool there = lstat(visual.c_str(), &live) == 0;
+    if (there) {
         if (!S_ISDIR(live.st_mode)) {
             errno = ENOTDIR;
             return false;
         }
-        chmod(staged.c_str(), live.st_mode & 07777);
+        // A visual folder this user may not change (read-only) cannot give
+        // its files up: the load is refused before anything moves.
+        if (faccessat(AT_FDCWD, visual.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+            return false;
     }
-    // The files that come with the program move along.
+    // The files that come with the program move along, all of them or none.
     std::vector<std::string> moved;
+    const auto moveBack = [&staged, &visual, &moved] {
+        for (const std::string& name : moved)
+            rename((staged + "/" + name).c_str(), (visual + "/" + name).c_str());
+    };
     for (const std::wstring& builtIn : BuiltInNames()) {
         const std::string name = Bytes(builtIn);
-        if (rename((visual + "/" + name).c_str(), (staged + "/" + name).c_str()) == 0)
+        if (rename((visual + "/" + name).c_str(), (staged + "/" + name).c_str()) == 0) {
             moved.push_back(name);
+        } else if (errno != ENOENT) {
+            const int error = errno;
+            moveBack();
+            errno = error;
+            return false;
+        }
     }
+    // The folder's mode, once nothing more moves into it.
+    if (there)
+        chmod(staged.c_str(), live.st_mode & 07777);
     const auto taken = [&stage, &staged, &moved](Stage::Taken how, std::string folder) {
         stage.taken_ = how;
         stage.staged_ = staged;
@@ -632,8 +649,9 @@ bool VisualStreamHandler::TakeStagedFolder(Stage& stage)
             rename(old.c_str(), visual.c_str());
         }
     }
-    for (const std::string& name : moved)
-        rename((staged + "/" + name).c_str(), (visual + "/" + name).c_str());
+    // The stage's own again, to give the files back and to go.
+    chmod(staged.c_str(), S_IRWXU);
+    moveBack();
     errno = error;
     return false;
 }
@@ -665,8 +683,11 @@ bool VisualStreamHandler::PutBackStagedFolder(Stage& stage)
     }
     if (!back)
         return false;
-    // The staged folder holds what it read again, with the program's files, which go back.
+    // The staged folder holds what it read again, with the program's files,
+    // which go back: it is the stage's own again, whatever the visual
+    // folder's mode it took.
     stage.folder_ = staged;
+    chmod(staged.c_str(), S_IRWXU);
     for (const std::string& name : stage.moved_)
         rename((staged + "/" + name).c_str(), (visual + "/" + name).c_str());
     stage.moved_.clear();

@@ -43,9 +43,9 @@ public:
     // A load read away from the GUI thread: the stage reads as Read does,
     // into a folder of its own beside the visual folder (VisualStages),
     // which takes the visual folder's place (with the built-in files) as the
-    // load is made current (TakeStage, throwing when it cannot, the visual
-    // folder then as it was); PutBackStage puts the folder before back in
-    // its place. The folder with the files the stage replaced, or with the
+    // load is made current (TakeStage, throwing when it cannot, as where the
+    // visual folder may not be changed, the visual folder then as it was);
+    // PutBackStage puts the folder before back in its place. The folder with the files the stage replaced, or with the
     // ones of a load dropped, goes with the stage, off the GUI thread.
     std::unique_ptr<API::IStreamStage> NewStage() override;
     void TakeStage(API::IStreamStage& stage) override;

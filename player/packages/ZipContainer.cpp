@@ -10,6 +10,7 @@
 #include "ValidUtf8InputStream.h"
 #include "helpers/LogText.h"
 #include "helpers/RemoteTest.h"
+#include "helpers/TemporaryBeside.h"
 #include "helpers/Utf8Text.h"
 #include "ZipEntryInputStream.h"
 #include "ZipEntryOutputStream.h"
@@ -598,9 +599,9 @@ std::vector<unsigned char> ZipContainer::ReadFile(const std::wstring& path)
 void ZipContainer::WriteFile(const std::wstring& path, const unsigned char* data, std::size_t size)
 {
     const std::string target = sonvia::PathBytes(path);
-    const std::string temporary = target + ".tmp";
+    std::string temporary;
     int error = 0;
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int descriptor = Helpers::TemporaryBeside::Make(target, 0644, temporary);
     if (descriptor < 0) {
         error = errno;
     } else {

@@ -61,9 +61,10 @@ public:
     // Reads an archive that is not enciphered (the bytes of the zip itself).
     void OpenDeciphered(std::vector<unsigned char> archive);
     // Finishes the archive, enciphers it with a new salt and writes it, through
-    // "<path>.tmp" renamed into place. Nothing is written when no entry was
-    // started or no Create preceded. Throws Exception when the file cannot be
-    // written; the file that was there stays as it was.
+    // a temporary file beside it (TemporaryBeside) renamed into place. Nothing
+    // is written when no entry was started or no Create preceded. Throws
+    // Exception when the file cannot be written; the file that was there
+    // stays as it was.
     void Save();
 
     // Moves to the next entry: its name, or "" when there is none. Throws
@@ -103,8 +104,9 @@ public:
 
     // The whole file; empty when it cannot be read.
     static std::vector<unsigned char> ReadFile(const std::wstring& path);
-    // Writes the whole file through "<path>.tmp", flushed to disk and renamed
-    // into place; throws Exception when any step fails.
+    // Writes the whole file through a temporary file beside it
+    // (TemporaryBeside), flushed to disk and renamed into place; throws
+    // Exception when any step fails.
     static void WriteFile(const std::wstring& path, const unsigned char* data, std::size_t size);
 
 private:

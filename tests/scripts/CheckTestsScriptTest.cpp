@@ -5,8 +5,11 @@
 // folder of their own inside TMPDIR that every user reaches; what a run
 // left (a process that dropped the run's mark and left its session, files
 // in its folders) is told and ended; a build folder of any name leaves no
-// binary unrun; what is given as a number is one; and its load ends with it
-// however it ends.
+// binary unrun; a shuffled binary runs where and with what CTest runs its
+// entries; what is given as a number is one; and however it ends, its load,
+// its runs and its folder end with it.
+#include "ScriptTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -37,37 +40,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "check-tests-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-        mPath = pattern;
-        // Reachable by every user, as the temporary folder it stands for.
-        ::chmod(mPath.c_str(), 0755);
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& Path() const { return mPath; }
+using scripttest::Read;
 
-private:
-    fs::path mPath;
+// The test's own folders, reachable by every user as the temporary folder
+// they stand for.
+struct TemporaryFolder : scripttest::TemporaryFolder {
+    TemporaryFolder() : scripttest::TemporaryFolder("check-tests-test", 0755) {}
 };
-
-std::string Read(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void Write(const fs::path& file, const std::string& text)
 {
@@ -83,20 +62,29 @@ std::string Quoted(const std::string& text)
     return quoted + "'";
 }
 
-// A process started with its output (and errors) in a file and TMPDIR set,
-// in the given working folder (or this process's).
+// A process started with its output (and errors) in a file and TMPDIR set
+// (and the variables `more` sets, NAME=VALUE, or leaves out, NAME), in the
+// given working folder (or this process's).
 class Started {
 public:
     Started(const std::vector<std::string>& command, const fs::path& output, const fs::path& temporary,
-            const fs::path& workingFolder = fs::path())
+            const fs::path& workingFolder = fs::path(), const std::vector<std::string>& more = {})
         : mOutput(output)
     {
         std::vector<std::string> environment;
+        const auto nameOf = [](const std::string& variable) { return variable.substr(0, variable.find('=')); };
         for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, "TMPDIR=", 7) != 0)
+            bool replaced = nameOf(*entry) == "TMPDIR";
+            for (const std::string& given : more)
+                replaced = replaced || nameOf(given) == nameOf(*entry);
+            if (!replaced)
                 environment.emplace_back(*entry);
         }
         environment.push_back("TMPDIR=" + temporary.string());
+        for (const std::string& given : more) {
+            if (given.find('=') != std::string::npos)
+                environment.push_back(given);
+        }
         std::vector<char*> arguments;
         for (const std::string& argument : command)
             arguments.push_back(const_cast<char*>(argument.c_str()));
@@ -155,7 +143,7 @@ struct Entry {
 // A build tree (in `folder`, named `name`) with one fake GoogleTest binary
 // whose CTest entries are registered as gtest_discover_tests registers them;
 // run whole (shuffled), the binary does `whole`. `more` is added to the
-// tree's CTest file as it is.
+// end of the tree's CTest file as it is.
 fs::path FakeTree(const fs::path& folder, const std::vector<Entry>& entries, const std::string& whole = "exit 0",
                   const std::string& name = "tree", const std::string& more = "")
 {
@@ -163,7 +151,7 @@ fs::path FakeTree(const fs::path& folder, const std::vector<Entry>& entries, con
     fs::create_directories(tree);
     const fs::path binary = tree / "fake_tests";
     std::string script = "#!/bin/sh\ncase \"$1\" in\n";
-    std::string ctest = more;
+    std::string ctest;
     for (size_t i = 0; i < entries.size(); ++i) {
         script += "--gtest_filter=Entry" + std::to_string(i) + ")\n" + entries[i].shell + "\n;;\n";
         ctest += "add_test([==[" + entries[i].name + "]==] [==[" + binary.string() + "]==] \"--gtest_filter=Entry" +
@@ -173,7 +161,7 @@ fs::path FakeTree(const fs::path& folder, const std::vector<Entry>& entries, con
     Write(binary, script);
     fs::permissions(binary, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
-    Write(tree / "CTestTestfile.cmake", ctest);
+    Write(tree / "CTestTestfile.cmake", ctest + more);
     return tree;
 }
 
@@ -422,8 +410,8 @@ std::vector<pid_t> ChildrenOfThisProcess()
 }
 
 // Reaps this process's children as they end until none is left (true), or
-// until one outlives the limit, which only bounds the test: those are then
-// killed and reaped.
+// until one outlives the limit, which only bounds the test: those, and what
+// they started, are then killed and reaped.
 bool EveryChildEnds(std::chrono::seconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -445,54 +433,104 @@ bool EveryChildEnds(std::chrono::seconds limit)
         for (const pollfd& end : ends)
             ::close(end.fd);
         if (ready == 0) {
-            for (pid_t child : children)
-                ::kill(child, SIGKILL);
-            while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+            // What they started comes back here as each is killed.
+            for (std::vector<pid_t> left = children; !left.empty(); left = ChildrenOfThisProcess()) {
+                for (pid_t child : left)
+                    ::kill(child, SIGKILL);
+                while (::waitpid(-1, nullptr, 0) < 0 && errno == EINTR) {
+                }
             }
             return false;
         }
     }
 }
 
-// A SIGKILL (a time-out's, an impatient user's) leaves no busy loop of the
-// script's load running: they end with it.
-TEST(CheckTestsScript, ItsLoadEndsWhenItIsKilled)
+// A SIGKILL (a time-out's, an impatient user's) in either part leaves
+// nothing of the script running: its busy loops, its reapers, CTest and the
+// tests, a process a test started that dropped the run's mark and left its
+// session too; and its folder in TMPDIR goes. The load counts the
+// processors the script may run on, whatever OMP_NUM_THREADS says.
+TEST(CheckTestsScript, NothingOfItStaysWhenItIsKilled)
+{
+    const struct {
+        const char* part;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"the CTest entries, with the load", {"-n", "1", "--no-shuffle"}},
+        {"the shuffled binaries", {"--no-load", "--no-repeat", "-s", "5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        TemporaryFolder folder;
+        const fs::path temporary = folder.Path() / "temporary";
+        fs::create_directories(temporary);
+        const fs::path started = folder.Path() / "started";
+        const fs::path go = folder.Path() / "go";
+        ASSERT_EQ(0, ::mkfifo(started.c_str(), 0600));
+        ASSERT_EQ(0, ::mkfifo(go.c_str(), 0600));
+        // Held at both ends here: the test's opens never wait, its read does, for ever.
+        const int startedEnd = ::open(started.c_str(), O_RDWR | O_CLOEXEC);
+        const int goEnd = ::open(go.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(startedEnd, 0);
+        ASSERT_GE(goEnd, 0);
+        const std::string held = "(env -u SONVIA_CHECK_RUN setsid sleep infinity </dev/null >/dev/null 2>&1 &); echo started > " +
+                                 Quoted(started.string()) + "; read -r line < " + Quoted(go.string());
+        const fs::path tree = FakeTree(folder.Path(), {{"held", held}}, held);
+        {
+            Subreaper subreaper;
+            std::vector<std::string> options{"-b", tree.string(), "-o", (folder.Path() / "logs").string(), "--no-nice",
+                                             "-g", "0"};
+            options.insert(options.end(), c.options.begin(), c.options.end());
+            Started run(Script(options), folder.Path() / "run.txt", temporary, fs::path(), {"OMP_NUM_THREADS=1"});
+            pollfd ready{startedEnd, POLLIN, 0};
+            ASSERT_EQ(1, ::poll(&ready, 1, 120000)) << run.Output();
+            if (c.options.front() == "-n") {
+                // Its load started before the entries: one per processor it may run on.
+                cpu_set_t mine;
+                CPU_ZERO(&mine);
+                ASSERT_EQ(0, ::sched_getaffinity(0, sizeof mine, &mine));
+                EXPECT_NE(std::string::npos, run.Output().find(", load " + std::to_string(CPU_COUNT(&mine)) +
+                                                               " busy loops\n"))
+                    << run.Output();
+            }
+            run.Kill(SIGKILL);
+            EXPECT_EQ(-1, run.Finish());
+            EXPECT_TRUE(EveryChildEnds(std::chrono::seconds(60))) << "something the script started outlived it";
+        }
+        EXPECT_TRUE(fs::is_empty(temporary)) << "its folder stayed";
+        ::close(startedEnd);
+        ::close(goEnd);
+    }
+}
+
+// The shuffled binary runs in the working folder and the environment CTest
+// gives its entries: ENVIRONMENT, then each ENVIRONMENT_MODIFICATION.
+TEST(CheckTestsScript, AShuffledBinaryRunsWhereAndWithWhatCTestRunsItsEntries)
 {
     TemporaryFolder folder;
-    const fs::path started = folder.Path() / "started";
-    const fs::path go = folder.Path() / "go";
-    ASSERT_EQ(0, ::mkfifo(started.c_str(), 0600));
-    ASSERT_EQ(0, ::mkfifo(go.c_str(), 0600));
-    // Held at both ends here: the entry's opens never wait, its read does.
-    const int startedEnd = ::open(started.c_str(), O_RDWR | O_CLOEXEC);
-    const int goEnd = ::open(go.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(startedEnd, 0);
-    ASSERT_GE(goEnd, 0);
-    const fs::path tree = FakeTree(folder.Path(), {{"held", "echo started > " + Quoted(started.string()) +
-                                                                "; read -r line < " + Quoted(go.string())}});
-    {
-        Subreaper subreaper;
-        Started run(Script({"-b", tree.string(), "-o", (folder.Path() / "logs").string(), "--no-nice", "-n", "1",
-                            "-g", "0", "--no-shuffle"}),
-                    folder.Path() / "run.txt", folder.Path());
-        // The load starts before the entries run.
-        pollfd ready{startedEnd, POLLIN, 0};
-        ASSERT_EQ(1, ::poll(&ready, 1, 120000)) << run.Output();
-        // One per processor it may run on (a run held to some by taskset has fewer).
-        cpu_set_t mine;
-        CPU_ZERO(&mine);
-        ASSERT_EQ(0, ::sched_getaffinity(0, sizeof mine, &mine));
-        EXPECT_NE(std::string::npos, run.Output().find(", load " + std::to_string(CPU_COUNT(&mine)) +
-                                                       " busy loops\n"))
-            << run.Output();
-        run.Kill(SIGKILL);
-        EXPECT_EQ(-1, run.Finish());
-        // The held entry may end now; its run ends with it.
-        EXPECT_EQ(1, ::write(goEnd, "\n", 1));
-        EXPECT_TRUE(EveryChildEnds(std::chrono::seconds(60))) << "a busy loop outlived the script";
-    }
-    ::close(startedEnd);
-    ::close(goEnd);
+    // The variables before, and what the entry's properties do to them.
+    const std::vector<std::string> before = {"A=a", "B=b", "C", "D=d", "E=e", "F=f", "G=g", "H", "I="};
+    const std::string properties =
+        "ENVIRONMENT [==[A=from-environment]==] ENVIRONMENT_MODIFICATION [==[A=string_append:-more;"
+        "B=path_list_prepend:/first;C=path_list_append:/only;D=cmake_list_append:e;E=string_prepend:gone-;"
+        "E=reset:;F=unset:;G=unset:;G=string_append:+;H=set:two words;I=cmake_list_prepend:z]==]";
+    // Where it runs, and each variable's value or that it is unset.
+    const auto tell = [](const fs::path& file) {
+        return "exec bash -c " + Quoted("{ pwd; for v in A B C D E F G H I; do "
+                                        "if [ -n \"${!v+set}\" ]; then echo \"$v=${!v}\"; else echo \"$v unset\"; fi; "
+                                        "done; } > " + Quoted(file.string()));
+    };
+    const fs::path asCTest = folder.Path() / "ctest";
+    const fs::path shuffled = folder.Path() / "shuffled";
+    const fs::path tree = FakeTree(folder.Path(), {{"tells", tell(asCTest)}}, tell(shuffled), "tree",
+                                   "set_tests_properties([==[tells]==] PROPERTIES " + properties + ")\n");
+    Started run(Script({"-b", tree.string(), "-o", (folder.Path() / "logs").string(), "--no-load", "--no-nice", "-n",
+                        "1", "-g", "0", "-s", "5"}),
+                folder.Path() / "run.txt", folder.Path(), fs::path(), before);
+    EXPECT_EQ(0, run.Finish()) << run.Output();
+    const std::string expected = Read(asCTest);
+    EXPECT_EQ(0u, expected.rfind(tree.string() + "\nA=from-environment-more\nB=/first:b\n", 0)) << expected;
+    EXPECT_EQ(expected, Read(shuffled));
 }
 
 // A CTest entry whose last argument is the build folder, as the path rule's

@@ -53,9 +53,47 @@ EXPORT int sonvia_test_sound_system_held(void)
     return atomic_load(&gHeld);
 }
 
+// A call that waits for the test's word: the test lets every waiting call
+// go at once, and says whether an open is refused.
+static pthread_mutex_t gWordLock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t gWordGiven = PTHREAD_COND_INITIALIZER;
+static int gWaiting;
+static unsigned gWords;
+static int gRefuse;
+
+static int WaitForWord(void)
+{
+    pthread_mutex_lock(&gWordLock);
+    const unsigned before = gWords;
+    ++gWaiting;
+    while (gWords == before)
+        pthread_cond_wait(&gWordGiven, &gWordLock);
+    --gWaiting;
+    const int refuse = gRefuse;
+    pthread_mutex_unlock(&gWordLock);
+    return refuse;
+}
+
+EXPORT int sonvia_test_sound_system_waiting(void)
+{
+    pthread_mutex_lock(&gWordLock);
+    const int waiting = gWaiting;
+    pthread_mutex_unlock(&gWordLock);
+    return waiting;
+}
+
+EXPORT void sonvia_test_sound_system_let_go(int refuse)
+{
+    pthread_mutex_lock(&gWordLock);
+    gRefuse = refuse;
+    ++gWords;
+    pthread_cond_broadcast(&gWordGiven);
+    pthread_mutex_unlock(&gWordLock);
+}
+
 static int HasDevice(void)
 {
-    return Mode("devices") || Mode("hang-open") || Mode("stall");
+    return Mode("devices") || Mode("hang-open") || Mode("stall") || Mode("wait-open") || Mode("wait-abort");
 }
 
 EXPORT PaError Pa_Initialize(void)
@@ -79,6 +117,8 @@ EXPORT const char* Pa_GetErrorText(PaError error)
         return "Invalid device";
     case paBadStreamPtr:
         return "Invalid stream pointer";
+    case paDeviceUnavailable:
+        return "Device unavailable";
     default:
         return "Stand-in sound system error";
     }
@@ -121,6 +161,8 @@ EXPORT PaError Pa_OpenStream(PaStream** stream, const PaStreamParameters* input,
     (void)user;
     if (Mode("hang-open"))
         HoldForEver("Pa_OpenStream");
+    if (Mode("wait-open") && WaitForWord())
+        return paDeviceUnavailable;
     if (!HasDevice() || input != NULL || output == NULL || output->device != 0 || callback != NULL)
         return paInvalidDevice;
     struct Stream* opened = calloc(1, sizeof *opened);
@@ -170,6 +212,8 @@ EXPORT signed long Pa_GetStreamWriteAvailable(PaStream* stream)
 
 EXPORT PaError Pa_AbortStream(PaStream* stream)
 {
+    if (Mode("wait-abort"))
+        WaitForWord();
     return stream != NULL ? paNoError : paBadStreamPtr;
 }
 

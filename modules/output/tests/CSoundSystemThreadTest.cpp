@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <iostream>
@@ -86,6 +87,73 @@ TEST(SoundSystemThread, ACallThatDoesNotAnswerIsLeftBehindAndNothingMoreIsAsked)
         checks.Expect(!CSoundSystemThread::Run([&ran] { ran = true; }), "the sound system stays not answering");
         checks.Expect(!ran, "no later call ever ran");
         checks.Expect(!CSoundSystemThread::Answering(), "still not answering");
+        checks.Exit();
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+// Each call has the time limit from its own start: two calls each well
+// within it, the second asked while the first runs, both answer though the
+// second returns later than the limit after it was asked. (Their lengths are
+// what is tested: a sound system that takes its time.)
+TEST(SoundSystemThread, EachCallIsTimedFromItsOwnStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto child = [&] {
+        ChildChecks checks;
+        const auto part = std::chrono::duration_cast<std::chrono::milliseconds>(CSoundSystemThread::kTimeLimit) * 3 / 5;
+        auto gate = std::make_shared<Gate>();
+        bool firstAnswered = false;
+        std::thread first([&] {
+            firstAnswered = CSoundSystemThread::Run([gate, part] {
+                {
+                    std::lock_guard<std::mutex> hold(gate->lock);
+                    gate->entered = true;
+                }
+                gate->changed.notify_all();
+                std::this_thread::sleep_for(part);
+            });
+        });
+        {
+            std::unique_lock<std::mutex> hold(gate->lock);
+            gate->changed.wait(hold, [&] { return gate->entered; });
+        }
+        const auto asked = std::chrono::steady_clock::now();
+        const bool secondAnswered = CSoundSystemThread::Run([part] { std::this_thread::sleep_for(part); });
+        const bool pastTheLimit = std::chrono::steady_clock::now() - asked > CSoundSystemThread::kTimeLimit;
+        first.join();
+        checks.Expect(firstAnswered, "the first call answered");
+        checks.Expect(secondAnswered, "the second call answered");
+        checks.Expect(pastTheLimit, "the second returned past the limit after it was asked");
+        checks.Expect(CSoundSystemThread::Answering(), "the sound system answers");
+        checks.Exit();
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+// A call nobody waits for (a stream's close) that does not return is found
+// by the next call, which waits behind it only for the rest of its time.
+TEST(SoundSystemThread, APostedCallThatDoesNotAnswerIsFoundByTheNextOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto child = [&] {
+        ChildChecks checks;
+        auto gate = std::make_shared<Gate>();
+        CSoundSystemThread::Post([gate] {
+            std::unique_lock<std::mutex> hold(gate->lock);
+            gate->entered = true;
+            gate->changed.notify_all();
+            gate->changed.wait(hold, [&] { return gate->open; });
+        });
+        {
+            std::unique_lock<std::mutex> hold(gate->lock);
+            gate->changed.wait(hold, [&] { return gate->entered; });
+        }
+        checks.Expect(CSoundSystemThread::Answering(), "answering while the posted call is within its time");
+        std::atomic<bool> ran{false};
+        checks.Expect(!CSoundSystemThread::Run([&ran] { ran = true; }), "the next call is refused");
+        checks.Expect(!ran, "it never ran");
+        checks.Expect(!CSoundSystemThread::Answering(), "the sound system is not answering");
         checks.Exit();
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");

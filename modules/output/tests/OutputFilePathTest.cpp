@@ -2,12 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 struct NameCase {
     const wchar_t* requested;
     const wchar_t* expected;
 };
+
+// Both names, quoted, in ASCII: a test's name is then the same in every build.
+void PrintQuoted(const wchar_t* text, std::ostream* out)
+{
+    *out << '"';
+    for (const wchar_t* c = text; *c != L'\0'; ++c) {
+        if (*c >= 0x20 && *c < 0x7F && *c != L'"' && *c != L'\\') {
+            *out << static_cast<char>(*c);
+        } else {
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(*c));
+            *out << escaped;
+        }
+    }
+    *out << '"';
+}
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    PrintQuoted(c.requested, out);
+    *out << " gives ";
+    PrintQuoted(c.expected, out);
+}
 
 class OutputFilePathCases : public ::testing::TestWithParam<NameCase> {};
 

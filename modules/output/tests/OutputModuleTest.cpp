@@ -20,6 +20,7 @@
 #include <iostream>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -351,6 +352,82 @@ TEST_F(OutputModule, ADeviceThatStopsTakingSoundFailsThePlayInsteadOfHoldingIt)
         transport->Stop(false);
         expect(DisconnectFromAudioEngine() == 0, "the engine disconnects");
         // The fixture is not torn down in the child: its folders go here.
+        fs::remove_all(folders.Root());
+        std::_Exit(failed ? 1 : 0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+// A choice set while an earlier one's open waits (its delivery waits behind
+// it) is not undone when that open is refused: the earlier one fails, the
+// later one is the choice in effect, and neither is told otherwise.
+TEST_F(OutputModule, AChoiceSetWhileAnEarlierOpenWaitsIsNotUndoneByItsRefusal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto child = [&] {
+        bool failed = false;
+        auto expect = [&failed](bool holds, const char* what) {
+            if (!holds) {
+                std::cerr << "failed: " << what << "\n";
+                failed = true;
+            }
+        };
+        setenv("SONVIA_TEST_SOUND_SYSTEM", "wait-open", 1);
+        expect(deviceNames() == std::vector<std::wstring>{L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE, L"Null"}, "the list");
+        expect(set(kOutputDevice, 1.0f) == 0, "the listed Null is the device in use");
+        int earlier = -1;
+        int later = -1;
+        std::thread first([&] { earlier = set(kOutputDevice, 0.0f); });
+        expect(WaitFor([] { return sonvia_test_sound_system_waiting_now() == 1; }), "the stand-in's open waits");
+        std::thread second([&] { later = set(kOutputDevice, -1.0f); });
+        expect(WaitFor([&] { return value(kOutputDevice) == -1.0f; }), "the later choice is set");
+        sonvia_test_sound_system_let_go_now(1);
+        first.join();
+        second.join();
+        expect(earlier == 1, "the refused open fails");
+        expect(later == 0, "the later choice succeeds");
+        expect(value(kOutputDevice) == -1.0f, "the later choice is in effect");
+        expect(DisconnectFromAudioEngine() == 0, "the engine disconnects");
+        fs::remove_all(folders.Root());
+        std::_Exit(failed ? 1 : 0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+// A stop (or a choice) that closes a stream whose abort waits returns without
+// waiting for it: the next open waits behind it instead, each call timed from
+// its own start, so the sound system still answers.
+TEST_F(OutputModule, AStopNeverWaitsForItsStreamsAbort)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto child = [&] {
+        bool failed = false;
+        auto expect = [&failed](bool holds, const char* what) {
+            if (!holds) {
+                std::cerr << "failed: " << what << "\n";
+                failed = true;
+            }
+        };
+        auto whyOnlyNull = [&] {
+            const wchar_t* text = nullptr;
+            editor->GetParameterString(kDeviceNames, text, 2);
+            return std::wstring(text != nullptr ? text : L"");
+        };
+        auto abortWaits = [] { return WaitFor([] { return sonvia_test_sound_system_waiting_now() == 1; }); };
+        setenv("SONVIA_TEST_SOUND_SYSTEM", "wait-abort", 1);
+        expect(deviceNames().front() == L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE, "the stand-in's device is the default");
+        // Only tried: it opens and is closed again.
+        expect(editor->SetParameterValueAndWait(kOutputDevice, 0.0f, 0, true) == 0, "it opens");
+        expect(abortWaits(), "the tried stream's abort waits");
+        for (int play = 0; play < 2; ++play) {
+            // The play's open waits behind that abort until it is let go.
+            expect(static_cast<bool>(player->Play(2, [] { sonvia_test_sound_system_let_go_now(0); })),
+                   "a song plays and stops");
+            expect(abortWaits(), "the stop's abort waits");
+        }
+        expect(whyOnlyNull().empty(), "the sound system still answers");
+        sonvia_test_sound_system_let_go_now(0);
+        expect(DisconnectFromAudioEngine() == 0, "the engine disconnects");
         fs::remove_all(folders.Root());
         std::_Exit(failed ? 1 : 0);
     };

@@ -21,8 +21,8 @@ public:
 
     std::wstring Text;
     int Kind;
-    // A question whose Yes deletes or loses something: No is the button
-    // Return presses.
+    // A question whose Yes deletes or loses something, or runs what a page
+    // asked for: No is the button Return presses.
     bool NoByDefault = false;
     int Result = 0;
     std::wstring Reply;

@@ -2,9 +2,9 @@
 
 #include "FileSystemPath.h"
 #include "helpers/CoreLog.h"
+#include "helpers/TemporaryBeside.h"
 #include "helpers/Utf8Text.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -32,12 +32,6 @@ std::string ResolveTarget(const std::string& path)
         return path;
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-}
-
-std::string TemporaryNameBeside(const std::string& target)
-{
-    static std::atomic<unsigned> counter{0};
-    return target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
 bool WriteAll(int descriptor, const std::string& bytes)
@@ -69,13 +63,7 @@ bool SerializationHelper::SaveToFile(const std::wstring& path, API::ISerializabl
 
     // 0666 less the umask, as a plain new file would get; an existing file keeps its mode.
     std::string temporary;
-    int descriptor = -1;
-    for (int attempt = 0; attempt < 8 && descriptor < 0; ++attempt) {
-        temporary = TemporaryNameBeside(target);
-        descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno != EEXIST)
-            break;
-    }
+    const int descriptor = Helpers::TemporaryBeside::Make(target, 0666, temporary);
     if (descriptor < 0) {
         // A missing folder is an expected answer, not worth a log line.
         if (errno != ENOENT)

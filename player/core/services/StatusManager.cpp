@@ -91,6 +91,11 @@ int StatusManager::AskToDelete(const std::wstring& text)
     return Ask(text, StatusEventArgs::Question, nullptr, true) == 1 ? 1 : 0;
 }
 
+int StatusManager::AskToRun(const std::wstring& text)
+{
+    return Ask(text, StatusEventArgs::Question, nullptr, true) == 1 ? 1 : 0;
+}
+
 std::wstring StatusManager::AskText(const std::wstring& prompt)
 {
     std::wstring reply;

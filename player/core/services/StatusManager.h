@@ -42,6 +42,8 @@ public:
     int AskQuestion(const std::wstring& text);
     // A question whose Yes deletes or loses something: No is its default.
     int AskToDelete(const std::wstring& text);
+    // A question whose Yes runs what a page asked for: No is its default.
+    int AskToRun(const std::wstring& text);
     std::wstring AskText(const std::wstring& prompt);
 
     // IStatusManager: UTF-8 forms (a null text counts as empty).

@@ -7,14 +7,20 @@
 #include "helpers/KeepAside.h"
 #include "helpers/LogText.h"
 #include "helpers/RandomInRange.h"
+#include "helpers/TemporaryBeside.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -195,6 +201,62 @@ TEST(KeepAside, EveryCopyKeepsANameOfItsOwn)
     EXPECT_EQ("", Sonvia::Helpers::KeepAside(path, ".bad", error));
     EXPECT_EQ(std::make_error_code(std::errc::no_such_file_or_directory), error);
     EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".bad.4")));
+}
+
+// A temporary file beside a file gets a name only the program makes: one
+// that no earlier file, the user's own look-alikes among them, stands in
+// the way of, and that tells which file it was made for.
+TEST(TemporaryBeside, EachFileGetsANewNameOfTheProgramsOwn)
+{
+    namespace fs = std::filesystem;
+    namespace Beside = Sonvia::Helpers::TemporaryBeside;
+    Sonvia::Testing::TemporaryFolder folder;
+    const mode_t mask = umask(022);
+    // The user's, under the names other programs give such files.
+    for (const char* name : {"Party.sns.part", "Party.sns.tmp", "Party.sns.bkp", "Party.sns.tmp-12-3"})
+        Sonvia::Testing::WriteWholeFile((folder.Path() / name).string(), "the user's");
+    // Up to the longest file name, cut where no character is split.
+    std::string longName;
+    while (longName.size() < 250)
+        longName += "\xC3\xA9";
+    longName += ".sns";
+    std::set<std::string> made;
+    for (const std::string& name : {std::string("Party.sns"), std::string("Party.sns"), longName}) {
+        std::string path;
+        const int descriptor = Beside::Make((folder.Path() / name).string(), 0644, path);
+        ASSERT_GE(descriptor, 0) << name;
+        struct stat info;
+        ASSERT_EQ(0, fstat(descriptor, &info));
+        EXPECT_EQ(0644u, info.st_mode & 07777);
+        EXPECT_EQ(0, info.st_size);
+        close(descriptor);
+        const fs::path file(path);
+        EXPECT_EQ(folder.Path(), file.parent_path());
+        const std::string given = file.filename().string();
+        EXPECT_LE(given.size(), static_cast<size_t>(NAME_MAX));
+        EXPECT_TRUE(Beside::IsOne(given, name)) << given;
+        EXPECT_TRUE(Beside::IsOne(given)) << given;
+        EXPECT_FALSE(Beside::IsOne(given, "Other.sns")) << given;
+        EXPECT_FALSE(Beside::IsOne(given, "Party.sn")) << given;
+        EXPECT_TRUE(made.insert(given).second) << "a name of its own each time: " << given;
+    }
+    umask(mask);
+    ASSERT_EQ(2u, std::count_if(made.begin(), made.end(),
+                                [](const std::string& name) { return name.rfind(".Party.sns.sonvia-", 0) == 0; }));
+    for (const char* name : {"Party.sns.part", "Party.sns.tmp", "Party.sns.bkp", "Party.sns.tmp-12-3"})
+        EXPECT_EQ("the user's", Sonvia::Testing::ReadWholeFile((folder.Path() / name).string())) << name;
+
+    // What is not such a name.
+    for (const char* name : {"Party.sns.part", "Party.sns.tmp-12-3", "options.xml.tmp-4242-0", "Party.sns.sonvia-aB3dE9",
+                             ".Party.sns.sonvia-aB3dE", ".Party.sns.sonvia-aB3_E9", ".Party.sns.sonvia-aB3dE9.part",
+                             "..sonvia-aB3dE9", ".Party.sns.Sonvia-aB3dE9"})
+        EXPECT_FALSE(Beside::IsOne(name)) << name;
+
+    // No folder: nothing made, and why.
+    std::string path = "unchanged";
+    EXPECT_EQ(-1, Beside::Make((folder.Path() / "none" / "Party.sns").string(), 0644, path));
+    EXPECT_EQ(ENOENT, errno);
+    EXPECT_EQ("", path);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(LibraryMediaTest, MediaObjectsReachSongs)
 
     // Adding an existing song gives that song and leaves it as it is.
     IMetadata* same = database.CreateMetadata();
-    same->SetValue(LOCATION, "c:/A.mp3");
+    same->SetValue(LOCATION, "C:/a.mp3");
     same->SetValue(NAME, "other");
     IMediaObject* existing = database.AddMediaObject(same);
     same->Release();

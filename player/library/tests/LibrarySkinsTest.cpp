@@ -55,11 +55,11 @@ TEST_F(LibrarySkinsTest, APackageIsRecordedFromItsManifest)
 
     const int live = library->AddSkin(L"/skins/Live.sns", L"http://127.0.0.1/page");
     EXPECT_EQ("Live|/skins/Live.sns|u-live|0|1|On air|||1", Row(live));
-    EXPECT_EQ(std::wstring(L"http://127.0.0.1/page"), library->GetSkinReferrer(L"/skins/live.sns"));
+    EXPECT_EQ(std::wstring(L"http://127.0.0.1/page"), library->GetSkinReferrer(L"/skins/Live.sns"));
     EXPECT_EQ(std::wstring(L""), library->GetSkinReferrer(L"/skins/Room.sns"));
 
     const int reads = packageReads;
-    EXPECT_EQ(room, library->AddSkin(L"/SKINS/room.SNS", L""));
+    EXPECT_EQ(room, library->AddSkin(L"/skins/Room.sns", L""));
     EXPECT_EQ(reads, packageReads);
 }
 
@@ -101,7 +101,7 @@ TEST_F(LibrarySkinsTest, ARecordFindsOrAddsItsEchoverse)
     MetaMap byLocation;
     byLocation[SKIN_LOCATION] = L"/skins/Room.sns";
     const int room = library->GetOrAddSkinId(byLocation);
-    EXPECT_EQ(room, library->FindSkinId(L"/skins/room.sns"));
+    EXPECT_EQ(room, library->FindSkinId(L"/skins/Room.sns"));
     EXPECT_TRUE(byLocation.find(REFERRER) != byLocation.end());
 }
 
@@ -123,7 +123,8 @@ TEST_F(LibrarySkinsTest, AWebLocationIsNeverReadAsAPackage)
         {L"HTTPS://127.0.0.1/skins/Room.sns", -1},
         {L"ftp://127.0.0.1/skins/other.sns", -1},
         {L"http://127.0.0.1/skins/ann/u-web.sns", web},
-        {L"HTTP://127.0.0.1/SKINS/ANN/U-WEB.SNS", web},
+        {L"HTTP://127.0.0.1/skins/ann/u-web.sns", web},
+        {L"http://127.0.0.1/SKINS/ANN/U-WEB.SNS", -1},
     };
     for (const auto& [location, id] : cases) {
         EXPECT_EQ(id, library->AddSkin(location, L"")) << Sonvia::Services::LibraryText::ToUtf8(location);
@@ -164,12 +165,71 @@ TEST_F(LibrarySkinsTest, DeletingAndReplacingRePairEntries)
     EXPECT_EQ(std::wstring(L"/skins/Live.sns"), library->GetSkinLocation(live));
 }
 
+// Two packages whose names differ only in letter case are two files and two
+// Echoverses; an Echoverse known by its web address is found by it with the
+// scheme and host in any letter case, never by a path in other letters.
+TEST_F(LibrarySkinsTest, AnEchoverseIsFoundByItsLocationAsWritten)
+{
+    SkinPackageInfo other = packages[L"/skins/Room.sns"];
+    other.properties = {{"name", L"Other room"}, {"uuid", L"u-other"}, {"author", L"cy"}};
+    other.thumbnail = {1, 2};
+    packages[L"/skins/room.sns"] = other;
+    const int upper = library->AddSkin(L"/skins/Room.sns", L"http://Host.Example/Upper");
+    const int lower = library->AddSkin(L"/skins/room.sns", L"http://host.example/upper");
+    ASSERT_GT(upper, 0);
+    ASSERT_GT(lower, 0);
+    EXPECT_NE(upper, lower);
+    library->SetSkinShared(lower, 1);
+    Raw().execDML("INSERT INTO SKIN (LOCATION, NAME, UUID, AUTHOR) VALUES ('http://Host.Example/s/Live.sns', 'Web', "
+                  "'u-web', 'dee');");
+    const int web = library->FindSkinId(L"http://Host.Example/s/Live.sns");
+    ASSERT_GT(web, 0);
+
+    const struct
+    {
+        const wchar_t* location;
+        int id;
+        const wchar_t* name;
+        const wchar_t* author;
+        bool shared;
+        const wchar_t* referrer;
+    } cases[] = {
+        {L"/skins/Room.sns", upper, L"Room", L"ann", false, L"http://Host.Example/Upper"},
+        {L"/skins/room.sns", lower, L"Other room", L"cy", true, L"http://host.example/upper"},
+        {L"/skins/ROOM.sns", -1, L"", L"", false, L""},
+        {L"HTTP://host.example/s/Live.sns", web, L"Web", L"dee", false, L""},
+        {L"http://host.example/s/live.sns", -1, L"", L"", false, L""},
+    };
+    const int reads = packageReads;
+    for (const auto& c : cases)
+    {
+        const std::string shown = LibraryText::ToUtf8(c.location);
+        EXPECT_EQ(c.id, library->FindSkinId(c.location)) << shown;
+        EXPECT_EQ(std::wstring(c.name), library->GetSkinName(c.location)) << shown;
+        EXPECT_EQ(std::wstring(c.author), library->GetSkinAuthor(c.location)) << shown;
+        EXPECT_EQ(c.shared, library->IsSkinShared(c.location)) << shown;
+        EXPECT_EQ(std::wstring(c.referrer), library->GetSkinReferrer(c.location)) << shown;
+        std::wstring name;
+        std::wstring author;
+        std::vector<unsigned char> thumbnail;
+        EXPECT_EQ(c.id != -1, library->GetSkinSummary(c.location, name, author, thumbnail)) << shown;
+        EXPECT_EQ(std::wstring(c.name), name) << shown;
+        if (c.id != -1)
+        {
+            EXPECT_EQ(c.id, library->AddSkin(c.location, L"")) << shown;
+        }
+    }
+    EXPECT_EQ(reads, packageReads) << "a known Echoverse is not read again";
+    EXPECT_EQ(2, Int("SELECT COUNT(*) FROM REFERRER")) << "two pages whose paths differ in letter case";
+    EXPECT_EQ(3, Int("SELECT COUNT(*) FROM SKIN"));
+}
+
 TEST_F(LibrarySkinsTest, TheSkinGetters)
 {
     const int room = library->AddSkin(L"/skins/Room.sns", L"");
     EXPECT_FALSE(library->IsSkinShared(L"/skins/Room.sns"));
     library->SetSkinShared(room, 1);
-    EXPECT_TRUE(library->IsSkinShared(L"/skins/ROOM.sns"));
+    EXPECT_TRUE(library->IsSkinShared(L"/skins/Room.sns"));
     EXPECT_FALSE(library->IsSkinShared(L"/skins/none.sns"));
     EXPECT_EQ(std::wstring(L"Room"), library->GetSkinName(L"/skins/Room.sns"));
     EXPECT_EQ(std::wstring(L"ann"), library->GetSkinAuthor(L"/skins/Room.sns"));
@@ -185,7 +245,7 @@ TEST_F(LibrarySkinsTest, TheSkinGetters)
     EXPECT_FALSE(library->GetSkinSummary(L"/skins/none.sns", name, author, thumbnail));
     EXPECT_EQ(std::wstring(L"kept"), name);
     EXPECT_EQ(1u, thumbnail.size());
-    ASSERT_TRUE(library->GetSkinSummary(L"/SKINS/room.sns", name, author, thumbnail));
+    ASSERT_TRUE(library->GetSkinSummary(L"/skins/Room.sns", name, author, thumbnail));
     EXPECT_EQ(std::wstring(L"Room"), name);
     EXPECT_EQ(std::wstring(L"bea'; --"), author);
     EXPECT_EQ((std::vector<unsigned char>{0xff, 0xd8, 0x00, 0xff, 0xd9}), thumbnail);

@@ -3,6 +3,8 @@
 #include "helpers/Utf8Text.h"
 #include "services/PathManager.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -48,7 +50,7 @@ TEST_F(LibrarySongsTest, SessionsNestAndOnlyTheOutermostReleasesTheStatements)
     EXPECT_EQ(-1, library->FindGenreId(L"none"));
 }
 
-TEST_F(LibrarySongsTest, SongsAreFoundByLocationWithForwardSlashesAndAnyAsciiCase)
+TEST_F(LibrarySongsTest, SongsAreFoundByLocationWithForwardSlashes)
 {
     LibrarySession session(*library);
     MetaMap record;
@@ -59,12 +61,83 @@ TEST_F(LibrarySongsTest, SongsAreFoundByLocationWithForwardSlashesAndAnyAsciiCas
 
     MetaMap again;
     again[NAME] = L"changed";
-    EXPECT_EQ(id, library->AddSong(L"c:/music/A.MP3", again, false));
+    EXPECT_EQ(id, library->AddSong(L"C:/Music/a.mp3", again, false));
     EXPECT_EQ(std::wstring(L"changed"), again[NAME]);
     EXPECT_EQ("1 a", Text("SELECT COUNT(*) || ' ' || MAX(NAME) FROM SONG"));
-    EXPECT_EQ(id, library->FindSongId(L"C:\\MUSIC\\a.mp3", false));
+    EXPECT_EQ(id, library->FindSongId(L"C:\\Music\\a.mp3", false));
     EXPECT_EQ(std::wstring(L"C:/Music/a.mp3"), library->GetSongLocation(id));
     EXPECT_EQ(std::wstring(L""), library->GetSongLocation(id + 100));
+}
+
+// A location is the song's identity as written: a file's path byte for byte
+// (two files whose names differ only in letter case are two songs), a web
+// location's scheme and host in any letter case. Every reader by location
+// keeps to it.
+TEST_F(LibrarySongsTest, EveryReaderFindsASongByItsLocationAsWrittenButForAWebLocationsSchemeAndHost)
+{
+    LibrarySession session(*library);
+    const auto add = [&](const std::wstring& location, const std::wstring& name) {
+        MetaMap record;
+        record[NAME] = name;
+        return library->AddSong(location, record, true);
+    };
+    // Each lookup below passes over rows of the other letter case first.
+    const int upper = add(L"/m/Case.mp3", L"upper");
+    const int lower = add(L"/m/case.mp3", L"lower");
+    const int web = add(L"http://Radio.Example:8000/Live?Id=A", L"web");
+    const int webLower = add(L"http://radio.example:8000/live?id=a", L"web lower");
+    EXPECT_EQ(4, Int("SELECT COUNT(*) FROM SONG"));
+
+    const struct
+    {
+        const wchar_t* location;
+        int id;
+        const wchar_t* name;
+    } cases[] = {
+        {L"/m/Case.mp3", upper, L"upper"},
+        {L"\\m\\case.mp3", lower, L"lower"},
+        {L"/m/CASE.mp3", -1, L""},
+        {L"/M/case.mp3", -1, L""},
+        {L"HTTP://radio.EXAMPLE:8000/Live?Id=A", web, L"web"},
+        {L"http://RADIO.example:8000/live?id=a", webLower, L"web lower"},
+        {L"http://radio.example:8000/Live?id=A", -1, L""},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string shown = Sonvia::Helpers::ToUtf8(c.location);
+        EXPECT_EQ(c.id, library->FindSongId(c.location, false)) << shown;
+        {
+            std::wstring normal = c.location;
+            std::replace(normal.begin(), normal.end(), L'\\', L'/');
+            CppSQLite3Query query = library->QuerySongByLocation(normal);
+            EXPECT_EQ(c.id, query.eof() ? -1 : query.getIntField(0, 0)) << shown;
+        }
+        MetaMap read;
+        EXPECT_EQ(c.id != -1, library->GetSongMetadata(c.location, read)) << shown;
+        EXPECT_EQ(std::wstring(c.name), read[NAME]) << shown;
+        IMediaObject* object = library->FindMediaObject(Sonvia::Helpers::ToUtf8(c.location).c_str());
+        EXPECT_EQ(c.id, object != nullptr ? object->GetId() : -1) << shown;
+        if (object != nullptr)
+            object->Release();
+        MetaMap comment;
+        comment[COMMENT] = L"seen";
+        EXPECT_EQ(c.id != -1, library->IsSongModified(c.location, comment)) << shown;
+        EXPECT_EQ(c.id != -1, library->UpdateSong(c.location, comment)) << shown;
+    }
+    EXPECT_EQ(4, Int("SELECT COUNT(*) FROM SONG WHERE COMMENT = 'seen'"));
+
+    // Added again, a known location gives its own song; another one is new.
+    for (const auto& c : cases)
+    {
+        MetaMap record;
+        record[NAME] = L"again";
+        const int id = library->AddSong(c.location, record, false);
+        const std::string shown = Sonvia::Helpers::ToUtf8(c.location);
+        EXPECT_EQ(c.id != -1 ? c.id : library->FindSongId(c.location, false), id) << shown;
+        EXPECT_GT(id, 0) << shown;
+    }
+    EXPECT_EQ(7, Int("SELECT COUNT(*) FROM SONG"));
+    EXPECT_EQ(4, Int("SELECT COUNT(*) FROM PLAYLIST_ENTRY WHERE PLAYLIST_ID = -2"));
 }
 
 TEST_F(LibrarySongsTest, OnlyANameThatIsALocationIsUnescaped)
@@ -240,7 +313,7 @@ TEST_F(LibrarySongsTest, MetadataComesBackWithNamesInsteadOfIds)
 
     MetaMap read;
     read[COMMENT] = L"overwritten only where the row has a value";
-    ASSERT_TRUE(library->GetSongMetadata(L"\\m\\META.mp3", read));
+    ASSERT_TRUE(library->GetSongMetadata(L"\\m\\meta.mp3", read));
     EXPECT_EQ(std::wstring(L"Artist"), read[ARTIST]);
     EXPECT_EQ(std::wstring(L"Album"), read[ALBUM]);
     EXPECT_EQ(std::wstring(L"Genre"), read[GENRE]);
@@ -281,9 +354,15 @@ TEST_F(LibrarySongsTest, NamesAreFoundIgnoringAsciiCaseOnly)
     EXPECT_EQ(-1, library->FindAlbumId(L"unknown"));
     EXPECT_EQ(std::wstring(L""), library->GetAlbumName(999));
     EXPECT_EQ(std::wstring(L""), library->GetReferrerLocation(0));
-    const int referrer = library->GetOrAddReferrerId(L"http://127.0.0.1/a");
-    EXPECT_EQ(referrer, library->FindReferrerId(L"HTTP://127.0.0.1/A"));
-    EXPECT_EQ(std::wstring(L"http://127.0.0.1/a"), library->GetReferrerLocation(referrer));
+    // A referrer is a page's location: its path is taken as written.
+    const int referrer = library->GetOrAddReferrerId(L"http://Host.Example/a");
+    EXPECT_EQ(referrer, library->FindReferrerId(L"HTTP://host.example/a"));
+    EXPECT_EQ(referrer, library->GetOrAddReferrerId(L"http://HOST.example/a"));
+    EXPECT_EQ(std::wstring(L"http://Host.Example/a"), library->GetReferrerLocation(referrer));
+    EXPECT_EQ(-1, library->FindReferrerId(L"http://host.example/A"));
+    const int other = library->GetOrAddReferrerId(L"http://host.example/A");
+    EXPECT_NE(referrer, other);
+    EXPECT_EQ(other, library->FindReferrerId(L"http://host.example/A"));
 }
 
 TEST_F(LibrarySongsTest, ProtectionTablesAndDeletion)
@@ -323,7 +402,7 @@ TEST_F(LibrarySongsTest, TwoConnectionsShareTheFile)
 
     MetaMap same;
     same[NAME] = L"again";
-    EXPECT_EQ(id, library->AddSong(L"/M/SHARED.mp3", same, true));
+    EXPECT_EQ(id, library->AddSong(L"/m/shared.mp3", same, true));
     EXPECT_EQ(1, library->FindArtistId(L"shared"));
     CppSQLite3Table entries = library->GetPlaylistEntryTable(-2);
     EXPECT_EQ(1, entries.numRows());

@@ -197,6 +197,44 @@ TEST_F(LibraryUpgradeTest, AVeryOldFileIsKeptAsBackupAndReplaced)
     EXPECT_STREQ("/m/old.mp3", old.getStringField(0));
 }
 
+// A file of an earlier build, which told songs apart in any letter case: its
+// songs are found as before through its case-folding index on SONG.LOCATION,
+// a web address's host in any case too, and a file whose name differs from
+// one of them only in letter case becomes a song of its own.
+TEST_F(LibraryUpgradeTest, AnEarlierFileKeepsFindingItsSongsThroughItsIndex)
+{
+    BuildRecent(LibrarySchema::VersionMinor);
+    Raw().execDML("CREATE INDEX SONG_LOCATION_NOCASE ON SONG (LOCATION COLLATE NOCASE);"
+                  "INSERT INTO SONG (LOCATION, NAME, REFERRER_ID) VALUES ('http://Radio.Example/Live', 'live', 0);"
+                  "INSERT INTO PLAYLIST_ENTRY (PLAYLIST_ID, SONG_ID, SKIN_ID, PLAY_INDEX) VALUES (-2, 1, 0, 0);");
+    raw.close();
+    auto library = Open();
+    LibrarySession session(*library);
+    std::vector<std::string> lookups;
+    library->TraceStatements([&](const std::string& sql) { lookups.push_back(sql); });
+    EXPECT_EQ(1, library->FindSongId(L"/m/a.mp3", true));
+    EXPECT_EQ(3, library->FindSongId(L"HTTP://radio.example/Live", true));
+    EXPECT_EQ(-1, library->FindSongId(L"/m/A.mp3", true));
+    library->TraceStatements(nullptr);
+    ASSERT_EQ(3u, lookups.size());
+    for (const std::string& lookup : lookups)
+    {
+        std::string plan;
+        for (CppSQLite3Query query = Raw().execQuery(("EXPLAIN QUERY PLAN " + lookup).c_str()); !query.eof();
+             query.nextRow())
+            plan += query.getStringField(3, "");
+        EXPECT_NE(std::string::npos, plan.find("INDEX SONG_LOCATION_NOCASE")) << lookup << ": " << plan;
+    }
+
+    Sonvia::API::MetaMap record;
+    record[Sonvia::API::NAME] = L"A";
+    const int added = library->AddSong(L"/m/A.mp3", record, true);
+    EXPECT_EQ(4, added);
+    EXPECT_EQ(1, library->FindSongId(L"/m/a.mp3", true));
+    EXPECT_EQ(added, library->FindSongId(L"/m/A.mp3", true));
+    EXPECT_EQ("1,4", Entries(-2));
+}
+
 TEST_F(LibraryUpgradeTest, AFailedStepLeavesTheVersionForTheNextStart)
 {
     BuildOld(9);

@@ -172,12 +172,19 @@ TEST_F(SyncDownloadTest, ALocalPackageIsCopiedOnlyWhenTheProgramsOwnInterfaceAsk
 {
     const fs::path local = folder.Path() / "local.sna";
     const std::string bytes = MakePackage(local);
+    fs::permissions(local, fs::perms(0640));
     EXPECT_EQ(L"", sync.DownloadSkin(Wide(local.string()), L""));
     EXPECT_FALSE(fs::exists(SkinsFolder() / "local.sna"));
+    // A browser's download of that name under way there: not the copy's to take.
+    fs::create_directories(SkinsFolder());
+    WriteBytes(SkinsFolder() / "local.sna.part", "a browser's");
 
     const std::wstring target = sync.DownloadSkin(Wide(local.string()), L"", SyncManager::LocalSource::Allowed);
     EXPECT_EQ(Wide((SkinsFolder() / "local.sna").string()), target);
     EXPECT_EQ(bytes, ReadBytes(SkinsFolder() / "local.sna"));
+    EXPECT_EQ(fs::perms(0640), fs::status(SkinsFolder() / "local.sna").permissions());
+    EXPECT_EQ("a browser's", ReadBytes(SkinsFolder() / "local.sna.part"));
+    EXPECT_EQ(2, std::distance(fs::directory_iterator(SkinsFolder()), fs::directory_iterator())) << "nothing else";
     EXPECT_EQ(std::vector<std::wstring>{target}, host.Copy(host.copied));
     EXPECT_EQ(std::vector<std::wstring>{target}, downloaded.texts);
 }

@@ -1,8 +1,10 @@
 // A load refused at its last step, as its visual files would take the visual
-// folder's place or as the library would record it, leaves everything as it
-// was: the engine's motion and room, the visual folder, the current
-// Echoverse; a save of the current one then writes its own motion.
+// folder's place (one that may not be changed too) or as the library would
+// record it, leaves everything as it was: the engine's motion and room, the
+// visual folder, the current Echoverse; a save of the current one then
+// writes its own motion.
 #include "FileSystemPath.h"
+#include "ModesHold.h"
 #include "SkinManagerTestSupport.h"
 #include "SystemCallFault.h"
 
@@ -117,6 +119,17 @@ TEST_F(SkinManagerTest, ALoadRefusedAtItsLastStepLeavesTheEngineTheFilesAndTheCu
         {"a read-only disk", texts,
          [&] { return std::make_shared<SystemCallFault>(SystemCallFault::Call::MakeTemporaryFolder, stagePart, EROFS); },
          L"could not take its files (Read-only file system)"},
+        {"a visual folder that may not be changed", next,
+         [&]() -> std::shared_ptr<void> {
+             const fs::perms mode = fs::status(visual).permissions();
+             fs::permissions(visual, fs::perms(0555));
+             auto hold = std::make_shared<ModesHold>();
+             return std::make_shared<Undo>([&visual, mode, hold]() mutable {
+                 hold.reset();
+                 fs::permissions(visual, mode);
+             });
+         },
+         L"could not take its files (Permission denied)"},
         {"a rename that fails", next,
          [&] { return std::make_shared<SystemCallFault>(SystemCallFault::Call::RenameTwo, stagePart, EIO); },
          L"could not take its files (Input/output error)"},

@@ -10,6 +10,7 @@
 #include "RecordingVisualizer.h"
 #include "core/CoreImp.h"
 #include "helpers/CoreLog.h"
+#include "helpers/TemporaryBeside.h"
 #include "helpers/Utf8Text.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
@@ -157,7 +158,7 @@ TEST_F(SkinManagerTest, AFailedSaveWritesAndRecordsNothing)
     EXPECT_TRUE(events.Of(L"Saved").empty());
     EXPECT_FALSE(skins->IsCreating()) << "creation mode ends even so";
     for (const fs::directory_entry& file : fs::directory_iterator(SkinsFolder()))
-        EXPECT_EQ(std::string::npos, file.path().string().find(".tmp")) << file.path();
+        EXPECT_FALSE(Helpers::TemporaryBeside::IsOne(file.path().filename().string())) << file.path();
 }
 
 TEST_F(SkinManagerTest, ImportRecordsTheGoodPackagesAndDropsRowsOfGoneFiles)
@@ -236,6 +237,16 @@ TEST_F(SkinManagerTest, AuthorRewriteKeepsEveryOtherEntryAndTheRow)
     const int id = SkinId(path);
     const int entry = AddPairedEntry(id);
     const std::vector<PackageEntry> before = ReadPackage(path);
+    // The user's backup, under the name people give one: it stays as it is.
+    const std::string backup = sonvia::PathBytes(path) + ".bkp";
+    WriteWholeFile(backup, "the user's backup");
+    const auto onlyPackagesAndTheBackup = [&] {
+        for (const fs::directory_entry& file : fs::directory_iterator(SkinsFolder())) {
+            const std::string name = file.path().filename().string();
+            EXPECT_TRUE(name == "shared.sns.bkp" || (name.size() > 4 && name.substr(name.size() - 4) == ".sns")) << name;
+        }
+        EXPECT_EQ("the user's backup", ReadWholeFile(backup));
+    };
 
     skins->SetAuthorToCurrentUser(path);
     const std::vector<PackageEntry> after = ReadPackage(path);
@@ -250,7 +261,7 @@ TEST_F(SkinManagerTest, AuthorRewriteKeepsEveryOtherEntryAndTheRow)
     ASSERT_NE(nullptr, manifest);
     EXPECT_EQ(L"bea", manifest->properties[L"author"]);
     EXPECT_EQ(L"Shared", manifest->properties[L"name"]);
-    EXPECT_FALSE(fs::exists(sonvia::PathBytes(path) + ".bkp"));
+    onlyPackagesAndTheBackup();
     EXPECT_EQ(id, SkinId(path));
     EXPECT_EQ(id, EntrySkinId(entry));
     EXPECT_EQ("bea", SkinColumn(path, "AUTHOR"));
@@ -266,7 +277,7 @@ TEST_F(SkinManagerTest, AuthorRewriteKeepsEveryOtherEntryAndTheRow)
     const std::string oddBytes = ReadWholeFile(Helpers::ToUtf8(odd));
     EXPECT_EQ(L"The handler extra does not exist", SkinErrorText([&] { skins->SetAuthorToCurrentUser(odd); }));
     EXPECT_EQ(oddBytes, ReadWholeFile(Helpers::ToUtf8(odd)));
-    EXPECT_FALSE(fs::exists(sonvia::PathBytes(odd) + ".bkp"));
+    onlyPackagesAndTheBackup();
 }
 
 TEST_F(SkinManagerTest, RemovingAndFindingLocalPackages)

@@ -1,4 +1,5 @@
 #include "HandlerHarness.h"
+#include "ModesHold.h"
 #include "TempFolder.h"
 #include "VisualStreamHandler.h"
 
@@ -347,6 +348,18 @@ void ReadIntoStage(Sonvia::API::IStreamStage& stage, const std::wstring& package
     }
 }
 
+// The files below the folder, by their names inside it.
+std::set<std::string> FilesBelow(const std::string& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file())
+            names.insert(fs::relative(it->path(), folder).string());
+    }
+    return names;
+}
+
 // The names beside the visual folder that begin with its own.
 std::set<std::string> NamesBeside(const std::string& visual)
 {
@@ -479,4 +492,85 @@ TEST_F(VisualStreamHandlerTest, AClosesRemovalTakesThisRunsStagesAndLeavesAnothe
     ASSERT_EQ(theirs.size() + 1, reused.size());
     EXPECT_EQ(0, VisualStreamHandler::RemoveStages(Wide(Visual()), Wide(UserData()), ThisRun));
     EXPECT_EQ(reused, NamesBeside(Visual()));
+}
+
+// A visual folder this user may not change (read-only) cannot give up the
+// program's files to a load: the load is refused before anything moves, and
+// its stage goes. One that may be changed gives them up whole, and the
+// files it had go with the stage however read-only a folder of them is.
+TEST_F(VisualStreamHandlerTest, AReadOnlyVisualFolderRefusesALoadAndNothingOfAStageStaysForGood)
+{
+    const std::wstring package = folder_.WideFile("p.sns");
+    WritePackage(package, {{L"visual/a.png", "a"}, {L"visual/sub/b.png", "b"}});
+    WriteWholeFile(InVisual("SONVIA.html"), "the program's page");
+    WriteWholeFile(InVisual("old.png"), "old");
+    fs::create_directories(InVisual("kept"));
+    WriteWholeFile(InVisual("kept/c.png"), "c");
+    VisualStreamHandler handler = Handler();
+    const auto load = [&](bool applied) {
+        std::unique_ptr<Sonvia::API::IStreamStage> stage = handler.NewStage();
+        ReadIntoStage(*stage, package, {L"a.png", L"sub/b.png"});
+        Sonvia::Testing::ModesHold hold;
+        std::wstring refused;
+        try {
+            handler.ApplyStage(*stage);
+        } catch (const Sonvia::Exception& error) {
+            refused = error.GetMessage();
+        }
+        EXPECT_EQ(applied, refused.empty()) << std::string(refused.begin(), refused.end());
+        if (!applied) {
+            EXPECT_NE(std::wstring::npos, refused.find(L"could not take its files (Permission denied)"));
+        }
+        stage.reset();
+    };
+
+    ASSERT_EQ(0, chmod(Visual().c_str(), 0555));
+    load(false);
+    ASSERT_EQ(0, chmod(Visual().c_str(), 0755));
+    EXPECT_EQ((std::set<std::string>{"SONVIA.html", "old.png", "kept/c.png"}), FilesBelow(Visual()));
+    EXPECT_EQ("the program's page", ReadWholeFile(InVisual("SONVIA.html")));
+    EXPECT_TRUE(NamesBeside(Visual()).empty()) << "no stage left";
+
+    // The folder of the files it had is read-only: they go all the same.
+    ASSERT_EQ(0, chmod(InVisual("kept").c_str(), 0555));
+    load(true);
+    EXPECT_EQ((std::set<std::string>{"SONVIA.html", "a.png", "sub/b.png"}), FilesBelow(Visual()));
+    EXPECT_EQ("the program's page", ReadWholeFile(InVisual("SONVIA.html")));
+    EXPECT_EQ(0755u, ModeOf(Visual()));
+    EXPECT_TRUE(NamesBeside(Visual()).empty()) << "no stage left";
+}
+
+// What an earlier run left of a stage goes however read-only it is; a folder
+// of such a name that another user owns stays.
+TEST_F(VisualStreamHandlerTest, AStartRemovesItsUsersStagesWhateverTheirModeAndNoOneElses)
+{
+    const std::string readOnly = UserData() + "/visual.loading-R0nly1";
+    fs::create_directories(readOnly + "/deep/deeper");
+    WriteWholeFile(readOnly + "/SONVIA.html", "page");
+    WriteWholeFile(readOnly + "/deep/deeper/x.png", "x");
+    for (const std::string& folder : {readOnly + "/deep/deeper", readOnly + "/deep", readOnly})
+        ASSERT_EQ(0, chmod(folder.c_str(), 0555));
+    const std::string unreadable = UserData() + "/visual.loading-N0read-old";
+    fs::create_directories(unreadable);
+    WriteWholeFile(unreadable + "/y.png", "y");
+    ASSERT_EQ(0, chmod(unreadable.c_str(), 0));
+    std::set<std::string> kept;
+    if (geteuid() == 0) {
+        const std::string theirs = UserData() + "/visual.loading-Ot4er9";
+        fs::create_directories(theirs);
+        WriteWholeFile(theirs + "/theirs.png", "theirs");
+        ASSERT_EQ(0, chown(theirs.c_str(), 65534, 65534));
+        // Open to all: only whose it is keeps it.
+        ASSERT_EQ(0, chmod(theirs.c_str(), 0777));
+        kept.insert("visual.loading-Ot4er9");
+    }
+
+    {
+        Sonvia::Testing::ModesHold hold;
+        EXPECT_EQ(2, VisualStreamHandler::RemoveStages(Wide(Visual()), Wide(UserData()), EveryRun));
+    }
+    EXPECT_EQ(kept, NamesBeside(Visual()));
+    if (!kept.empty()) {
+        EXPECT_EQ("theirs", ReadWholeFile(UserData() + "/visual.loading-Ot4er9/theirs.png"));
+    }
 }

@@ -11,9 +11,12 @@
 #include <wx/stream.h>
 #include <wx/txtstrm.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -45,6 +48,14 @@ void SavePackage(const std::wstring& path, const std::vector<Entry>& entries)
     container.Create(path);
     WriteEntries(container, entries);
     container.Save();
+}
+
+std::set<std::string> NamesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 std::string ReadEntry(ZipContainer& container)
@@ -469,19 +480,37 @@ TEST_F(ZipContainerTest, NothingIsWrittenWithoutEntriesOrWithoutSave)
     container.Save();
     EXPECT_EQ(OpenPackage(folder_.WideFile("first.sns")), (std::vector<Entry>{{L"a", "1"}}));
     EXPECT_EQ(OpenPackage(folder_.WideFile("second.sns")), (std::vector<Entry>{{L"b", "2"}}));
-    EXPECT_FALSE(FileExists(folder_.File("first.sns.tmp")));
+    EXPECT_EQ(NamesIn(folder_.Path()), (std::set<std::string>{"first.sns", "second.sns"})) << "no temporary file stays";
 }
 
+// A save goes through a temporary file of the program's own: files of the
+// user's beside the package, under the names other programs give such
+// files, stay as they are, whether the save succeeds or fails.
 TEST_F(ZipContainerTest, AFailedSaveIsReportedAndKeepsTheOldFile)
 {
     const std::wstring path = folder_.WideFile("p.sns");
+    const std::set<std::string> users = {"p.sns.tmp", "p.sns.part", "p.sns.bkp"};
+    for (const std::string& name : users)
+        WriteWholeFile(folder_.File(name), "the user's");
     SavePackage(path, {{L"old", "1"}});
     const std::string before = ReadWholeFile(folder_.File("p.sns"));
-    // The temporary file cannot be made where a folder of its name stands.
-    ASSERT_EQ(mkdir(folder_.File("p.sns.tmp").c_str(), 0755), 0);
-    const std::wstring error = PackageErrorText([&] { SavePackage(path, {{L"new", "2"}}); });
+    // A file size limit makes the write fail as a full disk would.
+    rlimit previous;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::wstring error = PackageErrorText([&] { SavePackage(path, {{L"new", std::string(4096, 'n')}}); });
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
     EXPECT_NE(error.find(L"could not be written"), std::wstring::npos) << std::string(error.begin(), error.end());
     EXPECT_EQ(ReadWholeFile(folder_.File("p.sns")), before);
+    std::set<std::string> names = users;
+    names.insert("p.sns");
+    EXPECT_EQ(NamesIn(folder_.Path()), names) << "no temporary file stays";
+    for (const std::string& name : users)
+        EXPECT_EQ("the user's", ReadWholeFile(folder_.File(name))) << name;
 
     const std::wstring missingFolder = folder_.WideFile("no/such/folder/p.sns");
     EXPECT_NE(PackageErrorText([&] { SavePackage(missingFolder, {{L"new", "2"}}); }), L"(none)");

@@ -243,11 +243,8 @@ void Engine::OnParameterChanged(ParameterMarshallArgs* args)
         CompleteAsyncLoad();
         break;
     case kDeviceNames:
-        // The output module gave up on the sound system (a play opening its
-        // device, say): the device thread's list tells it.
-        if (args->Index == kNotAnsweringItem && mDevicesState != OutputDevices::NotAnswering &&
-            SoundSystemNotAnswering())
-            PostDeviceJob(DeviceJob{});
+        if (args->Index == kNotAnsweringItem)
+            OnSoundSystemNotAnswering();
         break;
     default:
         break;

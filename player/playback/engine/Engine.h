@@ -187,8 +187,10 @@ public:
     std::wstring GetOutputDeviceName();
     // By name, exactly; the last of equal names. An unknown name changes
     // nothing. A known one is the user's choice the options keep from then on.
-    // "Null" is taken at once (it needs no sound system); any other name once
-    // the device thread has listed the devices and opened it.
+    // Returns at once: "Null" is taken at once (it needs no sound system)
+    // unless a device job is under way, and then once that has ended; any
+    // other name once the device thread has listed the devices and opened it.
+    // The last choice is the one that plays, whatever an earlier one's job met.
     void SetOutputDevice(const std::wstring& name);
     // An index outside the list changes nothing.
     void SetOutputDeviceIndex(int index);
@@ -243,7 +245,7 @@ public:
     SnEvent VolumeChange;
     SnEvent LxnStatus;
     SnEvent ParameterMarshall;   // ParameterMarshallArgs, marshalled
-    SnEvent OutputDevicesChanged; // on the GUI thread: the device list or its state changed
+    SnEvent OutputDevicesChanged; // on the GUI thread: a device job ended (the list, its state, the device)
 
 private:
     struct Source {
@@ -326,17 +328,29 @@ private:
     // output devices: a job of the device thread lists them and, when asked,
     // opens the one named; what it found reaches the GUI thread.
     struct DeviceJob {
-        bool choose = false;
+        enum class Kind {
+            List,    // the list alone
+            Choose,  // the list, and the device named opened ("Null": no list)
+            Played,  // a play found the sound system not answering
+        };
+        Kind kind = Kind::List;
         std::wstring name;
         bool usersChoice = false;
         unsigned choice = 0;
+        // Played: the engine's device then.
+        int played = -1;
     };
     void PostDeviceJob(const DeviceJob& job);
+    static bool IsNullChoice(const DeviceJob& job);
     void RunDeviceJob(const DeviceJob& job);
     std::vector<std::wstring> ListOutputDevicesNow(bool& notAnswering);
     bool SoundSystemNotAnswering();
+    void OnSoundSystemNotAnswering();
     void UseNullDevice();
-    void TakeDeviceList(const DeviceJob& job, std::vector<std::wstring> names, bool notAnswering, bool chosen);
+    // GUI thread, the job's last step: names null for a job that listed nothing.
+    void EndDeviceJob(const DeviceJob& job, std::vector<std::wstring>* names, bool notAnswering, bool chosen);
+    // What the job asked the sound system for, as the user is told it.
+    std::wstring AskedFor(const DeviceJob& job) const;
 
     // commands
     bool RunCommand(const std::wstring& command, const std::vector<std::wstring>& arguments);
@@ -361,6 +375,10 @@ private:
     std::vector<std::wstring> mDeviceNames;
     OutputDevices mDevicesState = OutputDevices::Unknown;
     unsigned mDeviceChoice = 0;
+    // Jobs posted and not yet ended.
+    int mDeviceJobsPending = 0;
+    // A job stopped the song for its choice: the last choice's job plays it again.
+    bool mRestartOwed = false;
     bool mStartChoicePending = false;
     bool mToldNotAnswering = false;
     int mStatusIndex = -1;

@@ -218,6 +218,8 @@ bool Engine::IsPaused()
 
 void Engine::Stop()
 {
+    // Stopped by whoever asked: a choice's job does not play the song again.
+    mRestartOwed = false;
     SNV_Stop();
     if (mAsyncLoad != 0 && mLoading != 0) {
         // A stream still opening: an empty file makes the engine drop it.

@@ -143,7 +143,7 @@ void Engine::RequestOutputDevices()
         return;
     if (mStartChoicePending) {
         mStartChoicePending = false;
-        PostDeviceJob(DeviceJob{true, mChosenOutputDevice, false, mDeviceChoice});
+        PostDeviceJob(DeviceJob{DeviceJob::Kind::Choose, mChosenOutputDevice, false, mDeviceChoice});
     } else if (mDevicesState == OutputDevices::Unknown) {
         PostDeviceJob(DeviceJob{});
     }
@@ -162,11 +162,15 @@ void Engine::SetOutputDevice(const std::wstring& name)
     ++mDeviceChoice;
     mStartChoicePending = false;
     if (name == kNullDevice) {
-        UseNullDevice();
         mChosenOutputDevice = name;
-        return;
+        // A job under way may hold the output module for as long as the
+        // sound system takes: "Null" then follows it on the device thread.
+        if (mDeviceJobsPending == 0) {
+            UseNullDevice();
+            return;
+        }
     }
-    PostDeviceJob(DeviceJob{true, name, true, mDeviceChoice});
+    PostDeviceJob(DeviceJob{DeviceJob::Kind::Choose, name, true, mDeviceChoice});
 }
 
 void Engine::SetOutputDeviceIndex(int index)
@@ -192,40 +196,51 @@ void Engine::UseNullDevice()
 
 void Engine::PostDeviceJob(const DeviceJob& job)
 {
-    if (mDevicesState != OutputDevices::Listed && mDevicesState != OutputDevices::NotAnswering)
+    if (mDevicesState != OutputDevices::Listed && mDevicesState != OutputDevices::NotAnswering &&
+        !IsNullChoice(job))
         mDevicesState = OutputDevices::Listing;
+    ++mDeviceJobsPending;
     mDeviceWork.Post([this, job] { RunDeviceJob(job); });
+}
+
+bool Engine::IsNullChoice(const DeviceJob& job)
+{
+    return job.kind == DeviceJob::Kind::Choose && job.name == kNullDevice;
 }
 
 // On the device thread.
 void Engine::RunDeviceJob(const DeviceJob& job)
 {
+    // "Null" needs no sound system: nothing is listed for it.
+    const bool null = IsNullChoice(job);
     bool notAnswering = false;
-    std::vector<std::wstring> names = ListOutputDevicesNow(notAnswering);
+    std::vector<std::wstring> names;
+    if (!null)
+        names = ListOutputDevicesNow(notAnswering);
+    int device = kNullChoice;
+    if (!null && job.kind == DeviceJob::Kind::Choose && !notAnswering)
+        device = FindOutputDevice(names, job.name);
     bool chosen = false;
-    const int device = job.choose && !notAnswering ? FindOutputDevice(names, job.name) : -1;
-    if (device >= 0) {
+    if (null || device >= 0) {
         bool current = false;
-        bool restart = false;
         mDeviceWork.RunOnGuiThread([&] {
+            // A later choice has a job of its own after this one.
             current = job.choice == mDeviceChoice;
             int now = 0;
             SNV_GetOutputDevice(&now);
             if (current && (SNV_IsPlaying() || SNV_IsPaused()) && now != device) {
                 Stop();
-                restart = true;
+                mRestartOwed = true;
             }
         });
         // Opening it is what may wait on the sound system.
         if (current && !mDeviceWork.IsClosing()) {
             chosen = SNV_SetOutputDevice(device) == 0;
-            notAnswering = SoundSystemNotAnswering();
+            if (!null)
+                notAnswering = SoundSystemNotAnswering();
         }
-        if (restart)
-            mDeviceWork.RunOnGuiThread([this] { mHost.PlayCurrentEntry(false); });
     }
-    mDeviceWork.RunOnGuiThread(
-        [&] { TakeDeviceList(job, std::move(names), notAnswering, chosen); });
+    mDeviceWork.RunOnGuiThread([&] { EndDeviceJob(job, null ? nullptr : &names, notAnswering, chosen); });
 }
 
 // On the device thread.
@@ -251,22 +266,61 @@ bool Engine::SoundSystemNotAnswering()
     return !ReadText(kDeviceNames, kNotAnsweringItem).empty();
 }
 
-void Engine::TakeDeviceList(const DeviceJob& job, std::vector<std::wstring> names, bool notAnswering, bool chosen)
+void Engine::OnSoundSystemNotAnswering()
 {
-    mDeviceNames = std::move(names);
-    mDevicesState = notAnswering ? OutputDevices::NotAnswering : OutputDevices::Listed;
-    if (chosen && job.usersChoice)
+    if (mDevicesState == OutputDevices::NotAnswering || !SoundSystemNotAnswering())
+        return;
+    // A play gave up opening the device in use: the device thread's list
+    // tells it, naming that device.
+    DeviceJob job;
+    job.kind = DeviceJob::Kind::Played;
+    SNV_GetOutputDevice(&job.played);
+    PostDeviceJob(job);
+}
+
+void Engine::EndDeviceJob(const DeviceJob& job, std::vector<std::wstring>* names, bool notAnswering, bool chosen)
+{
+    --mDeviceJobsPending;
+    const bool current = job.kind == DeviceJob::Kind::Choose && job.choice == mDeviceChoice;
+    if (chosen && current && job.usersChoice)
         mChosenOutputDevice = job.name;
+    // A song stopped for a choice plays again on the last choice's device.
+    if (mRestartOwed && (current || mDeviceJobsPending == 0)) {
+        mRestartOwed = false;
+        if (!SNV_IsPlaying() && !SNV_IsPaused())
+            mHost.PlayCurrentEntry(false);
+    }
+    if (names != nullptr) {
+        mDeviceNames = std::move(*names);
+        mDevicesState = notAnswering ? OutputDevices::NotAnswering : OutputDevices::Listed;
+    }
     OutputDevicesChanged.Fire(nullptr, false);
     if (!notAnswering || mToldNotAnswering)
         return;
     mToldNotAnswering = true;
-    const std::wstring device = job.choose ? job.name : mChosenOutputDevice;
-    const std::wstring named = device.empty() ? L"the default output device" : L"the output device \"" + device + L"\"";
-    const std::wstring text = L"The sound system did not answer when Sonvia asked for " + named +
-                              L". Sonvia plays to no device until it is started again.";
+    const std::wstring text =
+        L"The sound system did not answer when Sonvia asked for " + AskedFor(job) +
+        L". Sonvia plays to no device until it is started again.";
     Helpers::CoreLog::LogError(L"Audio Engine: " + text);
     mHost.ShowMessage(text);
+}
+
+std::wstring Engine::AskedFor(const DeviceJob& job) const
+{
+    std::wstring device;
+    switch (job.kind) {
+    case DeviceJob::Kind::List:
+        return L"the list of output devices";
+    case DeviceJob::Kind::Choose:
+        device = job.name;
+        break;
+    case DeviceJob::Kind::Played:
+        if (job.played < 0 || job.played >= static_cast<int>(mDeviceNames.size()))
+            return L"the output device it played on";
+        device = mDeviceNames[static_cast<size_t>(job.played)];
+        break;
+    }
+    return device.empty() ? L"the default output device" : L"the output device \"" + device + L"\"";
 }
 
 void Engine::OnOptionsUpdate(PropertyEventArgs* args)
@@ -278,12 +332,12 @@ void Engine::OnOptionsUpdate(PropertyEventArgs* args)
         // Kept even when the device is missing now (a USB device unplugged
         // for this run): only the user's own choice replaces it. "Null" needs
         // no sound system at all: nothing of it is started.
-        mChosenOutputDevice = audio->Get(kOutputDeviceKey);
-        ++mDeviceChoice;
-        mStartChoicePending = false;
-        if (mChosenOutputDevice == kNullDevice) {
-            UseNullDevice();
+        const std::wstring saved = audio->Get(kOutputDeviceKey);
+        if (saved == kNullDevice) {
+            SetOutputDevice(saved);
         } else {
+            mChosenOutputDevice = saved;
+            ++mDeviceChoice;
             // Opened on the device thread once the window can hear of it: at
             // start the options are read before the window is there.
             mStartChoicePending = true;

@@ -3,13 +3,14 @@
 #include "FileSystemPath.h"
 #include "errors/Exception.h"
 #include "helpers/Utf8Text.h"
+#include "manager/PackageNames.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <random>
-#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,8 @@
 namespace Sonvia::Services {
 namespace {
 
-constexpr const char* Version = "1";
+constexpr const char* Version = "2";
+constexpr const char* UnknownBoot = "-";
 constexpr const char* TemporaryPrefix = ".unpacking-";
 constexpr std::size_t SumDigits = 16;
 constexpr std::size_t PendingBytes = 64u << 10;
@@ -114,6 +116,17 @@ bool Number(const std::string& text, unsigned long long& value)
     return true;
 }
 
+// Special playlists have ids below zero.
+bool SignedNumber(const std::string& text, long long& value)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    unsigned long long magnitude = 0;
+    if (!Number(negative ? text.substr(1) : text, magnitude) || magnitude > 999999999999999999ull)
+        return false;
+    value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
 // An absolute path with no empty, "." or ".." part and no '/' at its end.
 bool IsPlainAbsolute(const std::string& path)
 {
@@ -195,7 +208,8 @@ InstallList::InstallList(const std::wstring& folder, const std::wstring& songFol
 {
     mPath = mFolder + "/" + mToken + ".list";
     // The folder goes with its last list: another install may take it away
-    // between the two calls.
+    // between the two calls. An undo (a start's, or another install's) that
+    // finds the list still empty and unlocked removes it: it is made again then.
     for (int attempt = 0; mDescriptor < 0; ++attempt) {
         if (::mkdir(mFolder.c_str(), 0700) == 0)
             SyncFolder(FolderOfPath(mFolder));
@@ -204,12 +218,25 @@ InstallList::InstallList(const std::wstring& folder, const std::wstring& songFol
         mDescriptor = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
         if (mDescriptor < 0 && (errno != ENOENT || attempt == 3))
             Fail(mPath, errno);
+        if (mDescriptor < 0)
+            continue;
+        // An undo takes up only lists no install holds.
+        if (::flock(mDescriptor, LOCK_EX) != 0)
+            Fail(mPath, errno);
+        struct stat held;
+        struct stat named;
+        if (::fstat(mDescriptor, &held) != 0)
+            Fail(mPath, errno);
+        if (::stat(mPath.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+            ::close(mDescriptor);
+            mDescriptor = -1;
+            if (attempt == 3)
+                Fail(mPath, ENOENT);
+        }
     }
-    // A start undoes only lists no install holds.
-    if (::flock(mDescriptor, LOCK_EX) != 0)
-        Fail(mPath, errno);
+    const std::string boot = CurrentBoot();
     Append({"install", Version, mToken, sonvia::PathBytes(songFolder), sonvia::PathBytes(skinsFolder),
-            Helpers::ToUtf8(shown)});
+            Helpers::ToUtf8(shown), boot.empty() ? std::string(UnknownBoot) : boot});
     Flush();
     SyncFolder(mFolder);
 }
@@ -274,10 +301,16 @@ std::wstring InstallList::TemporaryOf(const std::wstring& target) const
     return found == mFiles.end() ? std::wstring() : found->second;
 }
 
-void InstallList::Placing(const std::wstring& target, dev_t device, ino_t inode)
+void InstallList::Made(const std::wstring& target, dev_t device, ino_t inode)
 {
-    Append({"placed", sonvia::PathBytes(target), std::to_string(static_cast<unsigned long long>(device)),
+    Append({"made", sonvia::PathBytes(target), std::to_string(static_cast<unsigned long long>(device)),
             std::to_string(static_cast<unsigned long long>(inode))});
+}
+
+void InstallList::Placing(const std::wstring& target, off_t size, const timespec& modified)
+{
+    Append({"placed", sonvia::PathBytes(target), std::to_string(static_cast<long long>(size)),
+            std::to_string(static_cast<long long>(modified.tv_sec)), std::to_string(modified.tv_nsec)});
     Write();
 }
 
@@ -287,20 +320,16 @@ void InstallList::NameRowKeys(Library::RowTable table, const std::vector<std::st
         Append({"key", Library::RowTableName(table), key});
 }
 
-void InstallList::NamePlaylist(const std::string& key, const std::vector<long long>& kept)
+void InstallList::NamePlaylist(const std::string& key)
 {
-    std::string ids;
-    for (const long long id : kept)
-        ids += (ids.empty() ? "" : ",") + std::to_string(id);
-    Append({"playlist", key, ids.empty() ? std::string("-") : ids});
+    Append({"playlist", key});
 }
 
-void InstallList::NameNamesAbove(const Library::RowMarks& marks)
+void InstallList::NameMarks(const Library::RowMarks& marks)
 {
-    std::vector<std::string> fields = {"names"};
-    for (const Library::RowTable table :
-         {Library::RowTable::Album, Library::RowTable::Artist, Library::RowTable::Genre, Library::RowTable::Referrer})
-        fields.push_back(std::to_string(marks[static_cast<int>(table)]));
+    std::vector<std::string> fields = {"marks"};
+    for (const long long mark : marks)
+        fields.push_back(std::to_string(mark));
     Append(fields);
 }
 
@@ -309,6 +338,37 @@ void InstallList::NameRows(const std::vector<Library::MadeRow>& rows)
     for (const Library::MadeRow& row : rows)
         Append({"row", Library::RowTableName(row.table), std::to_string(row.id), row.key});
     Write();
+}
+
+std::string InstallList::SettledLines(const std::vector<Library::MadeRow>& left)
+{
+    std::string lines;
+    for (const Library::MadeRow& row : left)
+        lines += Line({"row", Library::RowTableName(row.table), std::to_string(row.id), row.key});
+    return lines + Line({"settled", std::to_string(left.size())});
+}
+
+void InstallList::Settle(const std::vector<Library::MadeRow>& left)
+{
+    Write();
+    mPending = SettledLines(left);
+    Flush();
+}
+
+std::string InstallList::CurrentBoot()
+{
+    const int descriptor = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::string();
+    char text[64];
+    const ssize_t got = ::read(descriptor, text, sizeof text);
+    ::close(descriptor);
+    std::string boot(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+    while (!boot.empty() && boot.back() == '\n')
+        boot.pop_back();
+    if (boot.empty() || boot.find_first_not_of("0123456789abcdef-") != std::string::npos)
+        return std::string();
+    return boot;
 }
 
 void InstallList::Remove()
@@ -331,8 +391,14 @@ bool InstallList::Read(const std::string& bytes, Content& content, std::string& 
 {
     content = Content();
     bool headed = false;
-    std::set<std::string> targets;
+    std::map<std::string, std::size_t> targets;  // target -> its file in content.files
+    std::string songs;       // the start of the keys of the install's songs, of its Echoverses
+    std::string echoverses;
     std::size_t number = 0;
+    const auto fail = [&](const std::string& text) {
+        why = text;
+        return false;
+    };
     for (std::size_t start = 0;;) {
         const std::size_t end = bytes.find('\n', start);
         // What follows the last line end was being written when the install ended.
@@ -342,54 +408,56 @@ bool InstallList::Read(const std::string& bytes, Content& content, std::string& 
         start = end + 1;
         ++number;
         const std::string at = "line " + std::to_string(number);
-        if (line.size() < SumDigits + 2 || line[SumDigits] != ' ') {
-            why = at + " is not a line of such a list";
-            return false;
-        }
+        if (line.size() < SumDigits + 2 || line[SumDigits] != ' ')
+            return fail(at + " is not a line of such a list");
         const std::string body = line.substr(SumDigits + 1);
-        if (line.compare(0, SumDigits, Hex(Sum(body), SumDigits)) != 0) {
-            why = at + " is damaged (its checksum does not match)";
-            return false;
-        }
+        if (line.compare(0, SumDigits, Hex(Sum(body), SumDigits)) != 0)
+            return fail(at + " is damaged (its checksum does not match)");
         std::vector<std::string> fields;
         for (std::size_t from = 0; from <= body.size();) {
             std::size_t to = body.find(' ', from);
             if (to == std::string::npos)
                 to = body.size();
             std::string field;
-            if (!Unescaped(body.substr(from, to - from), field) || to == from) {
-                why = at + " holds a field that is not written as the list writes one";
-                return false;
-            }
+            if (!Unescaped(body.substr(from, to - from), field) || to == from)
+                return fail(at + " holds a field that is not written as the list writes one");
             fields.push_back(std::move(field));
             from = to + 1;
         }
         const std::string& kind = fields[0];
         if (!headed) {
-            if (kind != "install" || fields.size() != 6 || fields[1] != Version) {
-                why = "it does not begin as such a list";
-                return false;
-            }
+            if (kind == "install" && fields.size() >= 2 && fields[1] != Version)
+                return fail("it was written by another version of the program");
+            if (kind != "install" || fields.size() != 7)
+                return fail("it does not begin as such a list");
             content.token = fields[2];
             content.songFolder = fields[3];
             content.skinsFolder = fields[4];
             content.shown = fields[5];
+            content.boot = fields[6] == UnknownBoot ? std::string() : fields[6];
             if (content.token.size() != 16 || content.token.find_first_not_of("0123456789abcdef") != std::string::npos ||
-                !IsPlainAbsolute(content.songFolder) || !IsPlainAbsolute(content.skinsFolder)) {
-                why = "its first line names no install's folders";
-                return false;
-            }
+                !IsPlainAbsolute(content.songFolder) || !IsPlainAbsolute(content.skinsFolder))
+                return fail("its first line names no install's folders");
+            songs = Library::StoredKey(Library::RowTable::Song, sonvia::PathText(content.songFolder) + L"/");
+            echoverses = Library::StoredKey(Library::RowTable::Skin, sonvia::PathText(content.skinsFolder) + L"/");
             headed = true;
             continue;
         }
+        // A key of a file right inside the install's song folder or the Echoverses folder.
+        const auto inside = [](const std::string& key, const std::string& folder) {
+            return key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0 &&
+                   key.find('/', folder.size()) == std::string::npos;
+        };
+        const auto isSong = [&](const std::string& key) { return inside(key, songs); };
+        const auto isEchoverse = [&](const std::string& key) {
+            return inside(key, echoverses) && EndsWith(key, ".sns");
+        };
         if (kind == "folder" && fields.size() == 2) {
             const std::string& folder = fields[1];
             // The install's song folder, or a folder above it that it made.
             if (!IsPlainAbsolute(folder) ||
-                (folder != content.songFolder && content.songFolder.compare(0, folder.size() + 1, folder + "/") != 0)) {
-                why = at + " names a folder outside the install's own";
-                return false;
-            }
+                (folder != content.songFolder && content.songFolder.compare(0, folder.size() + 1, folder + "/") != 0))
+                return fail(at + " names a folder outside the install's own");
             content.folders.push_back(folder);
         } else if (kind == "file" && fields.size() == 3) {
             File file;
@@ -403,83 +471,94 @@ bool InstallList::Read(const std::string& bytes, Content& content, std::string& 
             unsigned long long index = 0;
             if (!IsPlainAbsolute(file.target) || (!song && !echoverse) || !IsPlainAbsolute(file.temporary) ||
                 file.temporary.compare(0, temporaryStart.size(), temporaryStart) != 0 ||
-                !Number(file.temporary.substr(temporaryStart.size()), index)) {
-                why = at + " names a file outside the install's own folders";
-                return false;
-            }
-            targets.insert(file.target);
+                !Number(file.temporary.substr(temporaryStart.size()), index))
+                return fail(at + " names a file outside the install's own folders");
+            if (targets.count(file.target) != 0)
+                return fail(at + " names a file a line before it names");
+            targets[file.target] = content.files.size();
             content.files.push_back(std::move(file));
-        } else if (kind == "placed" && fields.size() == 4) {
+        } else if (kind == "made" && fields.size() == 4) {
+            const auto target = targets.find(fields[1]);
             unsigned long long device = 0;
             unsigned long long inode = 0;
-            if (targets.count(fields[1]) == 0 || !Number(fields[2], device) || !Number(fields[3], inode)) {
-                why = at + " tells of a file the list does not name";
-                return false;
-            }
-            for (File& file : content.files) {
-                if (file.target == fields[1]) {
-                    file.placed = true;
-                    file.device = static_cast<dev_t>(device);
-                    file.inode = static_cast<ino_t>(inode);
-                }
-            }
+            if (target == targets.end() || !Number(fields[2], device) || !Number(fields[3], inode))
+                return fail(at + " tells of a file the list does not name");
+            File& file = content.files[target->second];
+            file.made = true;
+            file.device = static_cast<dev_t>(device);
+            file.inode = static_cast<ino_t>(inode);
+            file.placed = false;
+        } else if (kind == "placed" && fields.size() == 5) {
+            const auto target = targets.find(fields[1]);
+            unsigned long long size = 0;
+            unsigned long long seconds = 0;
+            unsigned long long nanoseconds = 0;
+            if (target == targets.end() || !content.files[target->second].made || !Number(fields[2], size) ||
+                !Number(fields[3], seconds) || !Number(fields[4], nanoseconds) || nanoseconds >= 1000000000ull)
+                return fail(at + " tells of a file the list does not name");
+            File& file = content.files[target->second];
+            file.placed = true;
+            file.size = static_cast<off_t>(size);
+            file.modified.tv_sec = static_cast<time_t>(seconds);
+            file.modified.tv_nsec = static_cast<long>(nanoseconds);
         } else if (kind == "key" && fields.size() == 3) {
-            // A song in the install's folder or at a web address; an Echoverse in the Echoverses folder.
             Library::RowTable table = Library::RowTable::Song;
             const std::string& key = fields[2];
-            const std::string songs = Helpers::ToUtf8(sonvia::PathText(content.songFolder)) + "/";
-            const std::string echoverses = Helpers::ToUtf8(sonvia::PathText(content.skinsFolder)) + "/";
-            const bool known = Library::RowTableNamed(fields[1], table);
-            const bool song = known && table == Library::RowTable::Song &&
-                              (key.compare(0, songs.size(), songs) == 0 || key.find("://") != std::string::npos);
-            const bool echoverse = known && table == Library::RowTable::Skin &&
-                                   key.compare(0, echoverses.size(), echoverses) == 0 && EndsWith(key, ".sns");
-            if (!song && !echoverse) {
-                why = at + " names a row that is none of the install's";
-                return false;
-            }
+            if (!Library::RowTableNamed(fields[1], table) ||
+                !((table == Library::RowTable::Song && isSong(key)) ||
+                  (table == Library::RowTable::Skin && isEchoverse(key))))
+                return fail(at + " names a row that is none of the install's");
             content.keys.emplace_back(table, key);
-        } else if (kind == "playlist" && fields.size() == 3) {
+        } else if (kind == "playlist" && fields.size() == 2) {
+            // The package's name, which its song folder is named by.
+            if (content.namesPlaylist ||
+                PackageNames::FolderName(Helpers::FromUtf8(fields[1])) !=
+                    sonvia::PathText(NameOfPath(content.songFolder)))
+                return fail(at + " names a playlist that is not the install's");
             content.namesPlaylist = true;
             content.playlistKey = fields[1];
-            content.playlistsKept.clear();
-            for (std::size_t from = 0; fields[2] != "-" && from <= fields[2].size();) {
-                std::size_t to = fields[2].find(',', from);
-                if (to == std::string::npos)
-                    to = fields[2].size();
-                unsigned long long id = 0;
-                if (!Number(fields[2].substr(from, to - from), id)) {
-                    why = at + " holds no list of playlists";
-                    return false;
-                }
-                content.playlistsKept.push_back(static_cast<long long>(id));
-                from = to + 1;
+        } else if (kind == "marks" && fields.size() == 1 + Library::RowTableCount) {
+            for (int table = 0; table < Library::RowTableCount; ++table) {
+                if (!SignedNumber(fields[1 + table], content.marks[table]))
+                    return fail(at + " holds no marks of rows");
             }
-        } else if (kind == "names" && fields.size() == 5) {
-            std::size_t field = 1;
-            for (const Library::RowTable table : {Library::RowTable::Album, Library::RowTable::Artist,
-                                                  Library::RowTable::Genre, Library::RowTable::Referrer}) {
-                unsigned long long mark = 0;
-                if (!Number(fields[field++], mark)) {
-                    why = at + " holds no marks of names";
-                    return false;
-                }
-                content.nameMarks[static_cast<int>(table)] = static_cast<long long>(mark);
-            }
-            content.namesNames = true;
+            content.marked = true;
         } else if (kind == "row" && fields.size() == 4) {
             Library::MadeRow row;
             unsigned long long id = 0;
-            if (!Library::RowTableNamed(fields[1], row.table) || !Number(fields[2], id) || id == 0) {
-                why = at + " names no row of the library";
-                return false;
-            }
+            if (!Library::RowTableNamed(fields[1], row.table) || !Number(fields[2], id) || id == 0)
+                return fail(at + " names no row of the library");
             row.id = static_cast<long long>(id);
             row.key = fields[3];
+            // A song of its folder or a web song (that goes only as an entry
+            // of its own playlist), an Echoverse of the Echoverses folder, its
+            // playlist, or a name made after it began.
+            bool its = false;
+            switch (row.table) {
+            case Library::RowTable::Song:
+                its = isSong(row.key) || PackageNames::IsWebAddress(Helpers::FromUtf8(row.key));
+                break;
+            case Library::RowTable::Skin:
+                its = isEchoverse(row.key);
+                break;
+            case Library::RowTable::Playlist:
+                its = content.namesPlaylist && row.key == content.playlistKey;
+                break;
+            default:
+                its = content.marked && row.id > content.marks[static_cast<int>(row.table)];
+                break;
+            }
+            if (!its)
+                return fail(at + " names a row that is none of the install's");
             content.rows.push_back(std::move(row));
+        } else if (kind == "settled" && fields.size() == 2) {
+            unsigned long long left = 0;
+            if (!Number(fields[1], left) || left > content.rows.size())
+                return fail(at + " settles on rows the list does not name");
+            content.rows.erase(content.rows.begin(), content.rows.end() - static_cast<std::ptrdiff_t>(left));
+            content.settled = true;
         } else {
-            why = at + " is of no kind the list writes";
-            return false;
+            return fail(at + " is of no kind the list writes");
         }
     }
     // Without its first line whole the install made nothing yet.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -45,6 +46,18 @@ template <class Work> void WithTurnAfter(Work&& work)
     const auto started = std::chrono::steady_clock::now();
     work();
     std::this_thread::sleep_for(std::chrono::steady_clock::now() - started);
+}
+
+std::mutex& ReadHookLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+ListImport::ReadHook& TheReadHook()
+{
+    static ListImport::ReadHook hook;
+    return hook;
 }
 
 bool NamesSkin(const API::MetaMap& record)
@@ -86,8 +99,21 @@ ListImport::ListImport(std::wstring location, std::wstring path, std::wstring re
 {
 }
 
+void ListImport::SetReadHook(ReadHook hook)
+{
+    std::lock_guard<std::mutex> guard(ReadHookLock());
+    TheReadHook() = std::move(hook);
+}
+
 void ListImport::Read(PlaylistSerializerRegistry& formats, const std::atomic<bool>* stop)
 {
+    ReadHook hook;
+    {
+        std::lock_guard<std::mutex> guard(ReadHookLock());
+        hook = TheReadHook();
+    }
+    if (hook)
+        hook(mLocation, stop);
     PlaylistReadLimits limits;
     limits.stop = stop;
     PlaylistReadOutcome outcome;
@@ -278,15 +304,23 @@ std::wstring ListImport::LeftOutDetails(const wchar_t* separator) const
 
 std::wstring ListImport::GetLeftOutMessage() const
 {
-    const std::size_t total = mMissing.count + mFolders.count + mNotAudio.count;
-    if (total == 0 || mPlaylistId < 0)
+    if (mPlaylistId < 0)
         return std::wstring();
-    // One line for each kind of entry left out.
-    const int kinds = (mMissing.count > 0) + (mFolders.count > 0) + (mNotAudio.count > 0);
-    return std::to_wstring(total) +
-           (total == 1 ? L" entry of the playlist \"" + mName + L"\" was skipped"
-                       : L" entries of the playlist \"" + mName + L"\" were skipped") +
-           (kinds == 1 ? L": " : L":\n") + LeftOutDetails(L".\n") + L".";
+    std::wstring text;
+    const std::size_t total = mMissing.count + mFolders.count + mNotAudio.count;
+    if (total > 0) {
+        // One line for each kind of entry left out.
+        const int kinds = (mMissing.count > 0) + (mFolders.count > 0) + (mNotAudio.count > 0);
+        text = std::to_wstring(total) +
+               (total == 1 ? L" entry of the playlist \"" + mName + L"\" was skipped"
+                           : L" entries of the playlist \"" + mName + L"\" were skipped") +
+               (kinds == 1 ? L": " : L":\n") + LeftOutDetails(L".\n") + L".";
+    }
+    // Lines the reader could not take may have named songs too.
+    if (!mLeftOutLines.empty())
+        text += (text.empty() ? L"" : L"\n") + std::wstring(L"In the file of the playlist \"") + mName + L"\", " +
+                mLeftOutLines + L".";
+    return text;
 }
 
 }  // namespace Sonvia::Services

@@ -47,6 +47,11 @@ public:
     // Run reads it itself with readers of its own when this was not called
     // (the engine service's belong to the GUI thread).
     void Read(PlaylistSerializerRegistry& formats, const std::atomic<bool>* stop = nullptr);
+    // Runs as a list is about to be read, on the import's thread, with where
+    // the list is and the import's stop flag (tests hold an import there);
+    // null for none. Set while no import runs.
+    using ReadHook = std::function<void(const std::wstring& location, const std::atomic<bool>* stop)>;
+    static void SetReadHook(ReadHook hook);
     // A list from the web: fetched into the fetch's copy and read from it
     // with readers of its own, then the copy goes. False when it could not
     // be had: the failure is the refusal (none when the fetch was stopped),
@@ -71,7 +76,9 @@ public:
     // "The playlist "<location>" could not be read: <problem>.", as the user is told.
     static std::wstring UnreadableMessage(const std::wstring& location, const std::wstring& problem);
     // What was left out, as the user is told ("3 entries of the playlist ...
-    // were skipped: ...", a line for each kind); empty when nothing was.
+    // were skipped: ...", a line for each kind, then "In the file of the
+    // playlist ..., 2 lines were left out, ..." for lines of the file that
+    // gave no entry); empty when nothing was.
     std::wstring GetLeftOutMessage() const;
 
     // How many of each kind of entry were left out, and the first few of their locations.

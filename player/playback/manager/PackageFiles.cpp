@@ -40,6 +40,12 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return mDescriptor; }
+    int Release()
+    {
+        const int descriptor = mDescriptor;
+        mDescriptor = -1;
+        return descriptor;
+    }
     int Close()
     {
         const int result = mDescriptor >= 0 ? ::close(mDescriptor) : 0;
@@ -72,6 +78,19 @@ private:
     std::string mPath;
     bool mPlaced = false;
 };
+
+PackageFiles::Identity IdentityOf(const struct stat& info, bool written)
+{
+    PackageFiles::Identity identity;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.written = written;
+    if (written) {
+        identity.size = info.st_size;
+        identity.modified = info.st_mtim;
+    }
+    return identity;
+}
 
 void WriteAll(int descriptor, const unsigned char* data, std::size_t size, const std::wstring& path)
 {
@@ -165,7 +184,7 @@ PackageFiles::Written Place(TemporaryFile& file, const std::wstring& path, wxInp
         struct stat info;
         if (::fstat(descriptor, &info) != 0)
             Fail(L"The file could not be written:", path, errno);
-        placing(info.st_dev, info.st_ino);
+        placing(IdentityOf(info, true));
     }
     if (file.Close() != 0)
         Fail(L"The file could not be written:", path, errno);
@@ -203,14 +222,34 @@ PackageFiles::Written PackageFiles::WriteNew(const std::wstring& path, wxInputSt
     return Place(file, path, in, nullptr);
 }
 
-PackageFiles::Written PackageFiles::WriteNew(const std::wstring& path, wxInputStream& in, const std::wstring& temporary,
-                                             const Placing& placing)
+PackageFiles::Identity PackageFiles::MakeEmpty(const std::wstring& path)
 {
-    const std::string name = Bytes(temporary);
-    const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int descriptor = ::open(Bytes(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0)
         Fail(L"The file could not be written:", path, errno);
-    TemporaryFile file(descriptor, name);
+    Descriptor file(descriptor);
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0)
+        Fail(L"The file could not be written:", path, errno);
+    return IdentityOf(info, false);
+}
+
+PackageFiles::Written PackageFiles::WriteNew(const std::wstring& path, wxInputStream& in, const std::wstring& temporary,
+                                             const Identity& made, const Placing& placing)
+{
+    const std::string name = Bytes(temporary);
+    // Never waits on what is not a plain file.
+    const int descriptor = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        Fail(L"The file could not be written:", path, errno);
+    Descriptor opened(descriptor);
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0)
+        Fail(L"The file could not be written:", path, errno);
+    if (!S_ISREG(info.st_mode) || info.st_dev != made.device || info.st_ino != made.inode || info.st_size != 0)
+        throw Exception(L"The file could not be written: " + path + L": its temporary file " + temporary +
+                        L" is not the one made for it.");
+    TemporaryFile file(opened.Release(), name);
     return Place(file, path, in, placing);
 }
 
@@ -223,6 +262,20 @@ bool PackageFiles::RemoveIfSame(const std::wstring& path, dev_t device, ino_t in
         return false;
     RemoveFile(path);
     return !Exists(path);
+}
+
+PackageFiles::Removal PackageFiles::RemoveIfUnchanged(const std::wstring& path, const Identity& identity)
+{
+    struct stat info;
+    if (::lstat(Bytes(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != identity.device ||
+        info.st_ino != identity.inode)
+        return Removal::Other;
+    if (identity.written &&
+        (info.st_size != identity.size || info.st_mtim.tv_sec != identity.modified.tv_sec ||
+         info.st_mtim.tv_nsec != identity.modified.tv_nsec))
+        return Removal::Changed;
+    RemoveFile(path);
+    return Exists(path) ? Removal::Other : Removal::Removed;
 }
 
 bool PackageFiles::RemovePlainFile(const std::wstring& path)

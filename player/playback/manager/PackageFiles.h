@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -34,15 +35,34 @@ public:
     // appeared at `path` meanwhile stays (AlreadyThere). Damaged entry data
     // leaves nothing at either name; so does a failure to write, which throws.
     static Written WriteNew(const std::wstring& path, wxInputStream& in);
-    // The same under the temporary name given (beside `path`, made anew:
-    // one there already fails), `placing` told the temporary file's device
-    // and inode just before it is renamed into place.
-    using Placing = std::function<void(dev_t device, ino_t inode)>;
+
+    // What tells a file the program wrote from any other: the file itself
+    // (device and inode), and once it is written, its size and modification
+    // time, which a change of its bytes changes.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool written = false;
+        off_t size = 0;
+        timespec modified{};
+    };
+    // Makes a new empty file (one there already fails); its identity. Throws.
+    static Identity MakeEmpty(const std::wstring& path);
+    // The same as WriteNew(path, in), written into `temporary` (beside
+    // `path`, made by MakeEmpty, of the identity `made`; anything else there
+    // fails), `placing` told the written file's identity just before it is
+    // renamed into place.
+    using Placing = std::function<void(const Identity& written)>;
     static Written WriteNew(const std::wstring& path, wxInputStream& in, const std::wstring& temporary,
-                            const Placing& placing);
+                            const Identity& made, const Placing& placing);
     // Removes the plain file at the path when it is that file (device and
     // inode); anything else there stays. True when it was removed.
     static bool RemoveIfSame(const std::wstring& path, dev_t device, ino_t inode);
+    // Removes the plain file at the path when it is that file with the bytes
+    // it was written with (when `identity` knows them). A file of that
+    // identity whose size or time differ is kept: Changed.
+    enum class Removal { Removed, Changed, Other };
+    static Removal RemoveIfUnchanged(const std::wstring& path, const Identity& identity);
     // Removes the plain file at the path (a link or a folder there stays);
     // true when it was removed.
     static bool RemovePlainFile(const std::wstring& path);

@@ -8,6 +8,7 @@
 #include "manager/PackageFiles.h"
 #include "manager/PackageNames.h"
 #include "manager/PlaylistManager.h"
+#include "manager/UnfinishedInstalls.h"
 #include "model/Playlist.h"
 #include "services/LogManager.h"
 
@@ -163,6 +164,14 @@ void PackageInstall::Run(Library& library, const Services& services)
 
     if (services.step)
         services.step(L"install");
+    // What an earlier install left, because its undo could not finish then,
+    // goes before this one looks at the library: this one would take its
+    // rows for songs it found there.
+    if (!UnfinishedInstalls::Undo(library, services.listFolder, services.musicFolder, services.skinsFolder)) {
+        mRefusal = L"The package " + mShown +
+                   L" cannot be installed: what an earlier install made could not be removed from the library yet.";
+        return;
+    }
     std::wstring failure;
     try {
         IO::ZipContainer container;
@@ -208,18 +217,32 @@ std::wstring PackageInstall::Unpack(Library& library, IO::ZipContainer& containe
                                       PackageNames::FolderName(manifest.name),
                                       EchoverseCheckOf(services.checkEchoverse, &services.watch), services.skinsFolder);
     Prepare(library, manifest, reading, songFolder, services);
-    // A file is written only under a name the list gives it, once the list on the disk names it.
+    // A file is written only under a name the list gives it, into the
+    // temporary file whose identity the list on the disk names.
     const auto write = [this](const std::wstring& target, wxInputStream& data) {
         if (!mList->Names(target)) {
             mList->NameFile(target);
             mList->Flush();
         }
-        return PackageFiles::WriteNew(target, data, mList->TemporaryOf(target), [&](dev_t device, ino_t inode) {
-            mList->Placing(target, device, inode);
-        });
+        if (mTemporaries.count(target) == 0) {
+            MakeTemporary(target);
+            mList->Flush();
+        }
+        const Temporary temporary = mTemporaries[target];
+        PackageFiles::Identity placed;
+        const PackageFiles::Written written =
+            PackageFiles::WriteNew(target, data, temporary.path, temporary.identity,
+                                   [&](const PackageFiles::Identity& identity) {
+                                       mList->Placing(target, identity.size, identity.modified);
+                                       placed = identity;
+                                   });
+        // Renamed into place or removed.
+        mTemporaries.erase(target);
+        if (written == PackageFiles::Written::Placed)
+            mMade.files.push_back(Placed{target, placed});
+        return written;
     };
-    return reading.Read(container, services.entryLimit, [&](const std::wstring& name, bool echoverse,
-                                                            wxInputStream& data) {
+    const auto use = [&](const std::wstring& name, bool echoverse, wxInputStream& data) {
         if (echoverse) {
             // Installed as "<name>.sns", the name by which packages are found.
             const std::wstring target = services.skinsFolder + L"/" + FileNameParts::Split(name).name + L".sns";
@@ -228,7 +251,6 @@ std::wstring PackageInstall::Unpack(Library& library, IO::ZipContainer& containe
                 if (written == PackageFiles::Written::Damaged)
                     return false;
                 if (written == PackageFiles::Written::Placed) {
-                    mMade.files.push_back(target);
                     mEchoverses.push_back(target);
                     mEchoverseEntries.push_back(name);
                 }
@@ -239,8 +261,6 @@ std::wstring PackageInstall::Unpack(Library& library, IO::ZipContainer& containe
                 const PackageFiles::Written written = write(target, data);
                 if (written == PackageFiles::Written::Damaged)
                     return false;
-                if (written == PackageFiles::Written::Placed)
-                    mMade.files.push_back(target);
             }
             if (songs.insert(target).second) {
                 mSongs.emplace_back();
@@ -251,49 +271,73 @@ std::wstring PackageInstall::Unpack(Library& library, IO::ZipContainer& containe
         if (services.step)
             services.step(name);
         return true;
-    });
+    };
+    const std::wstring refused = reading.Read(container, services.entryLimit, use);
+    RemoveTemporaries();
+    return refused;
+}
+
+void PackageInstall::MakeTemporary(const std::wstring& target)
+{
+    Temporary temporary;
+    temporary.path = mList->TemporaryOf(target);
+    temporary.identity = PackageFiles::MakeEmpty(temporary.path);
+    mTemporaries[target] = temporary;
+    mList->Made(target, temporary.identity.device, temporary.identity.inode);
+}
+
+void PackageInstall::RemoveTemporaries()
+{
+    for (const auto& [target, temporary] : mTemporaries)
+        PackageFiles::RemoveIfSame(temporary.path, temporary.identity.device, temporary.identity.inode);
+    mTemporaries.clear();
 }
 
 void PackageInstall::Prepare(Library& library, IO::PackageManifest& manifest, const AddOnPackageReading& reading,
                              const std::wstring& songFolder, const Services& services)
 {
-    LibrarySession session(library);
-    mMade.folders = PackageFiles::MissingFolders(songFolder);
-    mList->NameFolders(mMade.folders);
     const std::vector<std::wstring> songs = reading.SongTargets(songFolder);
     const std::vector<std::wstring> echoverses = reading.EchoverseTargets(services.skinsFolder);
-    for (const std::vector<std::wstring>* targets : {&songs, &echoverses}) {
-        for (const std::wstring& target : *targets) {
-            if (!PackageFiles::Exists(target))
-                mList->NameFile(target);
+    {
+        LibrarySession session(library);
+        mMade.folders = PackageFiles::MissingFolders(songFolder);
+        mList->NameFolders(mMade.folders);
+        for (const std::vector<std::wstring>* targets : {&songs, &echoverses}) {
+            for (const std::wstring& target : *targets) {
+                if (!PackageFiles::Exists(target))
+                    mList->NameFile(target);
+            }
         }
+        // The rows it may add: whatever of these has a row once the install is
+        // cut short was added since. Its web songs go as entries of its playlist.
+        std::vector<std::string> songKeys;
+        for (const std::wstring& song : songs) {
+            if (library.FindSongId(WithForwardSlashes(song), false) < 0)
+                songKeys.push_back(Library::StoredKey(Library::RowTable::Song, song));
+            else
+                mKnownSongs.insert(song);
+        }
+        std::vector<std::string> echoverseKeys;
+        for (const std::wstring& echoverse : echoverses) {
+            if (library.FindSkinId(echoverse) == -1)
+                echoverseKeys.push_back(Library::StoredKey(Library::RowTable::Skin, echoverse));
+        }
+        mList->NameRowKeys(Library::RowTable::Song, songKeys);
+        mList->NameRowKeys(Library::RowTable::Skin, echoverseKeys);
+        mList->NamePlaylist(Library::StoredKey(Library::RowTable::Playlist, manifest.name));
+        mList->NameMarks(library.MarkRows());
     }
-    // The rows it may add: whatever of these has a row once the install is
-    // cut short was added since.
-    std::vector<std::string> songKeys;
-    for (const std::wstring& song : songs) {
-        if (library.FindSongId(WithForwardSlashes(song), false) < 0)
-            songKeys.push_back(Library::StoredKey(Library::RowTable::Song, song));
-        else
-            mKnownSongs.insert(song);
-    }
-    for (PlaylistItem& item : dynamic_cast<Playlist*>(manifest.GetPlaylist())->GetEntries()) {
-        const std::wstring& song = item.GetSongFile();
-        if (PackageNames::IsWebAddress(song) && library.FindSongId(song, false) < 0)
-            songKeys.push_back(Library::StoredKey(Library::RowTable::Song, song));
-    }
-    std::vector<std::string> echoverseKeys;
-    for (const std::wstring& echoverse : echoverses) {
-        if (library.FindSkinId(echoverse) == -1)
-            echoverseKeys.push_back(Library::StoredKey(Library::RowTable::Skin, echoverse));
-    }
-    mList->NameRowKeys(Library::RowTable::Song, songKeys);
-    mList->NameRowKeys(Library::RowTable::Skin, echoverseKeys);
-    const std::string playlist = Library::StoredKey(Library::RowTable::Playlist, manifest.name);
-    mList->NamePlaylist(playlist, library.RowIdsWithKey(Library::RowTable::Playlist, playlist));
-    mList->NameNamesAbove(library.MarkRows());
     mList->Flush();
     PackageFiles::MakeFolders(songFolder);
+    // Every file that may take a name is known by its identity on the disk
+    // before the first does.
+    for (const std::vector<std::wstring>* targets : {&songs, &echoverses}) {
+        for (const std::wstring& target : *targets) {
+            if (mList->Names(target) && mTemporaries.count(target) == 0)
+                MakeTemporary(target);
+        }
+    }
+    mList->Flush();
 }
 
 void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, const std::wstring& songFolder,
@@ -435,14 +479,11 @@ void PackageInstall::Record(Library& library, IO::PackageManifest& manifest, con
         if (last && services.watch.IsStopped())
             throw Stopped();
         made = library.RowsMadeSince(marks);
+        // By their ids before they are in: a kill after the commit finds them.
+        mList->NameRows(made);
     };
     steps.committed = [&] {
         mMade.rows.insert(mMade.rows.end(), made.begin(), made.end());
-        // The list named the playlist by its name; now it has its id too.
-        for (const Library::MadeRow& row : made) {
-            if (row.table == Library::RowTable::Playlist)
-                mList->NameRows({row});
-        }
         if (services.step)
             services.step(L"recorded");
     };
@@ -460,16 +501,33 @@ void PackageInstall::EndList(Library& library)
     mList.reset();
 }
 
-std::size_t PackageInstall::RemoveRows(Library& library, std::vector<Library::MadeRow> rows)
+std::size_t PackageInstall::RemoveRows(Library& library, std::vector<Library::MadeRow>& rows)
 {
     // What holds a name goes before the name.
     std::stable_sort(rows.begin(), rows.end(), [](const Library::MadeRow& a, const Library::MadeRow& b) {
         return a.table < b.table;
     });
     std::size_t removed = 0;
+    std::size_t inStep = 0;
+    std::size_t done = 0;
+    std::size_t reached = 0;
     Steps steps;
-    steps.unit = [&](std::size_t unit) { removed += library.RemoveMadeRow(rows[unit]) ? 1 : 0; };
-    steps.Run(library, rows.size());
+    steps.begin = [&] { inStep = 0; };
+    steps.unit = [&](std::size_t unit) {
+        inStep += library.RemoveMadeRow(rows[unit]) ? 1 : 0;
+        reached = unit + 1;
+    };
+    steps.committed = [&] {
+        removed += inStep;
+        done = reached;
+    };
+    try {
+        steps.Run(library, rows.size());
+    } catch (...) {
+        rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(done));
+        throw;
+    }
+    rows.clear();
     return removed;
 }
 
@@ -477,25 +535,41 @@ void PackageInstall::Undo(Library& library)
 {
     if (library.IsInTransaction())
         library.RollbackTransaction();
-    bool rowsGone = true;
+    std::vector<Library::MadeRow> left = mMade.rows;
     try {
-        RemoveRows(library, mMade.rows);
+        RemoveRows(library, left);
     } catch (const Exception& error) {
-        rowsGone = false;
         LogManager::GetInstance()->LogError(L"Queue Manager: the rows the install of " + mShown +
-                                            L" made could not be removed (the next start removes them): " +
+                                            L" made could not be removed (the next install or start removes them): " +
                                             error.GetMessage());
     }
-    for (const std::wstring& file : mMade.files)
-        PackageFiles::RemoveFile(file);
+    // Only the files it placed, as it placed them: a file that took such a
+    // name since, or whose bytes changed, is the user's.
+    for (const Placed& file : mMade.files) {
+        if (PackageFiles::RemoveIfUnchanged(file.path, file.identity) == PackageFiles::Removal::Changed)
+            LogManager::GetInstance()->LogWarning(L"Queue Manager: " + Quoted(file.path) +
+                                                  L" changed since the install of " + mShown +
+                                                  L" placed it; it stays.");
+    }
+    RemoveTemporaries();
     for (auto folder = mMade.folders.rbegin(); folder != mMade.folders.rend(); ++folder)
         PackageFiles::RemoveEmptyFolder(*folder);
-    if (mList && rowsGone) {
+    if (mList) {
         try {
-            EndList(library);
+            // What the undo removed stays removed before the list tells what is left.
+            PackageFiles::SyncFile(library.GetDatabasePath());
+            if (left.empty())
+                mList->Remove();
+            else
+                mList->Settle(left);
         } catch (const Exception& error) {
             LogManager::GetInstance()->LogError(L"Queue Manager: the list of what the install of " + mShown +
-                                                L" made stays (the next start undoes it again): " + error.GetMessage());
+                                                L" made stays (the next install or start undoes it again): " +
+                                                error.GetMessage());
+            try {
+                mList->Settle(left);
+            } catch (const Exception&) {
+            }
         }
     }
     mList.reset();

@@ -2,11 +2,13 @@
 
 #include "Library.h"
 #include "ReadWatch.h"
+#include "manager/PackageFiles.h"
 #include "SkinPackageInfo.h"
 #include "metadata/MetaMap.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -38,8 +40,11 @@ class InstallList;
 // and are used (an Echoverse there must be one the library can record).
 // What it makes is named first in an InstallList on the disk, which goes once
 // the install is recorded or undone: an install the program did not see to
-// its end is undone at the next start (UnfinishedInstalls). The owner reads
-// the results once Run has returned.
+// its end is undone at the next start (UnfinishedInstalls), and one whose
+// undo could not remove all its rows before the next install begins. An undo
+// removes only what the install made, by the ids and file identities it
+// recorded: a file that took a name it placed stays, and so does one whose
+// bytes changed since. The owner reads the results once Run has returned.
 class PackageInstall {
 public:
     struct Services {
@@ -95,15 +100,25 @@ public:
 
     // Removes the rows an install made (those that are still the rows it
     // made), in steps as it writes them; how many went. Throws Exception
-    // when the library fails.
-    static std::size_t RemoveRows(Library& library, std::vector<Library::MadeRow> rows);
+    // when the library fails, `rows` left with those not removed.
+    static std::size_t RemoveRows(Library& library, std::vector<Library::MadeRow>& rows);
 
 private:
+    // A file it placed, as it was then.
+    struct Placed {
+        std::wstring path;
+        PackageFiles::Identity identity;
+    };
     // What it made, undone when it fails.
     struct Made {
         std::vector<std::wstring> folders;  // outermost first
-        std::vector<std::wstring> files;
+        std::vector<Placed> files;
         std::vector<Library::MadeRow> rows;  // committed
+    };
+    // The temporary file made for a file it may write, until it is used.
+    struct Temporary {
+        std::wstring path;
+        PackageFiles::Identity identity;
     };
     // A song file of the package, with its tags when it has no row yet.
     struct Song {
@@ -127,6 +142,10 @@ private:
     // The install is recorded or undone: the library's file is on the disk,
     // then the list goes.
     void EndList(Library& library);
+    // Makes the temporary file of a file the list names, and names its identity.
+    void MakeTemporary(const std::wstring& target);
+    // The temporary files made and not used go.
+    void RemoveTemporaries();
     void Undo(Library& library);
     std::wstring Refused(bool opened, const std::wstring& why) const;
 
@@ -136,6 +155,7 @@ private:
     std::wstring mSongFolder;
     std::unique_ptr<InstallList> mList;
     Made mMade;
+    std::map<std::wstring, Temporary> mTemporaries;  // by the file they are for
     std::vector<Song> mSongs;
     std::set<std::wstring> mKnownSongs;  // its songs the library had rows of
     std::vector<std::wstring> mEchoverses;

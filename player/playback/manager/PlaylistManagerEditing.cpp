@@ -11,6 +11,7 @@
 
 #include "Library.h"
 #include "LibrarySession.h"
+#include "WebLocation.h"
 
 #include <algorithm>
 
@@ -87,7 +88,7 @@ void PlaylistManager::UpdateSongMetadata(const std::wstring& location, API::Meta
     int entryId = -1;
     if (current != -1) {
         PlaylistItem* entry = GetCurrentItem();
-        if (entry->GetMeta(Column::SONG_LOCATION) == location)
+        if (sonvia::SameLocation(entry->GetMeta(Column::SONG_LOCATION), location))
             entryId = entry->GetEntryId();
     }
     if (!library.UpdateSong(location, metadata))

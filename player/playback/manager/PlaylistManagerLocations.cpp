@@ -3,6 +3,7 @@
 #include "manager/PlaylistManager.h"
 
 #include "FileSystemPath.h"
+#include "WebLocation.h"
 #include "engine/MessageEventArgs.h"
 #include "errors/AudioException.h"
 #include "errors/Exception.h"
@@ -76,11 +77,6 @@ std::wstring UriPathOf(const std::wstring& location)
 std::wstring ExtensionOfLocation(const std::wstring& location)
 {
     return PlaylistSerializerRegistry::ExtensionOf(location);
-}
-
-bool SameIgnoringCase(const std::wstring& a, const std::wstring& b)
-{
-    return a.size() == b.size() && LowerText(a) == LowerText(b);
 }
 
 std::wstring WithForwardSlashes(std::wstring location)
@@ -391,8 +387,8 @@ void PlaylistManager::PlayWebLocation(const std::wstring& location, const std::w
         std::vector<PlaylistItem>& streamed = Loaded(StreamingPlaylistId).GetEntries();
         for (size_t position = 0; position < streamed.size() && index < 0; ++position) {
             PlaylistItem& entry = streamed[position];
-            if (SameIgnoringCase(entry.GetMeta(Column::SONG_LOCATION), location) &&
-                entry.GetMeta(Column::SKIN_LOCATION) == skinLocation)
+            if (sonvia::SameLocation(entry.GetMeta(Column::SONG_LOCATION), location) &&
+                sonvia::SameLocation(entry.GetMeta(Column::SKIN_LOCATION), skinLocation))
                 index = static_cast<int>(position);
         }
         const int skinId = library.FindSkinId(skinLocation);
@@ -410,7 +406,7 @@ void PlaylistManager::PlayWebLocation(const std::wstring& location, const std::w
         }
         std::vector<PlaylistItem>& all = Loaded(LibraryPlaylistId).GetEntries();
         for (size_t position = 0; position < all.size(); ++position) {
-            if (SameIgnoringCase(all[position].GetMeta(Column::SONG_LOCATION), location)) {
+            if (sonvia::SameLocation(all[position].GetMeta(Column::SONG_LOCATION), location)) {
                 if (!all[position].HasSkin())
                     SetEntrySkin(LibraryPlaylistId, static_cast<int>(position), skinId);
                 break;

@@ -43,8 +43,12 @@ AudioOptions::~AudioOptions()
 
 int AudioOptions::Engine_OutputDevicesChangedHandler::Invoke(API::IBase*, API::IEventArgs*)
 {
-    // The user may have chosen meanwhile: a list shown stays as it is.
-    if (!mOwner->mDevicesListed) {
+    // The user may have chosen meanwhile: a list shown stays as it is, unless
+    // the sound system was found not answering, when only "Null" plays.
+    Services::Engine* engine = TheEngine();
+    const bool notAnswering =
+        engine != nullptr && engine->GetOutputDevicesState() == Services::Engine::OutputDevices::NotAnswering;
+    if (!mOwner->mDevicesListed || notAnswering) {
         mOwner->ShowDevices();
         mOwner->SelectDevice();
     }

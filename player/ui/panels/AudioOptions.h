@@ -17,7 +17,8 @@ namespace Sonvia::UI::Panels {
 // The engine service stores both in the options section "audio". OK and
 // Cancel both switch the room model back on. The device list comes from the
 // sound system on a thread of the engine service's: until it is in, or when
-// the sound system did not answer, the list says so and cannot be changed.
+// the sound system did not answer (also once the list was shown), the list
+// says so and cannot be changed.
 class AudioOptions : public OptionsPanel {
 public:
     enum { ID_DEVICE = 1, ID_BUFFER_SIZE = 2 };

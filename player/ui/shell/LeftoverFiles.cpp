@@ -3,11 +3,11 @@
 #include "FileSystemPath.h"
 #include "HomeFolder.h"
 #include "helpers/LogText.h"
+#include "helpers/TemporaryBeside.h"
 #include "services/LogManager.h"
 #include "services/PathManager.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 
 #include <dirent.h>
@@ -17,6 +17,8 @@
 
 namespace Sonvia::UI::LeftoverFiles {
 namespace {
+
+namespace TemporaryBeside = Helpers::TemporaryBeside;
 
 using Rule = std::function<bool(const std::string& name)>;
 
@@ -44,17 +46,6 @@ bool LettersAndDigits(const std::string& text, size_t from, size_t min, size_t m
         return false;
     for (size_t at = from; at < text.size(); ++at) {
         if (!IsLetterOrDigit(text[at]))
-            return false;
-    }
-    return true;
-}
-
-bool Digits(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text) {
-        if (c < '0' || c > '9')
             return false;
     }
     return true;
@@ -94,26 +85,6 @@ bool GuidText(const std::string& text)
     return true;
 }
 
-std::string Lowered(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-// SerializationHelper::SaveToFile writes "<file>.tmp-<pid>-<n>" beside the file.
-bool SavedThrough(const std::string& name)
-{
-    const size_t mark = name.rfind(".tmp-");
-    if (mark == std::string::npos || mark == 0)
-        return false;
-    const std::string numbers = name.substr(mark + 5);
-    const size_t dash = numbers.find('-');
-    return dash != std::string::npos && Digits(numbers.substr(0, dash)) && Digits(numbers.substr(dash + 1));
-}
-
 // WebFileFetch: "<stem>-XXXXXX.<extension>" of the kinds fetched, and the
 // web client's "<copy>.part" beside it while the transfer runs.
 bool FetchedCopy(const std::string& name)
@@ -132,7 +103,9 @@ bool FetchedCopy(const std::string& name)
 
 bool InTemporaryFolder(const std::string& name)
 {
-    if (FetchedCopy(name) || SavedThrough(name))
+    // A file written there through a temporary file beside it (a playlist
+    // for sharing, a package) as much as the rest.
+    if (FetchedCopy(name) || TemporaryBeside::IsOne(name))
         return true;
     std::string rest;
     // A plug-in's download (PluginManager::Install) and its ".part".
@@ -148,37 +121,6 @@ bool InTemporaryFolder(const std::string& name)
         return true;
     // A playlist written for sharing (PlaylistManager::SharePlaylist).
     return EndsWith(name, ".xspf") && GuidText(name.substr(0, name.size() - 5));
-}
-
-// ZipContainer writes a package through "<package>.tmp"; SkinManager's copy
-// with the author is "<package>.bkp" (written through ".bkp.tmp"); a package
-// copied in (SyncManager::CopyLocal) is "<package>.part" on its way.
-bool InSkinsFolder(const std::string& name)
-{
-    const std::string lowered = Lowered(name);
-    for (const char* end : {".sns.tmp", ".sns.bkp", ".sns.bkp.tmp", ".sns.part", ".sna.part"}) {
-        if (EndsWith(lowered, end) && name.size() > std::strlen(end) && EndsWith(name, std::string(end).substr(4)))
-            return true;
-    }
-    return false;
-}
-
-// The scene page on its way (ScenePageFile); a picture copied in
-// (SyncManager::CopyLocal) under its GUID name, "_<n>" after it when the
-// name was taken, and its extension.
-bool InVisualFolder(const std::string& name)
-{
-    if (name == ".SONVIA.html.new")
-        return true;
-    if (!EndsWith(name, ".part"))
-        return false;
-    const std::string copy = name.substr(0, name.size() - 5);
-    const size_t dot = copy.rfind('.');
-    std::string stem = dot == std::string::npos ? copy : copy.substr(0, dot);
-    const size_t underscore = stem.rfind('_');
-    if (underscore != std::string::npos && Digits(stem.substr(underscore + 1)))
-        stem.resize(underscore);
-    return GuidText(stem);
 }
 
 std::string FolderOf(const std::string& path)
@@ -237,7 +179,7 @@ Places Of(const Services::PathManager& paths)
     places.temporary = sonvia::PathBytes(paths.GetTempFolder());
     places.skins = sonvia::PathBytes(paths.GetSkinsFolder());
     places.visual = sonvia::PathBytes(paths.GetVisualFolder());
-    places.settings = sonvia::PathBytes(paths.GetSettingsFolder());
+    places.optionsFile = sonvia::PathBytes(paths.GetOptionsFile());
     places.plugins = sonvia::PathBytes(paths.GetPluginFolder());
     places.executable = sonvia::PathBytes(paths.GetExecutableFolder());
     // Where the scene's movie player looks (Web::TrustFile), in the home folder.
@@ -252,12 +194,21 @@ Places Of(const Services::PathManager& paths)
 std::vector<std::string> RemoveAll(const Places& places)
 {
     const std::string backup = NameOf(places.libraryFile) + ".backup.partial";
-    const std::string playerId = NameOf(places.playerIdFile) + ".tmp";
+    const std::string options = NameOf(places.optionsFile);
+    const std::string playerId = NameOf(places.playerIdFile);
+    // Only the program's temporary files: what a user or another program
+    // puts in these folders ("Live.sns.part" of a browser, "Party.sns.bkp")
+    // stays, whatever it is named like.
+    const Rule ownTemporary = [](const std::string& name) { return TemporaryBeside::IsOne(name); };
     const std::pair<std::string, Rule> sweeps[] = {
         {places.temporary, &InTemporaryFolder},
-        {places.skins, &InSkinsFolder},
-        {places.visual, &InVisualFolder},
-        {places.settings, &SavedThrough},
+        // Echoverses saved or copied in.
+        {places.skins, ownTemporary},
+        // The scene page, pictures copied in.
+        {places.visual, ownTemporary},
+        // Of the settings folder only the options file is the program's to write.
+        {places.optionsFile.empty() ? std::string() : FolderOf(places.optionsFile),
+         [options](const std::string& name) { return TemporaryBeside::IsOne(name, options); }},
         // PluginManager writes a plug-in as ".install-XXXXXX" and renames it into place.
         {places.plugins, [](const std::string& name) { return RandomOnly(name, ".install-"); }},
         // AacDecoderInstaller copies the add-on to ".libbass_aac.so.XXXXXX" beside its place.
@@ -268,7 +219,7 @@ std::vector<std::string> RemoveAll(const Places& places)
         {places.libraryFile.empty() ? std::string() : FolderOf(places.libraryFile),
          [backup](const std::string& name) { return name == backup; }},
         {places.playerIdFile.empty() ? std::string() : FolderOf(places.playerIdFile),
-         [playerId](const std::string& name) { return name == playerId; }},
+         [playerId](const std::string& name) { return TemporaryBeside::IsOne(name, playerId); }},
     };
     std::vector<std::string> removed;
     for (const auto& [folder, rule] : sweeps)

@@ -107,6 +107,7 @@ MainForm::MainForm()
         icon.CopyFromBitmap(wxBitmap(logo));
         SetIcon(icon);
     }
+    mCloseWhileOpen = std::make_unique<CloseWhileOpen>(*this, [this] { RequestClose(CloseFrom::User); });
 }
 
 MainForm::~MainForm()
@@ -118,6 +119,7 @@ void MainForm::Detach()
 {
     // Nothing may be posted to this window any more.
     mMarshaller.Shutdown();
+    mCloseWhileOpen.reset();
     if (CoreImp::Get().GetEventMarshaller() == this)
         CoreImp::Get().SetEventMarshaller(nullptr);
     if (Services::TaskManager* tasks = CoreImp::Get().GetTaskManager())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CloseWhileOpen.h"
 #include "EventMarshaller.h"
 #include "FrameParts.h"
 
@@ -121,6 +122,8 @@ private:
     // A close from outside was asked for: it may not be refused.
     bool mCloseFromOutside = false;
     Task_ModeChangedHandler mModeHandler;
+    // The close box and Ctrl+Q while a box or dialog is up.
+    std::unique_ptr<CloseWhileOpen> mCloseWhileOpen;
 
     wxDECLARE_EVENT_TABLE();
 };

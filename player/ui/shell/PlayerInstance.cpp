@@ -1,10 +1,5 @@
 #include "PlayerInstance.h"
 
-#include "FileSystemPath.h"
-
-#include <wx/defs.h>
-#include <wx/snglinst.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -97,49 +92,47 @@ PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& argum
     }
     const std::string lock = mFolder + "/" + LockName;
     const std::string socket = mFolder + "/" + SocketName;
-    // Its holder may have taken the lock a moment ago and not serve yet: ask
-    // again for a while. A lock that nobody serves until then is removed, once.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ServeWaitMilliseconds);
-    bool removed = false;
     // The attempts to hand over share one deadline, from the first of them
     // or from the first refusal. A player that refuses (a crowd of later
     // starts, or it is closing and gives the lock back) is asked again until
     // then; its place, once given up, is taken.
     InstanceChannel::SendOptions attempt = sending;
     bool toldWaiting = false;
-    if (sending.onWaiting) {
-        attempt.onWaiting = [&toldWaiting, &sending] {
-            if (!toldWaiting)
-                sending.onWaiting();
-            toldWaiting = true;
-        };
-    }
+    const auto waiting = [&toldWaiting, &sending] {
+        if (!toldWaiting && sending.onWaiting)
+            sending.onWaiting();
+        toldWaiting = true;
+    };
+    if (sending.onWaiting)
+        attempt.onWaiting = waiting;
     std::string refused;
+    // When the holder of the lock was first found not serving yet.
+    std::chrono::steady_clock::time_point unserved;
     for (;;) {
-        auto checker = std::make_unique<wxSingleInstanceChecker>();
-        if (!checker->Create(LockName, wxString(sonvia::PathText(mFolder)))) {
-            note = "the instance lock " + lock + " cannot be taken";
-            return Claim::Alone;
-        }
-        if (!checker->IsAnotherRunning()) {
+        switch (mLock.Take(lock, error)) {
+        case InstanceLock::Taken::Yes:
             if (!mChannel.Serve(socket, std::move(receiver), error, std::move(served))) {
+                mLock.Release();
                 // Unreachable, this player does not keep later starts waiting for it.
                 note = "later starts cannot reach this player: " + error;
                 return Claim::Alone;
             }
-            mChecker = std::move(checker);
             return Claim::First;
+        case InstanceLock::Taken::Failed:
+            note = "the instance lock cannot be taken: " + error;
+            return Claim::Alone;
+        case InstanceLock::Taken::Held:
+            break;
         }
-        checker.reset();
 
-        if (!refused.empty() && std::chrono::steady_clock::now() >= attempt.begun + sending.timeout) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!refused.empty() && now >= attempt.begun + sending.timeout) {
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sending.timeout).count();
             note = refused + "; asked again for " + std::to_string(seconds) + " seconds";
             return Claim::Failed;
         }
         if (attempt.begun == std::chrono::steady_clock::time_point())
-            attempt.begun = sending.begun == std::chrono::steady_clock::time_point() ? std::chrono::steady_clock::now()
-                                                                                    : sending.begun;
+            attempt.begun = sending.begun == std::chrono::steady_clock::time_point() ? now : sending.begun;
         const InstanceChannel::Sent sent = InstanceChannel::Send(socket, arguments, attempt, error);
         const bool refusedBefore = !refused.empty();
         refused.clear();
@@ -160,18 +153,24 @@ PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& argum
             if (!refusedBefore)
                 attempt.begun = std::chrono::steady_clock::now();
             refused = error;
+            unserved = {};
             break;
-        case InstanceChannel::Sent::NobodyListens:
+        case InstanceChannel::Sent::NobodyListens: {
+            // The holder lives (the kernel lets a dead one's lock go) and is
+            // still starting, or closing and about to give the lock back.
+            const auto at = std::chrono::steady_clock::now();
+            if (unserved == std::chrono::steady_clock::time_point())
+                unserved = at;
+            if (at >= unserved + std::chrono::seconds(1))
+                waiting();
+            if (at >= unserved + sending.startUpTimeout) {
+                const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sending.startUpTimeout).count();
+                note = "the running player holds the instance lock and did not serve " + socket + " within " +
+                       std::to_string(seconds) + " seconds";
+                return Claim::Failed;
+            }
             break;
         }
-        if (sent == InstanceChannel::Sent::NobodyListens && std::chrono::steady_clock::now() >= deadline) {
-            if (removed)
-                break;
-            // The process the lock names is not a player: its number was reused.
-            unlink(lock.c_str());
-            removed = true;
-            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ServeWaitMilliseconds);
-            continue;
         }
         pollfd stop = {sending.stop, POLLIN, 0};
         if (poll(&stop, 1, RetryMilliseconds) > 0) {
@@ -179,8 +178,6 @@ PlayerInstance::Claim PlayerInstance::Take(const std::vector<std::string>& argum
             return Claim::Stopped;
         }
     }
-    note = "the instance lock " + lock + " is held and nobody serves " + socket;
-    return Claim::Alone;
 }
 
 void PlayerInstance::Open(InstanceChannel::Taking taking)
@@ -192,7 +189,7 @@ void PlayerInstance::Release()
 {
     // The socket goes before the lock, so it is never a later player's that goes.
     mChannel.Stop();
-    mChecker.reset();
+    mLock.Release();
 }
 
 }  // namespace Sonvia::UI

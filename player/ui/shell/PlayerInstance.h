@@ -1,29 +1,25 @@
 #pragma once
 
 #include "InstanceChannel.h"
+#include "InstanceLock.h"
 
-#include <memory>
 #include <string>
 #include <vector>
-
-class wxSingleInstanceChecker;
 
 namespace Sonvia::UI {
 
 // One running player per user. The first start takes the instance lock
-// (the toolkit's single-instance checker) in the user's private runtime
+// (an InstanceLock, which ends with its holder) in the user's private runtime
 // folder and serves an InstanceChannel beside it; a later start hands its
 // arguments over that channel and ends. The player takes them once Open is
-// called (its main window is up); until then a later start waits. A lock a
-// crashed run left (its process gone, or its number since taken by another
-// process, so that nobody serves the channel) does not stop the next start.
+// called (its main window is up); until then a later start waits, also
+// while the player has the lock and does not serve yet (as long as for a
+// player that says it is still starting). Nothing a killed run left stops
+// or splits later starts; a live player's lock is never taken.
 class PlayerInstance {
 public:
     static constexpr const char* LockName = "instance.lock";
     static constexpr const char* SocketName = "instance.socket";
-    // How long a later start waits for a player that holds the lock to
-    // serve its channel before it takes the lock as a crashed run's.
-    static constexpr int ServeWaitMilliseconds = 5000;
     // Between two attempts to reach it.
     static constexpr int RetryMilliseconds = 50;
 
@@ -66,7 +62,7 @@ public:
 
 private:
     std::string mFolder;
-    std::unique_ptr<wxSingleInstanceChecker> mChecker;
+    InstanceLock mLock;
     InstanceChannel mChannel;
 };
 

@@ -17,6 +17,7 @@
 #include "PlayerInstance.h"
 #include "StartupSwitches.h"
 #include "ToolkitArguments.h"
+#include "ToolkitLog.h"
 #include "UIResources.h"
 
 #include "Library.h"
@@ -104,8 +105,9 @@ void LogAssertFailure(const wxString& file, int line, const wxString& function, 
 
 int SonviaApp::Main(int argc, char** argv)
 {
-    // The toolkit's messages go to standard error, never into a modal box:
-    // without a display such a box fails and the message is lost.
+    // The toolkit's messages while it starts go to standard error, never into
+    // a box: without a display such a box fails and the message is lost. The
+    // toolkit drops this target once it has started; OnInit sets the program's.
     delete wxLog::SetActiveTarget(new wxLogStderr());
     UI::FrameParts::NoteLoadedThreads();
     gInitialized = false;
@@ -154,6 +156,8 @@ bool SonviaApp::OnCmdLineParsed(wxCmdLineParser&)
 
 bool SonviaApp::OnInit()
 {
+    // Before anything the toolkit may log: its messages never go into a box.
+    UI::ToolkitLog::Install();
     UI::CAutoRelease pool;
     pool.Create();
     wxHandleFatalExceptions(true);
@@ -415,6 +419,8 @@ int SonviaApp::OnExit()
     } catch (const Exception& error) {
         std::fprintf(stderr, "%s\n", error.GetMessageUtf8().c_str());
     }
+    // The program's log has closed.
+    delete wxLog::SetActiveTarget(new wxLogStderr());
     UI::CrashSignals::SetLogFile(std::string());
     // A worker left running may still be inside a transfer.
     if (mCurlStarted && !core.WorkersLeftRunning())

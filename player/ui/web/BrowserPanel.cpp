@@ -96,10 +96,10 @@ public:
         return AppSetting(key);
     }
     std::wstring CurrentPageUrl() override { return mPanel.m_browser->GetCurrentURL(); }
-    bool Ask(const std::wstring& question) override
+    bool AskToRun(const std::wstring& question) override
     {
         Services::StatusManager* status = CoreImp::Get().GetStatusManager();
-        return status != nullptr && status->AskQuestion(question) == 1;
+        return status != nullptr && status->AskToRun(question) == 1;
     }
     std::wstring ExecuteUrl(const std::wstring& url, int* schemeFlag) override
     {

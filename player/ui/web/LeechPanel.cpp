@@ -28,6 +28,8 @@
 #include "services/LogManager.h"
 #include "services/StatusManager.h"
 
+#include "WebLocation.h"
+
 #include <wx/sizer.h>
 #include <wx/weakref.h>
 
@@ -478,7 +480,7 @@ void LeechPanel::PlayFound(std::wstring location, unsigned choice)
     if (Services::Playlist* web = playlists->GetPlaylist(WebPlaylistId)) {
         std::vector<Services::PlaylistItem>& entries = web->GetEntries();
         for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].GetMeta(Services::PlaylistViewColumn::SONG_LOCATION) == location) {
+            if (sonvia::SameLocation(entries[i].GetMeta(Services::PlaylistViewColumn::SONG_LOCATION), location)) {
                 index = static_cast<int>(i);
                 break;
             }

@@ -95,6 +95,27 @@ TEST_F(FileImporterTest, ImportingAgainAddsNoSongButAppendsToTheTargetPlaylistAg
                                 "WHERE PLAYLIST_ID = " + std::to_string(playlist) + " ORDER BY PLAY_INDEX)"));
 }
 
+// Files whose names differ only in letter case are files of their own: each
+// comes in as a song with its own tags, and a second import finds each again.
+TEST_F(FileImporterTest, FilesWhoseNamesDifferOnlyInLetterCaseAreSongsOfTheirOwn)
+{
+    media.WriteMp3(File("tree/Case.mp3"), {"Upper", "", "", "", ""});
+    media.WriteMp3(File("tree/case.mp3"), {"Lower", "", "", "", ""});
+    media.WriteMp3(File("tree/CASE.MP3"), {"Capitals", "", "", "", ""});
+    const std::string stored = "SELECT GROUP_CONCAT(SUBSTR(LOCATION, " + std::to_string(File("tree/").size() + 1) +
+                               ") || '=' || NAME, ',') FROM (SELECT * FROM SONG ORDER BY LOCATION)";
+
+    Import(File("tree"));
+    EXPECT_EQ("CASE.MP3=Capitals,Case.mp3=Upper,case.mp3=Lower", Text(stored));
+    const int playlist = library->CreatePlaylist(L"Again");
+    Import(File("tree"), playlist);
+    Import(File("tree/case.mp3"), playlist);
+    EXPECT_EQ("CASE.MP3=Capitals,Case.mp3=Upper,case.mp3=Lower", Text(stored));
+    EXPECT_EQ("Capitals,Lower,Lower,Upper",
+              Text("SELECT GROUP_CONCAT(NAME, ',') FROM (SELECT SONG.NAME FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = "
+                   "SONG_ID WHERE PLAYLIST_ID = " + std::to_string(playlist) + " ORDER BY SONG.NAME)"));
+}
+
 TEST_F(FileImporterTest, WebLocationsAreTakenWithoutReadingThemAndOtherSchemesAreNot)
 {
     struct Case

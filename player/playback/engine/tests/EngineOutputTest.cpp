@@ -4,6 +4,9 @@
 
 #include "helpers/Utf8Text.h"
 #include "settings/PropertyEventArgs.h"
+
+#include "IAudioEngine.h"
+#include "IParameterEditor.h"
 #include "support/StandInSoundSystem.h"
 
 #include <algorithm>
@@ -214,6 +217,113 @@ TEST_F(EngineDevicesTest, TheLastChoiceWinsOverAJobStillUnderWay)
         // The fixture is not torn down in the child: its home goes here.
         std::filesystem::remove_all(home.Root());
         std::_Exit(listed && ended && kept ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+// The user chooses the stand-in's device, and "Null" while its open waits
+// (for the stand-in's word, or for ever): that choice returns at once, and
+// "Null" is what plays and what the options keep, whether the open then
+// succeeds, is refused or never answers; the song stopped for the first
+// choice plays again once, and only a sound system that did not answer is
+// told, naming the device it did not open.
+struct EarlierOpen {
+    const char* name;
+    // The stand-in's word: 0 opens, 1 refuses, -1 none (it never answers).
+    int word;
+};
+
+void PrintTo(const EarlierOpen& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EngineChoiceTest : public EngineDevicesTest, public ::testing::WithParamInterface<EarlierOpen> {
+protected:
+    static std::wstring WhyOnlyNull()
+    {
+        const wchar_t* text = nullptr;
+        SNV_GetEngineInstance()->GetParameterEditor()->GetParameterString(602, text, 2);
+        return text != nullptr ? text : L"";
+    }
+};
+
+TEST_P(EngineChoiceTest, ALaterChoiceReturnsAtOnceAndWinsWhateverTheOpenBeforeItMeets)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const EarlierOpen& c = GetParam();
+    // In a child of its own, which ends with 0 when all held.
+    const auto child = [&] {
+        bool failed = false;
+        auto expect = [&failed](bool holds, const std::string& what) {
+            if (!holds) {
+                std::cerr << "failed: " << what << "\n";
+                failed = true;
+            }
+        };
+        setenv("SONVIA_TEST_SOUND_SYSTEM", "wait-open", 1);
+        Start();
+        DeviceJobs jobs(*this, *engine);
+        expect(jobs.Settle([&] { engine->RequestOutputDevices(); }), "listed");
+        engine->LoadFile(Helpers::FromUtf8(WriteWav("song.wav", 2, 30.0)));
+        expect(Pump([&] { return engine->IsPlaying(); }), "a song plays on Null");
+        const int before = jobs.Changes();
+        engine->SetOutputDevice(L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE);
+        expect(Pump([] { return sonvia_test_sound_system_waiting_now() == 1; }), "its open waits");
+        engine->SetOutputDevice(L"Null");
+        expect(sonvia_test_sound_system_waiting_now() == 1 && WhyOnlyNull().empty(),
+               "the later choice returned while the open still waited");
+        if (c.word >= 0)
+            sonvia_test_sound_system_let_go_now(c.word);
+        expect(Pump([&] { return jobs.Changes() >= before + 2; }), "both jobs end");
+        int device = 0;
+        SNV_GetOutputDevice(&device);
+        expect(device == -1 && engine->GetOutputDeviceName() == L"Null", "Null plays");
+        host.GetOptions().FireChanged(1);
+        expect(host.GetOptions().GetSection(L"audio")->Get(L"OutputDevice") == L"Null", "Null is kept");
+        expect(host.PlayCurrentEntryCalls() == std::vector<bool>{false}, "the song plays again, once");
+        const std::vector<std::wstring> told = host.Messages();
+        expect(c.word >= 0 ? told.empty()
+                           : told == std::vector<std::wstring>{L"The sound system did not answer when Sonvia asked "
+                                                               L"for the output device \"" SONVIA_TEST_SOUND_SYSTEM_DEVICE
+                                                               L"\". Sonvia plays to no device until it is started again."},
+               "told: " + (told.empty() ? std::string("nothing") : Helpers::ToUtf8(told[0])));
+        engine->Close();
+        started = false;
+        // The fixture is not torn down in the child: its home goes here.
+        std::filesystem::remove_all(home.Root());
+        std::_Exit(failed ? 1 : 0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlierOpens, EngineChoiceTest,
+                         ::testing::Values(EarlierOpen{"Opens", 0}, EarlierOpen{"IsRefused", 1},
+                                           EarlierOpen{"NeverAnswers", -1}),
+                         [](const ::testing::TestParamInfo<EarlierOpen>& info) { return std::string(info.param.name); });
+
+// With "Null" chosen a sound system that does not answer is found only by
+// the options dialog's listing, and the box names that.
+TEST_F(EngineDevicesTest, WithNullChosenTheBoxNamesTheListingThatDidNotAnswer)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto child = [&] {
+        setenv("SONVIA_TEST_SOUND_SYSTEM", "hang-start", 1);
+        Start();
+        DeviceJobs jobs(*this, *engine);
+        host.GetOptions().GetSection(L"audio")->Set(L"OutputDevice", L"Null");
+        host.GetOptions().FireChanged(0);
+        const bool ended = jobs.Settle([&] { jobs.Names(); });
+        const std::vector<std::wstring> told = host.Messages();
+        const bool named = told == std::vector<std::wstring>{L"The sound system did not answer when Sonvia asked for "
+                                                             L"the list of output devices. Sonvia plays to no device "
+                                                             L"until it is started again."};
+        std::cerr << "the job ended " << ended << ", told: " << (told.empty() ? "nothing" : Helpers::ToUtf8(told[0]))
+                  << "\n";
+        engine->Close();
+        started = false;
+        std::filesystem::remove_all(home.Root());
+        std::_Exit(ended && named ? 0 : 1);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }

@@ -1,6 +1,7 @@
 // An add-on package installed away from the GUI thread: that thread goes on
 // meanwhile, the status bar follows the install, and an install ended early
-// (Cancel, the close) in its check or half way through undoes all it made.
+// (Cancel, the close) in its check or half way through undoes all it made,
+// and only that: files the user put at its names, or changed, stay.
 #include "FileSystemPath.h"
 #include "PlaylistPackageTestSupport.h"
 
@@ -11,6 +12,8 @@
 #include "manager/PlaylistManager.h"
 #include "services/StatusManager.h"
 
+#include <fstream>
+#include <map>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -69,11 +72,15 @@ TEST_F(PackageInstallAway, TheWindowGoesOnAndAnInstallEndedEarlyUndoesAllItMade)
         const char* what;
         const wchar_t* step;  // where the install is held
         bool close;
+        // Meanwhile the user edits one of its songs in place and saves
+        // another and its Echoverse through new files at their names: those stay.
+        bool usersFiles;
     };
     const Case cases[] = {
-        {"cancelled in its check", L"check", false},
-        {"cancelled half way", L"s3.wav", false},
-        {"closed half way", L"s3.wav", true},
+        {"cancelled in its check", L"check", false, false},
+        {"cancelled half way", L"s3.wav", false, false},
+        {"closed half way", L"s3.wav", true, false},
+        {"cancelled half way, the user's files at its names", L"s3.wav", false, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -94,6 +101,18 @@ TEST_F(PackageInstallAway, TheWindowGoesOnAndAnInstallEndedEarlyUndoesAllItMade)
         if (std::wstring(c.step) != L"check") {
             EXPECT_TRUE(fs::exists(MusicFolder() / name / "s3.wav")) << "held half way through";
         }
+        const fs::path echoverse = SkinsFolder() / (name + ".sns");
+        std::map<fs::path, std::string> usersFiles;
+        if (c.usersFiles) {
+            const fs::path edited = MusicFolder() / name / "s2.wav";
+            std::ofstream(edited, std::ios::binary | std::ios::app) << "the user's part";
+            usersFiles[edited] = ReadWholeFile(edited);
+            for (const fs::path& saved : {MusicFolder() / name / "s1.wav", echoverse}) {
+                WriteWholeFile(saved.string() + ".new", "the user's " + saved.filename().string());
+                fs::rename(saved.string() + ".new", saved);
+                usersFiles[saved] = "the user's " + saved.filename().string();
+            }
+        }
         if (c.close) {
             playlists->Close();
         } else {
@@ -105,17 +124,28 @@ TEST_F(PackageInstallAway, TheWindowGoesOnAndAnInstallEndedEarlyUndoesAllItMade)
         EXPECT_TRUE(gate.Stopped());
         // What it made goes on the install's own thread, the list of it last.
         ASSERT_TRUE(PumpUntil([&] {
-            return !fs::exists(MusicFolder() / name) && !fs::exists(home.UserData() / "installs") &&
+            return (!fs::exists(MusicFolder() / name) || c.usersFiles) && !fs::exists(home.UserData() / "installs") &&
                    !playlists->IsInstallingPackages();
         }));
         if (!c.close) {
             EXPECT_EQ(std::optional<int>(-1), ended);
         }
-        EXPECT_FALSE(fs::exists(SkinsFolder() / (name + ".sns")));
+        EXPECT_EQ(c.usersFiles, fs::exists(echoverse));
         EXPECT_EQ(rows, Rows());
+        for (const auto& [file, bytes] : usersFiles)
+            EXPECT_EQ(bytes, ReadWholeFile(file)) << file;
+        // The folder stays with the user's files in it.
+        const std::string folder = fs::relative(MusicFolder() / name, home.Root()).string();
         for (const auto& [file, time] : List(home.Root())) {
-            if (files.count(file) == 0 && file.find("SONVIA.db") == std::string::npos)
+            const bool users = c.usersFiles && (file == folder || usersFiles.count(home.Root() / file) != 0);
+            if (files.count(file) == 0 && file.find("SONVIA.db") == std::string::npos && !users)
                 ADD_FAILURE() << "left behind: " << file;
+        }
+        if (c.usersFiles) {
+            const std::string told = "Queue Manager: \"" + (MusicFolder() / name / "s2.wav").string() +
+                                     "\" changed since the install of \"" + sonvia::PathBytes(package) +
+                                     "\" placed it; it stays.";
+            EXPECT_NE(std::string::npos, ReadWholeFile(home.Logs() / "app.log").find(told));
         }
         EXPECT_TRUE(events.Starting(L"message:").empty()) << "an install the user ended is not told";
         EXPECT_EQ(nullptr, status.GetCurrentProgress());

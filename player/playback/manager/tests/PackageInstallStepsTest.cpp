@@ -2,7 +2,9 @@
 // the install holds no lock, so that a write of the window goes through at
 // once, and the new playlist stays out of the playlist list until it is
 // whole. A failure, Cancel or a close after some steps undoes every row and
-// file it made.
+// file it made; rows its undo could not remove go later, and nothing else:
+// not the rows of a later install of the same package, nor a playlist the
+// user made of its name.
 #include "FileSystemPath.h"
 #include "PlaylistPackageTestSupport.h"
 
@@ -12,9 +14,12 @@
 #include "CppSQLite3Exception.h"
 #include "core/CoreImp.h"
 #include "helpers/Utf8Text.h"
+#include "manager/InstallList.h"
 #include "manager/PlaylistManager.h"
+#include "manager/UnfinishedInstalls.h"
 #include "services/StatusManager.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -206,6 +211,109 @@ TEST_F(PackageInstallSteps, AFailureCancelOrCloseAfterStepsOfRowsUndoesEveryRowA
                 ADD_FAILURE() << "left behind: " << file;
         }
         EXPECT_FALSE(Listed(Helpers::FromUtf8(name)));
+    }
+}
+
+TEST_F(PackageInstallSteps, RowsAnUndoCouldNotRemoveGoLaterAndOnlyThey)
+{
+    fs::create_directories(SkinsFolder());
+    const fs::path lists = home.UserData() / "installs";
+    // The next start, as it undoes what installs left.
+    const auto start = [&] {
+        Services::UnfinishedInstalls::Undo(*library, Services::InstallList::FolderOf(*library),
+                                           sonvia::PathText(MusicFolder().string()),
+                                           sonvia::PathText(SkinsFolder().string()));
+    };
+    const auto sorted = [](std::vector<std::string> rows) {
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        bool installedAgain;  // the same package installed whole before the next start
+    };
+    const Case cases[] = {
+        {"then the next start", false},
+        {"then installed again whole, then the next start", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Held" + std::to_string(++n);
+        const std::wstring package = ManySongs(name);
+        const std::size_t logged = ReadWholeFile(home.Logs() / "app.log").size();
+        std::vector<std::string> rows = Rows();
+        const std::string its = "SELECT COUNT(*) FROM SONG WHERE LOCATION LIKE '%/" + name + "/%'";
+
+        // Once its playlist is in, the library fails its next step and its
+        // undo: as when another program holds it past the busy time-out.
+        std::optional<JobStepGate> gate;
+        gate.emplace(L"recorded", Helpers::FromUtf8(name), true);
+        std::optional<int> ended;
+        playlists->InstallPackage(package, std::wstring(), [&](int id) { ended = id; });
+        for (int holds = 0; !ended.has_value();) {
+            ASSERT_TRUE(PumpUntil([&] { return (gate->IsHeld() && gate->Holds() > holds) || ended.has_value(); }));
+            if (ended.has_value())
+                break;
+            holds = gate->Holds();
+            if (Count("SELECT COUNT(*) FROM PLAYLIST WHERE NAME = '" + name + "'") == 1 &&
+                Query("SELECT name FROM sqlite_master WHERE name = 'held_entries'").empty()) {
+                Query("CREATE TRIGGER held_entries BEFORE INSERT ON PLAYLIST_ENTRY BEGIN SELECT RAISE(ABORT, 'held'); "
+                      "END;");
+                Query("CREATE TRIGGER held_songs BEFORE DELETE ON SONG BEGIN SELECT RAISE(ABORT, 'held'); END;");
+            }
+            gate->Release();
+        }
+        gate.reset();
+        EXPECT_EQ(-1, *ended);
+        ASSERT_FALSE(Query("SELECT name FROM sqlite_master WHERE name = 'held_entries'").empty());
+        if (c.installedAgain) {
+            // While they cannot go, no install begins.
+            events.Take();
+            std::optional<int> refused;
+            playlists->InstallPackage(package, std::wstring(), [&](int id) { refused = id; });
+            ASSERT_TRUE(PumpUntil([&] { return refused.has_value(); }));
+            EXPECT_EQ(-1, *refused);
+            EXPECT_EQ(std::vector<std::wstring>{L"message:The package \"" + package +
+                                                L"\" cannot be installed: what an earlier install made could not be "
+                                                L"removed from the library yet."},
+                      events.Starting(L"message:"));
+        }
+        Query("DROP TRIGGER held_entries;");
+        Query("DROP TRIGGER held_songs;");
+        ASSERT_TRUE(PumpUntil([&] { return !playlists->IsInstallingPackages(); }));
+        // Its files are gone, its rows and its list stay.
+        EXPECT_FALSE(fs::exists(MusicFolder() / name));
+        EXPECT_EQ(SongCount, Count(its));
+        EXPECT_TRUE(fs::exists(lists));
+
+        // Meanwhile the user makes a playlist of its name.
+        const int mine = MakePlaylist(Helpers::FromUtf8(name), {{Song("mine-" + name + ".wav"), L""}});
+        const std::string minesSong = "SELECT ID FROM SONG WHERE LOCATION LIKE '%/mine-" + name + ".wav'";
+        const std::vector<std::string> minesRows =
+            Query("SELECT 'playlist', ID, NAME FROM PLAYLIST WHERE ID = " + std::to_string(mine) +
+                  " UNION ALL SELECT 'entry', ID, PLAYLIST_ID || ':' || SONG_ID FROM PLAYLIST_ENTRY WHERE SONG_ID = (" +
+                  minesSong + ") UNION ALL SELECT 'song', ID, LOCATION FROM SONG WHERE ID = (" + minesSong + ")");
+        rows.insert(rows.end(), minesRows.begin(), minesRows.end());
+
+        if (c.installedAgain) {
+            std::optional<int> made;
+            playlists->InstallPackage(package, std::wstring(), [&](int id) { made = id; });
+            ASSERT_TRUE(PumpUntil([&] { return made.has_value(); }));
+            ASSERT_GT(*made, 0);
+            EXPECT_EQ(static_cast<std::size_t>(SongCount), EntriesOf(*made).size());
+            EXPECT_FALSE(fs::exists(lists)) << "the earlier install's rows went first";
+            rows = Rows();
+        }
+        start();
+        EXPECT_EQ(sorted(rows), sorted(Rows()));
+        EXPECT_EQ(c.installedAgain ? SongCount : 0, Count(its));
+        EXPECT_EQ(c.installedAgain, fs::exists(MusicFolder() / name / "s600.wav"));
+        EXPECT_EQ(c.installedAgain, fs::exists(SkinsFolder() / (name + ".sns")));
+        EXPECT_FALSE(fs::exists(lists));
+        const std::string told = "Queue Manager: what the undo of the install of \"" + sonvia::PathBytes(package) +
+                                 "\" could not remove then is removed now: 0 files and ";
+        EXPECT_NE(std::string::npos, ReadWholeFile(home.Logs() / "app.log").find(told, logged));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "model/PlaylistViewColumn.h"
 
 #include "UrlFixtures.h"
+#include "WebLocation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -247,6 +248,79 @@ TEST_F(PlaylistLocationsTest, AWebStreamWithItsEchoversePlaysFromTheStreamedEntr
               Query("SELECT SKIN_ID FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = SONG_ID WHERE PLAYLIST_ID = -2 AND "
                     "SONG.NAME = 'Paired'"));
     ASSERT_TRUE(PumpUntil([&] { return results.Count() == 3; }));
+}
+
+// A location is the song's identity as written: two files whose names differ
+// only in letter case are two songs, on this machine as at a web address,
+// where only the scheme and host are read in any letter case. Each entry
+// plays its own file.
+TEST_F(PlaylistLocationsTest, LocationsThatDifferOnlyInLetterCaseAreTwoSongsThatEachPlayTheirOwnFile)
+{
+    const std::wstring upper = Wav("Case.wav", 2.0);
+    const std::wstring lower = Wav("case.wav", 3.0);
+    for (const auto& [path, file] : {std::pair{"/Case.wav", upper}, std::pair{"/case.wav", lower}}) {
+        const std::string bytes = ReadTextFile(sonvia::PathBytes(file));
+        server.route(path, serveBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()), "audio/wav"));
+    }
+    const std::wstring skinLocation = L"/skins/live.sns";
+    AddSkin(skinLocation, L"Live");
+    StartAll();
+    EventRecorder results(engine->LoadResult, KeepMessage);
+    const std::map<std::wstring, int> lengths = {
+        {upper, 2000}, {lower, 3000}, {Url("/Case.wav"), 2000}, {Url("/case.wav"), 3000}};
+    // Plays each entry of the playlist in turn, sees the engine load the
+    // entry's own file (its length), and tells the locations played.
+    const auto playEach = [&](int playlistId) {
+        std::vector<std::wstring> played;
+        const int count = manager->GetPlaylist(playlistId)->GetItemCount();
+        for (int index = 0; index < count; ++index) {
+            const int before = results.Count();
+            manager->PlayEntry(playlistId, index, playlistId == -4);
+            const std::wstring location = manager->GetCurrentItem()->GetMeta(Column::SONG_LOCATION);
+            // A stream loads on the engine's thread; a file at once.
+            if (sonvia::IsWebLocation(location)) {
+                EXPECT_TRUE(PumpUntil([&] { return results.Count() > before; }));
+            }
+            EXPECT_EQ(location, engine->GetSourceName(0));
+            EXPECT_EQ(lengths.at(location), engine->GetTotalTime()) << Helpers::ToUtf8(location);
+            played.push_back(location);
+        }
+        return played;
+    };
+
+    // Files of this machine; added again, each finds its own row.
+    manager->AddLocations(-2, {upper, lower}, true);
+    manager->AddLocations(-2, {lower, upper}, true);
+    EXPECT_EQ((std::vector<std::string>{Helpers::ToUtf8(upper), Helpers::ToUtf8(lower)}),
+              Query("SELECT LOCATION FROM SONG ORDER BY ID"));
+    EXPECT_EQ((std::vector<std::wstring>{upper, lower}), playEach(-2));
+
+    // Found on a page, as its scan lists them; the scheme and host in capitals name the first again.
+    std::wstring capitals = Url("/Case.wav");
+    std::transform(capitals.begin(), capitals.begin() + static_cast<std::ptrdiff_t>(capitals.find(L"/Case")),
+                   capitals.begin(), ::towupper);
+    std::vector<API::MetaMap> found(3);
+    const std::wstring pageLocations[] = {Url("/Case.wav"), Url("/case.wav"), capitals};
+    for (size_t i = 0; i < found.size(); ++i) {
+        found[i][API::NAME] = L"found";
+        found[i][API::LOCATION] = pageLocations[i];
+    }
+    manager->FillPlaylist(-3, found, true);
+    EXPECT_EQ((std::vector<std::string>{server.url("/Case.wav"), server.url("/case.wav"), server.url("/Case.wav")}),
+              Query("SELECT SONG.LOCATION FROM PLAYLIST_ENTRY JOIN SONG ON SONG.ID = SONG_ID WHERE PLAYLIST_ID = -3 "
+                    "ORDER BY PLAY_INDEX"));
+    EXPECT_EQ((std::vector<std::wstring>{Url("/Case.wav"), Url("/case.wav"), Url("/Case.wav")}), playEach(-3));
+
+    // A stream with its Echoverse: each address gets its own streamed entry.
+    for (const std::wstring& location : {Url("/Case.wav"), Url("/case.wav"), capitals}) {
+        const int before = results.Count();
+        manager->PlayWebLocation(location, skinLocation, L"");
+        ASSERT_TRUE(PumpUntil([&] { return results.Count() > before; }));
+    }
+    EXPECT_EQ(Url("/Case.wav"), engine->GetSourceName(0)) << "the address in capitals plays the first entry";
+    EXPECT_EQ(0, manager->GetCurrentIndex());
+    EXPECT_EQ((std::vector<std::wstring>{Url("/Case.wav"), Url("/case.wav")}), playEach(-4));
+    EXPECT_EQ(4u, Query("SELECT ID FROM SONG").size());
 }
 
 TEST_F(PlaylistLocationsTest, AWebStreamWithoutAnEchoversePlaysFromTheLibraryAndNothingAddedPlaysNothing)
@@ -671,6 +745,15 @@ TEST_F(PlaylistLocationsTest, APlaylistFileOfEachFormatStoresItsSongsWhereTheyAr
          "<track xml:base=\"" + FileUri(home.Path("files/other/")) + "\"><location>01.wav</location></track>"
          "</trackList></playlist>",
          {sub, spaced, otherOne}, ""},
+        // Lines too long to be read: the others come in, and the box tells what was left out.
+        {"lists/long.m3u", "01.wav\n" + std::string(1000, 'x') + "\nsub/s.wav\n", {one, sub},
+         "In the file of the playlist \"long\", 1 line was left out, longer than 999 bytes."},
+        {"lists/long.pls",
+         "[playlist]\nFile1=01.wav\nFile2=" + std::string(1000, 'x') + "\nFile3=missing.wav\nTitle2=" +
+             std::string(1000, 'y') + "\n",
+         {one},
+         "1 entry of the playlist \"long\" was skipped: \"missing.wav\" does not exist.\nIn the file of the playlist "
+         "\"long\", 2 lines were left out: a line longer than 999 bytes; a line longer than 999 bytes."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

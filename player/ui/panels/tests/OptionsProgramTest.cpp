@@ -13,12 +13,16 @@
 #include "FolderChoiceDialog.h"
 #include "ImportOptions.h"
 #include "MainForm.h"
+#include "LabelControl.h"
+#include "OpenDialogs.h"
 #include "OptionsDlg.h"
 #include "SonviaApp.h"
+#include "StatusPanel.h"
 
 #include "TestMedia.h"
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
+#include "helpers/Utf8Text.h"
 #include "support/StandInSoundSystem.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +33,15 @@
 #include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -317,6 +326,48 @@ INSTANTIATE_TEST_SUITE_P(
                           "the output device \"" SONVIA_TEST_SOUND_SYSTEM_DEVICE "\"", "Pa_OpenStream"}),
     [](const ::testing::TestParamInfo<NotAnsweringStart>& info) { return std::string(info.param.name); });
 
+// The options dialog shows the devices, and then a song's play finds the
+// sound system not answering the opening of its device: the list says so
+// instead of offering the devices, which only "Null" could play on now.
+TEST(OptionsProgram, TheShownListSaysSoOnceTheSoundSystemIsFoundNotAnswering)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.SetEnvironment("SONVIA_TEST_SOUND_SYSTEM", "hang-open");
+    fs::create_directories(home.Settings());
+    std::ofstream(home.Settings() / "options.xml")
+        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+           "<audio><add key=\"OutputDevice\" value=\"" SONVIA_TEST_SOUND_SYSTEM_DEVICE "\"/></audio></options>";
+    const std::wstring song = Sonvia::Helpers::FromUtf8(WriteSong(home));
+    auto devices = [] { return Audio()->GetDeviceChoice(); };
+    ProgramScript script;
+    script.WaitFor("window", &MainWindowUp, 60000)
+        .WaitFor("listed",
+                 [](SonviaApp&) {
+                     return Sonvia::CoreImp::Get().GetEngine()->GetOutputDevicesState() ==
+                            Sonvia::Services::Engine::OutputDevices::Listed;
+                 },
+                 60000)
+        .WaitFor("audio options from the Tools menu", [](SonviaApp&) { return ChooseToolsItem("Audio"); })
+        .WaitFor("the audio page", [](SonviaApp&) { return Shown(OptionsDlg::AudioPage); })
+        .WaitFor("the list offers the devices",
+                 [devices](SonviaApp&) { return devices()->GetCount() == 2 && devices()->IsEnabled(); })
+        .Then("a song", [song](SonviaApp&) { Sonvia::CoreImp::Get().GetEngine()->LoadFile(song); })
+        .WaitFor("the list says the sound system did not answer",
+                 [devices](SonviaApp&) {
+                     return devices()->GetCount() == 1 && devices()->GetString(0) == AudioOptions::kNoDeviceAnswered &&
+                            !devices()->IsEnabled();
+                 },
+                 60000)
+        .Then("OK", [](SonviaApp&) { Press(Dialog(), wxID_OK); })
+        .WaitFor("hidden", [](SonviaApp&) { return !Dialog()->IsShown(); })
+        .Close();
+    const ProgramOutcome outcome = ChildProgram(home, script).Run(180000);
+    for (const char* step : {"ok the list offers the devices", "ok the list says the sound system did not answer",
+                             "ok hidden"})
+        EXPECT_TRUE(outcome.HasNote(step)) << step << "\n" << outcome.Describe();
+    EXPECT_TRUE(outcome.finished && outcome.exited && outcome.exitCode == 0) << outcome.Describe();
+}
+
 // With "Null" chosen no sound library is started at all, neither at the
 // start, nor to play, nor at the close: under a sound system whose start
 // never returns the program starts, plays and closes as ever.
@@ -350,5 +401,90 @@ TEST(OptionsProgram, WithNullChosenNoSoundLibraryIsStarted)
     EXPECT_TRUE(fs::is_empty(notes)) << "a call of the sound system was made";
     EXPECT_FALSE(outcome.HasNoteStartingWith("dialog SONVIA Message: The sound system")) << outcome.Describe();
 }
+
+// A close the user asks for while the sound system does not answer the
+// opening of the device the options name (a song playing from the start), or
+// while the box that tells it is up, ends the program with 0: the close box
+// (as a window manager asks: the toolkit drops it while a box is up) or
+// Ctrl+Q (which then goes to the box).
+void CloseBox(SonviaApp& app)
+{
+    GdkWindow* window = gtk_widget_get_window(app.GetMainForm()->GetHandle());
+    Display* x = GDK_WINDOW_XDISPLAY(window);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = GDK_WINDOW_XID(window);
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, GDK_WINDOW_XID(window), False, NoEventMask, &event);
+    XFlush(x);
+}
+
+void CtrlQ(SonviaApp& app)
+{
+    // Without a window manager the keys go where the pointer is: over the
+    // main window's status text, where a click does nothing.
+    Sonvia::UI::Panels::StatusPanel* status = nullptr;
+    std::function<void(wxWindow*)> find = [&](wxWindow* window) {
+        if (auto* panel = dynamic_cast<Sonvia::UI::Panels::StatusPanel*>(window))
+            status = panel;
+        for (wxWindow* child : window->GetChildren())
+            find(child);
+    };
+    find(app.GetMainForm());
+    if (status == nullptr)
+        return;
+    Sonvia::Testing::Click(status->GetStatusLabel());
+    wxUIActionSimulator().Char('q', wxMOD_CONTROL);
+}
+
+struct CloseWhileNotAnswering {
+    const char* name;
+    bool boxUp;
+    void (*close)(SonviaApp&);
+};
+
+void PrintTo(const CloseWhileNotAnswering& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ClosingWhileTheSoundSystemDoesNotAnswer : public ::testing::TestWithParam<CloseWhileNotAnswering> {};
+
+TEST_P(ClosingWhileTheSoundSystemDoesNotAnswer, EndsTheProgramWithZero)
+{
+    const CloseWhileNotAnswering& c = GetParam();
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    const fs::path notes = home.Root() / "sound-notes";
+    fs::create_directories(notes);
+    home.SetEnvironment("SONVIA_TEST_SOUND_SYSTEM", "hang-open");
+    home.SetEnvironment("SONVIA_TEST_SOUND_SYSTEM_NOTES", notes.string());
+    fs::create_directories(home.Settings());
+    std::ofstream(home.Settings() / "options.xml")
+        << "<options><add key=\"MajorVersion\" value=\"0\"/><add key=\"MinorVersion\" value=\"3\"/>"
+           "<audio><add key=\"OutputDevice\" value=\"" SONVIA_TEST_SOUND_SYSTEM_DEVICE "\"/></audio></options>";
+    ProgramScript script;
+    script.ShowDialogs("SONVIA Message").WaitFor("window", &MainWindowUp, 60000);
+    if (c.boxUp)
+        script.WaitFor("the box is up", [](SonviaApp&) { return Sonvia::UI::OpenDialogs::CountBoxes() > 0; }, 60000);
+    else
+        script.WaitFor("the open is held", [notes](SonviaApp&) { return fs::exists(notes / "Pa_OpenStream"); }, 60000);
+    script.Then("close", c.close);
+    // Nothing closes the program after that step: a close lost would keep
+    // it open until the run's deadline.
+    const ProgramOutcome outcome = ChildProgram(home, script, {WriteSong(home)}).Run(90000);
+    EXPECT_TRUE(outcome.HasNote("done close")) << outcome.Describe();
+    EXPECT_TRUE(outcome.finished && outcome.exited && outcome.exitCode == 0) << outcome.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, ClosingWhileTheSoundSystemDoesNotAnswer,
+    ::testing::Values(CloseWhileNotAnswering{"TheCloseBoxWhileTheOpenIsHeld", false, &CloseBox},
+                      CloseWhileNotAnswering{"CtrlQWhileTheOpenIsHeld", false, &CtrlQ},
+                      CloseWhileNotAnswering{"TheCloseBoxWhileItsBoxIsUp", true, &CloseBox},
+                      CloseWhileNotAnswering{"CtrlQWhileItsBoxIsUp", true, &CtrlQ}),
+    [](const ::testing::TestParamInfo<CloseWhileNotAnswering>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,14 +19,20 @@
 #include "core/CoreImp.h"
 #include "engine/Engine.h"
 #include "helpers/Utf8Text.h"
+#include "manager/ListImport.h"
 #include "manager/PlaylistManager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <unistd.h>
 
@@ -69,6 +75,46 @@ bool HasDialog(const ProgramOutcome& outcome, const std::string& text)
     }
     return false;
 }
+
+// Holds the program's list imports where they are about to read the list,
+// until released (or the import is to stop). Made before the program's
+// process is forked from this one: the program's copy holds its imports.
+class HeldListRead {
+public:
+    HeldListRead()
+    {
+        Sonvia::Services::ListImport::SetReadHook([this](const std::wstring&, const std::atomic<bool>* stop) {
+            std::unique_lock<std::mutex> lock(mLock);
+            mHeld = true;
+            // The stop flag is only looked at: a close of the program ends the hold too.
+            while (!mReleased && !(stop != nullptr && stop->load()))
+                mWake.wait_for(lock, std::chrono::milliseconds(50));
+        });
+    }
+    ~HeldListRead() { Sonvia::Services::ListImport::SetReadHook(nullptr); }
+    HeldListRead(const HeldListRead&) = delete;
+    HeldListRead& operator=(const HeldListRead&) = delete;
+
+    bool IsHeld()
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mHeld;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mReleased = true;
+        }
+        mWake.notify_all();
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mWake;
+    bool mHeld = false;
+    bool mReleased = false;
+};
 
 bool SkippedBoxShown(const ProgramOutcome& outcome)
 {
@@ -164,16 +210,19 @@ TEST(PlaylistFileProgram, AListBringsInOnlyWhatPlaysNamesTheRestAndLeavesTheWind
         list += songs;
     std::ofstream(folder / "long.m3u") << list;
 
+    // The list is read only once the window was seen going on meanwhile.
+    static std::unique_ptr<HeldListRead> held;
+    held = std::make_unique<HeldListRead>();
     ProgramScript script;
     script
-        // Checked at the window's idle time: the window takes its turns before the list is in.
+        // Checked at the window's idle time: the window takes its turns while the import waits.
         .WaitFor("the window goes on while the list comes in",
                  [](SonviaApp& app) {
                      Sonvia::Services::PlaylistManager& playlists = *Sonvia::CoreImp::Get().GetPlaylistManager();
-                     return MainWindowUp(app) &&
-                            playlists.FindPlaylistIdByName(L"long") == -1;
+                     return MainWindowUp(app) && held->IsHeld() && playlists.FindPlaylistIdByName(L"long") == -1;
                  },
                  30000)
+        .Then("let the list be read", [](SonviaApp&) { held->Release(); })
         .WaitFor("the list's first song plays",
                  [](SonviaApp&) {
                      Sonvia::Services::PlaylistManager& playlists = *Sonvia::CoreImp::Get().GetPlaylistManager();
@@ -190,6 +239,7 @@ TEST(PlaylistFileProgram, AListBringsInOnlyWhatPlaysNamesTheRestAndLeavesTheWind
         InFolder started(folder);
         outcome = ChildProgram(home, script, {"long.m3u"}).Run(240000);
     }
+    held.reset();
     EXPECT_TRUE(outcome.HasNote("ok the window goes on while the list comes in")) << outcome.Describe();
     EXPECT_TRUE(outcome.HasNote("ok the list's first song plays")) << outcome.Describe();
     EXPECT_TRUE(outcome.exited) << outcome.Describe();

@@ -128,8 +128,9 @@ TEST_F(StatusPanelTest, AWorkerThreadWaitsForEachBoxAndReadsTheAnswer)
 }
 
 // Return on a question shown for real presses its default button: No on one
-// whose Yes deletes or loses something, Yes on any other.
-TEST_F(StatusPanelTest, ReturnOnAQuestionThatDeletesIsNoAndOnAnyOtherYes)
+// whose Yes deletes or loses something or runs what a page asked for, Yes on
+// any other.
+TEST_F(StatusPanelTest, ReturnOnAQuestionThatDeletesOrRunsAPagesLinkIsNoAndOnAnyOtherYes)
 {
     const struct {
         const char* what;
@@ -139,6 +140,12 @@ TEST_F(StatusPanelTest, ReturnOnAQuestionThatDeletesIsNoAndOnAnyOtherYes)
         {"a question", [this] { return Status().AskQuestion(L"Do you want to download and install this plugin?"); },
          1},
         {"a question that deletes", [this] { return Status().AskToDelete(L"Do you really want to uninstall this plugin?"); },
+         0},
+        {"a page's link",
+         [this] {
+             return Status().AskToRun(L"The page at evil.test asks SONVIA to run the link\nsns://h/?g=qm&c=play\n\n"
+                                      L"Do you want to run it?");
+         },
          0},
     };
     for (const auto& c : cases) {

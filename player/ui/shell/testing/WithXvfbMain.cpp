@@ -2,10 +2,12 @@
 // Runs the command on a private X server (one screen such as 1024x768x24;
 // DISPLAY set) with a temporary folder of its own (TMPDIR), for test programs
 // that start no server themselves. Both go with this process however it
-// ends: the server's keeper and the folder's watcher see it end, and the
-// command is killed with it. A SIGTERM, SIGINT or SIGHUP goes on to the
-// command, which is waited for. Exits with the command's status (128 plus
-// the signal that ended it; 127 when it could not start).
+// ends: the server's keeper and the folder's watcher see it end; should it
+// end while the command runs, the command's keeper ends the command and every
+// process the command started. A SIGTERM, SIGINT or SIGHUP goes on to the
+// command, which is waited for. Exits with the command's status (128 plus the
+// signal that ended it; 127 when it could not start).
+#include "KeptCommand.h"
 #include "XvfbServer.h"
 #include "support/TemporaryFolderWatch.h"
 
@@ -16,22 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-
-int StatusOf(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return 1;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -59,33 +47,24 @@ int main(int argc, char** argv)
         sigaddset(&handled, signal);
     sigset_t before;
     ::sigprocmask(SIG_BLOCK, &handled, &before);
-    const pid_t parent = ::getpid();
-    const pid_t command = ::fork();
-    if (command == 0) {
-        ::sigprocmask(SIG_SETMASK, &before, nullptr);
-        // Killed with this process, whose end takes the server and the folder.
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
-            ::_exit(127);
-        ::execvp(argv[2], argv + 2);
-        std::fprintf(stderr, "sonvia_with_xvfb: cannot run %s: %s\n", argv[2], std::strerror(errno));
-        ::_exit(127);
-    }
+    // The command's keeper stands for it here: it passes the signals on and ends with its status.
+    const pid_t keeper = Sonvia::Testing::StartKeptCommand(argv + 2, before);
     int result = 1;
-    if (command < 0) {
+    if (keeper < 0) {
         std::fprintf(stderr, "sonvia_with_xvfb: fork failed: %s\n", std::strerror(errno));
     } else {
         for (;;) {
             siginfo_t info;
             const int signal = ::sigwaitinfo(&handled, &info);
             if (signal == SIGCHLD) {
-                // The server's keeper is a child too: only the command's end counts.
+                // The server's keeper is a child too: only the command keeper's end counts.
                 int status = 0;
-                if (::waitpid(command, &status, WNOHANG) == command) {
-                    result = StatusOf(status);
+                if (::waitpid(keeper, &status, WNOHANG) == keeper) {
+                    result = Sonvia::Testing::ExitStatusOf(status);
                     break;
                 }
             } else if (signal > 0) {
-                ::kill(command, signal);
+                ::kill(keeper, signal);
             }
         }
     }

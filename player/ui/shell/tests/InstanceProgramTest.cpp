@@ -3,6 +3,7 @@
 // (stopped), or it serves as many connections as it does at once. A second
 // start then becomes the player, tells the truth and its request is never
 // carried out, or asks again until there is room; a signal ends one that waits.
+// And after a start killed while it made its lock: one player all the same.
 #include "ChildProgram.h"
 #include "GuiTesting.h"
 #include "InstanceTesting.h"
@@ -10,6 +11,7 @@
 #include "ProgramProcess.h"
 #include "ProgramTestData.h"
 #include "ProgramTestMain.h"
+#include "X11Screen.h"
 #include "XvfbServer.h"
 
 #include "MainForm.h"
@@ -207,6 +209,39 @@ TEST(SecondStart, InACrowdIsAskedAgainAndHandsItsSongOverOnceThereIsRoom)
     EXPECT_TRUE(player.WaitForLogLine("Another start handed over 1 argument(s)", kStartMilliseconds)) << home.ReadLog();
 
     crowd.clear();
+    player.Signal(SIGTERM);
+    ExpectEndsWith(player, 0);
+}
+
+// A start killed between making the lock file and writing its number leaves
+// it empty: the next start is the player all the same (no "Invalid lock
+// file" box of the toolkit's, no start without the lock), a start after it
+// hands its song over rather than become a second player, and SIGTERM ends
+// the player while its first start's box is up.
+TEST(SecondStart, AfterAnEmptyLockFileAKilledStartLeftHandsOverToTheOnePlayer)
+{
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    const fs::path folder = home.Root() / "runtime" / "SONVIA";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    std::ofstream(folder / Sonvia::UI::PlayerInstance::LockName);
+    fs::permissions(folder / Sonvia::UI::PlayerInstance::LockName, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string song = WriteSong(home.Root() / "home" / "Music" / "after-empty-lock.wav", 30);
+
+    ProgramProcess player(SONVIA_PROGRAM, {}, home);
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(player));
+    ProgramProcess second(SONVIA_PROGRAM, {song}, home);
+    second.SetOutputPrefix("second-");
+    ASSERT_TRUE(second.Start());
+    ExpectEndsWith(second, 0);
+    EXPECT_TRUE(player.WaitForLogLine("Another start handed over 1 argument(s)", kStartMilliseconds)) << home.ReadLog();
+
+    const std::string log = home.ReadLog();
+    EXPECT_EQ(std::string::npos, log.find("One running player")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Invalid lock file")) << log;
+    Sonvia::Testing::X11Screen screen(home.Display());
+    for (const auto& window : screen.TopLevelWindows())
+        EXPECT_NE("SONVIA Warning", window.title);
     player.Signal(SIGTERM);
     ExpectEndsWith(player, 0);
 }

@@ -4,6 +4,7 @@
 // A second player is a forked child: the lock belongs to a process.
 #include "FileSystemPath.h"
 #include "InstanceChannel.h"
+#include "InstanceLock.h"
 #include "InstanceTesting.h"
 #include "OpenArguments.h"
 #include "PlayerInstance.h"
@@ -30,6 +31,7 @@ using Sonvia::Testing::Pipe;
 using Sonvia::Testing::ScopedVariable;
 using Sonvia::Testing::StartChild;
 using Sonvia::UI::InstanceChannel;
+using Sonvia::UI::InstanceLock;
 using Sonvia::UI::OpenArguments;
 using Sonvia::UI::PlayerInstance;
 
@@ -269,35 +271,20 @@ TEST_F(PlayerInstanceTest, ACrowdOfLaterStartsIsAskedAgainUntilThePlayerTakesThe
     }
 }
 
-TEST_F(PlayerInstanceTest, ALockACrashedRunLeftDoesNotStopTheNextStart)
+// Whatever a killed or crashed run left in the lock file, the next start is
+// the player at once, and a start after it hands over to it.
+TEST_F(PlayerInstanceTest, ALockFileACrashedRunLeftDoesNotStopTheNextStart)
 {
     fs::create_directories(Folder());
     fs::permissions(Folder(), fs::perms::owner_all);
     const fs::path lock = Folder() / PlayerInstance::LockName;
-    auto leaveLock = [&](pid_t holder) {
-        std::ofstream(lock, std::ios::trunc) << holder;
-        fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write);
-        // Its socket stayed behind as well.
-        std::ofstream(Folder() / PlayerInstance::SocketName, std::ios::trunc);
-    };
 
-    // Its process is gone.
+    // A process whose number a lock may name: one that is gone, and one
+    // that lives but is not a player (it waits here on a pipe).
     const pid_t gone = ::fork();
     if (gone == 0)
         ::_exit(0);
     ::waitpid(gone, nullptr, 0);
-    leaveLock(gone);
-    Inbox inbox;
-    std::string note;
-    {
-        PlayerInstance player;
-        ASSERT_EQ(PlayerInstance::Claim::First, player.Take({}, inbox.Receiver(), note)) << note;
-        player.Open();
-        EXPECT_EQ(static_cast<int>(PlayerInstance::Claim::HandedOver), LaterStart({"/a.mp3"}));
-    }
-
-    // Its number now belongs to a process that is not a player (it waits
-    // here on a pipe): nobody serves the channel, so the lock is taken over.
     Pipe wait;
     ASSERT_TRUE(wait.IsOpen());
     ForkedChild stranger(::fork());
@@ -308,16 +295,119 @@ TEST_F(PlayerInstanceTest, ALockACrashedRunLeftDoesNotStopTheNextStart)
         ::_exit(::read(wait.Reading(), &byte, 1) < 0 ? 1 : 0);
     }
     wait.CloseReading();
-    leaveLock(stranger.Pid());
-    {
+
+    const struct {
+        const char* what;
+        std::string text;
+        fs::perms mode;
+    } cases[] = {
+        {"its process gone", std::to_string(gone), fs::perms::owner_read | fs::perms::owner_write},
+        {"its number since another process's", std::to_string(stranger.Pid()),
+         fs::perms::owner_read | fs::perms::owner_write},
+        {"killed before it wrote its number", "", fs::perms::owner_read | fs::perms::owner_write},
+        {"killed while it wrote it, before its mode was set", "12", fs::perms::owner_read | fs::perms::owner_write |
+                                                                     fs::perms::group_read | fs::perms::others_read},
+        {"not a number", "\x01lock\n", fs::perms::owner_read | fs::perms::owner_write},
+    };
+    Inbox inbox;
+    size_t handed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(lock, std::ios::trunc) << c.text;
+        fs::permissions(lock, c.mode);
+        // Its socket stayed behind as well.
+        std::ofstream(Folder() / PlayerInstance::SocketName, std::ios::trunc);
+        std::string note;
         PlayerInstance player;
-        EXPECT_EQ(PlayerInstance::Claim::First, player.Take({}, inbox.Receiver(), note)) << note;
+        ASSERT_EQ(PlayerInstance::Claim::First, player.Take({}, inbox.Receiver(), note)) << note;
+        EXPECT_EQ(0600, ModeOf(lock));
         player.Open();
-        EXPECT_EQ(static_cast<int>(PlayerInstance::Claim::HandedOver), LaterStart({"/b.mp3"}));
+        EXPECT_EQ(static_cast<int>(PlayerInstance::Claim::HandedOver), LaterStart({"/a.mp3"}));
+        ASSERT_TRUE(inbox.WaitFor(++handed));
     }
     wait.CloseWriting();
     stranger.Wait();
-    ASSERT_TRUE(inbox.WaitFor(2));
+}
+
+// A player that holds the lock and has not served its channel yet (its
+// number not even written, a start held on a loaded machine) keeps its place
+// however long that takes: a later start waits for it and hands over, or,
+// given less time, fails; it never takes the lock, nor runs beside it.
+TEST_F(PlayerInstanceTest, APlayerHoldingTheLockIsWaitedForHoweverSlowItsStart)
+{
+    ASSERT_TRUE(fs::create_directories(Folder()));
+    fs::permissions(Folder(), fs::perms::owner_all);
+    const std::string lock = (Folder() / PlayerInstance::LockName).string();
+    const std::string socket = (Folder() / PlayerInstance::SocketName).string();
+
+    Pipe locked;
+    Pipe go;
+    ASSERT_TRUE(locked.IsOpen() && go.IsOpen());
+    ForkedChild holder = StartChild([&] {
+        locked.CloseReading();
+        go.CloseWriting();
+        InstanceLock held;
+        std::string error;
+        if (held.Take(lock, error) != InstanceLock::Taken::Yes)
+            return 2;
+        // As it is before its number is written.
+        if (::truncate(lock.c_str(), 0) != 0 || ::write(locked.Writing(), "x", 1) != 1)
+            return 3;
+        char byte;
+        if (::read(go.Reading(), &byte, 1) != 1)
+            return 4;
+        Inbox inbox;
+        InstanceChannel channel;
+        if (!channel.Serve(socket, inbox.Receiver(), error))
+            return 5;
+        channel.Open();
+        if (!inbox.WaitFor(1))
+            return 6;
+        return inbox.Requests()[0] == std::vector<std::string>{"/music/patient.mp3"} ? 0 : 7;
+    });
+    locked.CloseWriting();
+    go.CloseReading();
+    char byte;
+    ASSERT_EQ(1, ::read(locked.Reading(), &byte, 1));
+    struct stat taken;
+    ASSERT_EQ(0, ::stat(lock.c_str(), &taken));
+    ASSERT_EQ(0, taken.st_size);
+
+    auto laterStart = [&](std::chrono::milliseconds startUpTimeout, int told, const std::string& song) {
+        return StartChild([&, startUpTimeout, told, song] {
+            PlayerInstance later;
+            InstanceChannel::SendOptions sending;
+            sending.startUpTimeout = startUpTimeout;
+            sending.onWaiting = [told] {
+                if (told >= 0 && ::write(told, "x", 1) != 1)
+                    ::_exit(8);
+            };
+            std::string note;
+            const PlayerInstance::Claim claim = later.Take({song}, nullptr, note, sending);
+            if (claim == PlayerInstance::Claim::Failed && note.find("did not serve") == std::string::npos)
+                return 9;
+            return static_cast<int>(claim);
+        });
+    };
+    ForkedChild hasty = laterStart(std::chrono::milliseconds(300), -1, "/music/hasty.mp3");
+    EXPECT_EQ(static_cast<int>(PlayerInstance::Claim::Failed), ExitStatusOf(hasty));
+    // The lock is still the player's, and held.
+    struct stat now;
+    ASSERT_EQ(0, ::stat(lock.c_str(), &now));
+    EXPECT_TRUE(now.st_dev == taken.st_dev && now.st_ino == taken.st_ino);
+    InstanceLock probe;
+    std::string error;
+    EXPECT_EQ(InstanceLock::Taken::Held, probe.Take(lock, error)) << error;
+
+    // Told once it has waited a while for the player to serve; then the player serves.
+    Pipe told;
+    ASSERT_TRUE(told.IsOpen());
+    ForkedChild patient = laterStart(InstanceChannel::SendOptions().startUpTimeout, told.Writing(), "/music/patient.mp3");
+    told.CloseWriting();
+    ASSERT_EQ(1, ::read(told.Reading(), &byte, 1));
+    ASSERT_EQ(1, ::write(go.Writing(), "x", 1));
+    EXPECT_EQ(static_cast<int>(PlayerInstance::Claim::HandedOver), ExitStatusOf(patient));
+    EXPECT_EQ(0, ExitStatusOf(holder));
 }
 
 TEST_F(PlayerInstanceTest, ThePrivateFolderIsTheUsersOwnOrAFallbackNeverAnotherUsers)

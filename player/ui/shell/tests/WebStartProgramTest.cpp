@@ -72,6 +72,12 @@ struct Case {
     Silence silence;
 };
 
+// A case is shown by its name: a test's name is then the same in every build.
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WebStartProgram : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WebStartProgram, TheWindowWorksTheFirstArgumentPlaysAndSigtermEndsItWhileTheServiceIsSilent)

@@ -3,7 +3,8 @@
 // its own and gives its status; however the launcher ends (the command
 // ends, a signal it passes on, or SIGKILL, as a CTest time-out ends it, at
 // any point of its start too), its server and its folder go, and nothing it
-// started stays.
+// started stays: killed while the command runs, it takes what the command
+// started with it too.
 #include "X11Screen.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,8 @@ std::vector<pid_t> ChildrenOfThisProcess()
 }
 
 // Reaps this process's children as they end until none is left (true), or
-// until one outlives the limit, which only bounds the test.
+// until one outlives the limit, which only bounds the test: those, and what
+// they started, are then killed and reaped.
 bool EveryChildEnds(std::chrono::seconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -89,8 +91,15 @@ bool EveryChildEnds(std::chrono::seconds limit)
         const int ready = left > 0 ? ::poll(ends.data(), ends.size(), static_cast<int>(left)) : 0;
         for (const pollfd& end : ends)
             ::close(end.fd);
-        if (ready == 0)
+        if (ready == 0) {
+            for (std::vector<pid_t> left = children; !left.empty(); left = ChildrenOfThisProcess()) {
+                for (pid_t child : left)
+                    ::kill(child, SIGKILL);
+                while (::waitpid(-1, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }
             return false;
+        }
     }
 }
 
@@ -221,6 +230,36 @@ TEST(WithXvfb, KilledAtAnyPointOfItsStartItLeavesNoFolder)
         std::error_code ignored;
         fs::remove_all(made, ignored);
     }
+}
+
+// A CTest time-out's SIGKILL while the command runs: what the command
+// started goes too, in its session or out of it.
+TEST(WithXvfb, KilledWhileItsCommandRunsItTakesWhatTheCommandStarted)
+{
+    Subreaper subreaper;
+    int output[2];
+    ASSERT_EQ(0, ::pipe2(output, O_CLOEXEC));
+    const pid_t launcher = ::fork();
+    ASSERT_GE(launcher, 0);
+    if (launcher == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::execl(SONVIA_WITH_XVFB_PROGRAM, SONVIA_WITH_XVFB_PROGRAM, "640x480x24", "/bin/sh", "-c",
+                "sleep infinity </dev/null >/dev/null & setsid sleep infinity </dev/null >/dev/null & "
+                "echo started; exec sleep infinity",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    std::string told;
+    char buffer[64];
+    for (ssize_t got; told.find('\n') == std::string::npos && (got = ::read(output[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, static_cast<size_t>(got));
+    ::close(output[0]);
+    EXPECT_EQ("started\n", told);
+    ::kill(launcher, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(launcher, ::waitpid(launcher, &status, 0));
+    EXPECT_TRUE(EveryChildEnds(std::chrono::seconds(60))) << "something the command started stayed";
 }
 
 }  // namespace

@@ -16,8 +16,9 @@ public:
     virtual std::wstring Setting(const std::wstring& key) = 0;
     // The page shown now (the one that holds the link).
     virtual std::wstring CurrentPageUrl() = 0;
-    // A yes/no question to the user; true for yes.
-    virtual bool Ask(const std::wstring& question) = 0;
+    // Asks the user whether to run what the page asked for; No is the
+    // answer Return gives. True for yes.
+    virtual bool AskToRun(const std::wstring& question) = 0;
 
     // The command manager's ExecuteUrl.
     virtual std::wstring ExecuteUrl(const std::wstring& url, int* schemeFlag) = 0;

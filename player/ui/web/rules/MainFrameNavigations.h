@@ -32,15 +32,11 @@ public:
     // of the main frame also forgets what the page it replaces still held.
     bool OnResponse(const std::wstring& url, bool mainFrame);
 
-    // The address as WebKit reports it back, for comparing: scheme and host
-    // in lower case, escapes decoded, "." and ".." folders resolved, "/" for
-    // an empty path after a host.
-    static std::string Comparable(const std::wstring& url);
-
 private:
     // Held addresses and how many navigations to each.
     std::map<std::wstring, int> mHeld;
-    // The program's loads not yet under way, as comparable addresses.
+    // The program's loads not yet under way, as comparable addresses
+    // (PageAddress::Comparable: WebKit reports them back in its own form).
     std::vector<std::string> mProgramLoads;
 };
 

@@ -72,8 +72,8 @@ bool CommandLinkAllowed(INavigationFilterHost& host, const std::wstring& url)
     if (NavigationFilter::IsServiceHost(pageHost, host.Setting(L"ServiceHost"), host.Setting(L"ServiceDomain")))
         return true;
     const std::wstring from = pageHost.empty() ? (page.empty() ? std::wstring(L"an unknown page") : page) : pageHost;
-    return host.Ask(L"The page at " + Helpers::LogLine(from) + L" asks SONVIA to run the link\n" + Helpers::LogLine(url) +
-                    L"\n\nDo you want to run it?");
+    return host.AskToRun(L"The page at " + Helpers::LogLine(from) + L" asks SONVIA to run the link\n" +
+                         Helpers::LogLine(url) + L"\n\nDo you want to run it?");
 }
 
 bool CommandOrPackageLink(std::wstring& url, const std::wstring& ext, INavigationFilterHost& host)

@@ -2,8 +2,11 @@
 
 #include "AddressRule.h"
 
+#include "helpers/AsciiCase.h"
 #include "helpers/UriText.h"
 #include "helpers/Utf8Text.h"
+
+#include <vector>
 
 namespace Sonvia::Web {
 namespace {
@@ -37,6 +40,44 @@ Authority SplitAuthority(const std::string& authority)
         parts.host = rest;
     }
     return parts;
+}
+
+// The path with its "." and ".." folders resolved; ".." never climbs above
+// the root.
+std::string WithoutDotFolders(const std::string& path)
+{
+    std::vector<std::string> parts;
+    const bool absolute = !path.empty() && path[0] == '/';
+    size_t start = absolute ? 1 : 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        const bool last = slash == std::string::npos;
+        const std::string part = path.substr(start, last ? std::string::npos : slash - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+            if (last)
+                parts.emplace_back();
+        } else if (part == ".") {
+            if (last)
+                parts.emplace_back();
+        } else {
+            parts.push_back(part);
+        }
+        if (last)
+            break;
+        start = slash + 1;
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i)
+        out += (i == 0 ? "" : "/") + parts[i];
+    return out;
+}
+
+std::string Compose(const Helpers::UriParts& parts, const std::string& path)
+{
+    return parts.scheme + "://" + parts.authority + path + (parts.hasQuery ? "?" + parts.query : "") +
+           (parts.hasFragment ? "#" + parts.fragment : "");
 }
 
 Helpers::UriParts ParseWide(const std::wstring& url)
@@ -79,14 +120,41 @@ std::wstring PageAddress::MakeAbsolute(const std::wstring& link, const std::wstr
     const std::string escaped = AddressRule::Escape(link);
     if (!AddressRule::Parses(escaped))
         return std::wstring();
-    const std::wstring text = Helpers::FromUtf8(unescaped ? Helpers::PercentDecode(escaped) : escaped);
-    if (Helpers::UriParts::Parse(escaped).hasScheme)
-        return text;
-    if (text[0] == L'/')
-        return L"http://" + HostAndPort(pageUrl) + text;
-    if (text.find(L'/') == std::wstring::npos)
-        return L"http://" + Folder(pageUrl) + L"/" + text;
-    return L"http://" + HostAndPort(pageUrl) + L"/" + text;
+    const Helpers::UriParts parts = Helpers::UriParts::Parse(escaped);
+    std::string absolute;
+    if (parts.hasScheme) {
+        absolute = escaped;
+    } else {
+        if (parts.hasAuthority)
+            absolute = "http:" + escaped;
+        else if (escaped[0] == '/')
+            absolute = "http://" + Helpers::ToUtf8(HostAndPort(pageUrl)) + escaped;
+        else if (escaped.find('/') == std::string::npos)
+            absolute = "http://" + Helpers::ToUtf8(Folder(pageUrl)) + "/" + escaped;
+        else
+            absolute = "http://" + Helpers::ToUtf8(HostAndPort(pageUrl)) + "/" + escaped;
+        // "./a/../a/b.mp3" is the "a/b.mp3" beside it.
+        const Helpers::UriParts made = Helpers::UriParts::Parse(absolute);
+        absolute = Compose(made, WithoutDotFolders(made.path));
+    }
+    return Helpers::FromUtf8(unescaped ? Helpers::PercentDecode(absolute) : absolute);
+}
+
+std::string PageAddress::Comparable(const std::wstring& url)
+{
+    const std::string bytes = Helpers::ToUtf8(url);
+    Helpers::UriParts parts = Helpers::UriParts::Parse(bytes);
+    if (!parts.hasScheme || !parts.hasAuthority)
+        return bytes;
+    parts.scheme = Helpers::AsciiLowered(parts.scheme);
+    // A user name and password are no part of the host.
+    const size_t at = parts.authority.rfind('@');
+    const size_t host = at == std::string::npos ? 0 : at + 1;
+    parts.authority = parts.authority.substr(0, host) + Helpers::AsciiLowered(parts.authority.substr(host));
+    std::string path = WithoutDotFolders(Helpers::PercentDecode(parts.path));
+    if (path.empty())
+        path = "/";
+    return Compose(parts, path);
 }
 
 std::wstring PageAddress::Extension(const std::wstring& text)

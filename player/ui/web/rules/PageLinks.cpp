@@ -24,7 +24,7 @@ std::vector<std::wstring> PageLinks::ByExtension(const std::vector<std::wstring>
     for (const std::wstring& extension : extensions)
         wanted.push_back(sonvia::LowerExtension(extension));
     std::vector<std::wstring> found;
-    std::unordered_set<std::wstring> listed;
+    std::unordered_set<std::string> listed;
     for (const std::wstring& href : hrefs) {
         const Helpers::UriParts parts = Helpers::UriParts::Parse(Helpers::ToUtf8(href));
         // The ending of the path alone: "about.mp3s.html" is a page, and a
@@ -33,7 +33,7 @@ std::vector<std::wstring> PageLinks::ByExtension(const std::vector<std::wstring>
         if (ending.empty() || std::find(wanted.begin(), wanted.end(), ending) == wanted.end())
             continue;
         const std::wstring absolute = parts.hasScheme ? href : PageAddress::MakeAbsolute(href, pageUrl, false);
-        if (!listed.insert(Helpers::AsciiLowered(absolute)).second)
+        if (!listed.insert(PageAddress::Comparable(absolute)).second)
             continue;
         if (trace) {
             trace(L"url = " + Helpers::LogQuoted(href));

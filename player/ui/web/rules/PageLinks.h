@@ -17,9 +17,11 @@ public:
     // extensions (in any letter case; the path's last name after its last
     // ".", never a query: "a.mp3?x=1" is found, "about.mp3s.html" and
     // "both.mp3.m3u" for "mp3" are not); only web addresses are kept. Each
-    // link is listed once, however often the page holds it and whether it is
-    // written relative or absolute (its absolute address compared ignoring
-    // case). Each link found is traced ("url = ...", "abs url = ...").
+    // link is listed once, however often the page holds it and however it is
+    // written (relative or absolute, its scheme and host in other letters,
+    // through "." and ".." folders: PageAddress::Comparable); a path in other
+    // letters is another link. Each link found is traced ("url = ...",
+    // "abs url = ...").
     static std::vector<std::wstring> ByExtension(const std::vector<std::wstring>& hrefs,
                                                  const std::vector<std::wstring>& extensions,
                                                  const std::wstring& pageUrl, const Trace& trace = Trace());

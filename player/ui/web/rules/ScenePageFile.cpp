@@ -1,8 +1,12 @@
 #include "ScenePageFile.h"
 
 #include "FileSystemPath.h"
+#include "helpers/TemporaryBeside.h"
 
+#include <cerrno>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace Sonvia::Web {
 
@@ -18,7 +22,12 @@ bool ScenePageFile::Install(const std::wstring& applicationDataFolder, const std
     const fs::file_time_type copyTime = fs::last_write_time(target, error);
     if (!error && fs::is_regular_file(target) && copyTime >= shippedTime)
         return true;
-    const fs::path temporary = sonvia::ToPath(visualFolder) / ".SONVIA.html.new";
+    std::string made;
+    const int descriptor = Helpers::TemporaryBeside::Make(target.string(), 0600, made);
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    const fs::path temporary(made);
     error.clear();
     fs::copy_file(shipped, temporary, fs::copy_options::overwrite_existing, error);
     if (!error)

@@ -7,7 +7,8 @@ namespace Sonvia::Web {
 // The scene page "SONVIA.html" ships in the application data folder and is
 // shown from the visual folder (where the files it shows lie): it is copied
 // there when it is missing or older than the shipped one. The copy goes to
-// a temporary name first and is renamed into place.
+// a temporary file beside it first (TemporaryBeside) and is renamed into
+// place.
 class ScenePageFile {
 public:
     static constexpr const wchar_t* Name = L"SONVIA.html";

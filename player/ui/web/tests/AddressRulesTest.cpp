@@ -65,6 +65,14 @@ TEST(PageAddressTest, MakesLinksAbsoluteAgainstThePage)
     EXPECT_EQ(PageAddress::MakeAbsolute(L"ftp://f/a b.mp3", page, false), L"ftp://f/a%20b.mp3");
     EXPECT_EQ(PageAddress::MakeAbsolute(L"a b.mp3", page, true), L"http://h:8080/a/b/a b.mp3");
     EXPECT_EQ(PageAddress::MakeAbsolute(L"%zz", page, false), L"");
+    // "." and ".." folders resolved, never above the root; a link with a scheme stays as written.
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"./x/../x/y.mp3", page, false), L"http://h:8080/x/y.mp3");
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"../../../y.mp3?up=../z", page, false), L"http://h:8080/y.mp3?up=../z");
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"..", page, false), L"http://h:8080/a/");
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"/a/./b/../c.mp3#../d", page, false), L"http://h:8080/a/c.mp3#../d");
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"http://o/a/../b.mp3", page, false), L"http://o/a/../b.mp3");
+    // A link that names its host keeps it.
+    EXPECT_EQ(PageAddress::MakeAbsolute(L"//cdn.example/m/../a b.mp3", page, false), L"http://cdn.example/a%20b.mp3");
     EXPECT_EQ(PageAddress::Folder(L"http://user@h/"), L"h");
     EXPECT_EQ(PageAddress::Extension(L"http://h/a/b.c/page.PHP?f=x.mp3"), L"mp3");
     EXPECT_EQ(PageAddress::Extension(L"http://h/a.b/c"), L"");
@@ -83,8 +91,14 @@ TEST(PageLinksTest, FindsMediaLinksByTheEndingOfTheirPathEachOnce)
         {L"b.mp3", L"http://h:8080/music/b.mp3"},  // relative and on the page twice: once
         {L"b.mp3", L""},
         {L"http://h:8080/music/b.mp3", L""},  // the same written absolute
-        {L"http://h/abs.mp3", L"http://h/abs.mp3"},  // absolute twice, in other letters: once
-        {L"HTTP://H/ABS.mp3", L""},
+        {L"http://h/abs.mp3", L"http://h/abs.mp3"},  // absolute twice, scheme and host in other letters: once
+        {L"HTTP://H/abs.mp3", L""},
+        {L"http://h/ABS.mp3", L"http://h/ABS.mp3"},  // the path in other letters: another file
+        {L"Case.mp3", L"http://h:8080/music/Case.mp3"},
+        {L"case.mp3", L"http://h:8080/music/case.mp3"},
+        {L"./sub/../sub/deep.mp3", L"http://h:8080/sub/deep.mp3"},  // through "." and "..": once
+        {L"sub/deep.mp3", L""},
+        {L"http://h:8080/x/../sub/%64eep.mp3", L""},
         {L"http://h/upper.MP3", L"http://h/upper.MP3"},  // an extension in any letter case
         {L"lists/WEB3.XSPF", L"http://h:8080/lists/WEB3.XSPF"},
         {L"http://h/both.mp3.m3u", L"http://h/both.mp3.m3u"},  // two extensions: once, for its ending

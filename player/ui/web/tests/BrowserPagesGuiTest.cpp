@@ -24,6 +24,7 @@
 #include "helpers/Utf8Text.h"
 #include "manager/PlaylistManager.h"
 #include "model/Playlist.h"
+#include "model/PlaylistViewColumn.h"
 #include "services/ActionManager.h"
 #include "services/PathManager.h"
 
@@ -336,6 +337,23 @@ TEST_F(BrowserPages, NavigationPanelScansNewPagesOnlyAndKeepsThePaneAfterHistory
     EXPECT_TRUE(view->Navigate(Gate::LinkClicked, L"http://home.test/plain"));
     ProcessEvents();
     EXPECT_FALSE(navigation->IsMusicShown());
+}
+
+// The page's songs, each once, however their addresses are written: scheme
+// and host in any letter case, a path through "." and ".." folders.
+TEST_F(BrowserPages, NavigationPanelListsEachSongOfThePageOnceByItsAddress)
+{
+    Make<NavigationPanel>(std::wstring(L"http://home.test/"));
+    FakeWebView* view = View();
+    view->links = {L"Case.mp3", L"HTTP://Home.Test/music/Case.mp3", L"./sub/../sub/deep.mp3", L"sub/deep.mp3",
+                   L"http://home.test/x/../sub/deep.mp3"};
+    EXPECT_TRUE(view->Navigate(Gate::LinkClicked, L"http://home.test/music/list.html"));
+    ProcessEvents();
+    std::vector<std::wstring> locations;
+    for (auto& entry : ViewsWorld::Get().Playlists().GetPlaylist(-3)->GetEntries())
+        locations.push_back(entry.GetMeta(Services::PlaylistViewColumn::SONG_LOCATION));
+    EXPECT_EQ(locations,
+              (std::vector<std::wstring>{L"http://home.test/music/Case.mp3", L"http://home.test/sub/deep.mp3"}));
 }
 
 TEST_F(BrowserPages, AddressFieldShowsTheSiteForServiceAndProgramPagesAndNothingForOtherLocalPages)

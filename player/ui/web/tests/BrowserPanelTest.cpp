@@ -14,6 +14,8 @@
 
 #include "OnlineSettings.h"
 #include "ServiceReachability.h"
+#include "api/ICommandGroup.h"
+#include "services/CommandManager.h"
 #include "services/ConfigurationManagerImpl.h"
 #include "services/PathManager.h"
 #include "support/FakeOnlineService.h"
@@ -192,6 +194,47 @@ TEST_F(BrowserPanelTest, WindowRequestsActOnlyWhenAllowed)
     EXPECT_EQ(frame->GetClientSize(), size);
 }
 
+// The commands that "sns://" links reach under its prefix.
+class RecordingCommands : public Services::ICommandGroup {
+public:
+    explicit RecordingCommands(const char* prefix) : mPrefix(prefix)
+    {
+        CoreImp::Get().GetCommandManager()->RegisterCommandGroup(mPrefix, this);
+    }
+    ~RecordingCommands() override { CoreImp::Get().GetCommandManager()->RegisterCommandGroup(mPrefix, nullptr); }
+    bool ExecuteCommand(const std::wstring&, const std::vector<std::wstring>&) override { return false; }
+    bool ExecuteCommand(const std::wstring& command, std::map<std::wstring, std::wstring>&) override
+    {
+        run.push_back(command);
+        return true;
+    }
+    SONVIA_RESERVED_SLOTS
+
+    std::vector<std::wstring> run;
+
+private:
+    const char* mPrefix;
+};
+
+// Return on the question must not run what a page outside the online
+// service asked for.
+TEST_F(BrowserPanelTest, ACommandLinkFromAnotherSiteAsksWithNoAsTheDefaultAndRunsOnlyOnYes)
+{
+    RecordingCommands commands("zz");
+    StatusBoxes boxes;
+    Make(L"http://evil.test/home");
+    ASSERT_TRUE(view->Navigate(Gate::LinkClicked, L"http://evil.test/page.html"));
+    for (const int answer : {0, 1}) {
+        boxes.questionAnswer = answer;
+        EXPECT_FALSE(view->Navigate(Gate::LinkClicked, L"sns://evil.test/?g=zz&c=go"));
+    }
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].rfind(L"3 The page at evil.test asks SONVIA to run the link\n", 0), 0u)
+        << Narrow(boxes.shown[0]);
+    EXPECT_EQ(boxes.noByDefault, (std::vector<bool>{true, true}));
+    EXPECT_EQ(commands.run, (std::vector<std::wstring>{L"go"})) << "run once, on Yes";
+}
+
 // Records the client sizes it is given.
 class RecordingDialog : public wxDialog {
 public:
@@ -271,14 +314,16 @@ TEST_F(BrowserPanelTest, ANewWindowOpensADialogAndTheNextFilteredLoadIsCancelled
 TEST_F(BrowserPanelTest, LinksAndTheIconAreReadFromThePage)
 {
     Make(L"http://s.test:81/music/list.html");
-    view->links = {L"a.mp3", L"https://x/b.mp3", L"/c.mp3?x=1", L"page.html", L"STREAM.MP3", L"lists/WEB3.XSPF"};
+    view->links = {L"a.mp3", L"https://x/b.mp3", L"/c.mp3?x=1", L"page.html", L"STREAM.MP3", L"lists/WEB3.XSPF",
+                   L"A.mp3", L"./music/../music/a.mp3"};
     view->headLinks = {{L"icon", L"no.ico"}, {L"shortcut icon", L"/favicon.png"}};
     std::vector<std::wstring> found;
     panel->GetBrowser()->GetLinksByExtension({L"mp3", L"xspf"},
                                              [&](const std::vector<std::wstring>& links) { found = links; });
+    // "A.mp3" is another file than "a.mp3"; "./music/../music/a.mp3" is that one.
     EXPECT_EQ(found, (std::vector<std::wstring>{L"http://s.test:81/music/a.mp3", L"https://x/b.mp3",
                                                 L"http://s.test:81/c.mp3?x=1", L"http://s.test:81/music/STREAM.MP3",
-                                                L"http://s.test:81/lists/WEB3.XSPF"}));
+                                                L"http://s.test:81/lists/WEB3.XSPF", L"http://s.test:81/music/A.mp3"}));
     std::wstring icon;
     panel->GetBrowser()->GetIconURL([&](const std::wstring& url) { icon = url; });
     EXPECT_EQ(icon, L"http://s.test:81/favicon.png");

@@ -246,6 +246,25 @@ TEST_F(LeechPanelTest, TitlesAreDecodedWhileLocationsKeepTheirEscapes)
     EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:9/Other%20Song.mp3?x=1"}), Column(SONG_LOCATION));
 }
 
+// Links whose paths differ only in letter case name two files: two songs,
+// each entry of the web playlist its own. The scheme (or host) in other
+// letters names the same song.
+TEST_F(LeechPanelTest, LinksWhosePathsDifferOnlyInLetterCaseAreTwoSongsEachEntryItsOwn)
+{
+    panel->SetStreams(Page, List({"http://127.0.0.1:9/Case.mp3", "http://127.0.0.1:9/case.mp3"}));
+    EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:9/Case.mp3", L"http://127.0.0.1:9/case.mp3"}),
+              Column(SONG_LOCATION));
+
+    panel->PlayStream("HTTP://127.0.0.1:9/case.mp3");
+    EXPECT_EQ(2, Web().GetItemCount());
+    EXPECT_EQ(1, Playlists().GetCurrentIndex());
+    panel->PlayStream("http://127.0.0.1:9/CASE.mp3");
+    EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1:9/Case.mp3", L"http://127.0.0.1:9/case.mp3",
+                                         L"http://127.0.0.1:9/CASE.mp3"}),
+              Column(SONG_LOCATION));
+    EXPECT_EQ(2, Playlists().GetCurrentIndex());
+}
+
 TEST_F(LeechPanelTest, PlaylistFilesOnThePageContributeEveryEntryButPlayOnlyTheFirst)
 {
     panel->SetStreams(Page, List({server->url("/list.pls").c_str(), server->url("/list.m3u").c_str()}));

@@ -46,7 +46,7 @@ public:
         return found == settings.end() ? std::wstring() : found->second;
     }
     std::wstring CurrentPageUrl() override { return page; }
-    bool Ask(const std::wstring& question) override
+    bool AskToRun(const std::wstring& question) override
     {
         effects.push_back(L"ask " + question.substr(0, question.find(L'\n')));
         return answer;

@@ -69,8 +69,10 @@ public:
         if (status == nullptr || status->Kind == StatusEventArgs::StatusText)
             return 0;
         shown.push_back(std::to_wstring(status->Kind) + L" " + status->Text);
-        if (status->Kind == StatusEventArgs::Question)
+        if (status->Kind == StatusEventArgs::Question) {
             status->Result = questionAnswer;
+            noByDefault.push_back(status->NoByDefault);
+        }
         if (status->Kind == StatusEventArgs::Prompt)
             status->Reply = promptReply;
         return 0;
@@ -78,6 +80,8 @@ public:
     SONVIA_RESERVED_SLOTS
 
     std::vector<std::wstring> shown;
+    // Whether each question was asked with No as its default.
+    std::vector<bool> noByDefault;
     int questionAnswer = 1;
     std::wstring promptReply = L"typed";
 };
