@@ -14,7 +14,8 @@
 # never built there.
 set -uo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$(nproc)"
+# Every processor it may run on: nproc alone would follow OMP_NUM_THREADS.
+jobs="$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)"
 if command -v ninja >/dev/null 2>&1 && [ -z "${CMAKE_GENERATOR:-}" ]; then
   export CMAKE_GENERATOR=Ninja
 fi
