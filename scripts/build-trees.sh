@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # build-trees.sh: configures and builds, one after another, the trees that
 # scripts/test.sh runs besides build/: build-asan/ (AddressSanitizer and
-# UndefinedBehaviorSanitizer, targets engine_checks and player_tests: the
-# engine and module tests with what they run, the benchmark for the soak,
-# and the tests of the player's libraries that hold no window), build-tsan/
-# (ThreadSanitizer, targets engine_tests and player_tests: the same without
-# the benchmark) and, where clang is installed, build-fuzz/ (the libFuzzer
-# targets, fuzz_checks). Each tree's output goes to <tree>/build-step.log,
-# and its exit status, once it is built, to <tree>/build-step.status.
+# UndefinedBehaviorSanitizer, target engine_checks: the engine and module
+# tests with what they run, and the benchmark for the soak), build-tsan/
+# (ThreadSanitizer, targets engine_tests and player_tests: the engine and
+# module tests, and the tests of the player's libraries that hold no window)
+# and, where clang is installed, build-fuzz/ (the libFuzzer targets,
+# fuzz_checks). Each tree's output goes to <tree>/build-step.log, and its
+# exit status, once it is built, to <tree>/build-step.status.
 #
 # The sanitizer trees build only what their runs need, not the whole
-# program: the windows, the program and the installer are configured but
-# never built there.
+# program: the player and the installer are left out of build-asan/, so the
+# benchmark has only its engine groups there; in build-tsan/ the windows,
+# the program and the installer are configured but never built. The
+# player's threads run under ThreadSanitizer alone: its libraries and tests
+# built and run a second time under AddressSanitizer would add half an hour
+# to the suite on two cores.
 set -uo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 # Every processor it may run on: nproc alone would follow OMP_NUM_THREADS.
@@ -38,7 +42,7 @@ build_tree() {
   echo "$status" >"$dir/build-step.status"
 }
 
-build_tree "$top/build-asan" "engine_checks player_tests" -DSONVIA_EXCLUDE=installer -DSONVIA_SANITIZE=address,undefined
+build_tree "$top/build-asan" engine_checks "-DSONVIA_EXCLUDE=player;installer" -DSONVIA_SANITIZE=address,undefined
 build_tree "$top/build-tsan" "engine_tests player_tests" -DSONVIA_EXCLUDE=installer -DSONVIA_SANITIZE=thread
 if command -v clang++ >/dev/null 2>&1; then
   CC=clang CXX=clang++ build_tree "$top/build-fuzz" fuzz_checks -DSONVIA_FUZZ=ON

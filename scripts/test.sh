@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test; then builds again with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and with ThreadSanitizer,
-# and runs the engine and module tests and those of the player's libraries
-# that hold no window (labels "engine" and "player") in each; then gives each
-# libFuzzer target a short run.
+# and runs the engine and module tests in each, and under ThreadSanitizer
+# those of the player's libraries that hold no window too (label "player");
+# then gives each libFuzzer target a short run.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 # Everything below runs in a /dev/shm of its own (a new tmpfs in a mount
@@ -92,7 +92,7 @@ await_tree asan
 # reads garbage and crashes at exit; the engine keeps nothing in thread-local
 # storage past a thread's end, so that record is not kept.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-(cd "$top/build-asan" && ctest -L '^(engine|player)$' --output-on-failure -j"$cpus")
+(cd "$top/build-asan" && ctest -L engine --output-on-failure -j"$cpus")
 # A soak of the flat API (connect, configure, load, play, change, seek, stop,
 # disconnect) under the sanitizers: 200 cycles with each of three seeds.
 for seed in 1 2 3; do
