@@ -2,6 +2,8 @@
 // every line marked "// caught" is told, and no other; sources that keep the
 // rule pass, whatever their files are named. And on objects compiled here:
 // each that converts wide text another way is told, and no other.
+#include "ScriptTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -25,65 +27,19 @@ namespace fs = std::filesystem;
 
 const fs::path Fixtures = SONVIA_PATH_RULE_FIXTURES;
 
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "check-path-rule-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-        mPath = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& Path() const { return mPath; }
-
-private:
-    fs::path mPath;
+// The test's own folders.
+struct TemporaryFolder : scripttest::TemporaryFolder {
+    TemporaryFolder() : scripttest::TemporaryFolder("check-path-rule-test") {}
 };
 
-struct CheckRun {
-    int status = -1;
-    std::string output;
-};
+using CheckRun = scripttest::Run;
 
 // The check with these arguments.
 CheckRun Check(const std::vector<std::string>& arguments)
 {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(out[1], STDERR_FILENO);
-        std::vector<const char*> command{"/bin/bash", SONVIA_CHECK_PATH_RULE_SCRIPT};
-        for (const std::string& argument : arguments)
-            command.push_back(argument.c_str());
-        command.push_back(nullptr);
-        ::execv(command[0], const_cast<char* const*>(command.data()));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    CheckRun run;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (got > 0)
-            run.output.append(buffer, static_cast<size_t>(got));
-        else if (errno != EINTR)
-            break;
-    }
-    ::close(out[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    std::vector<std::string> command{"/bin/bash", SONVIA_CHECK_PATH_RULE_SCRIPT};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return scripttest::RunCommand(command);
 }
 
 // The check on the sources of a folder alone (no build).

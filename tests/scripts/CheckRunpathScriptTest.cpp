@@ -1,6 +1,8 @@
 // scripts/check-runpath.sh on small libraries and programs linked here with
 // the search paths of a table: each one that would search a folder relative
 // to where it is started is named, the others pass.
+#include "ScriptTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,65 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "check-runpath-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-        mPath = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& Path() const { return mPath; }
-
-private:
-    fs::path mPath;
+// The test's own folders.
+struct TemporaryFolder : scripttest::TemporaryFolder {
+    TemporaryFolder() : scripttest::TemporaryFolder("check-runpath-test") {}
 };
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
-Outcome RunCommand(const std::vector<std::string>& command)
-{
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return {};
-    std::vector<char*> argv;
-    for (const std::string& part : command)
-        argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(out[1], STDERR_FILENO);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    Outcome run;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (got > 0)
-            run.output.append(buffer, static_cast<size_t>(got));
-        else if (errno != EINTR)
-            break;
-    }
-    ::close(out[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using scripttest::RunCommand;
+using Outcome = scripttest::Run;
 
 Outcome Check(const fs::path& folder)
 {

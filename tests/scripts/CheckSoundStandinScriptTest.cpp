@@ -2,6 +2,8 @@
 // only when the loader, in the environment CTest gives it, finds the
 // stand-in for its program; a folder named without the stand-in in it, or a
 // name taken back, is told. The tree's record of a CTest run stays as it was.
+#include "ScriptTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -21,35 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "check-sound-standin-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-        mPath = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& Path() const { return mPath; }
+using scripttest::Read;
 
-private:
-    fs::path mPath;
+// The test's own folders.
+struct TemporaryFolder : scripttest::TemporaryFolder {
+    TemporaryFolder() : scripttest::TemporaryFolder("check-sound-standin-test") {}
 };
-
-std::string Read(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The check started on a tree, with no LD_LIBRARY_PATH of its own (as on a
 // machine that sets none), its output going to a file.

@@ -8,6 +8,8 @@
 // binary unrun; a shuffled binary runs where and with what CTest runs its
 // entries; what is given as a number is one; and however it ends, its load,
 // its runs and its folder end with it.
+#include "ScriptTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -38,37 +40,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "check-tests-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-        mPath = pattern;
-        // Reachable by every user, as the temporary folder it stands for.
-        ::chmod(mPath.c_str(), 0755);
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& Path() const { return mPath; }
+using scripttest::Read;
 
-private:
-    fs::path mPath;
+// The test's own folders, reachable by every user as the temporary folder
+// they stand for.
+struct TemporaryFolder : scripttest::TemporaryFolder {
+    TemporaryFolder() : scripttest::TemporaryFolder("check-tests-test", 0755) {}
 };
-
-std::string Read(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void Write(const fs::path& file, const std::string& text)
 {
