@@ -37,6 +37,9 @@ int TypeOf(WebKitNavigationType type)
     }
 }
 
+// The page a new view shows before anything is loaded into it.
+constexpr const wchar_t* BlankPage = L"about:blank";
+
 std::wstring Wide(const gchar* text)
 {
     return text == nullptr ? std::wstring() : Helpers::FromUtf8(text);
@@ -185,12 +188,20 @@ WebKitBackend::WebKitBackend(wxWindow* parent, bool scrolling) : mPageGeneration
     g_signal_connect(webkit_web_view_get_window_properties(web), "notify::geometry", G_CALLBACK(&Signals::Geometry),
                      this);
 
+    // The view starts on a blank page of its own, which WebKit may commit
+    // after the first page the program asked for is on its way: that page is
+    // no page anyone moved on to, so it is neither told nor named.
     mView->Bind(wxEVT_WEBVIEW_NAVIGATED, [this](wxWebViewEvent& event) {
+        if (IsStartPage(event.GetURL()))
+            return;
+        mAsked.clear();
         ++*mPageGeneration;
         if (mSink != nullptr)
             mSink->OnStateChanged(8, event.GetURL().ToStdWstring());
     });
     mView->Bind(wxEVT_WEBVIEW_LOADED, [this](wxWebViewEvent& event) {
+        if (IsStartPage(event.GetURL()))
+            return;
         if (mSink != nullptr)
             mSink->OnStateChanged(16, event.GetURL().ToStdWstring());
     });
@@ -229,7 +240,14 @@ wxWindow* WebKitBackend::GetWindow()
 void WebKitBackend::Load(const std::string& url)
 {
     mFrames.OnProgramLoad(Helpers::FromUtf8(url));
+    if (*mPageGeneration == 0)
+        mAsked = Helpers::FromUtf8(url);
     mView->LoadURL(wxString::FromUTF8(url));
+}
+
+bool WebKitBackend::IsStartPage(const wxString& url) const
+{
+    return !mAsked.empty() && mAsked != BlankPage && url == BlankPage;
 }
 
 void WebKitBackend::RunScript(const std::wstring& script)
@@ -268,7 +286,10 @@ void WebKitBackend::ReadHeadLinks(std::function<void(std::vector<std::pair<std::
 
 std::wstring WebKitBackend::GetCurrentURL()
 {
-    return mView->GetCurrentURL().ToStdWstring();
+    const wxString shown = mView->GetCurrentURL();
+    if (!mAsked.empty() && (shown.empty() || IsStartPage(shown)))
+        return mAsked;
+    return shown.ToStdWstring();
 }
 
 std::wstring WebKitBackend::GetTitle()
@@ -303,6 +324,8 @@ void WebKitBackend::Reload()
 
 void WebKitBackend::Stop()
 {
+    // A first page stopped before it was shown leaves the view blank.
+    mAsked.clear();
     mView->Stop();
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class wxString;
 class wxWebView;
 
 namespace Sonvia::UI::Controls {
@@ -53,6 +54,9 @@ public:
 
 private:
     void ReadStrings(const char* script, std::function<void(std::vector<std::wstring>)> done);
+    // The blank page the view starts on, committed after a page the program
+    // asked for was on its way.
+    bool IsStartPage(const wxString& url) const;
 
     wxWebView* mView = nullptr;
     IWebViewSink* mSink = nullptr;
@@ -60,6 +64,9 @@ private:
     Web::MainFrameNavigations mFrames;
     // One per committed page: answers for an older page are dropped.
     std::shared_ptr<unsigned> mPageGeneration;
+    // The page the program asked for last while none of its pages has been
+    // shown yet; empty once one has (or the load was stopped).
+    std::wstring mAsked;
 };
 
 }  // namespace Sonvia::UI::Controls

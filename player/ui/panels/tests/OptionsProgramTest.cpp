@@ -17,7 +17,6 @@
 #include "OpenDialogs.h"
 #include "OptionsDlg.h"
 #include "SonviaApp.h"
-#include "StatusPanel.h"
 
 #include "TestMedia.h"
 #include "core/CoreImp.h"
@@ -33,15 +32,12 @@
 #include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
-#include <wx/uiaction.h>
 
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -406,38 +402,15 @@ TEST(OptionsProgram, WithNullChosenNoSoundLibraryIsStarted)
 // opening of the device the options name (a song playing from the start), or
 // while the box that tells it is up, ends the program with 0: the close box
 // (as a window manager asks: the toolkit drops it while a box is up) or
-// Ctrl+Q (which then goes to the box).
+// Ctrl+Q on the window on top (the box, which has no use for it).
 void CloseBox(SonviaApp& app)
 {
-    GdkWindow* window = gtk_widget_get_window(app.GetMainForm()->GetHandle());
-    Display* x = GDK_WINDOW_XDISPLAY(window);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = GDK_WINDOW_XID(window);
-    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, GDK_WINDOW_XID(window), False, NoEventMask, &event);
-    XFlush(x);
+    Sonvia::Testing::SendCloseBox(*app.GetMainForm());
 }
 
-void CtrlQ(SonviaApp& app)
+void CtrlQ(SonviaApp&)
 {
-    // Without a window manager the keys go where the pointer is: over the
-    // main window's status text, where a click does nothing.
-    Sonvia::UI::Panels::StatusPanel* status = nullptr;
-    std::function<void(wxWindow*)> find = [&](wxWindow* window) {
-        if (auto* panel = dynamic_cast<Sonvia::UI::Panels::StatusPanel*>(window))
-            status = panel;
-        for (wxWindow* child : window->GetChildren())
-            find(child);
-    };
-    find(app.GetMainForm());
-    if (status == nullptr)
-        return;
-    Sonvia::Testing::Click(status->GetStatusLabel());
-    wxUIActionSimulator().Char('q', wxMOD_CONTROL);
+    Sonvia::Testing::PressWithControl(*Sonvia::Testing::TopWindowOnScreen(), XK_q);
 }
 
 struct CloseWhileNotAnswering {

@@ -35,6 +35,26 @@ using Clock = std::chrono::steady_clock;
 
 FILE* gNotes = nullptr;
 
+// Every thread's stack of a program that did not end in time, by the
+// debugger where the machine has one: what it waits for is the fault.
+std::string ThreadStacks(pid_t pid)
+{
+    const std::string command = "command -v gdb >/dev/null 2>&1 && timeout 120 gdb -nx -batch -p " +
+                                std::to_string(pid) + " -ex 'thread apply all bt' 2>&1";
+    FILE* debugger = ::popen(command.c_str(), "r");
+    if (debugger == nullptr)
+        return std::string();
+    std::string stacks;
+    char chunk[4096];
+    for (size_t read; (read = std::fread(chunk, 1, sizeof chunk, debugger)) > 0;) {
+        // Enough for every thread of the program and its libraries.
+        if (stacks.size() < 512 * 1024)
+            stacks.append(chunk, read);
+    }
+    ::pclose(debugger);
+    return stacks;
+}
+
 void Note(const std::string& text)
 {
     if (gNotes == nullptr)
@@ -332,6 +352,8 @@ std::string ProgramOutcome::Describe() const
     for (const std::string& line : notes)
         text << "  " << line << "\n";
     text << "stderr:\n" << standardError << "\nlog:\n" << log;
+    if (!stacksWhenKilled.empty())
+        text << "\nthe program's threads when it was killed:\n" << stacksWhenKilled;
     return text.str();
 }
 
@@ -356,6 +378,7 @@ ProgramOutcome ChildProgram::Run(int timeoutMilliseconds)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     while (::waitpid(pid, &status, WNOHANG) != pid) {
         if (Clock::now() >= deadline) {
+            outcome.stacksWhenKilled = ThreadStacks(pid);
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             finished = false;

@@ -86,6 +86,9 @@ struct ProgramOutcome {
     std::string standardOutput;
     std::string standardError;
     std::string log;
+    // Every thread's stack, when the run was killed at its deadline (and
+    // the machine has a debugger).
+    std::string stacksWhenKilled;
 
     bool HasNote(const std::string& note) const;
     bool HasNoteStartingWith(const std::string& prefix) const;

@@ -24,11 +24,14 @@
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -213,6 +216,50 @@ void Click(wxWindow* window)
     wxUIActionSimulator pointer;
     pointer.MouseMove(rect.GetX() + rect.GetWidth() / 2, rect.GetY() + rect.GetHeight() / 2);
     pointer.MouseClick();
+}
+
+void SendCloseBox(wxTopLevelWindow& window)
+{
+    GdkWindow* drawn = gtk_widget_get_window(window.GetHandle());
+    Display* x = GDK_WINDOW_XDISPLAY(drawn);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = GDK_WINDOW_XID(drawn);
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, GDK_WINDOW_XID(drawn), False, NoEventMask, &event);
+    XFlush(x);
+}
+
+void PressWithControl(wxTopLevelWindow& window, unsigned long keySymbol)
+{
+    GdkWindow* drawn = gtk_widget_get_window(window.GetHandle());
+    Display* x = GDK_WINDOW_XDISPLAY(drawn);
+    const KeyCode control = XKeysymToKeycode(x, XK_Control_L);
+    const KeyCode key = XKeysymToKeycode(x, keySymbol);
+    // Requests on one connection are carried out in order: the keys go where
+    // the focus was given.
+    gdk_x11_display_error_trap_push(gdk_window_get_display(drawn));
+    XSetInputFocus(x, GDK_WINDOW_XID(drawn), RevertToPointerRoot, CurrentTime);
+    gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(drawn));
+    XTestFakeKeyEvent(x, control, True, CurrentTime);
+    XTestFakeKeyEvent(x, key, True, CurrentTime);
+    XTestFakeKeyEvent(x, key, False, CurrentTime);
+    XTestFakeKeyEvent(x, control, False, CurrentTime);
+    XFlush(x);
+}
+
+wxTopLevelWindow* TopWindowOnScreen()
+{
+    wxTopLevelWindow* top = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* shown = dynamic_cast<wxTopLevelWindow*>(window);
+        if (shown != nullptr && shown->IsShownOnScreen() && gtk_widget_get_mapped(shown->GetHandle()))
+            top = shown;
+    }
+    return top;
 }
 
 bool SaveScreenshot(wxWindow* window, const std::string& artifactName)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class wxDialog;
+class wxTopLevelWindow;
 class wxWindow;
 
 namespace Sonvia::Testing {
@@ -27,6 +28,17 @@ void ProcessEvents();
 // A real pointer click (XTest) at the middle of the window; the events it
 // causes still have to be run (RunUntil).
 void Click(wxWindow* window);
+// What a window manager sends when the user clicks the window's close box
+// (WM_DELETE_WINDOW), through the X server; the window must be on the screen.
+void SendCloseBox(wxTopLevelWindow& window);
+// Ctrl and the key (an X key symbol) pressed and let go through the X server
+// (XTest), with the keyboard's focus given to the window first, as a window
+// manager gives it to the window on top; the window must be on the screen.
+// Nothing of the toolkit runs meanwhile.
+void PressWithControl(wxTopLevelWindow& window, unsigned long keySymbol);
+// The window of the program on top: of its top-level windows on the screen,
+// the one made last (a box over the dialog it came from); null when none is.
+wxTopLevelWindow* TopWindowOnScreen();
 // The window's pixels as a PNG file among the test artefacts.
 bool SaveScreenshot(wxWindow* window, const std::string& artifactName);
 // Runs the toolkit's events until no worker of that name is at its work any

@@ -1,7 +1,8 @@
 // The program's message boxes and dialogs with the whole program in a forked
 // child under the private X server: a close (SIGTERM, as a user closing the
-// window) while a box is up, wherever the box came from, ends the program
-// cleanly with its library whole; and boxes come one at a time, in order.
+// window, or the user's close box or Ctrl+Q) while a box is up, wherever the
+// box came from, ends the program cleanly with its library whole; and boxes
+// come one at a time, in order.
 #include "BoxText.h"
 #include "FileSystemPath.h"
 #include "ChildProgram.h"
@@ -14,6 +15,8 @@
 #include "XvfbServer.h"
 
 #include "LibraryPanel.h"
+#include "FolderChoiceDialog.h"
+#include "ImportOptions.h"
 #include "ListViewControl.h"
 #include "MainForm.h"
 #include "MainPanel.h"
@@ -49,6 +52,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -60,9 +64,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using Sonvia::SonviaApp;
@@ -730,6 +736,152 @@ TEST(BoxesProgram, EscapeOrTheCloseBoxOnTheEmptyLibrarysQuestionOpensNothing)
         EXPECT_EQ(0, outcome.exitCode) << outcome.Describe();
     }
 }
+
+// ---- the close box or Ctrl+Q while something is up --------------------------------------
+
+// What is up when the user asks to close, in a new home whose library is
+// empty: it writes what the start needs and brings it up.
+struct UpWhenClosed {
+    const char* name;
+    // The start's arguments; the script's steps up to it.
+    std::vector<std::string> (*arrange)(ProgramHome& home, ProgramScript& script);
+    bool (*up)(SonviaApp& app);
+};
+
+void PrintTo(const UpWhenClosed& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// How the user asks to close.
+struct UserClose {
+    const char* name;
+    void (*ask)(SonviaApp& app);
+};
+
+void PrintTo(const UserClose& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Sonvia::UI::Panels::ImportOptions* ImportPage()
+{
+    OptionsDlg* options = OptionsDlg::GetInstance();
+    wxWindow* page = options != nullptr ? options->GetPage(OptionsDlg::ImportPage) : nullptr;
+    return dynamic_cast<Sonvia::UI::Panels::ImportOptions*>(page);
+}
+
+bool OnScreen(wxTopLevelWindow* window)
+{
+    return window != nullptr && window->IsShownOnScreen() && gtk_widget_get_mapped(window->GetHandle());
+}
+
+// The options dialog, as the Tools menu opens it (it is no box: the
+// program goes on while it is up).
+void OpenOptions(ProgramScript& script)
+{
+    script.WaitFor("started", &MainWindowUp, 60000).Then("the options dialog", [](SonviaApp& app) {
+        OptionsDlg::ShowOptions(app.GetMainForm(), OptionsDlg::ImportPage);
+    });
+}
+
+const std::string ChooserTitle = "Choose a music folder";
+
+const UpWhenClosed UpCases[] = {
+    {"AMessage",
+     [](ProgramHome& home, ProgramScript& script) {
+         const fs::path music = home.Root() / "home" / "Music";
+         const std::string song = WriteSong(music / "kept.wav", 20, 1);
+         script.ShowDialogs("SONVIA Message");
+         return std::vector<std::string>{
+             WriteList(music / "opened.m3u", {song, (music / "gone.wav").string()}).string()};
+     },
+     [](SonviaApp&) { return BoxOnScreen("SONVIA Message"); }},
+    {"AQuestion",
+     [](ProgramHome&, ProgramScript& script) {
+         script.ShowDialogs("Import Music");
+         return std::vector<std::string>{};
+     },
+     [](SonviaApp&) { return BoxOnScreen("Import Music"); }},
+    {"TheOptionsDialog",
+     [](ProgramHome&, ProgramScript& script) {
+         OpenOptions(script);
+         return std::vector<std::string>{};
+     },
+     [](SonviaApp&) { return OnScreen(OptionsDlg::GetInstance()); }},
+    {"TheOptionsDialogsFolderChooser",
+     [](ProgramHome&, ProgramScript& script) {
+         script.ShowDialogs(ChooserTitle);
+         OpenOptions(script);
+         script.WaitFor("the options are up", [](SonviaApp&) { return OnScreen(OptionsDlg::GetInstance()); })
+             .Then("add a folder", [](SonviaApp&) {
+                 // Queued: the chooser's loop would hold the script's step.
+                 wxQueueEvent(ImportPage(),
+                              new wxCommandEvent(wxEVT_BUTTON, Sonvia::UI::Panels::ImportOptions::ID_ADD));
+             });
+         return std::vector<std::string>{};
+     },
+     [](SonviaApp&) {
+         Sonvia::UI::Panels::FolderChoiceDialog* chooser = ImportPage()->GetFolderChooser();
+         return chooser->IsModal() && OnScreen(chooser);
+     }},
+    {"ASongRowsMenu",
+     [](ProgramHome& home, ProgramScript& script) {
+         const std::string song = WriteSong(home.Root() / "home" / "Music" / "kept.wav", 20, 1);
+         script.WaitFor("started", &MainWindowUp, 60000)
+             .Then("the library",
+                   [](SonviaApp&) {
+                       Sonvia::CoreImp::Get().GetTaskManager()->SetTaskVisibleById(LibraryTaskId, true, 0);
+                   })
+             .WaitFor("the library lists the song",
+                      [](SonviaApp&) {
+                          return LibrarySongs() != nullptr && LibrarySongs()->GetList()->GetItemCount() == 1;
+                      },
+                      30000)
+             .Then("right click the row", [](SonviaApp&) {
+                 const wxPoint point = FirstRowPoint();
+                 wxUIActionSimulator pointer;
+                 pointer.MouseMove(point.x, point.y);
+                 pointer.MouseClick(wxMOUSE_BTN_RIGHT);
+             });
+         return std::vector<std::string>{song};
+     },
+     [](SonviaApp&) { return PopupMenuMapped(); }},
+};
+
+const UserClose UserCloses[] = {
+    // As a window manager asks: the toolkit drops it while a box is up.
+    {"TheCloseBox", [](SonviaApp& app) { Sonvia::Testing::SendCloseBox(*app.GetMainForm()); }},
+    // On the window on top (the box, dialog or chooser, else the main
+    // window), which has no use for it; a menu has the keyboard anyway.
+    {"CtrlQ", [](SonviaApp&) { Sonvia::Testing::PressWithControl(*Sonvia::Testing::TopWindowOnScreen(), XK_q); }},
+};
+
+class ClosingWhileSomethingIsUp : public ::testing::TestWithParam<std::tuple<UpWhenClosed, UserClose>> {};
+
+TEST_P(ClosingWhileSomethingIsUp, EndsTheProgramWithZero)
+{
+    const auto& [up, close] = GetParam();
+    ProgramHome home(Sonvia::Testing::ProgramXvfb().Display());
+    home.WriteNullOutputOptions();
+    ProgramScript script;
+    const std::vector<std::string> arguments = up.arrange(home, script);
+    script.WaitFor("it is up", up.up, 60000).Then("close", close.ask);
+    // Nothing closes the program after that step: a close lost would keep
+    // it open until the run's deadline.
+    const ProgramOutcome outcome = ChildProgram(home, script, arguments).Run(120000);
+    ReleasePointerButtons(home.Display());
+    EXPECT_TRUE(outcome.HasNote("done close")) << outcome.Describe();
+    EXPECT_TRUE(outcome.finished && outcome.exited && outcome.exitCode == 0) << outcome.Describe();
+    // The exit's work was done: the services were closed, the log last.
+    EXPECT_NE(std::string::npos, outcome.log.find("Closing log file")) << outcome.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, ClosingWhileSomethingIsUp,
+                         ::testing::Combine(::testing::ValuesIn(UpCases), ::testing::ValuesIn(UserCloses)),
+                         [](const ::testing::TestParamInfo<std::tuple<UpWhenClosed, UserClose>>& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
 
 // ---- a long text on a small screen ---------------------------------------------------------
 

@@ -46,6 +46,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -233,6 +234,27 @@ TEST_F(WebKitTest, NavigationsReachTheSiteFromTheFirstClickedLinkOn)
     WaitEnded("/start");
     EXPECT_EQ(RequestsFor(server, "/refused"), 0u);
     EXPECT_TRUE(EndsWith(control->GetCurrentURL(), L"/start"));
+}
+
+// A new view starts on a blank page of its own, which WebKit may commit after
+// the page the view was made with is on its way: the view names the page it
+// was asked for all along, and the site hears of no other page (a panel
+// waiting for the online service took the blank page for one the user had
+// moved on to, and stayed on its "connecting" page for good).
+TEST_F(WebKitTest, ANewViewNamesThePageItWasMadeWithFromTheStart)
+{
+    ServePage(server, "/first", "<body>first</body>");
+    Make(server.url("/first"));
+    std::set<std::wstring> named;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            named.insert(control->GetCurrentURL());
+            return site.Ended("/first");
+        },
+        LoadWait))
+        << site.Describe();
+    EXPECT_EQ(named, std::set<std::wstring>{Url("/first")});
+    EXPECT_EQ(site.ended, std::vector<std::wstring>{Url("/first")});
 }
 
 TEST_F(WebKitTest, PageReadsFindMediaLinksAndTheShortcutIcon)

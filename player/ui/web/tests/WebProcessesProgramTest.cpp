@@ -1,9 +1,10 @@
 // The real program, started as a user starts it (its environment without the
 // tests' switch for WebKit's compositor, so that the program's own choice is
 // what runs) and closed with SIGTERM a few seconds after its window while
-// the machine is busy: none of its web processes outlives it, none aborts,
-// and its network process ends by itself. On the private X server, whose GL
-// is Mesa's software renderer, the pages are drawn without the compositor.
+// the machine is busy: none of its web processes outlives it untold or for
+// long, none aborts, and its network process ends by itself. On the private
+// X server, whose GL is Mesa's software renderer, the pages are drawn
+// without the compositor.
 #include "ProgramHome.h"
 #include "ProgramProcess.h"
 #include "ProgramTestMain.h"
@@ -291,7 +292,15 @@ TEST(WebProcessesProgram, EndWithTheProgramClosedWhileTheMachineIsBusy)
 
         EXPECT_TRUE(program.ExitedNormally()) << "signal " << program.TermSignal();
         EXPECT_EQ(0, program.ExitCode()) << program.StandardError();
-        EXPECT_TRUE(leftBehind.empty()) << "running after the program ended:" << Describe(leftBehind);
+        // The program ends the views' processes and waits for them; one WebKit
+        // was still starting, or keeps without a view, or that was not gone
+        // within the program's wait on a busy machine, it leaves to end by
+        // itself and says so. Each must then end (checked below).
+        if (!leftBehind.empty()) {
+            EXPECT_NE(std::string::npos, home.ReadLog().find("still ran at the end"))
+                << "running after the program ended, untold:" << Describe(leftBehind) << "\n"
+                << home.ReadLog();
+        }
         for (const Process& process : engine) {
             const auto end = ends.find(process.pid);
             if (end == ends.end())
