@@ -35,12 +35,16 @@ double ShellQueryMs(const std::string& database, const std::string& query)
 
 void RunViewsBench(const BenchContext& context)
 {
+    const std::string probePath = context.folders.App() + "/sonvia_views_probe";
+    if (!std::filesystem::exists(probePath)) {
+        context.report.Note("views", "skipped: sonvia_views_probe is not built beside the benchmark");
+        return;
+    }
     const int songs = context.options.shortRun ? 10000 : 100000;
     const std::string home = context.folders.Temp() + "/views";
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
-    const ChildRun probe =
-        RunChild(context.folders.App() + "/sonvia_views_probe", {home, std::to_string(songs)}, {});
+    const ChildRun probe = RunChild(probePath, {home, std::to_string(songs)}, {});
     if (probe.status != 0)
         throw std::runtime_error("the views probe failed (" + std::to_string(probe.status) + ")");
     std::map<std::string, double> figures = ParseProbe(probe.output);

@@ -6,7 +6,8 @@ set(SONVIA_WITH_XVFB $<TARGET_FILE:sonvia_with_xvfb>)
 
 # sonvia_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable, registered with CTest test by test. The label
-# "engine" marks the tests that the sanitizer builds run.
+# "engine" marks the tests that the sanitizer builds run, and "player" those
+# that the ThreadSanitizer build runs besides.
 function(sonvia_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -20,9 +21,13 @@ function(sonvia_add_test)
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${_labels}"
     ENVIRONMENT_MODIFICATION "${SONVIA_TEST_ENVIRONMENT}")
-  # The sanitizer trees build these alone (the target "engine_checks").
+  # The sanitizer trees build these alone (the targets "engine_checks",
+  # "engine_tests" and "player_tests").
   if("engine" IN_LIST _labels)
     set_property(GLOBAL APPEND PROPERTY SONVIA_ENGINE_TESTS ${T_NAME})
+  endif()
+  if("player" IN_LIST _labels)
+    set_property(GLOBAL APPEND PROPERTY SONVIA_PLAYER_TESTS ${T_NAME})
   endif()
 endfunction()
 

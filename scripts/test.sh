@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test; then builds again with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and with ThreadSanitizer,
-# and runs the engine and module tests in each; then gives each libFuzzer
-# target a short run.
+# and runs the engine and module tests in each, and under ThreadSanitizer
+# those of the player's libraries that hold no window too (label "player");
+# then gives each libFuzzer target a short run.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 # Everything below runs in a /dev/shm of its own (a new tmpfs in a mount
@@ -17,6 +18,8 @@ fi
 own_shm="${SONVIA_TEST_OWN_SHM:-0}"
 unset SONVIA_TEST_OWN_SHM
 [ "${SONVIA_SKIP_INSTALL:-0}" = 1 ] || bash "$top/scripts/install-deps.sh"
+# Every processor it may run on: nproc alone would follow OMP_NUM_THREADS.
+cpus="$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)"
 
 # Ninja builds every target's sources at once where Make waits for each
 # library to be linked first; a tree made with another generator keeps it.
@@ -77,7 +80,7 @@ shm_check() {
   printf 'test.sh: new in the machine'"'"'s /dev/shm since the last check (%s ran; another program may have made it):\n%s\n' \
     "$1" "$new" >&2
 }
-(cd "$top/build" && ctest --output-on-failure -j"$(nproc)")
+(cd "$top/build" && ctest --output-on-failure -j"$cpus")
 shm_check "the tests"
 # A short benchmark run: checks that every benchmark group still runs.
 "$top/build/bin/sonvia_bench" --short
@@ -89,7 +92,7 @@ await_tree asan
 # reads garbage and crashes at exit; the engine keeps nothing in thread-local
 # storage past a thread's end, so that record is not kept.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-(cd "$top/build-asan" && ctest -L engine --output-on-failure -j"$(nproc)")
+(cd "$top/build-asan" && ctest -L engine --output-on-failure -j"$cpus")
 # A soak of the flat API (connect, configure, load, play, change, seek, stop,
 # disconnect) under the sanitizers: 200 cycles with each of three seeds.
 for seed in 1 2 3; do
@@ -103,7 +106,7 @@ await_tree tsan
 # shown with its stack.
 (cd "$top/build-tsan" && \
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7" \
-  ctest -L engine --output-on-failure -j"$(nproc)")
+  ctest -L '^(engine|player)$' --output-on-failure -j"$cpus")
 shm_check "the ThreadSanitizer runs"
 
 # Short libFuzzer runs of the decoders' input parsers (clang only).
@@ -117,7 +120,7 @@ if command -v clang++ >/dev/null 2>&1; then
   # A fuzzer runs on one core: as many run at once as there are cores (five
   # at most, each may take 4 GB), each with its own corpus, log and temporary
   # folder.
-  xargs -P "$(( $(nproc) < 5 ? $(nproc) : 5 ))" -L 1 bash "$top/scripts/fuzz-one.sh" "$top/build-fuzz/bin" \
+  xargs -P "$(( $cpus < 5 ? $cpus : 5 ))" -L 1 bash "$top/scripts/fuzz-one.sh" "$top/build-fuzz/bin" \
     <"$top/build-fuzz/fuzzers.txt"
   shm_check "the fuzzers"
 fi

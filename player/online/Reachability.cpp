@@ -12,13 +12,72 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+// ThreadSanitizer cannot see the thread that getaddrinfo_a starts inside the
+// C library (the first allocation there crashes its runtime): built with it,
+// a name is looked up on a thread of our own instead.
+#if defined(__SANITIZE_THREAD__)
+#define SONVIA_LOOKUP_ON_OWN_THREAD 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SONVIA_LOOKUP_ON_OWN_THREAD 1
+#endif
+#endif
 
 namespace Sonvia::Net {
 namespace {
+
+#ifdef SONVIA_LOOKUP_ON_OWN_THREAD
+
+// What a lookup thread tells the caller; the thread keeps it while the
+// caller may have given up waiting.
+struct OwnLookup {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    int state = EAI_SYSTEM;
+};
+
+bool LookUp(const std::string& name, long timeoutMs, const std::atomic<bool>* abort)
+{
+    auto lookup = std::make_shared<OwnLookup>();
+    try {
+        std::thread([lookup, name] {
+            addrinfo hints{};
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* result = nullptr;
+            const int state = getaddrinfo(name.c_str(), nullptr, &hints, &result);
+            if (result != nullptr)
+                freeaddrinfo(result);
+            std::lock_guard<std::mutex> guard(lookup->lock);
+            lookup->state = state;
+            lookup->done = true;
+            lookup->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> guard(lookup->lock);
+    while (!lookup->done) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end || (abort != nullptr && abort->load()))
+            return false;
+        // Short slices, so an abort is seen soon.
+        lookup->ended.wait_until(guard, std::min(end, now + std::chrono::milliseconds(50)));
+    }
+    return lookup->state == 0;
+}
+
+#else
 
 // A name lookup that glibc runs on its own thread. One that cannot be
 // cancelled is kept here until glibc is done with it.
@@ -62,6 +121,43 @@ void ReapAbandoned()
                                    }),
                     abandoned.end());
 }
+
+bool LookUp(const std::string& name, long timeoutMs, const std::atomic<bool>* abort)
+{
+    ReapAbandoned();
+    auto lookup = std::make_unique<Lookup>();
+    lookup->name = name;
+    lookup->hints.ai_socktype = SOCK_STREAM;
+    lookup->request.ar_name = lookup->name.c_str();
+    lookup->request.ar_request = &lookup->hints;
+    gaicb* requests[] = {&lookup->request};
+    if (getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0)
+        return false;
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int state = EAI_INPROGRESS;
+    while ((state = gai_error(&lookup->request)) == EAI_INPROGRESS) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || (abort != nullptr && abort->load()))
+            break;
+        // Short slices, so an abort is seen soon.
+        const long slice = std::min<long>(left.count(), 50);
+        timespec wait{slice / 1000, (slice % 1000) * 1000000L};
+        const gaicb* waiting[] = {&lookup->request};
+        gai_suspend(waiting, 1, &wait);
+    }
+    if (state == EAI_INPROGRESS) {
+        if (gai_cancel(&lookup->request) != EAI_CANCELED) {
+            std::lock_guard<std::mutex> guard(AbandonedLock());
+            Abandoned().push_back(std::move(lookup));
+        }
+        return false;
+    }
+    Finish(*lookup);
+    return state == 0;
+}
+
+#endif
 
 long WaitLimitMs()
 {
@@ -114,39 +210,9 @@ bool Connects(const std::string& url, long timeoutMs, const std::atomic<bool>* a
 
 bool Reachability::Resolves(const std::string& name, long timeoutMs, const std::atomic<bool>* abort)
 {
-    ReapAbandoned();
     if (name.empty())
         return false;
-    auto lookup = std::make_unique<Lookup>();
-    lookup->name = name;
-    lookup->hints.ai_socktype = SOCK_STREAM;
-    lookup->request.ar_name = lookup->name.c_str();
-    lookup->request.ar_request = &lookup->hints;
-    gaicb* requests[] = {&lookup->request};
-    if (getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0)
-        return false;
-
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int state = EAI_INPROGRESS;
-    while ((state = gai_error(&lookup->request)) == EAI_INPROGRESS) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || (abort != nullptr && abort->load()))
-            break;
-        // Short slices, so an abort is seen soon.
-        const long slice = std::min<long>(left.count(), 50);
-        timespec wait{slice / 1000, (slice % 1000) * 1000000L};
-        const gaicb* waiting[] = {&lookup->request};
-        gai_suspend(waiting, 1, &wait);
-    }
-    if (state == EAI_INPROGRESS) {
-        if (gai_cancel(&lookup->request) != EAI_CANCELED) {
-            std::lock_guard<std::mutex> guard(AbandonedLock());
-            Abandoned().push_back(std::move(lookup));
-        }
-        return false;
-    }
-    Finish(*lookup);
-    return state == 0;
+    return LookUp(name, timeoutMs, abort);
 }
 
 bool Reachability::IsServiceReachable(const std::atomic<bool>* abort)

@@ -103,7 +103,9 @@ std::size_t ZipEntryInputStream::Produce(unsigned char* out, std::size_t size)
         bool complete = false;
         if (where_.method == 0) {
             made = std::min(size, inputLeft_);
-            std::memcpy(out, input_, made);
+            // An empty entry has no input at all: nothing to copy from.
+            if (made > 0)
+                std::memcpy(out, input_, made);
             input_ += made;
             inputLeft_ -= made;
             complete = inputLeft_ == 0 && consumed_ == where_.compressedSize;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -18,36 +19,39 @@ namespace Sonvia::Testing {
 class JobStepGate {
 public:
     explicit JobStepGate(std::wstring step, std::wstring job = std::wstring(), bool everyTime = false)
-        : mStep(std::move(step)), mJob(std::move(job)), mEveryTime(everyTime)
+        : mState(std::make_shared<State>(std::move(step), std::move(job), everyTime))
     {
-        Helpers::JobProgress::SetStepHook([this](const std::wstring& step, Helpers::JobProgress& job) {
-            if (step != mStep || job.GetProgressText().find(mJob) == std::wstring::npos)
+        // A job takes the hook before it runs it: a call may still be on its
+        // way when the gate is gone, so it holds the state it uses.
+        Helpers::JobProgress::SetStepHook([state = mState](const std::wstring& step, Helpers::JobProgress& job) {
+            if (step != state->step || job.GetProgressText().find(state->job) == std::wstring::npos)
                 return;
-            std::unique_lock<std::mutex> lock(mLock);
-            if (mHeldOnce && !mEveryTime)
+            std::unique_lock<std::mutex> lock(state->lock);
+            if (state->gone || (state->heldOnce && !state->everyTime))
                 return;
-            if (mEveryTime)
-                mReleased = false;
-            mHeldOnce = true;
-            ++mHolds;
-            mInside = true;
-            mChanged.notify_all();
+            if (state->everyTime)
+                state->released = false;
+            state->heldOnce = true;
+            ++state->holds;
+            state->inside = true;
+            state->changed.notify_all();
             // The job's stop is a flag of its own: looked at again and again.
-            while (!mReleased && !job.IsStopped())
-                mChanged.wait_for(lock, std::chrono::milliseconds(5));
-            mStopped = job.IsStopped();
-            mInside = false;
-            mChanged.notify_all();
+            while (!state->released && !job.IsStopped())
+                state->changed.wait_for(lock, std::chrono::milliseconds(5));
+            state->stopped = job.IsStopped();
+            state->inside = false;
+            state->changed.notify_all();
         });
     }
 
     ~JobStepGate()
     {
         Helpers::JobProgress::SetStepHook(nullptr);
-        std::unique_lock<std::mutex> lock(mLock);
-        mReleased = true;
-        mChanged.notify_all();
-        mChanged.wait(lock, [this] { return !mInside; });
+        std::unique_lock<std::mutex> lock(mState->lock);
+        mState->gone = true;
+        mState->released = true;
+        mState->changed.notify_all();
+        mState->changed.wait(lock, [this] { return !mState->inside; });
     }
 
     JobStepGate(const JobStepGate&) = delete;
@@ -58,44 +62,49 @@ public:
     // these keeps running the GUI thread's calls.
     bool IsHeld()
     {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mInside;
+        std::lock_guard<std::mutex> guard(mState->lock);
+        return mState->inside;
     }
     bool HasGone()
     {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mHeldOnce && !mInside;
+        std::lock_guard<std::mutex> guard(mState->lock);
+        return mState->heldOnce && !mState->inside;
     }
     // How many times a job was held so far.
     int Holds()
     {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mHolds;
+        std::lock_guard<std::mutex> guard(mState->lock);
+        return mState->holds;
     }
     // The held job went on because it was stopped.
     bool Stopped()
     {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mStopped;
+        std::lock_guard<std::mutex> guard(mState->lock);
+        return mState->stopped;
     }
     void Release()
     {
-        std::lock_guard<std::mutex> guard(mLock);
-        mReleased = true;
-        mChanged.notify_all();
+        std::lock_guard<std::mutex> guard(mState->lock);
+        mState->released = true;
+        mState->changed.notify_all();
     }
 
 private:
-    const std::wstring mStep;
-    const std::wstring mJob;
-    const bool mEveryTime;
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    bool mHeldOnce = false;
-    int mHolds = 0;
-    bool mInside = false;
-    bool mReleased = false;
-    bool mStopped = false;
+    struct State {
+        State(std::wstring s, std::wstring j, bool e) : step(std::move(s)), job(std::move(j)), everyTime(e) {}
+        const std::wstring step;
+        const std::wstring job;
+        const bool everyTime;
+        std::mutex lock;
+        std::condition_variable changed;
+        bool gone = false;
+        bool heldOnce = false;
+        int holds = 0;
+        bool inside = false;
+        bool released = false;
+        bool stopped = false;
+    };
+    std::shared_ptr<State> mState;
 };
 
 }  // namespace Sonvia::Testing

@@ -156,6 +156,8 @@ TEST_F(SkinManagerTest, APackageFileTheUserOpensIsCopiedIntoTheSkinsFolderListed
 
 TEST_F(SkinManagerTest, AnAddOnPackageTheUserOpensBecomesTheActivePlaylist)
 {
+    // The installed playlist plays, to the end of its song.
+    PlayTheGuiThread();
     StatusLog status;
     Services::CommandManager& commands = *CoreImp::Get().GetCommandManager();
     Services::PlaylistManager& playlists = *CoreImp::Get().GetPlaylistManager();
@@ -171,6 +173,7 @@ TEST_F(SkinManagerTest, AnAddOnPackageTheUserOpensBecomesTheActivePlaylist)
 
     EXPECT_EQ(sonvia::FromPath(package),
               commands.ExecuteUrl(sonvia::FromPath(package), nullptr, Services::CommandManager::Origin::User));
+    ASSERT_TRUE(RunGuiThreadUntil([&] { return !playlists.IsInstallingPackages(); }));
     EXPECT_TRUE(status.Messages().empty());
     const int installed = playlists.GetActivePlaylistId();
     EXPECT_NE(exported, installed);
@@ -182,6 +185,7 @@ TEST_F(SkinManagerTest, AnAddOnPackageTheUserOpensBecomesTheActivePlaylist)
     WriteWholeFile(damaged, "not a package");
     EXPECT_EQ(sonvia::FromPath(damaged),
               commands.ExecuteUrl(sonvia::FromPath(damaged), nullptr, Services::CommandManager::Origin::User));
+    ASSERT_TRUE(RunGuiThreadUntil([&] { return !playlists.IsInstallingPackages(); }));
     EXPECT_EQ(std::vector<std::wstring>{L"The package \"" + sonvia::FromPath(damaged) +
                                         L"\" cannot be read: its first bytes are not those of a package."},
               status.Messages());
@@ -194,6 +198,8 @@ TEST_F(SkinManagerTest, AnAddOnPackageTheUserOpensBecomesTheActivePlaylist)
 // asking for the address again fetches it again.
 TEST_F(SkinManagerTest, AWebAnswerThatIsNoPackageIsToldAndNotKeptAndItsAddressIsFetchedAgain)
 {
+    // An installed playlist plays, to the end of its song.
+    PlayTheGuiThread();
     StatusLog status;
     Services::CommandManager& commands = *CoreImp::Get().GetCommandManager();
     Services::PlaylistManager& playlists = *CoreImp::Get().GetPlaylistManager();
@@ -245,6 +251,7 @@ TEST_F(SkinManagerTest, AWebAnswerThatIsNoPackageIsToldAndNotKeptAndItsAddressIs
         const int rows = CountSkinRows();
 
         commands.ExecuteUrl(address, nullptr, Services::CommandManager::Origin::User);
+        ASSERT_TRUE(RunGuiThreadUntil([&] { return !status.Messages().empty(); }));
         EXPECT_EQ(std::vector<std::wstring>{L"What came from \"" + address + L"\" is no " +
                                             (isAddOn ? L"package" : L"Echoverse") + L" that can be read: " +
                                             c.why + L"."},
@@ -263,6 +270,11 @@ TEST_F(SkinManagerTest, AWebAnswerThatIsNoPackageIsToldAndNotKeptAndItsAddressIs
         service.addFile(c.path, isAddOn ? addOn : echoverse);
         status.entries.clear();
         commands.ExecuteUrl(address, nullptr, Services::CommandManager::Origin::User);
+        ASSERT_TRUE(RunGuiThreadUntil([&] {
+            return !status.Messages().empty() ||
+                   (isAddOn ? playlists.GetActivePlaylistId() != active && !playlists.IsInstallingPackages()
+                            : skins->GetCurrentLocation() == Skins(name));
+        }));
         EXPECT_TRUE(status.Messages().empty());
         EXPECT_EQ(2u, service.requestCount(c.path));
         if (isAddOn) {

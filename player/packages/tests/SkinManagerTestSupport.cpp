@@ -20,9 +20,11 @@
 
 #include <wx/stream.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -257,10 +259,37 @@ void SkinManagerTest::SetUp()
 
 void SkinManagerTest::TearDown()
 {
+    CoreImp& core = CoreImp::Get();
+    if (guiThread.has_value()) {
+        if (core.GetEngine() != nullptr)
+            core.GetEngine()->Stop();
+        // Calls the engine and the workers still post are let go, so that they can close.
+        guiThread->Shutdown();
+    }
     if (skins != nullptr)
         UnregisterHandlers();
-    CoreImp::Get().CloseServices();
-    CoreImp::Get().SetServiceCatalog(nullptr);
+    core.CloseServices();
+    core.SetServiceCatalog(nullptr);
+    if (guiThread.has_value())
+        core.SetEventMarshaller(nullptr);
+}
+
+void SkinManagerTest::PlayTheGuiThread()
+{
+    guiThread.emplace();
+    CoreImp::Get().SetEventMarshaller(&*guiThread);
+}
+
+bool SkinManagerTest::RunGuiThreadUntil(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        if (guiThread->RunPending() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void SkinManagerTest::RegisterHandlers()

@@ -18,6 +18,7 @@
 #include "VisualStreamHandler.h"
 
 #include "api/IEventHandler.h"
+#include "events/QueuedEventMarshaller.h"
 #include "events/SnEvent.h"
 #include "support/FakeOnlineService.h"
 
@@ -27,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,9 +200,20 @@ protected:
     // The package's address on the fake online service, where it is served.
     std::wstring Serve(const std::string& path, const std::wstring& package);
 
+    // From here on the test's thread plays the GUI thread, as the main
+    // window's does in the program: the engine's events (a song's end among
+    // them) and the last steps of the workers' jobs run on it while
+    // RunGuiThreadUntil runs them, never on their own threads behind the
+    // test's back. For tests that play songs.
+    void PlayTheGuiThread();
+    // Runs the GUI thread's calls until the condition holds; false when it
+    // does not within a minute.
+    bool RunGuiThreadUntil(const std::function<bool()>& condition);
+
     sonvia::test::FakeOnlineService service;
     TemporaryHome home;
     DeliveryReset delivery;
+    std::optional<Helpers::QueuedEventMarshaller> guiThread;
     LoginName login;
     TestSkinHost host;
     TestCatalog catalog{host};
