@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -125,6 +126,42 @@ protected:
     {
         const auto names = deviceNames();
         return static_cast<float>(std::find(names.begin(), names.end(), L"Null") - names.begin());
+    }
+
+    // Item 2 of "DeviceNames": why the list is "Null" alone, empty while the
+    // sound system answers.
+    std::wstring whyOnlyNull()
+    {
+        const wchar_t* text = nullptr;
+        editor->GetParameterString(kDeviceNames, text, 2);
+        return text != nullptr ? text : L"";
+    }
+
+    using Expect = std::function<void(bool holds, const char* what)>;
+
+    // Runs body in a child process of its own with the stand-in sound system
+    // in the given mode (its behaviour is the process's environment, and a
+    // sound system that did not answer stays so for the process). The child
+    // then disconnects the engine, removes the fixture's folders (it is not
+    // torn down there) and ends with 0 when every expectation held.
+    void InChild(const char* mode, const std::function<void(const Expect&)>& body)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const auto child = [&] {
+            bool failed = false;
+            const Expect expect = [&failed](bool holds, const char* what) {
+                if (!holds) {
+                    std::cerr << "failed: " << what << "\n";
+                    failed = true;
+                }
+            };
+            setenv("SONVIA_TEST_SOUND_SYSTEM", mode, 1);
+            body(expect);
+            expect(DisconnectFromAudioEngine() == 0, "the engine disconnects");
+            fs::remove_all(folders.Root());
+            std::_Exit(failed ? 1 : 0);
+        };
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
     }
 
     EngineFolders folders;
@@ -328,18 +365,7 @@ TEST_F(OutputModule, TheFileNeverLandsOutsideTheTempFolder)
 // stop and the disconnect that wait for it end.
 TEST_F(OutputModule, ADeviceThatStopsTakingSoundFailsThePlayInsteadOfHoldingIt)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // In a child of its own (the stand-in's behaviour is this process's
-    // environment), which ends with 0 when all held.
-    const auto child = [&] {
-        bool failed = false;
-        auto expect = [&failed](bool holds, const char* what) {
-            if (!holds) {
-                std::cerr << "failed: " << what << "\n";
-                failed = true;
-            }
-        };
-        setenv("SONVIA_TEST_SOUND_SYSTEM", "stall", 1);
+    InChild("stall", [&](const Expect& expect) {
         expect(deviceNames().front() == L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE, "the stand-in's device is the default");
         expect(editor->SetParameterValueAndWait(kOutputDevice, 0.0f, 0, true) == 0, "it opens");
         float runtimeError = 0.0f;
@@ -350,12 +376,7 @@ TEST_F(OutputModule, ADeviceThatStopsTakingSoundFailsThePlayInsteadOfHoldingIt)
                }),
                "the play fails");
         transport->Stop(false);
-        expect(DisconnectFromAudioEngine() == 0, "the engine disconnects");
-        // The fixture is not torn down in the child: its folders go here.
-        fs::remove_all(folders.Root());
-        std::_Exit(failed ? 1 : 0);
-    };
-    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    });
 }
 
 // A choice set while an earlier one's open waits (its delivery waits behind
@@ -363,16 +384,7 @@ TEST_F(OutputModule, ADeviceThatStopsTakingSoundFailsThePlayInsteadOfHoldingIt)
 // later one is the choice in effect, and neither is told otherwise.
 TEST_F(OutputModule, AChoiceSetWhileAnEarlierOpenWaitsIsNotUndoneByItsRefusal)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto child = [&] {
-        bool failed = false;
-        auto expect = [&failed](bool holds, const char* what) {
-            if (!holds) {
-                std::cerr << "failed: " << what << "\n";
-                failed = true;
-            }
-        };
-        setenv("SONVIA_TEST_SOUND_SYSTEM", "wait-open", 1);
+    InChild("wait-open", [&](const Expect& expect) {
         expect(deviceNames() == std::vector<std::wstring>{L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE, L"Null"}, "the list");
         expect(set(kOutputDevice, 1.0f) == 0, "the listed Null is the device in use");
         int earlier = -1;
@@ -387,11 +399,7 @@ TEST_F(OutputModule, AChoiceSetWhileAnEarlierOpenWaitsIsNotUndoneByItsRefusal)
         expect(earlier == 1, "the refused open fails");
         expect(later == 0, "the later choice succeeds");
         expect(value(kOutputDevice) == -1.0f, "the later choice is in effect");
-        expect(DisconnectFromAudioEngine() == 0, "the engine disconnects");
-        fs::remove_all(folders.Root());
-        std::_Exit(failed ? 1 : 0);
-    };
-    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    });
 }
 
 // A stop (or a choice) that closes a stream whose abort waits returns without
@@ -399,22 +407,8 @@ TEST_F(OutputModule, AChoiceSetWhileAnEarlierOpenWaitsIsNotUndoneByItsRefusal)
 // its own start, so the sound system still answers.
 TEST_F(OutputModule, AStopNeverWaitsForItsStreamsAbort)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto child = [&] {
-        bool failed = false;
-        auto expect = [&failed](bool holds, const char* what) {
-            if (!holds) {
-                std::cerr << "failed: " << what << "\n";
-                failed = true;
-            }
-        };
-        auto whyOnlyNull = [&] {
-            const wchar_t* text = nullptr;
-            editor->GetParameterString(kDeviceNames, text, 2);
-            return std::wstring(text != nullptr ? text : L"");
-        };
+    InChild("wait-abort", [&](const Expect& expect) {
         auto abortWaits = [] { return WaitFor([] { return sonvia_test_sound_system_waiting_now() == 1; }); };
-        setenv("SONVIA_TEST_SOUND_SYSTEM", "wait-abort", 1);
         expect(deviceNames().front() == L"" SONVIA_TEST_SOUND_SYSTEM_DEVICE, "the stand-in's device is the default");
         // Only tried: it opens and is closed again.
         expect(editor->SetParameterValueAndWait(kOutputDevice, 0.0f, 0, true) == 0, "it opens");
@@ -427,11 +421,7 @@ TEST_F(OutputModule, AStopNeverWaitsForItsStreamsAbort)
         }
         expect(whyOnlyNull().empty(), "the sound system still answers");
         sonvia_test_sound_system_let_go_now(0);
-        expect(DisconnectFromAudioEngine() == 0, "the engine disconnects");
-        fs::remove_all(folders.Root());
-        std::_Exit(failed ? 1 : 0);
-    };
-    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    });
 }
 
 // The sound system as the stand-in plays it: one that answers, one whose
@@ -452,30 +442,12 @@ void PrintTo(const SoundSystemCase& c, std::ostream* os)
     *os << c.mode;
 }
 
-class OutputModuleSoundSystem : public OutputModule, public ::testing::WithParamInterface<SoundSystemCase> {
-protected:
-    std::wstring whyOnlyNull()
-    {
-        const wchar_t* text = nullptr;
-        editor->GetParameterString(kDeviceNames, text, 2);
-        return text != nullptr ? text : L"";
-    }
-};
+class OutputModuleSoundSystem : public OutputModule, public ::testing::WithParamInterface<SoundSystemCase> {};
 
 TEST_P(OutputModuleSoundSystem, ListsAndOpensWithinTheTimeLimitElsePlaysOnTheNullDevice)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const SoundSystemCase& c = GetParam();
-    // In a child of its own, which ends with 0 when all held.
-    const auto child = [&] {
-        bool failed = false;
-        auto expect = [&failed](bool holds, const char* what) {
-            if (!holds) {
-                std::cerr << "failed: " << what << "\n";
-                failed = true;
-            }
-        };
-        setenv("SONVIA_TEST_SOUND_SYSTEM", c.mode, 1);
+    InChild(c.mode, [&](const Expect& expect) {
         expect(deviceNames() == c.listed, "the list");
         // Forced: the first device is the choice already, and is only tried when chosen.
         expect(editor->SetParameterValueAndWait(kOutputDevice, 0.0f, 0, true) == (c.deviceOpens ? 0 : 1),
@@ -485,12 +457,7 @@ TEST_P(OutputModuleSoundSystem, ListsAndOpensWithinTheTimeLimitElsePlaysOnTheNul
         expect(static_cast<bool>(player->Play(3)), "a song plays");
         expect(deviceNames() == c.listed, "the list again, at once");
         transport->Stop(false);
-        expect(DisconnectFromAudioEngine() == 0, "the engine disconnects");
-        // The fixture is not torn down in the child: its folders go here.
-        fs::remove_all(folders.Root());
-        std::_Exit(failed ? 1 : 0);
-    };
-    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -81,6 +81,33 @@ TEST(OutputDeviceName, TheLastExactMatchIsTheDevice)
 class EngineDevicesTest : public EngineTest {
 public:
     bool Pump(const std::function<bool()>& condition) { return PumpUntil(condition); }
+
+    using Expect = std::function<void(bool holds, const std::string& what)>;
+
+    // Runs body in a child process of its own with the stand-in sound system
+    // in the given mode (a sound system that did not answer stays so for the
+    // process). The child then closes the engine, removes the fixture's home
+    // (it is not torn down there) and ends with 0 when every expectation held.
+    void InChild(const char* mode, const std::function<void(const Expect&)>& body)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const auto child = [&] {
+            bool failed = false;
+            const Expect expect = [&failed](bool holds, const std::string& what) {
+                if (!holds) {
+                    std::cerr << "failed: " << what << "\n";
+                    failed = true;
+                }
+            };
+            setenv("SONVIA_TEST_SOUND_SYSTEM", mode, 1);
+            body(expect);
+            engine->Close();
+            started = false;
+            std::filesystem::remove_all(home.Root());
+            std::_Exit(failed ? 1 : 0);
+        };
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    }
 };
 
 // The device thread's jobs: each ends by telling OutputDevicesChanged on the
@@ -196,10 +223,7 @@ TEST_F(EngineDevicesTest, ASavedDeviceMissingAtStartIsKeptUntilTheUserChoosesAno
 // child of its own, so the process's sound system stays the quiet one.)
 TEST_F(EngineDevicesTest, TheLastChoiceWinsOverAJobStillUnderWay)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // In a child of its own, which ends with 0 when all held.
-    const auto child = [&] {
-        setenv("SONVIA_TEST_SOUND_SYSTEM", "devices", 1);
+    InChild("devices", [&](const Expect& expect) {
         Start();
         DeviceJobs jobs(*this, *engine);
         bool listed = jobs.Settle([&] { engine->RequestOutputDevices(); });
@@ -212,13 +236,8 @@ TEST_F(EngineDevicesTest, TheLastChoiceWinsOverAJobStillUnderWay)
         const bool kept = engine->GetOutputDeviceName() == L"Null" &&
                           host.GetOptions().GetSection(L"audio")->Get(L"OutputDevice") == L"Null";
         std::cerr << "listed " << listed << ", the job ended " << ended << ", Null kept " << kept << "\n";
-        engine->Close();
-        started = false;
-        // The fixture is not torn down in the child: its home goes here.
-        std::filesystem::remove_all(home.Root());
-        std::_Exit(listed && ended && kept ? 0 : 1);
-    };
-    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+        expect(listed && ended && kept, "listed, the job ended and Null kept");
+    });
 }
 
 // The user chooses the stand-in's device, and "Null" while its open waits
@@ -250,18 +269,8 @@ protected:
 
 TEST_P(EngineChoiceTest, ALaterChoiceReturnsAtOnceAndWinsWhateverTheOpenBeforeItMeets)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const EarlierOpen& c = GetParam();
-    // In a child of its own, which ends with 0 when all held.
-    const auto child = [&] {
-        bool failed = false;
-        auto expect = [&failed](bool holds, const std::string& what) {
-            if (!holds) {
-                std::cerr << "failed: " << what << "\n";
-                failed = true;
-            }
-        };
-        setenv("SONVIA_TEST_SOUND_SYSTEM", "wait-open", 1);
+    InChild("wait-open", [&](const Expect& expect) {
         Start();
         DeviceJobs jobs(*this, *engine);
         expect(jobs.Settle([&] { engine->RequestOutputDevices(); }), "listed");
@@ -288,13 +297,7 @@ TEST_P(EngineChoiceTest, ALaterChoiceReturnsAtOnceAndWinsWhateverTheOpenBeforeIt
                                                                L"for the output device \"" SONVIA_TEST_SOUND_SYSTEM_DEVICE
                                                                L"\". Sonvia plays to no device until it is started again."},
                "told: " + (told.empty() ? std::string("nothing") : Helpers::ToUtf8(told[0])));
-        engine->Close();
-        started = false;
-        // The fixture is not torn down in the child: its home goes here.
-        std::filesystem::remove_all(home.Root());
-        std::_Exit(failed ? 1 : 0);
-    };
-    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(EarlierOpens, EngineChoiceTest,
@@ -306,9 +309,7 @@ INSTANTIATE_TEST_SUITE_P(EarlierOpens, EngineChoiceTest,
 // the options dialog's listing, and the box names that.
 TEST_F(EngineDevicesTest, WithNullChosenTheBoxNamesTheListingThatDidNotAnswer)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto child = [&] {
-        setenv("SONVIA_TEST_SOUND_SYSTEM", "hang-start", 1);
+    InChild("hang-start", [&](const Expect& expect) {
         Start();
         DeviceJobs jobs(*this, *engine);
         host.GetOptions().GetSection(L"audio")->Set(L"OutputDevice", L"Null");
@@ -320,12 +321,8 @@ TEST_F(EngineDevicesTest, WithNullChosenTheBoxNamesTheListingThatDidNotAnswer)
                                                              L"until it is started again."};
         std::cerr << "the job ended " << ended << ", told: " << (told.empty() ? "nothing" : Helpers::ToUtf8(told[0]))
                   << "\n";
-        engine->Close();
-        started = false;
-        std::filesystem::remove_all(home.Root());
-        std::_Exit(ended && named ? 0 : 1);
-    };
-    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+        expect(ended && named, "the job ended and the box named the listing");
+    });
 }
 
 // The sound system that never answers (the stand-in holds its start, or the
@@ -352,18 +349,8 @@ class EngineNotAnsweringTest : public EngineDevicesTest, public ::testing::WithP
 
 TEST_P(EngineNotAnsweringTest, IsToldOnceAndASongPlaysToNoDevice)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const NotAnsweringCase& c = GetParam();
-    // In a child of its own, which ends with 0 when all held.
-    const auto child = [&] {
-        bool failed = false;
-        auto expect = [&failed](bool holds, const std::string& what) {
-            if (!holds) {
-                std::cerr << "failed: " << what << "\n";
-                failed = true;
-            }
-        };
-        setenv("SONVIA_TEST_SOUND_SYSTEM", c.mode, 1);
+    InChild(c.mode, [&](const Expect& expect) {
         engine->Initialize();
         started = true;
         DeviceJobs jobs(*this, *engine);
@@ -389,13 +376,7 @@ TEST_P(EngineNotAnsweringTest, IsToldOnceAndASongPlaysToNoDevice)
         expect(host.GetOptions().GetSection(L"audio")->Get(L"OutputDevice") == c.saved,
                "the saved choice is kept for the next start");
         expect(host.Messages().size() == 1, "told once");
-        engine->Close();
-        started = false;
-        // The fixture is not torn down in the child: its home goes here.
-        std::filesystem::remove_all(home.Root());
-        std::_Exit(failed ? 1 : 0);
-    };
-    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
